@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need from Debian's packages and the npm
+# registry. Idempotent: packages already present are not fetched again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=()
+want() { for p in "$@"; do dpkg -s "$p" >/dev/null 2>&1 || need+=("$p"); done; }
+
+want cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcurl4-openssl-dev libcpp-httplib-dev \
+     g++-mingw-w64-i686 chromium nodejs npm xvfb xauth imagemagick fonts-ipafont-gothic zip
+
+# Wine runs the 32-bit Windows program; it needs the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+  apt_updated=0
+fi
+want wine wine32:i386
+
+if [ ${#need[@]} -gt 0 ]; then
+  echo "setup: installing ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+# Browser tests: playwright-core drives Debian's Chromium; nothing downloads a browser.
+if [ -f tests/browser/package-lock.json ]; then
+  if [ ! -d tests/browser/node_modules/playwright-core ]; then
+    (cd tests/browser && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  fi
+fi
+echo "setup: ready"

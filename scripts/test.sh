@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The one test command: installs what is needed, builds every target and runs every suite
+# (native, sanitizers, Windows cross build, browser, Wine). Ends with a summary line.
+# PIO_TEST_PHASES (space-separated: native asan win32 browser wine) runs a subset.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+phases=${PIO_TEST_PHASES:-"native asan win32 browser wine"}
+jobs=$(nproc)
+
+bash scripts/setup.sh || { echo "setup failed"; echo "test: 0 passed, 1 failed"; exit 1; }
+
+passed=0
+failed=0
+report() { echo "== $1: $2 passed, $3 failed"; passed=$((passed + $2)); failed=$((failed + $3)); }
+
+# Counts from ctest's closing line ("95% tests passed, 1 tests failed out of 20").
+run_ctest() {
+  local name=$1 dir=$2
+  local log="$dir/ctest.log"
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600) 2>&1 | tee "$log" | grep -E '^(.*\*\*\*|[0-9]+% tests|The following|\s+[0-9]+ - )' 
+  local total fail
+  total=$(grep -oE 'out of [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo 0)
+  fail=$(grep -oE '[0-9]+ tests failed' "$log" | tail -1 | grep -oE '^[0-9]+' || echo 0)
+  [ -z "$total" ] && total=0
+  [ -z "$fail" ] && fail=0
+  if [ "$total" = 0 ]; then fail=1; fi
+  report "$name" $((total - fail)) "$fail"
+}
+
+build() {  # dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir.configure.log" 2>&1 &&
+    cmake --build "$dir" -j"$jobs" >"$dir.build.log" 2>&1
+  local rc=$?
+  if [ $rc -ne 0 ]; then
+    tail -n 60 "$dir.configure.log" "$dir.build.log" 2>/dev/null
+  fi
+  return $rc
+}
+
+mkdir -p build
+for phase in $phases; do
+  case $phase in
+    native)
+      if build build/native -DPIO_BENCH=ON; then run_ctest native build/native; else report native-build 0 1; fi ;;
+    asan)
+      if build build/asan -DPIO_SANITIZE=ON; then
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+          run_ctest sanitizers build/asan
+      else report asan-build 0 1; fi ;;
+    win32)
+      if build build/win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DPIO_TESTS=OFF; then
+        report win32-build 1 0
+      else report win32-build 0 1; fi ;;
+    browser)
+      if [ -f tests/browser/run.sh ]; then
+        if bash tests/browser/run.sh; then report browser 1 0; else report browser 0 1; fi
+      fi ;;
+    wine)
+      if [ -f tests/wine/run.sh ]; then
+        if bash tests/wine/run.sh; then report wine 1 0; else report wine 0 1; fi
+      fi ;;
+  esac
+done
+
+echo "test: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,26 @@
+// Process-wide state and the calls every subsystem uses to talk to the shell.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace pio {
+
+enum class Worker { NagatoYuki = 0, TainakaRitsu = 1, IzumiKonata = 2 };
+
+// Number of workers inside their message loop.
+extern std::atomic<std::uint8_t> running_workers;
+// Set when the user asks to quit; long jobs poll it and give up.
+extern std::atomic<bool> stop_requested;
+// The executable's name contains "_debug.exe".
+extern std::atomic<bool> debug_mode;
+
+// A plain post to a worker's queue; false when its queue does not exist (yet or any more).
+bool PostToWorker(Worker worker, unsigned msg, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);
+
+// Appends Shift_JIS text to the main log console. Any thread.
+void AppendLog(const std::string& text);
+// Appends to a debug pane (PANE_*); other codes write nowhere. Any thread.
+void AppendPaneLog(int pane, const std::string& text);
+
+}  // namespace pio

@@ -1,0 +1,29 @@
+// The one clock of the program. PIO_TIME_SCALE makes program time run faster (demos and
+// tests); intervals measured with TickCount keep their program-time values.
+#pragma once
+#include <cstdint>
+
+namespace pio::platform {
+
+struct LocalTime {
+  int year, month, day, hour, minute, second, millisecond;
+};
+
+// Milliseconds of program time since an arbitrary origin, wrapping like a 32-bit tick count.
+std::uint32_t TickCount();
+LocalTime Now();
+// Sleeps this many milliseconds of program time.
+void SleepMs(std::uint32_t ms);
+// Real milliseconds for a timer period given in program time (never below 1).
+std::uint32_t ScaledPeriod(std::uint32_t program_ms);
+double TimeScale();
+
+// Tests replace the clock; pass nullptr to restore the system clock.
+struct ClockSource {
+  virtual ~ClockSource() = default;
+  virtual std::uint32_t Tick() = 0;
+  virtual LocalTime Local() = 0;
+};
+void SetClockSource(ClockSource* source);
+
+}  // namespace pio::platform

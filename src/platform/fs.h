@@ -1,0 +1,50 @@
+// File-system seam. Paths given here are the store's own form: Shift_JIS bytes with "\"
+// as separator, relative to the current directory ("Cache\Setting.ini"). Each adapter maps
+// them to a native path (UTF-16 on Windows, UTF-8 with "/" on Linux). A 0x5C trail byte
+// inside a double-byte character is never taken for a separator.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pio::platform {
+
+// Native path of a store path (UTF-8 with "/" on Linux; on Windows the UTF-8 form of the
+// UTF-16 path, for messages only).
+std::string NativePathText(const std::string& store_path);
+
+std::optional<std::string> ReadWholeFile(const std::string& store_path);
+// Replaces the file with exactly these bytes; crash-safe (temporary file, then rename).
+bool ReplaceFile(const std::string& store_path, const std::string& bytes);
+bool AppendFile(const std::string& store_path, const std::string& bytes);
+bool DeleteFile(const std::string& store_path);
+bool FileExists(const std::string& store_path);
+bool DirectoryExists(const std::string& store_path);
+std::optional<std::int64_t> FileSize(const std::string& store_path);
+
+// Creates one folder; an existing folder counts as success.
+bool MakeDirectory(const std::string& store_path);
+// Removes a folder and everything in it. Never follows links out of it.
+bool RemoveTree(const std::string& store_path);
+// Moves a file or folder; falls back to copy-then-delete across volumes. On failure the
+// source is left as it was.
+bool MovePath(const std::string& from, const std::string& to);
+bool CopyFileTo(const std::string& from, const std::string& to);
+
+struct DirEntry {
+  std::string name;  // Shift_JIS, no folder part
+  bool is_directory = false;
+  std::int64_t size = 0;
+};
+// Entries of a folder (no "." or ".."), in the order the OS gives them.
+std::vector<DirEntry> ListDirectory(const std::string& store_dir);
+// Files of a folder whose name ends with the given suffix (".cch"), in directory order.
+std::vector<std::string> ListFilesWithSuffix(const std::string& store_dir, const std::string& suffix);
+
+// Free bytes available to the caller on the volume holding the current directory.
+std::uint64_t FreeDiskBytes();
+// Full path of the running executable, Shift_JIS.
+std::string ExecutablePath();
+
+}  // namespace pio::platform

@@ -1,0 +1,223 @@
+#include "platform/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/encoding.h"
+
+namespace pio::platform {
+namespace {
+
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Store path (Shift_JIS, "\" separators) to a UTF-8 path with "/". Each segment is
+// converted on its own so that a trail byte 0x5C stays inside its character.
+std::string ToNative(const std::string& store_path) {
+  std::string out;
+  std::string segment;
+  auto flush = [&] {
+    if (!segment.empty()) out += Utf8FromSjis(segment);
+    segment.clear();
+  };
+  for (std::size_t i = 0; i < store_path.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(store_path[i]);
+    if (IsLeadByte(c) && i + 1 < store_path.size()) {
+      segment += store_path[i];
+      segment += store_path[i + 1];
+      ++i;
+    } else if (c == '\\' || c == '/') {
+      flush();
+      out += '/';
+    } else {
+      segment += static_cast<char>(c);
+    }
+  }
+  flush();
+  return out;
+}
+
+std::atomic<unsigned> g_temp_counter{0};
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string NativePathText(const std::string& store_path) { return ToNative(store_path); }
+
+std::optional<std::string> ReadWholeFile(const std::string& store_path) {
+  std::string path = ToNative(store_path);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string data;
+  data.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < data.size()) {
+    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  data.resize(got);
+  ::close(fd);
+  return data;
+}
+
+bool ReplaceFile(const std::string& store_path, const std::string& bytes) {
+  std::string path = ToNative(store_path);
+  std::string temp = path + ".pio-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_temp_counter++);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool AppendFile(const std::string& store_path, const std::string& bytes) {
+  std::string path = ToNative(store_path);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  ok = (::close(fd) == 0) && ok;
+  return ok;
+}
+
+bool DeleteFile(const std::string& store_path) {
+  std::string path = ToNative(store_path);
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool FileExists(const std::string& store_path) {
+  struct stat st{};
+  return ::stat(ToNative(store_path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& store_path) {
+  struct stat st{};
+  return ::stat(ToNative(store_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::int64_t> FileSize(const std::string& store_path) {
+  struct stat st{};
+  if (::stat(ToNative(store_path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+bool MakeDirectory(const std::string& store_path) {
+  std::string path = ToNative(store_path);
+  if (::mkdir(path.c_str(), 0755) == 0) return true;
+  return errno == EEXIST && DirectoryExists(store_path);
+}
+
+bool RemoveTree(const std::string& store_path) {
+  std::error_code ec;
+  std::filesystem::path p(ToNative(store_path));
+  // remove_all does not follow symbolic links: a link inside is removed, not its target.
+  std::filesystem::remove_all(p, ec);
+  return !ec;
+}
+
+bool CopyFileTo(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  std::filesystem::copy(ToNative(from), ToNative(to),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
+  return !ec;
+}
+
+bool MovePath(const std::string& from, const std::string& to) {
+  std::string src = ToNative(from);
+  std::string dst = ToNative(to);
+  struct stat st{};
+  if (::lstat(dst.c_str(), &st) == 0) return false;  // never merge into or replace something
+  if (::rename(src.c_str(), dst.c_str()) == 0) return true;
+  if (errno != EXDEV) return false;
+  // Another volume: copy everything first, and delete the source only once the copy is whole.
+  std::error_code ec;
+  std::filesystem::copy(src, dst,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
+  if (ec) {
+    std::filesystem::remove_all(dst, ec);
+    return false;
+  }
+  std::filesystem::remove_all(src, ec);
+  return true;
+}
+
+std::vector<DirEntry> ListDirectory(const std::string& store_dir) {
+  std::vector<DirEntry> out;
+  std::string dir = ToNative(store_dir);
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (name.find(".pio-tmp-") != std::string::npos) continue;  // half-made replace-writes
+    struct stat st{};
+    std::string full = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    if (::lstat(full.c_str(), &st) != 0) continue;
+    DirEntry entry;
+    entry.name = SjisFromUtf8(name);
+    entry.is_directory = S_ISDIR(st.st_mode);
+    entry.size = static_cast<std::int64_t>(st.st_size);
+    out.push_back(std::move(entry));
+  }
+  ::closedir(d);
+  return out;
+}
+
+std::vector<std::string> ListFilesWithSuffix(const std::string& store_dir, const std::string& suffix) {
+  std::vector<std::string> out;
+  for (const DirEntry& e : ListDirectory(store_dir)) {
+    if (e.is_directory) continue;
+    if (e.name.size() >= suffix.size() && e.name.compare(e.name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      out.push_back(e.name);
+  }
+  return out;
+}
+
+std::uint64_t FreeDiskBytes() {
+  struct statvfs s{};
+  if (::statvfs(".", &s) != 0) return 0;
+  return static_cast<std::uint64_t>(s.f_bavail) * s.f_frsize;
+}
+
+std::string ExecutablePath() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n <= 0) return std::string();
+  return SjisFromUtf8(std::string(buf, static_cast<std::size_t>(n)));
+}
+
+}  // namespace pio::platform

@@ -1,0 +1,34 @@
+#include "store/data_file.h"
+
+#include "platform/fs.h"
+
+namespace pio {
+
+std::string DataPath(int folder, const std::string& name) {
+  switch (folder) {
+    case FOLDER_CACHE: return "Cache\\" + name;
+    case FOLDER_SAVE: return "Save\\" + name;
+    case FOLDER_NG: return "NG\\" + name;
+    default: return name;
+  }
+}
+
+std::optional<std::string> ReadDataFile(int folder, const std::string& name) {
+  return platform::ReadWholeFile(DataPath(folder, name));
+}
+
+std::size_t WriteDataFile(int folder, const std::string& name, const std::string& data, int append) {
+  std::string path = DataPath(folder, name);
+  bool ok = append == 1 ? platform::AppendFile(path, data) : platform::ReplaceFile(path, data);
+  return ok ? data.size() : 0;
+}
+
+void DeleteDataFile(int folder, const std::string& name) { platform::DeleteFile(DataPath(folder, name)); }
+
+void CreateDataFolders() {
+  platform::MakeDirectory("Cache");
+  platform::MakeDirectory("Save");
+  platform::MakeDirectory("NG");
+}
+
+}  // namespace pio

@@ -1,0 +1,25 @@
+// Whole-file helpers over the three data folders. Every read, write and delete of the
+// program's files goes through here.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace pio {
+
+enum Folder : int { FOLDER_NONE = 0, FOLDER_CACHE = 1, FOLDER_SAVE = 2, FOLDER_NG = 3 };
+
+// "Cache\" + name and so on; FOLDER_NONE uses the name as given.
+std::string DataPath(int folder, const std::string& name);
+
+// The whole file, or none when it cannot be opened or read. An empty file gives "".
+std::optional<std::string> ReadDataFile(int folder, const std::string& name);
+// append == 1 appends; anything else replaces (crash-safe) so the file holds exactly `data`.
+// Returns the number of bytes written, 0 on failure.
+std::size_t WriteDataFile(int folder, const std::string& name, const std::string& data, int append);
+void DeleteDataFile(int folder, const std::string& name);
+
+// Creates "Cache", "Save" and "NG" in the current directory; existing ones are fine.
+void CreateDataFolders();
+
+}  // namespace pio

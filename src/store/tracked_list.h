@@ -1,0 +1,20 @@
+// The tracked URL list: every tracked (or never-again) thread address, concatenated with
+// nothing between them, as in Cache\AllUrl.txt. One lock covers every change, test and save.
+#pragma once
+#include <string>
+
+namespace pio {
+
+bool IsTracked(const std::string& thread_url);
+// Appends and posts TM_URLS_CHANGED to the commander.
+void AddTracked(const std::string& thread_url);
+// Removes the first occurrence and posts TM_URLS_CHANGED; a missing address only logs
+// "追跡URL削除部でエラー発生。\r\n" to the main log.
+void RemoveTracked(const std::string& thread_url);
+
+void LoadTrackedList();        // Cache\AllUrl.txt, absent = empty
+void SaveTrackedList();        // replace-write of the whole text
+std::string TrackedListText(); // a copy, for tests and the commander
+void SetTrackedListText(const std::string& text);
+
+}  // namespace pio

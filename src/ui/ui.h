@@ -1,0 +1,58 @@
+// The UI port: what the portable code may do to windows. The Win32 adapter implements it
+// with real windows and controls; the console front end and the tests with a model.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace pio::ui {
+
+// The eight window slots, in their fixed order.
+enum class Slot { Main = 0, Ita = 1, Sure = 2, Show = 3, Option = 4, Vup = 5, DatDown = 6, Pio = 7 };
+
+// Message-box types and answers (the Win32 values).
+constexpr unsigned MB_OK_ = 0x0, MB_OKCANCEL_ = 0x1, MB_RETRYCANCEL_ = 0x5, MB_YESNO_ = 0x4,
+                   MB_ICONWARNING_ = 0x30, MB_ICONQUESTION_ = 0x20;
+constexpr int ID_OK = 1, ID_CANCEL = 2, ID_RETRY = 4, ID_YES = 6, ID_NO = 7;
+
+class Ui {
+ public:
+  virtual ~Ui() = default;
+
+  virtual bool WindowExists(Slot slot) = 0;
+  virtual void ShowWindow(Slot slot, bool show) = 0;
+
+  // Controls, by window slot and control id. Text is Shift_JIS.
+  virtual std::string GetText(Slot slot, int id) = 0;
+  virtual void SetText(Slot slot, int id, const std::string& text) = 0;
+  // Moves the caret to the end, replaces the selection with `text`, scrolls to it.
+  virtual void AppendText(Slot slot, int id, const std::string& text) = 0;
+  virtual int TextLength(Slot slot, int id) = 0;
+  virtual bool IsChecked(Slot slot, int id) = 0;
+  virtual void SetChecked(Slot slot, int id, bool checked) = 0;
+  virtual void EnableControl(Slot slot, int id, bool enabled) = 0;
+  virtual void SetProgressRange(Slot slot, int id, int low, int high) = 0;
+  virtual void SetProgressPos(Slot slot, int id, int pos) = 0;
+
+  // List box.
+  virtual void ListClear(Slot slot, int id) = 0;
+  virtual void ListAdd(Slot slot, int id, const std::string& line) = 0;
+  virtual void ListDelete(Slot slot, int id, int index) = 0;
+  virtual int ListCount(Slot slot, int id) = 0;
+  virtual int ListSelection(Slot slot, int id) = 0;  // -1 when none
+  virtual void ListSetSelection(Slot slot, int id, int index) = 0;
+
+  // The main window: messages, timers (periods in program time), boxes.
+  virtual void PostMain(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) = 0;
+  virtual std::intptr_t SendMain(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) = 0;
+  virtual void SetTimer(int id, std::uint32_t period_ms) = 0;
+  virtual void KillTimer(int id) = 0;
+  // Modal box; returns the button pressed (ID_*), or 0 when closed without a choice.
+  virtual int MessageBox(const std::string& text, const std::string& caption, unsigned type) = 0;
+  virtual void Beep() = 0;
+};
+
+// The UI in use. Before one is set, a quiet model that remembers nothing is used.
+Ui& TheUi();
+void SetUi(Ui* ui);
+
+}  // namespace pio::ui
