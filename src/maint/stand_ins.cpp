@@ -1,0 +1,11 @@
+// Stand-ins until the maintenance features land; replaced by the real files.
+#include "maint/maint_jobs.h"
+
+namespace pio {
+void CheckVersion() {}
+void OfferUpdate(int, const std::string&) {}
+void FinishSelfUpdate() {}
+void UpdateNgList() {}
+void LoadNgList() {}
+bool IsNgSize(std::uint32_t) { return false; }
+}  // namespace pio
