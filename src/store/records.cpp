@@ -1,5 +1,7 @@
 #include "store/records.h"
 
+#include <algorithm>
+
 namespace pio {
 
 std::optional<TrackedThreadRecord> TrackedThreadRecord::Parse(const std::string& file) {
@@ -8,7 +10,9 @@ std::optional<TrackedThreadRecord> TrackedThreadRecord::Parse(const std::string&
   r.header = FixedRecord(tracked_record::kHeaderSize, file);
   std::int32_t start = r.header.I32(tracked_record::header_size);
   std::int32_t length = r.header.I32(tracked_record::body_length);
-  if (start < 0 || static_cast<std::size_t>(start) > file.size()) start = tracked_record::kHeaderSize;
+  // A damaged header_size must not make the body overlap the header or run off the file.
+  if (start < static_cast<std::int32_t>(tracked_record::kHeaderSize) || static_cast<std::size_t>(start) > file.size())
+    start = tracked_record::kHeaderSize;
   if (length < 0) length = 0;
   std::size_t avail = file.size() - static_cast<std::size_t>(start);
   r.body = file.substr(static_cast<std::size_t>(start), std::min<std::size_t>(avail, static_cast<std::size_t>(length)));
