@@ -5,7 +5,4 @@ namespace pio {
 void CheckVersion() {}
 void OfferUpdate(int, const std::string&) {}
 void FinishSelfUpdate() {}
-void UpdateNgList() {}
-void LoadNgList() {}
-bool IsNgSize(std::uint32_t) { return false; }
 }  // namespace pio
