@@ -6,9 +6,14 @@ cd "$(dirname "$0")/.."
 
 need=()
 want() { for p in "$@"; do dpkg -s "$p" >/dev/null 2>&1 || need+=("$p"); done; }
+# A command that some other package already provides (NodeSource's nodejs carries npm and
+# conflicts with Debian's npm package).
+want_cmd() { command -v "$1" >/dev/null 2>&1 || want "$2"; }
 
 want cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcurl4-openssl-dev libcpp-httplib-dev \
-     g++-mingw-w64-i686 chromium nodejs npm xvfb xauth imagemagick fonts-ipafont-gothic zip
+     g++-mingw-w64-i686 chromium nodejs xvfb xauth imagemagick fonts-ipafont-gothic zip
+
+want_cmd npm npm
 
 # Wine runs the 32-bit Windows program; it needs the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

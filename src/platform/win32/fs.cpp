@@ -1,0 +1,235 @@
+// Files through the wide-character API: store paths (Shift_JIS) become UTF-16 by code page
+// 932, so a folder named by a thread title gets a readable Unicode name on any locale.
+#include <windows.h>
+// The seam's names collide with the ANSI/wide macros of <windows.h>.
+#undef DeleteFile
+#undef ReplaceFile
+
+#include <atomic>
+#include <string>
+
+#include "platform/encoding.h"
+#include "platform/fs.h"
+
+namespace pio::platform {
+namespace {
+
+std::atomic<unsigned> g_temp_counter{0};
+
+std::wstring Wide(const std::string& store_path) {
+  std::wstring w = WideFromSjis(store_path);
+  for (wchar_t& c : w)
+    if (c == L'/') c = L'\\';
+  return w;
+}
+
+DWORD Attributes(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
+
+bool IsDir(DWORD attr) { return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY); }
+bool IsFile(DWORD attr) { return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY); }
+bool Exists(const std::wstring& path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring Join(const std::wstring& dir, const std::wstring& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == L'\\') return dir + name;
+  return dir + L'\\' + name;
+}
+
+bool WriteAll(HANDLE h, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD chunk = static_cast<DWORD>(bytes.size() - done > (1u << 30) ? (1u << 30) : bytes.size() - done);
+    DWORD written = 0;
+    if (!::WriteFile(h, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
+    done += written;
+  }
+  return true;
+}
+
+template <typename Fn>
+void ForEachEntry(const std::wstring& dir, Fn fn) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = ::FindFirstFileW(Join(dir.empty() ? L"." : dir, L"*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    fn(name, fd);
+  } while (::FindNextFileW(h, &fd));
+  ::FindClose(h);
+}
+
+bool RemoveTreeW(const std::wstring& path) {
+  DWORD attr = Attributes(path);
+  if (attr == INVALID_FILE_ATTRIBUTES) return true;
+  if (attr & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(path.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
+  if (!(attr & FILE_ATTRIBUTE_DIRECTORY)) return ::DeleteFileW(path.c_str()) != 0;
+  // A junction or directory link is removed itself; what it points to is left alone.
+  if (!(attr & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    bool ok = true;
+    ForEachEntry(path, [&](const std::wstring& name, const WIN32_FIND_DATAW&) { ok = RemoveTreeW(Join(path, name)) && ok; });
+    if (!ok) return false;
+  }
+  return ::RemoveDirectoryW(path.c_str()) != 0;
+}
+
+// Copies a file or a whole folder; never overwrites an existing file.
+bool CopyTreeW(const std::wstring& from, const std::wstring& to) {
+  DWORD attr = Attributes(from);
+  if (attr == INVALID_FILE_ATTRIBUTES) return false;
+  if (!(attr & FILE_ATTRIBUTE_DIRECTORY)) return ::CopyFileW(from.c_str(), to.c_str(), TRUE) != 0;
+  if (!::CreateDirectoryW(to.c_str(), nullptr) && !IsDir(Attributes(to))) return false;
+  bool ok = true;
+  ForEachEntry(from, [&](const std::wstring& name, const WIN32_FIND_DATAW&) {
+    if (ok) ok = CopyTreeW(Join(from, name), Join(to, name));
+  });
+  return ok;
+}
+
+}  // namespace
+
+std::string NativePathText(const std::string& store_path) {
+  std::wstring w = Wide(store_path);
+  if (w.empty()) return std::string();
+  int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& store_path) {
+  HANDLE h = ::CreateFileW(Wide(store_path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(h, &size) || size.QuadPart > 0x7FFFFFFF) {
+    ::CloseHandle(h);
+    return std::nullopt;
+  }
+  std::string data(static_cast<std::size_t>(size.QuadPart), '\0');
+  std::size_t got = 0;
+  while (got < data.size()) {
+    DWORD n = 0;
+    if (!::ReadFile(h, data.data() + got, static_cast<DWORD>(data.size() - got), &n, nullptr)) {
+      ::CloseHandle(h);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  data.resize(got);
+  ::CloseHandle(h);
+  return data;
+}
+
+bool ReplaceFile(const std::string& store_path, const std::string& bytes) {
+  std::wstring path = Wide(store_path);
+  std::wstring temp = path + L".pio-tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                      std::to_wstring(g_temp_counter++);
+  HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = WriteAll(h, bytes) && ::FlushFileBuffers(h);
+  ok = ::CloseHandle(h) && ok;
+  if (ok) {
+    // A reader that holds the file without delete sharing (a virus scanner, an editor)
+    // blocks the rename for a moment; try a few times before giving up.
+    ok = false;
+    for (int attempt = 0; attempt < 20 && !ok; ++attempt) {
+      ok = ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      if (!ok) {
+        DWORD err = ::GetLastError();
+        if (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION) break;
+        ::Sleep(25);
+      }
+    }
+  }
+  if (!ok) ::DeleteFileW(temp.c_str());
+  return ok;
+}
+
+bool AppendFile(const std::string& store_path, const std::string& bytes) {
+  HANDLE h = ::CreateFileW(Wide(store_path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = WriteAll(h, bytes);
+  ok = ::CloseHandle(h) && ok;
+  return ok;
+}
+
+bool DeleteFile(const std::string& store_path) {
+  std::wstring path = Wide(store_path);
+  if (::DeleteFileW(path.c_str())) return true;
+  DWORD err = ::GetLastError();
+  return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+}
+
+bool FileExists(const std::string& store_path) { return IsFile(Attributes(Wide(store_path))); }
+bool DirectoryExists(const std::string& store_path) { return IsDir(Attributes(Wide(store_path))); }
+
+std::optional<std::int64_t> FileSize(const std::string& store_path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(Wide(store_path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+  return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool MakeDirectory(const std::string& store_path) {
+  std::wstring path = Wide(store_path);
+  if (::CreateDirectoryW(path.c_str(), nullptr)) return true;
+  return ::GetLastError() == ERROR_ALREADY_EXISTS && IsDir(Attributes(path));
+}
+
+bool RemoveTree(const std::string& store_path) { return RemoveTreeW(Wide(store_path)); }
+
+bool RemoveEmptyDirectory(const std::string& store_path) {
+  std::wstring path = Wide(store_path);
+  DWORD attr = Attributes(path);
+  // A junction is a link, not a folder of ours: leave it.
+  if (!IsDir(attr) || (attr & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  return ::RemoveDirectoryW(path.c_str()) != 0;  // refuses a folder that holds anything
+}
+
+bool CopyFileTo(const std::string& from, const std::string& to) { return CopyTreeW(Wide(from), Wide(to)); }
+
+bool MovePath(const std::string& from, const std::string& to) {
+  std::wstring src = Wide(from);
+  std::wstring dst = Wide(to);
+  if (Exists(dst)) return false;  // never merge into or replace something
+  if (::MoveFileExW(src.c_str(), dst.c_str(), 0)) return true;
+  if (::GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
+  // Another volume: copy everything first, and delete the source only once the copy is whole.
+  if (!CopyTreeW(src, dst)) {
+    RemoveTreeW(dst);
+    return false;
+  }
+  RemoveTreeW(src);
+  return true;
+}
+
+std::vector<DirEntry> ListDirectory(const std::string& store_dir) {
+  std::vector<DirEntry> out;
+  ForEachEntry(Wide(store_dir), [&](const std::wstring& name, const WIN32_FIND_DATAW& fd) {
+    if (name.find(L".pio-tmp-") != std::wstring::npos) return;  // half-made replace-writes
+    DirEntry entry;
+    entry.name = SjisFromWide(name);
+    entry.is_directory = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.size = (static_cast<std::int64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+    out.push_back(std::move(entry));
+  });
+  return out;
+}
+
+std::uint64_t FreeDiskBytes() {
+  ULARGE_INTEGER avail;
+  if (!::GetDiskFreeSpaceExW(nullptr, &avail, nullptr, nullptr)) return 0;
+  return avail.QuadPart;
+}
+
+std::string ExecutablePath() {
+  std::wstring buf(32768, L'\0');
+  DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+  buf.resize(n);
+  return SjisFromWide(buf);
+}
+
+}  // namespace pio::platform
