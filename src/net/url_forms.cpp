@@ -1,0 +1,106 @@
+#include "net/url_forms.h"
+
+#include <cstddef>
+
+#include "store/text.h"
+
+namespace pio {
+namespace {
+
+constexpr std::size_t kWorkLimit = 100;  // rebuilt addresses stay under this many characters
+
+// Position of the n-th slash (1-based count), or npos.
+std::size_t NthSlash(const std::string& s, int n) {
+  std::size_t at = std::string::npos;
+  for (int i = 0; i < n; ++i) {
+    at = s.find('/', at == std::string::npos ? 0 : at + 1);
+    if (at == std::string::npos) return at;
+  }
+  return at;
+}
+
+// Text between the n-th and (n+1)-th slash; none when either is missing.
+std::optional<std::string> BetweenSlashes(const std::string& s, int n) {
+  std::size_t from = NthSlash(s, n);
+  if (from == std::string::npos) return std::nullopt;
+  std::size_t to = s.find('/', from + 1);
+  if (to == std::string::npos) return std::nullopt;
+  return s.substr(from + 1, to - from - 1);
+}
+
+// Walks a read.cgi address dropping "/test" and "/read.cgi" (the characters seen while the
+// slash count is 3 or 4) and stops before the 6th slash; `rest` is what follows it.
+std::string BoardPartOf(const std::string& thread_url, std::size_t* rest) {
+  std::string out;
+  int slashes = 0;
+  std::size_t i = 0;
+  for (; i < thread_url.size(); ++i) {
+    char c = thread_url[i];
+    if (c == '/') ++slashes;
+    if (slashes == 6) break;
+    if (slashes == 3 || slashes == 4) continue;
+    out += c;
+  }
+  if (rest) *rest = i;
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> BoardNameOf(const std::string& url) {
+  return BetweenSlashes(url, InStr(1, url, "read.cgi") > 0 ? 5 : 3);
+}
+
+std::string BoardUrlOf(const std::string& thread_url) { return BoardPartOf(thread_url, nullptr) + "/"; }
+
+std::string DatUrlOf(const std::string& thread_url) {
+  std::size_t at;
+  std::string out = BoardPartOf(thread_url, &at);
+  if (at >= thread_url.size()) return out;  // no 6th slash
+  out += "/dat/";
+  std::size_t end = thread_url.find('/', at + 1);
+  if (end == std::string::npos) return out + thread_url.substr(at + 1);
+  return out + thread_url.substr(at + 1, end - at - 1) + ".dat";
+}
+
+std::string DatUrlOfTyped(const std::string& typed_url) {
+  // Segments between slashes, counted from 1; "http:" is the 1st and the empty text between
+  // the two slashes of the scheme the 2nd.
+  auto segment = [&](int n) { return BetweenSlashes(typed_url + "/", n - 1).value_or(""); };
+  return "http://" + segment(3) + "/" + segment(6) + "/dat/" + segment(7) + ".dat";
+}
+
+std::string ThreadUrlOf(const std::string& board_url, const std::string& key) {
+  std::size_t third = NthSlash(board_url, 3);
+  if (third == std::string::npos) return board_url + "/test/read.cgi" + key + "/";
+  return board_url.substr(0, third) + "/test/read.cgi" + board_url.substr(third) + key + "/";
+}
+
+std::string KeyOf(const std::string& thread_url) {
+  std::size_t sixth = NthSlash(thread_url, 6);
+  if (sixth == std::string::npos) return std::string();
+  std::size_t seventh = thread_url.find('/', sixth + 1);
+  return thread_url.substr(sixth + 1, seventh == std::string::npos ? std::string::npos : seventh - sixth - 1);
+}
+
+bool MoveRecordToBoard(TrackedThreadRecord& record, const std::string& new_board_url) {
+  std::string thread_url = record.header.Text(tracked_record::thread_url);
+  std::size_t sixth = NthSlash(thread_url, 6);
+  std::size_t third = NthSlash(new_board_url, 3);
+  if (sixth == std::string::npos || third == std::string::npos) return false;
+  std::string tail = thread_url.substr(sixth + 1);  // "key/"
+  if (tail.empty()) return false;
+  std::string new_thread =
+      new_board_url.substr(0, third + 1) + "test/read.cgi/" + new_board_url.substr(third + 1) + tail;
+  std::string new_dat = new_board_url + "dat/" + tail.substr(0, tail.size() - 1) + ".dat";
+  if (new_thread.size() >= kWorkLimit || new_dat.size() >= kWorkLimit) return false;
+  record.header.SetText(tracked_record::thread_url, new_thread);
+  record.header.SetText(tracked_record::dat_url, new_dat);
+  return true;
+}
+
+bool LooksLikeThreadUrl(const std::string& url) {
+  return InStr(1, url, "/read.cgi/") > 0 && CountChar(url, "/") == 7;
+}
+
+}  // namespace pio
