@@ -1,0 +1,80 @@
+#include "boards/board_dialog.h"
+
+#include "app/messages.h"
+#include "app/runtime.h"
+#include "store/data_file.h"
+#include "store/fixed_record.h"
+#include "store/record_files.h"
+#include "store/records.h"
+#include "store/text.h"
+#include "ui/ui.h"
+
+namespace pio {
+namespace {
+
+using ui::Slot;
+
+std::string DialogText(int id) { return ui::TheUi().GetText(Slot::Ita, id); }
+
+void AskCommander(unsigned msg) { PostToWorker(Worker::NagatoYuki, msg); }
+
+}  // namespace
+
+void OnBoardDialogOpened() { AskCommander(TM_LOAD_BOARD_LIST); }
+
+void OnBoardAddressChanged() { AskCommander(TM_FIND_BOARD_TITLE); }
+
+void ReloadBoardList() {
+  // The commander handles its queue in order, so the lookup runs on the rebuilt list.
+  AskCommander(TM_UPDATE_BOARD_TABLE);
+  AskCommander(TM_FREE_BOARD_LIST);
+  AskCommander(TM_LOAD_BOARD_LIST);
+  AskCommander(TM_FIND_BOARD_TITLE);
+}
+
+void OnBoardDialogClosing() { AskCommander(TM_FREE_BOARD_LIST); }
+
+bool RegisterBoard() {
+  using namespace ita_dialog;
+  const std::string board_url = DialogText(kAddress);
+  const std::string board_title = DialogText(kBoardTitle);
+  const std::string first_keyword = DialogText(kKeywords[0]);
+  // A title shows only for an address of the board list, so this also refuses unknown and
+  // misspelt addresses. An address whose subject.txt address would not fit its field would
+  // leave the search a cut, useless address: refused the same way.
+  if (board_title.empty() || first_keyword.empty() ||
+      !FixedRecord::Fits(board_record::subject_url, board_url + "subject.txt")) {
+    ui::TheUi().MessageBox(
+        "入力項目が不十分か、板URL間違ってるよ。\r\n\r\n検索キーワードを入れてない　→　入れる\r\n"
+        "板URLが違う　→　正しく\r\n何が悪いの？　→　ReLoadボタンをクリックで解決するかも？",
+        "vip", ui::MB_OK_);
+    return false;
+  }
+  FixedRecord record(board_record::kSize);
+  record.SetText(board_record::board_url, board_url);
+  record.SetText(board_record::board_title, board_title);
+  for (int i = 0; i < 4; ++i) record.SetText(board_record::keywords[i], DialogText(kKeywords[i]));
+  for (int i = 0; i < 2; ++i) record.SetText(board_record::ng_words[i], DialogText(kNgWords[i]));
+  record.SetText(board_record::subject_url, board_url + "subject.txt");
+  WriteFixedRecord(RecordStamp() + ".ita", record);
+
+  PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
+  PostToWorker(Worker::TainakaRitsu, TM_WORK);
+  return true;
+}
+
+void LookUpBoardTitle(const std::string& board_list) {
+  if (board_list.size() < board_list_entry::kSize) return;  // no list in memory
+  const std::string address = DialogText(ita_dialog::kAddress);
+  std::string title;
+  for (std::size_t at = 0; at + board_list_entry::kSize <= board_list.size(); at += board_list_entry::kSize) {
+    FixedRecord entry(board_list_entry::kSize, board_list.substr(at, board_list_entry::kSize));
+    if (entry.Text(board_list_entry::board_url) == address) {
+      title = entry.Text(board_list_entry::board_title);
+      break;
+    }
+  }
+  ui::TheUi().SetText(Slot::Ita, ita_dialog::kBoardTitle, title);
+}
+
+}  // namespace pio

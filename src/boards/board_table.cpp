@@ -1,0 +1,115 @@
+// The board list Cache\ita.bbs built from the service's board table page, and the re-pointing
+// of stored records when boards have moved to another host.
+#include <algorithm>
+#include <string>
+
+#include "boards/board_jobs.h"
+#include "net/http.h"
+#include "net/url_forms.h"
+#include "platform/env.h"
+#include "platform/fs.h"
+#include "store/board_list.h"
+#include "store/data_file.h"
+#include "store/fixed_record.h"
+#include "store/record_lock.h"
+#include "store/records.h"
+#include "store/text.h"
+
+namespace pio {
+namespace {
+
+// Links before the first category heading are site navigation, not boards.
+constexpr const char* kCategoryMarker = "【<B>地震</B>】";
+constexpr int kMarkerLength = 15;
+constexpr int kLongestAddress = 50;  // what BoardListEntry::board_url holds
+
+bool IsBoardAddress(const std::string& address, const std::vector<std::string>& domains) {
+  bool on_service = std::any_of(domains.begin(), domains.end(),
+                                [&](const std::string& d) { return InStr(1, address, d) != 0; });
+  return on_service && !address.empty() && address.back() == '/' && CountChar(address, "/") == 4;
+}
+
+// The entries of the board list for a board table page, in page order.
+std::string BoardListOf(const std::string& page) {
+  const std::vector<std::string> domains = platform::BoardDomains();
+  std::string list;
+  int start = InStr(1, page, kCategoryMarker) + kMarkerLength;
+  for (;;) {
+    int a = InStr(start, page, "http://");
+    if (a == 0) break;
+    int b = InStr(a, page, ">");
+    if (b == 0) break;
+    int c = InStr(b + 1, page, "<");
+    if (c == 0) break;
+    if (b - a <= kLongestAddress) {
+      std::string address = page.substr(a - 1, b - a);
+      std::string title = page.substr(b, c - b - 1);
+      if (IsBoardAddress(address, domains)) {
+        FixedRecord entry(board_list_entry::kSize);
+        entry.SetText(board_list_entry::board_title, title);  // a long title is cut, never split
+        entry.SetText(board_list_entry::board_url, address);
+        list += entry.bytes();
+      }
+      start = c + 5;
+    } else {
+      start = c + 6;
+    }
+  }
+  return list;
+}
+
+// Re-points one record file, under its lock, when `rewrite` says the board was found.
+// The file keeps its size as read.
+template <typename Rewrite>
+void RewriteRecordFile(const std::string& name, std::size_t record_size, Rewrite rewrite) {
+  auto lock = LockRecord(name);
+  std::optional<std::string> file = ReadDataFile(FOLDER_CACHE, name);
+  if (!file) return;
+  FixedRecord record(std::max(record_size, file->size()), *file);
+  if (!rewrite(record)) return;
+  std::string bytes = *file;
+  std::size_t head = std::min(record_size, bytes.size());
+  bytes.replace(0, head, record.bytes().substr(0, head));
+  WriteDataFile(FOLDER_CACHE, name, bytes, 0);
+}
+
+}  // namespace
+
+void UpdateBoardList() {
+  std::string page;
+  if (!HttpFetch(platform::MenuUrl(), page)) return;
+  // One replace-write: a reader in another thread sees the old list or the new one, never a
+  // half-built one.
+  WriteDataFile(FOLDER_CACHE, "ita.bbs", BoardListOf(page), 0);
+}
+
+void ApplyBoardMoves() {
+  std::optional<std::string> boards = LoadBoardList();
+  if (!boards) return;
+  const std::string cache = "Cache";
+
+  for (const std::string& name : platform::ListFilesWithSuffix(cache, ".cch")) {
+    RewriteRecordFile(name, tracked_record::kHeaderSize, [&](FixedRecord& header) {
+      std::string board_url;
+      if (!FindBoardByTitle(*boards, header.Text(tracked_record::board_name), board_url)) return false;
+      TrackedThreadRecord record;
+      record.header = header;
+      if (!MoveRecordToBoard(record, board_url)) return false;
+      header = record.header;
+      return true;
+    });
+  }
+  for (const std::string& name : platform::ListFilesWithSuffix(cache, ".ita")) {
+    RewriteRecordFile(name, board_record::kSize, [&](FixedRecord& record) {
+      std::string board_url;
+      if (!FindBoardByTitle(*boards, record.Text(board_record::board_title), board_url)) return false;
+      // A subject address that does not fit would be cut and useless: keep the old one.
+      if (!FixedRecord::Fits(board_record::subject_url, board_url + "subject.txt")) return false;
+      record.SetText(board_record::board_url, board_url);
+      record.SetText(board_record::subject_url, board_url + "subject.txt");
+      return true;
+    });
+  }
+}
+
+}  // namespace pio

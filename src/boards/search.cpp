@@ -1,0 +1,171 @@
+// TainakaRitsu's pass over the registered boards: subject lists in, new tracked threads out.
+#include "boards/search.h"
+
+#include <optional>
+#include <set>
+
+#include "app/messages.h"
+#include "app/runtime.h"
+#include "boards/board_jobs.h"
+#include "boards/thread_folder.h"
+#include "net/http.h"
+#include "net/url_forms.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "store/data_file.h"
+#include "store/fixed_record.h"
+#include "store/record_files.h"
+#include "store/records.h"
+#include "store/text.h"
+#include "store/tracked_list.h"
+
+namespace pio {
+namespace {
+
+constexpr std::uint32_t kMinimumPassInterval = 60000;
+
+void Say(const std::string& text) { AppendPaneLog(PANE_TAINAKARITSU, text); }
+
+std::vector<std::string> BoardRecordNames() { return platform::ListFilesWithSuffix("Cache", ".ita"); }
+
+std::optional<std::string> SubjectCacheName(const std::string& board_url) {
+  std::optional<std::string> board = BoardNameOf(board_url);
+  if (!board) return std::nullopt;
+  return *board + ".sjt";
+}
+
+// The whole line around byte position m (1-based): from the byte after the previous LF up to
+// and including the next LF (or the end of the text).
+std::string LineAround(const std::string& text, int m) {
+  std::size_t pos = static_cast<std::size_t>(m - 1);
+  std::size_t begin = pos == 0 ? 0 : text.rfind('\n', pos - 1);
+  begin = (begin == std::string::npos || pos == 0) ? 0 : begin + 1;
+  std::size_t end = text.find('\n', pos);
+  end = end == std::string::npos ? text.size() : end + 1;
+  return text.substr(begin, end - begin);
+}
+
+bool LineMatches(const std::string& line, const FixedRecord& board) {
+  for (int i = 1; i < 4; ++i) {
+    std::string keyword = board.Text(board_record::keywords[i]);
+    if (!keyword.empty() && InStr(1, line, keyword) == 0) return false;
+  }
+  for (const Field& f : board_record::ng_words) {
+    std::string ng = board.Text(f);
+    if (!ng.empty() && InStr(1, line, ng) != 0) return false;
+  }
+  return true;
+}
+
+// Starts tracking one found thread; false when it is already tracked.
+bool TrackFoundThread(const SubjectLine& found, const std::string& board_file, const FixedRecord& board) {
+  std::string address = ThreadUrlOf(board.Text(board_record::board_url), found.key);
+  if (IsTracked(address)) return false;
+  AddTracked(address);
+
+  TrackedThreadRecord record;
+  FixedRecord& h = record.header;
+  h.SetText(tracked_record::thread_url, address);
+  h.SetText(tracked_record::title, found.title);
+  h.SetText(tracked_record::link_file, board_file);
+  h.SetText(tracked_record::dat_url, DatUrlOf(address));
+  h.SetText(tracked_record::folder, FolderForTitle(h.Text(tracked_record::title)));
+  h.SetText(tracked_record::board_name, board.Text(board_record::board_title));
+  h.SetU8(tracked_record::origin, 1);
+  WriteTrackedRecord(RecordStamp() + ".cch", record);
+  PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 1);
+  return true;
+}
+
+int SearchBoard(const std::string& board_file, const FixedRecord& board) {
+  const std::string first = board.Text(board_record::keywords[0]);
+  if (first.empty()) return 0;  // an empty keyword would match at every byte
+  std::optional<std::string> cache_name = SubjectCacheName(board.Text(board_record::board_url));
+  if (!cache_name) return 0;
+  std::optional<std::string> cache = ReadDataFile(FOLDER_CACHE, *cache_name);
+  if (!cache) return 0;
+
+  int found = 0;
+  for (int start = 1;;) {
+    int m = InStr(start, *cache, first);
+    if (m == 0) break;
+    std::string line = LineAround(*cache, m);
+    SubjectLine parsed;
+    if (LineMatches(line, board) && ParseSubjectLine(line, parsed) && TrackFoundThread(parsed, board_file, board)) {
+      ++found;
+      platform::SleepMs(1);
+    }
+    start = m + 1;
+  }
+  return found;
+}
+
+// Set once the first pass has run; the first request after start always runs.
+std::optional<std::uint32_t> g_last_pass_tick;
+
+}  // namespace
+
+bool ParseSubjectLine(const std::string& line, SubjectLine& out) {
+  std::size_t dot = line.find('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  std::size_t separator = line.find("<>", dot);
+  if (separator == std::string::npos) return false;
+  std::size_t title_start = line.find('>', dot) + 1;
+  std::size_t paren = line.rfind('(');
+  if (paren == std::string::npos || paren < title_start) return false;
+  // The service writes " (count)"; drop that space only, so a title is never split inside a
+  // double-byte character when the space is missing.
+  std::size_t title_end = paren;
+  if (title_end > title_start && line[title_end - 1] == ' ') --title_end;
+  out.key = line.substr(0, dot);
+  out.title = line.substr(title_start, title_end - title_start);
+  return true;
+}
+
+void DownloadSubjects() {
+  std::vector<std::string> names = BoardRecordNames();
+  if (names.empty()) return;
+  Say("　subjectのダウンロード中...");
+  std::set<std::string> done;
+  for (const std::string& name : names) {
+    std::optional<FixedRecord> board = ReadFixedRecord(name, board_record::kSize);
+    if (!board) continue;
+    std::string board_url = board->Text(board_record::board_url);
+    if (!done.insert(board_url).second) continue;  // several records may register one board
+    std::optional<std::string> cache_name = SubjectCacheName(board_url);
+    if (!cache_name) continue;
+    std::string body;
+    if (HttpFetch(board->Text(board_record::subject_url), body) && body.find("<>") != std::string::npos)
+      WriteDataFile(FOLDER_CACHE, *cache_name, body, 0);
+  }
+  Say("完了\r\n");
+}
+
+int SearchNewThreads() {
+  std::vector<std::string> names = BoardRecordNames();
+  if (names.empty()) return 0;
+  Say("　新スレ検索中...");
+  int found = 0;
+  for (const std::string& name : names) {
+    std::optional<FixedRecord> board = ReadFixedRecord(name, board_record::kSize);
+    if (board) found += SearchBoard(name, *board);
+  }
+  Say("完了\r\n　");
+  Say(found >= 1 ? NumberText(found) + "本の新着スレッド\r\n" : std::string("新着スレなし\r\n"));
+  return found;
+}
+
+void RunSearchPass() {
+  Say("仕事するよ！\r\n");
+  std::uint32_t now = platform::TickCount();
+  if (g_last_pass_tick && now - *g_last_pass_tick < kMinimumPassInterval) {
+    Say("　残念、過剰なリロードは禁止。\r\n");
+  } else {
+    g_last_pass_tick = now;
+    DownloadSubjects();
+    SearchNewThreads();
+  }
+  Say("終わった！\r\n");
+}
+
+}  // namespace pio

@@ -1,0 +1,98 @@
+#include "boards/thread_dialog.h"
+
+#include <optional>
+#include <string>
+
+#include "app/messages.h"
+#include "app/runtime.h"
+#include "boards/board_jobs.h"
+#include "boards/thread_folder.h"
+#include "net/http.h"
+#include "net/url_forms.h"
+#include "store/board_list.h"
+#include "store/fixed_record.h"
+#include "store/record_files.h"
+#include "store/records.h"
+#include "store/text.h"
+#include "store/tracked_list.h"
+#include "ui/ui.h"
+
+namespace pio {
+namespace {
+
+using ui::Slot;
+
+std::string DialogText(int id) { return ui::TheUi().GetText(Slot::Sure, id); }
+void SetDialogText(int id, const std::string& text) { ui::TheUi().SetText(Slot::Sure, id, text); }
+
+}  // namespace
+
+const char* const kExampleThreadUrl = "http://news22.2ch.net/test/read.cgi/news/1234567890/";
+
+void OnThreadDialogOpened() {
+  if (debug_mode) SetDialogText(sure_dialog::kAddress, kExampleThreadUrl);
+}
+
+void OnThreadAddressChanged() { PostToWorker(Worker::NagatoYuki, TM_FETCH_THREAD_TITLE); }
+
+void FetchThreadTitle() {
+  const std::string address = DialogText(sure_dialog::kAddress);
+  SetDialogText(sure_dialog::kTitle, "");
+  // Only the complete address form, trailing slash included, is ever fetched.
+  if (CountChar(address, "/") != 7 || InStr(1, address, "read.cgi") == 0) return;
+  std::string page;
+  if (HttpFetch(address + "1", page)) {
+    if (std::optional<std::string> title = ThreadPageTitle(page)) SetDialogText(sure_dialog::kTitle, *title);
+  }
+  // Cleared when nothing is found, so a registration never stores the board of an earlier
+  // address.
+  SetDialogText(sure_dialog::kBoardTitle, BoardTitleOf(BoardUrlOf(address)).value_or(""));
+}
+
+bool RegisterThread() {
+  ui::Ui& ui = ui::TheUi();
+  for (;;) {
+    const std::string address = DialogText(sure_dialog::kAddress);
+    const std::string title = DialogText(sure_dialog::kTitle);
+    if (address.empty() || title.empty()) {
+      ui.MessageBox(
+          "登録できないよ。\r\n\r\nURLが良くない　→　良く\r\nスレタイ取得中　→　数秒待って再クリック！\r\n"
+          "既に追跡中　→　Saveフォルダチェック",
+          "vip", ui::MB_OK_);
+      return false;
+    }
+    if (IsTracked(address)) {
+      int answer = ui.MessageBox("そのスレ、既に追跡中 or スキップ指定されてる。強制登録する?", "ピオ", ui::MB_YESNO_);
+      if (answer != ui::ID_YES) return false;
+      RemoveTracked(address);
+      continue;  // look again: the address may be listed more than once
+    }
+    AddTracked(address);
+
+    FixedRecord registration(registration_record::kSize);
+    const std::string cache_file = RecordStamp() + ".cch";
+    const std::string sure_file = RecordStamp() + ".sure";
+    registration.SetText(registration_record::thread_url, address);
+    registration.SetText(registration_record::title, title);
+    registration.SetText(registration_record::cache_file, cache_file);
+    registration.SetText(registration_record::dat_url, DatUrlOfTyped(address));
+    WriteFixedRecord(sure_file, registration);
+
+    TrackedThreadRecord tracked;
+    FixedRecord& h = tracked.header;
+    h.SetText(tracked_record::link_file, sure_file);
+    h.SetText(tracked_record::thread_url, address);
+    h.SetText(tracked_record::dat_url, registration.Text(registration_record::dat_url));
+    h.SetText(tracked_record::title, registration.Text(registration_record::title));
+    h.SetText(tracked_record::board_name, DialogText(sure_dialog::kBoardTitle));
+    h.SetU8(tracked_record::origin, 2);
+    h.SetText(tracked_record::folder, FolderForTitle(h.Text(tracked_record::title)));
+    WriteTrackedRecord(cache_file, tracked);
+
+    PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
+    PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 1);
+    return true;
+  }
+}
+
+}  // namespace pio

@@ -1,0 +1,29 @@
+// The logic of the thread registration dialog ("Sure", caption "スレ登録"). The front end's
+// window procedure calls these on the main thread; FetchThreadTitle (board_jobs.h) runs on
+// the commander. Controls are reached through the UI port (ui::Slot::Sure).
+#pragma once
+
+namespace pio {
+
+namespace sure_dialog {
+constexpr int kAddress = 1004;     // edit: thread address
+constexpr int kTitle = 1025;       // static: the fetched thread title
+constexpr int kBoardTitle = 1014;  // hidden static: the thread's board title for the record
+constexpr int kRegister = 1001;    // "登録！"
+constexpr int kCancel = 1018;      // "やめる"
+}  // namespace sure_dialog
+
+// The example thread address put into the address edit in debug mode and shown in the hint.
+extern const char* const kExampleThreadUrl;
+
+// Creation finished: in debug mode the example address goes into the address edit.
+void OnThreadDialogOpened();
+// Text of the address edit changed: asks the commander for the thread's title.
+void OnThreadAddressChanged();
+
+// "登録！". True when the thread was registered (both records written, address tracked):
+// the caller then makes the dialog's close request. False when the address or title is
+// missing (the "vip" box) or the user declined to register a tracked thread again.
+bool RegisterThread();
+
+}  // namespace pio

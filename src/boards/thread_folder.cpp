@@ -1,0 +1,35 @@
+#include "boards/thread_folder.h"
+
+#include "patrol/convert.h"
+#include "store/records.h"
+#include "store/sjis.h"
+
+namespace pio {
+
+std::string FolderForTitle(const std::string& title) {
+  const std::size_t capacity = tracked_record::folder.size - 1;
+  std::string base = CutAtCharBoundary(title, capacity);
+  int n = NextPartNumber(base);
+  if (n == 0) return base;
+  std::string suffix = "Part_" + std::to_string(n);
+  if (base.size() + suffix.size() > capacity) {
+    // A cut name may belong to another folder already: look for a free number again.
+    base = CutAtCharBoundary(base, capacity - suffix.size() - 1);
+    n = NextPartNumber(base);
+    if (n == 0) return base;
+    suffix = "Part_" + std::to_string(n);
+  }
+  return base + suffix;
+}
+
+std::optional<std::string> ThreadPageTitle(const std::string& page) {
+  static const std::string open = "<title>", close = "</title>";
+  std::size_t begin = page.find(open);
+  if (begin == std::string::npos) return std::nullopt;
+  begin += open.size();
+  std::size_t end = page.find(close, begin);
+  if (end == std::string::npos) return std::nullopt;
+  return page.substr(begin, end - begin);
+}
+
+}  // namespace pio

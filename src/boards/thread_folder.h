@@ -1,0 +1,17 @@
+// What a newly registered thread is named by: its page title and its save folder.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace pio {
+
+// The title when Save\<title> does not exist yet, else the title, "Part_" and the first free
+// number. Titles too long for the record's folder field are shortened first (at a character
+// boundary) so the number is never cut off.
+std::string FolderForTitle(const std::string& title);
+
+// The bytes between the first "<title>" of a thread page and the first "</title>" after it;
+// none when the page lacks either tag (an error or a foreign page).
+std::optional<std::string> ThreadPageTitle(const std::string& page);
+
+}  // namespace pio
