@@ -1,0 +1,69 @@
+#include "boards/register_thread_by_address.h"
+
+#include "app/messages.h"
+#include "app/runtime.h"
+#include "boards/thread_folder.h"
+#include "net/http.h"
+#include "net/url_forms.h"
+#include "store/board_list.h"
+#include "store/record_files.h"
+#include "store/records.h"
+#include "store/text.h"
+#include "store/tracked_list.h"
+
+namespace pio {
+namespace {
+
+// The bytes between the first "<title>" and the first "</title>" after it; none when the
+// page lacks either tag (an error or a foreign page, not a thread).
+std::optional<std::string> PageTitle(const std::string& page) {
+  static const std::string open = "<title>", close = "</title>";
+  std::size_t begin = page.find(open);
+  if (begin == std::string::npos) return std::nullopt;
+  begin += open.size();
+  std::size_t end = page.find(close, begin);
+  if (end == std::string::npos) return std::nullopt;
+  return page.substr(begin, end - begin);
+}
+
+}  // namespace
+
+int RegisterThreadByAddress(const std::string& thread_url) {
+  if (IsTracked(thread_url)) return 0;
+  std::string page;
+  if (!HttpFetch(thread_url + "1", page)) return 0;
+  std::optional<std::string> title = PageTitle(page);
+  if (!title) return 0;
+
+  const std::string stamp = RecordStamp();
+  const std::string dat_url = DatUrlOf(thread_url);
+
+  FixedRecord registration(registration_record::kSize);
+  registration.SetU16(registration_record::version, kPioVersion);
+  registration.SetText(registration_record::thread_url, thread_url);
+  registration.SetText(registration_record::cache_file, stamp + ".cch");
+  registration.SetText(registration_record::dat_url, dat_url);
+  registration.SetText(registration_record::title, *title);
+
+  TrackedThreadRecord tracked;  // header_size 504, counters, id_mode and stop_flag 0
+  FixedRecord& header = tracked.header;
+  header.SetText(tracked_record::link_file, stamp + ".sure");
+  header.SetText(tracked_record::thread_url, thread_url);
+  header.SetText(tracked_record::dat_url, dat_url);
+  header.SetText(tracked_record::title, *title);
+  // The folder is named after the title as the record keeps it, so both agree.
+  header.SetText(tracked_record::folder, FolderForTitle(header.Text(tracked_record::title)));
+  header.SetText(tracked_record::board_name, BoardTitleOf(BoardUrlOf(thread_url)).value_or(std::string()));
+  header.SetU8(tracked_record::origin, 2);
+
+  WriteFixedRecord(stamp + ".sure", registration);
+  WriteTrackedRecord(stamp + ".cch", tracked);
+  AddTracked(thread_url);
+  PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
+  // The debug window's tracked count goes down for every thread that ends, so it must go up
+  // for this one too.
+  PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 1);
+  return 1;
+}
+
+}  // namespace pio

@@ -1,0 +1,187 @@
+#include "patrol/linkify.h"
+
+#include <cstring>
+#include <set>
+#include <string_view>
+
+#include "maint/maint_jobs.h"
+#include "net/http.h"
+#include "store/data_file.h"
+#include "store/text.h"
+#include "ui/ui.h"
+
+namespace pio {
+namespace {
+
+constexpr int kBarOneRes = 1033;    // debug window: progress within one long post
+constexpr int kLabelImage = 1013;   // debug window: "Img" while a linked file downloads
+constexpr std::size_t kBarThreshold = 200;
+
+enum LinkOutcome { NO_SAVED_TYPE = 1, NG_FILE = 2, DOWNLOAD_FAILED = 3 };
+
+enum class FileKind { None, Image, Archive };
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// "http://" + rest, whichever of the three written starts the poster used.
+std::string FullAddress(std::string_view text) {
+  if (text.size() > 2 && text[2] == 't') return std::string(text);
+  if (text.size() > 2 && text[2] == 'p') return "h" + std::string(text);
+  return "ht" + std::string(text);
+}
+
+// The text from the last "." when that dot lies among the last 7 characters and the
+// address does not end with "/"; empty otherwise.
+std::string ExtensionOf(const std::string& full) {
+  if (full.empty() || full.back() == '/') return std::string();
+  std::size_t dot = full.rfind('.');
+  if (dot == std::string::npos || full.size() - dot > 7) return std::string();
+  return full.substr(dot);
+}
+
+FileKind KindOf(const std::string& extension) {
+  std::string ext = LowerAscii(extension);
+  if (ext == ".zip") return FileKind::Archive;
+  if (ext == ".jpg" || ext == ".jpeg" || ext == ".bmp" || ext == ".gif" || ext == ".png" || ext == ".lzh")
+    return FileKind::Image;
+  return FileKind::None;
+}
+
+bool StartsAddressAt(std::string_view text, std::size_t p) {
+  std::string_view rest = text.substr(p);
+  return rest.starts_with("http://") || rest.starts_with("ttp://") || rest.starts_with("tp://");
+}
+
+std::string PostNumberText(int post_number) {
+  std::string digits = NumberText(post_number);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+  return digits;
+}
+
+std::string PlainLinkStart(const std::string& full, int outcome) {
+  return "<a href=\"" + full + "\" target=\"_blank\" onMouseOver=\"javascript:url_tip(1," +
+         NumberText(outcome) + ");\" onMouseout=\"javascript:url_tip(2,1);\">";
+}
+
+std::string ArchiveLinkStart(const std::string& name) {
+  return "<a href=\"img/" + name +
+         "\" target=\"_blank\" onMouseOver=\"javascript:url_tip(1,5);\" onMouseout=\"javascript:url_tip(2,0);\">";
+}
+
+std::string ImageLinkStart(const std::string& full, const std::string& name) {
+  return "<a href=\"\" onMouseover=\"javascript:i_vier('<b','" + full + "','" + name +
+         "');\" onMouseout=\"javascript:ivclose('<b');\" onClick=\"javascript:i_menu('" + full + "','" + name +
+         "'); return false\">";
+}
+
+// Per-post naming state: the image counter and the archive names already given out.
+struct PostFiles {
+  std::string number;  // the post number in four digits
+  int counter = 0;
+  std::set<std::string> used;  // lower-case, as Windows compares file names
+
+  std::string Name(int n, const std::string& extension) const {
+    return number + "_" + NumberText(n) + extension;
+  }
+  // An archive takes the counter as it stands; a second archive that would land on a name
+  // already given in this post takes the next free number instead of overwriting it. The
+  // image counter is left alone so image names stay as the page's readers expect.
+  std::string ArchiveName(const std::string& extension) {
+    int n = counter;
+    while (used.count(LowerAscii(Name(n, extension)))) ++n;
+    std::string name = Name(n, extension);
+    used.insert(LowerAscii(name));
+    return name;
+  }
+  std::string ImageName(const std::string& extension) {
+    std::string name = Name(counter, extension);
+    used.insert(LowerAscii(name));
+    return name;
+  }
+};
+
+// Saves what one address points to and returns the opening tag of its link.
+std::string LinkFor(const std::string& written, PostFiles& files, const std::string& folder) {
+  std::string full = FullAddress(written);
+  std::string extension = ExtensionOf(full);
+  FileKind kind = KindOf(extension);
+  if (kind == FileKind::None) return PlainLinkStart(full, NO_SAVED_TYPE);
+
+  ui::Ui& ui = ui::TheUi();
+  ui.SetText(ui::Slot::Show, kLabelImage, "Img");
+  std::string data;
+  bool fetched = HttpFetchLimited(full, data, kMaxLinkedFileBytes);
+  ui.SetText(ui::Slot::Show, kLabelImage, std::string());
+  // A real image or archive always holds NUL bytes; an answer without one is an error page.
+  if (!fetched || data.find('\0') == std::string::npos) return PlainLinkStart(full, DOWNLOAD_FAILED);
+
+  const std::string img_folder = folder + "\\img\\";
+  if (kind == FileKind::Archive) {
+    std::string name = files.ArchiveName(extension);
+    WriteDataFile(FOLDER_SAVE, img_folder + name, data, 0);
+    return ArchiveLinkStart(name);
+  }
+  ++files.counter;
+  if (IsNgSize(static_cast<std::uint32_t>(data.size()))) return PlainLinkStart(full, NG_FILE);
+  std::string name = files.ImageName(extension);
+  WriteDataFile(FOLDER_SAVE, img_folder + name, data, 0);
+  return ImageLinkStart(full, name);
+}
+
+}  // namespace
+
+bool IsAddressChar(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return c != 0 && std::strchr("!#$%&()*+,-./:;=?@[]_|~", c) != nullptr;
+}
+
+void LinkifyBody(std::string& body, int post_number, const std::string& folder) {
+  const std::string entry = body;  // positions below are positions in the body as it came
+  const std::size_t length = entry.size();
+  ui::Ui& ui = ui::TheUi();
+  const bool use_bar = length > kBarThreshold;
+  if (use_bar) {
+    ui.SetProgressRange(ui::Slot::Show, kBarOneRes, 0, static_cast<int>(length));
+    ui.SetProgressPos(ui::Slot::Show, kBarOneRes, 0);
+  }
+
+  PostFiles files;
+  files.number = PostNumberText(post_number);
+  std::string out;
+  out.reserve(length);
+  std::size_t copied = 0;  // entry bytes already in `out`
+  bool open = false;
+  std::size_t start = 0;
+  // p == length stands for the terminating NUL, which closes an address at the very end.
+  for (std::size_t p = 0; p <= length; ++p) {
+    bool address_char = p < length && IsAddressChar(static_cast<unsigned char>(entry[p]));
+    if (!open) {
+      if (address_char && StartsAddressAt(entry, p)) {
+        open = true;
+        start = p;
+      }
+      continue;
+    }
+    if (address_char) continue;
+    open = false;
+    // The bar moves where the time goes: at each address, before its download.
+    if (use_bar) ui.SetProgressPos(ui::Slot::Show, kBarOneRes, static_cast<int>(p));
+    std::string written = entry.substr(start, p - start);
+    out.append(entry, copied, start - copied);
+    out += LinkFor(written, files, folder);
+    out += written;  // the poster's text stays as written
+    out += "</a>";
+    copied = p;
+  }
+  out.append(entry, copied, std::string::npos);
+  body = std::move(out);
+  if (use_bar) ui.SetProgressPos(ui::Slot::Show, kBarOneRes, 0);
+}
+
+}  // namespace pio
