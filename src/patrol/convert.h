@@ -1,0 +1,68 @@
+// dat to HTML: the new posts of a downloaded dat file become fragments appended to a
+// tracked thread's accumulated body.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "store/records.h"
+
+namespace pio {
+
+// Replaces text[from, to) with `insert`; -1 or a position past the end means the end, and
+// positions given the wrong way round are swapped. Returns from + insert's length.
+int SpliceText(std::string& text, int from, int to, std::string_view insert);
+
+// 0 when Save\<name> does not exist, else the smallest n >= 1 for which Save\<name>Part_<n>
+// does not exist.
+int NextPartNumber(const std::string& name);
+
+// True when `name` (Shift_JIS) is exactly one file or folder name that every supported
+// system can create: not empty, not "." or "..", no separators, no characters Windows refuses
+// (<>:"/\|?* and control characters), no trailing dot or space, no reserved device name, no
+// broken double-byte character, and short enough for the record's folder field.
+bool IsPlainName(std::string_view name);
+
+// The fallback name used when a thread's own folder cannot be created.
+extern const char* const kFallbackFolder;
+
+// On the first conversion (res_count 0): creates Save\<folder> and its img\, falling back to
+// the numbered fallback folder (announced in the main log) when the record's folder cannot be
+// created. May change the record's folder.
+void PrepareSaveFolder(FixedRecord& header);
+
+// One dat line split into its fields. The views point into the line.
+struct DatPost {
+  std::string_view name, mail, date, id, body;
+  bool has_id = false;
+};
+// Splits one line (without its LF). Missing fields are empty.
+DatPost SplitDatLine(std::string_view line);
+
+// Rewrites the BBS's in-thread reference links in a body to the viewer's pop-up form.
+void RewriteReferences(std::string& body);
+
+// The body piece of post `number`: references rewritten, wrapped in its "bo" div, then its
+// addresses linked and files saved into Save\<folder>\img (LinkifyBody).
+std::string BuildBodyPiece(int number, std::string_view body, const std::string& folder);
+// Appends the fragment of post `number`: number, name, mail, date and ID pieces, the body
+// piece made by BuildBodyPiece, and CR LF.
+void AppendPostPieces(std::string& out, int number, const DatPost& post, std::string_view body_piece);
+
+enum class ConvertOutcome { NothingNew, FolderMissing, Converted };
+
+struct ConvertResult {
+  ConvertOutcome outcome = ConvertOutcome::NothingNew;
+  int res_count = 0;              // the last post now in the body
+  bool id_seen = false;           // a post converted in this run carried an ID
+  bool skip = false;              // a SKIP command was accepted
+  std::uint32_t start_tick = 0;   // the visit's start time, moved while "KILL" is ticked
+  std::int32_t size_to_store = 0; // lowered below the download's size when posts were left
+};
+
+// Converts the posts of `dat` beyond the record's res_count and appends them to record.body.
+// May change the record's folder (first conversion). `start_tick` is when the visit began.
+ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& record,
+                              std::uint32_t start_tick);
+
+}  // namespace pio

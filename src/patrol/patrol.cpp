@@ -1,0 +1,229 @@
+// IzumiKonata's patrol: one tracked thread per TM_WORK, from the size check to the page.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/messages.h"
+#include "app/runtime.h"
+#include "net/http.h"
+#include "patrol/convert.h"
+#include "patrol/patrol.h"
+#include "patrol/patrol_jobs.h"
+#include "patrol/thread_page.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "store/data_file.h"
+#include "store/record_files.h"
+#include "store/record_lock.h"
+#include "store/tracked_list.h"
+#include "ui/ui.h"
+
+namespace pio {
+
+namespace {
+
+namespace tr = tracked_record;
+
+constexpr std::uint32_t kReadIntervalMs = 300000;
+constexpr int kPostLabel = 1010, kLastPostLabel = 1003, kPostBar = 1030, kTimeBar = 1034;
+constexpr int kCurrentThreadEdit = 1019;
+constexpr std::uint8_t kOriginUser = 2;
+
+void Log(const std::string& text) { AppendPaneLog(PANE_IZUMIKONATA, text); }
+
+// The enumeration over Cache\*.cch. A snapshot of the names stands for the directory handle;
+// names whose file is gone by the time their turn comes are passed over.
+struct Enumeration {
+  bool open = false;
+  std::vector<std::string> names;
+  std::size_t index = 0;
+};
+thread_local Enumeration g_enumeration;
+
+void OpenEnumeration() {
+  g_enumeration.names = platform::ListFilesWithSuffix("Cache", ".cch");
+  g_enumeration.index = 0;
+  g_enumeration.open = !g_enumeration.names.empty();
+}
+
+std::optional<std::string> NextRecordName() {
+  Enumeration& e = g_enumeration;
+  if (e.open) {
+    ++e.index;
+    while (e.index < e.names.size() && !platform::FileExists(DataPath(FOLDER_CACHE, e.names[e.index])))
+      ++e.index;
+  }
+  if (!e.open || e.index >= e.names.size()) OpenEnumeration();
+  if (!e.open) return std::nullopt;
+  return e.names[e.index];
+}
+
+// Takes over the fields other threads may have changed since the visit read the record: the
+// list deletion sets stop_flag, a board move rewrites the addresses.
+void MergeConcurrentChanges(FixedRecord& ours, const FixedRecord& current) {
+  ours.SetText(tr::thread_url, current.Text(tr::thread_url));
+  ours.SetText(tr::dat_url, current.Text(tr::dat_url));
+  ours.SetText(tr::board_name, current.Text(tr::board_name));
+  if (current.U8(tr::stop_flag) != 0) ours.SetU8(tr::stop_flag, 1);
+}
+
+// Writes the visit's result (and the page when asked) under the record's lock. A record that
+// is gone meanwhile stays gone.
+void StoreVisit(const std::string& name, TrackedThreadRecord& record, std::optional<int> page_mode) {
+  auto lock = LockRecord(name);
+  std::optional<TrackedThreadRecord> current = ReadTrackedRecord(name);
+  if (!current) return;
+  MergeConcurrentChanges(record.header, current->header);
+  if (page_mode) WriteThreadPage(record.header, record.body, *page_mode);
+  WriteTrackedRecord(name, record);
+}
+
+// Ends the tracking: the final page (only when posts were converted, so a folder never made
+// by this thread is never written), then the record and, for a thread the user registered,
+// its registration record. Returns the header the ending was based on.
+FixedRecord EndTracking(const std::string& name, TrackedThreadRecord& record, int page_mode) {
+  auto lock = LockRecord(name);
+  if (std::optional<TrackedThreadRecord> current = ReadTrackedRecord(name))
+    MergeConcurrentChanges(record.header, current->header);
+  if (record.header.U16(tr::res_count) > 0) WriteThreadPage(record.header, record.body, page_mode);
+  DeleteDataFile(FOLDER_CACHE, name);
+  if (record.header.U8(tr::origin) == kOriginUser) {
+    std::string link_file = record.header.Text(tr::link_file);
+    if (IsPlainName(link_file)) DeleteDataFile(FOLDER_CACHE, link_file);
+  }
+  return record.header;
+}
+
+void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
+  Log("\r\n　スキップ処理...");
+  FixedRecord header = EndTracking(name, record, PAGE_SKIP);
+  // A thread found by the search keeps its address listed, so the search does not take it again.
+  if (header.U8(tr::origin) == kOriginUser) RemoveTracked(header.Text(tr::thread_url));
+  PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 2);
+  Log("完了\r\n");
+}
+
+void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
+  Log("　DAT落ちorzファイル片付け...");
+  FixedRecord header = EndTracking(name, record, PAGE_DOWN);
+  if (header.U8(tr::origin) == kOriginUser) PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
+  RemoveTracked(header.Text(tr::thread_url));
+  PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 2);
+  Log("完了\r\n");
+  PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
+}
+
+// The server's HTML answer for a thread that is no longer in its board.
+bool IsFallenAnswer(const std::string& text) {
+  return text.find("<div ") != std::string::npos ||
+         text.find("<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">") != std::string::npos;
+}
+
+void ConvertDownload(const std::string& name, TrackedThreadRecord& record, const std::string& dat,
+                     std::uint32_t start) {
+  if (IsFallenAnswer(dat)) {
+    FinishFallen(name, record);
+    return;
+  }
+  ConvertResult r = ConvertNewPosts(dat, record, start);
+  FixedRecord& h = record.header;
+  switch (r.outcome) {
+    case ConvertOutcome::NothingNew:
+      // last_dat_size stays, so the next visit downloads again.
+      Log("　新レス無かった。\r\n");
+      h.SetU32(tr::last_read_tick, start);
+      StoreVisit(name, record, std::nullopt);
+      break;
+    case ConvertOutcome::FolderMissing: {
+      Log("フォルダが無い。中断処理するよ...");
+      auto lock = LockRecord(name);
+      DeleteDataFile(FOLDER_CACHE, name);
+      break;
+    }
+    case ConvertOutcome::Converted:
+      Log("完了\r\n　ファイルに書き出し中...");
+      h.SetI32(tr::header_size, static_cast<std::int32_t>(tr::kHeaderSize));
+      h.SetU16(tr::res_count, static_cast<std::uint16_t>(r.res_count));
+      h.SetI32(tr::body_length, static_cast<std::int32_t>(record.body.size()));
+      h.SetU8(tr::id_mode, r.id_seen ? 2 : 1);
+      h.SetU32(tr::last_read_tick, r.start_tick);
+      h.SetI32(tr::last_dat_size, r.size_to_store);
+      h.SetU8(tr::stop_flag, r.skip ? 1 : 0);
+      StoreVisit(name, record, PAGE_BE);
+      Log("完了\r\n");
+      break;
+  }
+}
+
+void VisitRecord(const std::string& name) {
+  std::optional<TrackedThreadRecord> read = ReadTrackedRecord(name);
+  if (!read) {
+    Log("　ファイル読み込みエラー、次回に期待\r\n");
+    return;
+  }
+  TrackedThreadRecord& record = *read;
+  FixedRecord& h = record.header;
+  const std::string title = h.Text(tr::title);
+  Log("　" + title + "\r\n");
+  const std::uint32_t start = platform::TickCount();
+
+  if (h.U8(tr::stop_flag) != 0) {
+    FinishSkipped(name, record);
+    return;
+  }
+  if (start - h.U32(tr::last_read_tick) <= kReadIntervalMs && !debug_mode) {
+    Log("　あらー。前に読んでから5分経ってないねぇ・・・\r\n");
+    return;
+  }
+  const std::string dat_url = h.Text(tr::dat_url);
+  const std::int64_t size = HttpContentLength(dat_url);
+  if (size <= 0) {
+    Log("　DATのサイズ取得失敗。困った\r\n");
+    return;
+  }
+  if (size == h.I32(tr::last_dat_size)) {
+    Log("　DATのサイズ変化なし。\r\n");
+    h.SetU32(tr::last_read_tick, start);
+    StoreVisit(name, record, std::nullopt);
+    return;
+  }
+
+  ui::Ui& ui = ui::TheUi();
+  ui.SetText(ui::Slot::Main, kCurrentThreadEdit, title);
+  Log("　datをダウンロード中...");
+  std::string dat;
+  if (HttpFetch(dat_url, dat)) {
+    Log("完了\r\n");
+    ConvertDownload(name, record, dat, start);
+  } else {
+    Log("失敗...なんで？\r\n");
+  }
+  ui.SetText(ui::Slot::Main, kCurrentThreadEdit, "-");
+}
+
+}  // namespace
+
+void PatrolThread(const std::string& name) {
+  ui::Ui& ui = ui::TheUi();
+  ui.SetText(ui::Slot::Show, kPostLabel, "-");
+  ui.SetText(ui::Slot::Show, kLastPostLabel, "-");
+  ui.SetProgressPos(ui::Slot::Show, kPostBar, 0);
+  VisitRecord(name);
+  ui.SetProgressPos(ui::Slot::Show, kTimeBar, 0);
+  ui.SetProgressPos(ui::Slot::Show, kPostBar, 0);
+}
+
+void PatrolNext() {
+  Log("さて、宿題するか。\r\n");
+  if (std::optional<std::string> name = NextRecordName())
+    PatrolThread(*name);
+  else
+    Log("宿題なかったﾔｯﾀｰ!\r\n");
+  Log("終わった！\r\n");
+}
+
+void BeginPatrol() { OpenEnumeration(); }
+void RunPatrolJob() { PatrolNext(); }
+void EndPatrol() { g_enumeration = Enumeration(); }
+
+}  // namespace pio
