@@ -1,0 +1,132 @@
+#include "net/url_forms.h"
+
+#include <gtest/gtest.h>
+
+#include "store/text.h"
+
+namespace pio {
+namespace {
+
+const char kThread[] = "http://host/test/read.cgi/board/123/";
+
+TEST(BoardNameOf, ReadCgiDatAndBoardForms) {
+  struct Case { const char* url; std::optional<std::string> want; } cases[] = {
+      {kThread, "board"},
+      {"http://host/test/read.cgi/board/123", "board"},
+      {"http://host/board/dat/123.dat", "board"},
+      {"http://host/board/", "board"},
+      {"http://host/board/subject.txt", "board"},
+      {"http://host/", std::nullopt},
+      {"http://host/board", std::nullopt},
+      {"http://host/test/read.cgi/board", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BoardNameOf(c.url), c.want) << c.url;
+}
+
+TEST(BoardUrlOf, DropsTestReadCgiAndKey) {
+  EXPECT_EQ(BoardUrlOf(kThread), "http://host/board/");
+  EXPECT_EQ(BoardUrlOf("http://host/test/read.cgi/board/123"), "http://host/board/");
+  EXPECT_EQ(BoardUrlOf("http://host/test/read.cgi/board/123/50-60"), "http://host/board/");
+}
+
+TEST(DatUrlOf, ThreadAddressToDat) {
+  struct Case { const char* url; const char* want; } cases[] = {
+      {kThread, "http://host/board/dat/123.dat"},
+      {"http://host/test/read.cgi/board/123", "http://host/board/dat/123"},  // no final slash: no ".dat"
+      {"http://host/test/read.cgi/board/123/l50", "http://host/board/dat/123.dat"},
+      {"http://host/test/read.cgi/board", "http://host/board"},  // wrong shape, short result
+  };
+  for (const Case& c : cases) EXPECT_EQ(DatUrlOf(c.url), c.want) << c.url;
+}
+
+TEST(DatUrlOfTyped, AnySchemeAndOptionalSlash) {
+  struct Case { const char* url; const char* want; } cases[] = {
+      {kThread, "http://host/board/dat/123.dat"},
+      {"http://host/test/read.cgi/board/123", "http://host/board/dat/123.dat"},
+      {"ttp://host/test/read.cgi/board/123/", "http://host/board/dat/123.dat"},
+      {"https://host/test/read.cgi/board/123/1-10", "http://host/board/dat/123.dat"},
+      {"host", "http:////dat/.dat"},  // wrong shape: the missing parts are empty
+  };
+  for (const Case& c : cases) EXPECT_EQ(DatUrlOfTyped(c.url), c.want) << c.url;
+}
+
+TEST(ThreadUrlOf, BoardAndKey) {
+  EXPECT_EQ(ThreadUrlOf("http://host/board/", "123"), kThread);
+  EXPECT_EQ(ThreadUrlOf("http://a.2ch.net/news/", "1234567890"), "http://a.2ch.net/test/read.cgi/news/1234567890/");
+}
+
+TEST(KeyOf, BetweenSixthAndSeventhSlash) {
+  EXPECT_EQ(KeyOf(kThread), "123");
+  EXPECT_EQ(KeyOf("http://host/test/read.cgi/board/123"), "123");
+  EXPECT_EQ(KeyOf("http://host/test/read.cgi/board/"), "");
+  EXPECT_EQ(KeyOf("http://host/board/"), "");
+}
+
+TEST(AddressForms, RoundTripFromBoardAndKey) {
+  std::string thread = ThreadUrlOf("http://ex.2ch.net/ニュース/", "1230000000");
+  EXPECT_EQ(CountChar(thread, "/"), 7);
+  EXPECT_TRUE(LooksLikeThreadUrl(thread));
+  EXPECT_EQ(BoardUrlOf(thread), "http://ex.2ch.net/ニュース/");
+  EXPECT_EQ(KeyOf(thread), "1230000000");
+  EXPECT_EQ(BoardNameOf(thread), "ニュース");
+  EXPECT_EQ(DatUrlOf(thread), DatUrlOfTyped(thread));
+}
+
+TEST(LooksLikeThreadUrl, ReadCgiAndSevenSlashes) {
+  EXPECT_TRUE(LooksLikeThreadUrl(kThread));
+  EXPECT_FALSE(LooksLikeThreadUrl("http://host/test/read.cgi/board/123"));
+  EXPECT_FALSE(LooksLikeThreadUrl("http://host/board/dat/123.dat/x/y"));
+  EXPECT_FALSE(LooksLikeThreadUrl("http://host/test/read.cgi/board/123/1/"));
+}
+
+TrackedThreadRecord RecordFor(const std::string& thread_url) {
+  TrackedThreadRecord r;
+  r.header.SetText(tracked_record::thread_url, thread_url);
+  r.header.SetText(tracked_record::dat_url, DatUrlOf(thread_url));
+  r.header.SetText(tracked_record::title, "title");
+  return r;
+}
+
+TEST(MoveRecordToBoard, RewritesBothAddresses) {
+  TrackedThreadRecord r = RecordFor("http://old.2ch.net/test/read.cgi/news/123/");
+  r.body = "body";
+  ASSERT_TRUE(MoveRecordToBoard(r, "http://new.2ch.net/news/"));
+  EXPECT_EQ(r.header.Text(tracked_record::thread_url), "http://new.2ch.net/test/read.cgi/news/123/");
+  EXPECT_EQ(r.header.Text(tracked_record::dat_url), "http://new.2ch.net/news/dat/123.dat");
+  EXPECT_EQ(r.header.Text(tracked_record::title), "title");
+  EXPECT_EQ(r.body, "body");
+}
+
+TEST(MoveRecordToBoard, RefusesResultsOfOneHundredCharactersOrMore) {
+  const std::string tail = "1234567890/";
+  // "http://" + host + "/test/read.cgi/" + "b/" + tail: choose the host so the thread
+  // address is exactly 99 and then 100 characters long.
+  auto board_for = [&](std::size_t thread_length) {
+    std::size_t host = thread_length - (7 + 15 + 2 + tail.size());
+    return "http://" + std::string(host, 'h') + "/b/";
+  };
+  TrackedThreadRecord r = RecordFor("http://old/test/read.cgi/b/" + tail);
+  ASSERT_TRUE(MoveRecordToBoard(r, board_for(99)));
+  EXPECT_EQ(r.header.Text(tracked_record::thread_url).size(), 99u);
+
+  TrackedThreadRecord before = r;
+  EXPECT_FALSE(MoveRecordToBoard(r, board_for(100)));
+  EXPECT_EQ(r.header.bytes(), before.header.bytes());
+
+}
+
+TEST(MoveRecordToBoard, RefusesAddressesWithoutTheirSlashes) {
+  TrackedThreadRecord r = RecordFor("http://old/test/read.cgi/b/123/");
+  TrackedThreadRecord before = r;
+  EXPECT_FALSE(MoveRecordToBoard(r, "http://new"));
+  EXPECT_FALSE(MoveRecordToBoard(r, ""));
+  EXPECT_EQ(r.header.bytes(), before.header.bytes());
+  TrackedThreadRecord bad = RecordFor("http://old/test/read.cgi/b");
+  EXPECT_FALSE(MoveRecordToBoard(bad, "http://new/b/"));
+  TrackedThreadRecord keyless = RecordFor("http://old/test/read.cgi/b/");
+  EXPECT_FALSE(MoveRecordToBoard(keyless, "http://new/b/"));
+}
+
+}  // namespace
+}  // namespace pio

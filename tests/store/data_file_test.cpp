@@ -1,0 +1,94 @@
+#include "store/data_file.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fs.h"
+#include "support/scratch_dir.h"
+
+namespace pio {
+namespace {
+
+// The native (UTF-8) spelling of a path; u8 literals keep UTF-8 whatever the exec charset.
+std::string Utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+class DataFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CreateDataFolders(); }
+  test::ScratchDir scratch_;
+};
+
+TEST_F(DataFileTest, FoldersArePrefixedAndCreatedOnce) {
+  EXPECT_EQ(DataPath(FOLDER_CACHE, "a"), "Cache\\a");
+  EXPECT_EQ(DataPath(FOLDER_SAVE, "t\\index.html"), "Save\\t\\index.html");
+  EXPECT_EQ(DataPath(FOLDER_NG, "x.jpg"), "NG\\x.jpg");
+  EXPECT_EQ(DataPath(FOLDER_NONE, "Pio.exe"), "Pio.exe");
+  EXPECT_EQ(DataPath(7, "Pio.exe"), "Pio.exe");
+  CreateDataFolders();  // existing folders are fine
+  for (const char* dir : {"Cache", "Save", "NG"}) EXPECT_TRUE(platform::DirectoryExists(dir)) << dir;
+}
+
+TEST_F(DataFileTest, ReadGivesWholeFileOrNone) {
+  EXPECT_FALSE(ReadDataFile(FOLDER_CACHE, "missing.txt").has_value());
+  test::WriteNative("Cache/empty.txt", "");
+  auto empty = ReadDataFile(FOLDER_CACHE, "empty.txt");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(empty->size(), 0u);
+  EXPECT_EQ(empty->c_str()[0], '\0');
+  std::string binary("a\0b\xff", 4);
+  test::WriteNative("Cache/bin", binary);
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "bin"), binary);
+  // A folder is not a file.
+  EXPECT_FALSE(ReadDataFile(FOLDER_NONE, "Cache").has_value());
+}
+
+TEST_F(DataFileTest, ReplaceLeavesExactlyTheNewBytes) {
+  EXPECT_EQ(WriteDataFile(FOLDER_CACHE, "f", std::string(100, 'x'), 0), 100u);
+  EXPECT_EQ(WriteDataFile(FOLDER_CACHE, "f", "0123456789", 0), 10u);
+  EXPECT_EQ(test::ReadNative("Cache/f"), "0123456789");
+  // Any flag other than 1 replaces.
+  EXPECT_EQ(WriteDataFile(FOLDER_CACHE, "f", "ab", 2), 2u);
+  EXPECT_EQ(test::ReadNative("Cache/f"), "ab");
+  // A count of 0 empties the file, and it stays.
+  EXPECT_EQ(WriteDataFile(FOLDER_CACHE, "f", "", 0), 0u);
+  EXPECT_TRUE(test::ExistsNative("Cache/f"));
+  EXPECT_EQ(test::ReadNative("Cache/f"), "");
+  // No temporary file is left beside it.
+  EXPECT_EQ(platform::ListDirectory("Cache").size(), 1u);
+}
+
+TEST_F(DataFileTest, AppendCreatesAndExtends) {
+  EXPECT_EQ(WriteDataFile(FOLDER_CACHE, "log", "head", 1), 4u);
+  EXPECT_EQ(WriteDataFile(FOLDER_CACHE, "log", "tail", 1), 4u);
+  EXPECT_EQ(test::ReadNative("Cache/log"), "headtail");
+}
+
+TEST_F(DataFileTest, WriteIntoMissingFolderFailsQuietly) {
+  EXPECT_EQ(WriteDataFile(FOLDER_SAVE, "nofolder\\index.html", "x", 0), 0u);
+  EXPECT_EQ(WriteDataFile(FOLDER_SAVE, "nofolder\\index.html", "x", 1), 0u);
+}
+
+TEST_F(DataFileTest, DeleteIsQuietForMissingFiles) {
+  WriteDataFile(FOLDER_NG, "a.jpg", "x", 0);
+  DeleteDataFile(FOLDER_NG, "a.jpg");
+  EXPECT_FALSE(test::ExistsNative("NG/a.jpg"));
+  DeleteDataFile(FOLDER_NG, "a.jpg");
+}
+
+TEST_F(DataFileTest, JapaneseNamesWithBackslashTrailBytes) {
+  // "表" is 0x95 0x5C and "ソ" 0x83 0x5C: their second byte must not split the path.
+  const std::string folder = "表示ソフト";
+  ASSERT_EQ(folder[1], '\\');
+  ASSERT_TRUE(platform::MakeDirectory(DataPath(FOLDER_SAVE, folder)));
+  EXPECT_EQ(WriteDataFile(FOLDER_SAVE, folder + "\\index.html", "page", 0), 4u);
+  EXPECT_EQ(WriteDataFile(FOLDER_SAVE, folder + "\\ソ.txt", "so", 0), 2u);
+  EXPECT_EQ(test::ReadNative(Utf8(u8"Save/表示ソフト/index.html")), "page");
+  EXPECT_EQ(test::ReadNative(Utf8(u8"Save/表示ソフト/ソ.txt")), "so");
+  EXPECT_EQ(ReadDataFile(FOLDER_SAVE, folder + "\\index.html"), "page");
+  auto entries = platform::ListDirectory("Save");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, folder);
+  EXPECT_TRUE(entries[0].is_directory);
+}
+
+}  // namespace
+}  // namespace pio

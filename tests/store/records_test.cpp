@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "store/data_file.h"
+#include "store/fixed_record.h"
+#include "store/record_files.h"
+#include "store/records.h"
+#include "store/sjis.h"
+#include "support/scratch_dir.h"
+
+namespace pio {
+namespace {
+
+// A hand-built image: little-endian integers and text placed at the given offsets.
+struct Image {
+  std::string bytes;
+  explicit Image(std::size_t size) : bytes(size, '\0') {}
+  Image& At(std::size_t offset, const std::string& s) {
+    bytes.replace(offset, s.size(), s);
+    return *this;
+  }
+  Image& Le(std::size_t offset, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bytes[offset + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return *this;
+  }
+};
+
+TEST(TrackedThreadRecord, ImageIsByteExact) {
+  TrackedThreadRecord r;
+  r.header.SetText(tracked_record::link_file, "20090105070305042.ita");
+  r.header.SetText(tracked_record::thread_url, "http://h/test/read.cgi/b/123/");
+  r.header.SetText(tracked_record::dat_url, "http://h/b/dat/123.dat");
+  r.header.SetI32(tracked_record::last_dat_size, 70000);
+  r.header.SetU32(tracked_record::last_read_tick, 0xFEDCBA98u);
+  r.header.SetU8(tracked_record::id_mode, 2);
+  r.header.SetText(tracked_record::title, "スレ");
+  r.header.SetText(tracked_record::board_name, "ニュース");
+  r.header.SetU16(tracked_record::res_count, 1001);
+  r.header.SetU8(tracked_record::stop_flag, 1);
+  r.header.SetU8(tracked_record::origin, 2);
+  r.header.SetText(tracked_record::folder, "スレPart_2");
+  r.body = "<dt>1</dt>";
+
+  Image want(504);
+  want.Le(0, 504, 4).At(4, "20090105070305042.ita").At(27, "http://h/test/read.cgi/b/123/");
+  want.At(128, "http://h/b/dat/123.dat").Le(232, 70000, 4).Le(236, 0xFEDCBA98u, 4).Le(240, 2, 1);
+  want.At(241, "スレ").At(342, "ニュース").Le(394, 1001, 2).Le(396, 10, 4).Le(400, 1, 1).Le(401, 2, 1);
+  want.At(402, "スレPart_2");
+  EXPECT_EQ(r.Bytes(), want.bytes + "<dt>1</dt>");
+
+  auto parsed = TrackedThreadRecord::Parse(r.Bytes());
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->Bytes(), r.Bytes());
+  EXPECT_EQ(parsed->header.Text(tracked_record::title), "スレ");
+  EXPECT_EQ(parsed->body, "<dt>1</dt>");
+}
+
+TEST(TrackedThreadRecord, NewRecordIsExactlyTheHeader) {
+  test::ScratchDir scratch;
+  CreateDataFolders();
+  ASSERT_TRUE(WriteTrackedRecord("20090105070305042.cch", TrackedThreadRecord()));
+  std::string file = test::ReadNative("Cache/20090105070305042.cch");
+  EXPECT_EQ(file, Image(504).Le(0, 504, 4).bytes);
+}
+
+TEST(TrackedThreadRecord, ParseToleratesDamagedLengths) {
+  Image header(504);
+  header.Le(0, 504, 4).Le(396, 100, 4);  // says 100 body bytes, the file holds 3
+  auto r = TrackedThreadRecord::Parse(header.bytes + "abc");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "abc");
+
+  header.Le(0, 0, 4).Le(396, 3, 4);  // a header size of 0 must not read the header as body
+  r = TrackedThreadRecord::Parse(header.bytes + "xyz");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "xyz");
+
+  header.Le(0, 504, 4).Le(396, static_cast<std::uint32_t>(-5), 4);
+  r = TrackedThreadRecord::Parse(header.bytes + "xyz");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "");
+
+  EXPECT_FALSE(TrackedThreadRecord::Parse(std::string(503, '\0')));
+}
+
+TEST(RecordFiles, RoundTripAndReplaceWholeFile) {
+  test::ScratchDir scratch;
+  CreateDataFolders();
+  EXPECT_FALSE(ReadTrackedRecord("none.cch"));
+  EXPECT_FALSE(ReadFixedRecord("none.ita", board_record::kSize));
+
+  TrackedThreadRecord r;
+  r.header.SetText(tracked_record::title, "t");
+  r.body = std::string(5000, 'b');
+  ASSERT_TRUE(WriteTrackedRecord("a.cch", r));
+  r.body = "short";
+  ASSERT_TRUE(WriteTrackedRecord("a.cch", r));
+  std::string file = test::ReadNative("Cache/a.cch");
+  EXPECT_EQ(file.size(), 504u + 5);
+  auto back = ReadTrackedRecord("a.cch");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->body, "short");
+  EXPECT_EQ(back->header.I32(tracked_record::body_length), 5);
+
+  FixedRecord board(board_record::kSize);
+  board.SetText(board_record::board_title, "板");
+  ASSERT_TRUE(WriteFixedRecord("b.ita", board));
+  EXPECT_EQ(test::ReadNative("Cache/b.ita").size(), 360u);
+  // A short file fills the beginning of the record image.
+  test::WriteNative("Cache/short.sure", "ab");
+  auto s = ReadFixedRecord("short.sure", registration_record::kSize);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->size(), 336u);
+  EXPECT_EQ(s->bytes().substr(0, 3), std::string("ab\0", 3));
+}
+
+TEST(FixedRecord, TextFieldsAreCutAtCharacterBoundaries) {
+  struct Case { std::string text; std::size_t field; std::string want; } cases[] = {
+      {"abcd", 5, "abcd"},                 // fits exactly: 4 bytes and the NUL
+      {"abcde", 5, "abcd"},                // cut to the capacity
+      {"aあい", 5, "aあ"},                  // "い" would need bytes 4 and 5
+      {"abcあ", 5, "abc"},                 // a lead byte at the last place is dropped
+      {"表示", 4, "表"},                    // 0x5C trail byte is still a trail byte
+      {std::string("ab\0cd", 5), 8, "ab"}, // stops at an embedded NUL
+      {"ｱｲｳｴ", 4, "ｱｲｳ"},                  // half-width katakana are one byte each
+  };
+  for (const Case& c : cases) {
+    FixedRecord r(c.field + 2, std::string(c.field + 2, 'z'));
+    r.SetText({1, c.field}, c.text);
+    EXPECT_EQ(r.Text({1, c.field}), c.want);
+    // The rest of the field is zero and the bytes around it are untouched.
+    std::string want = "z" + c.want + std::string(c.field - c.want.size(), '\0') + "z";
+    EXPECT_EQ(r.bytes(), want);
+  }
+  EXPECT_TRUE(FixedRecord::Fits({0, 5}, "abcd"));
+  EXPECT_FALSE(FixedRecord::Fits({0, 5}, "abcde"));
+}
+
+TEST(FixedRecord, IntegersAreLittleEndianAndReadsPastTheEndGiveZero) {
+  FixedRecord r(6);
+  r.SetU16(0, 0x1234);
+  r.SetI32(2, -2);
+  EXPECT_EQ(r.bytes(), std::string("\x34\x12\xfe\xff\xff\xff", 6));
+  EXPECT_EQ(r.I32(2), -2);
+  EXPECT_EQ(r.U32(2), 0xFFFFFFFEu);
+  EXPECT_EQ(r.U16(5), 0xFFu);  // one byte inside, one past the end
+  EXPECT_EQ(r.U8(6), 0u);
+  r.SetU32(4, 0xAABBCCDD);  // the part past the end is dropped
+  EXPECT_EQ(r.size(), 6u);
+  EXPECT_EQ(r.U16(4), 0xCCDD);
+  EXPECT_EQ(r.Text({4, 10}), "\xDD\xCC");
+}
+
+TEST(Sjis, CutNeverSplitsACharacter) {
+  EXPECT_EQ(CutAtCharBoundary("あいう", 5), "あい");
+  EXPECT_EQ(CutAtCharBoundary("あいう", 6), "あいう");
+  EXPECT_EQ(CutAtCharBoundary("あいう", 1), "");
+  EXPECT_EQ(CutAtCharBoundary("a", 0), "");
+}
+
+}  // namespace
+}  // namespace pio

@@ -1,0 +1,240 @@
+#include "store/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "store/data_file.h"
+#include "store/records.h"
+#include "store/upgrade.h"
+#include "support/runtime_stand_in.h"
+#include "support/scratch_dir.h"
+
+namespace pio {
+namespace {
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateDataFolders();
+    ReplaceSettings(NewSettingsBlock());
+    test::TakeLog();
+  }
+  void TearDown() override { ReplaceSettings(NewSettingsBlock()); }
+  test::ScratchDir scratch_;
+};
+
+std::string Version16Block() {
+  std::string b(420, '\0');
+  b[0] = 16;
+  return b;
+}
+
+TEST_F(SettingsTest, MissingFileKeepsDefaultsAndSaveCreatesThem) {
+  EXPECT_EQ(LoadSettings(), SettingsLoad::Missing);
+  EXPECT_EQ(test::TakeLog(), "設定ファイルが無いです\r\n");
+  SaveSettings();
+  EXPECT_EQ(test::ReadNative("Cache/Setting.ini"), Version16Block());
+}
+
+TEST_F(SettingsTest, CurrentFileLoadsAsItIsAndSavesBackIdentically) {
+  SettingsBlock b = NewSettingsBlock();
+  b.SetI32(settings_layout::ng_count, 7);
+  b.SetU8(settings_layout::love_call, 1);
+  b.SetText(settings_layout::handle, "名無し");
+  b.SetText(settings_layout::trip, "abc");
+  b.SetText(settings_layout::love_call_name, "名無し </b>◆abc <b>");
+  b.SetText(settings_layout::archive_folder, "D:\\表\\old");
+  b.SetU8(settings_layout::write_raw_dat, 1);
+  b.SetU8(settings_layout::download_unit, 2);
+  test::WriteNative("Cache/Setting.ini", b.bytes());
+
+  EXPECT_EQ(LoadSettings(), SettingsLoad::Loaded);
+  EXPECT_EQ(test::TakeLog(), "");
+  EXPECT_EQ(Settings().bytes(), b.bytes());
+  std::remove("Cache/Setting.ini");
+  SaveSettings();
+  EXPECT_EQ(test::ReadNative("Cache/Setting.ini"), b.bytes());
+}
+
+TEST_F(SettingsTest, NewerOrOddFilesAreStoredAsVersion16) {
+  // A later version is read as current; a short file fills the beginning; stray bytes in
+  // the reserved half of the version word are not kept.
+  std::string file("\x11\x00\x05\x00\x09\x00\x00\x00\x01", 9);
+  test::WriteNative("Cache/Setting.ini", file);
+  EXPECT_EQ(LoadSettings(), SettingsLoad::Loaded);
+  SettingsBlock b = Settings();
+  EXPECT_EQ(b.size(), 420u);
+  EXPECT_EQ(b.I32(settings_layout::ng_count), 9);
+  EXPECT_EQ(b.U8(settings_layout::love_call), 1);
+  SaveSettings();
+  std::string saved = test::ReadNative("Cache/Setting.ini");
+  ASSERT_EQ(saved.size(), 420u);
+  EXPECT_EQ(saved.substr(0, 9), std::string("\x10\x00\x00\x00\x09\x00\x00\x00\x01", 9));
+  EXPECT_EQ(saved.substr(9), std::string(411, '\0'));
+}
+
+TEST_F(SettingsTest, OldFileIsLeftForTheUpgrade) {
+  std::string old(416, '\0');
+  old[0] = 3;
+  test::WriteNative("Cache/Setting.ini", old);
+  EXPECT_EQ(LoadSettings(), SettingsLoad::Old);
+  EXPECT_EQ(Settings().bytes(), NewSettingsBlock().bytes());
+}
+
+TEST_F(SettingsTest, ChangesAreSeenWholeByOtherThreads) {
+  ChangeSettings([](SettingsBlock& b) { b.SetText(settings_layout::handle, "コテ"); });
+  EXPECT_EQ(Settings().Text(settings_layout::handle), "コテ");
+  // A replacement of the wrong size or version is normalised.
+  ReplaceSettings(SettingsBlock(10));
+  EXPECT_EQ(Settings().size(), 420u);
+  EXPECT_EQ(Settings().U16(settings_layout::version), 16);
+}
+
+// --- upgrade of the files of older versions ---
+
+std::string OldSettings(std::uint8_t version) {
+  std::string s(416, '\0');
+  s[0] = static_cast<char>(version);
+  s[4] = 3;  // NG count
+  s[8] = 1;  // love call on
+  s.replace(9, 4, "koTe");
+  s.replace(60, 4, "trip");
+  s.replace(111, 20, "koTe </b>◆trip <b>");
+  s.replace(214, 5, "junk!");  // old bytes where the archive folder now lives
+  return s;
+}
+
+std::string OldTracked() {
+  std::string h(492, '\0');
+  h[0] = static_cast<char>(492 & 0xFF);
+  h[1] = static_cast<char>(492 >> 8);
+  h.replace(4, 21, "20090105070305042.ita");
+  h.replace(27, 10, "http://t/x");
+  h.replace(128, 10, "http://d/x");
+  h[229] = 2;              // id_mode
+  h.replace(230, 5, "title");
+  h.replace(331, 4, "板名");
+  h[382] = 12;             // res_count
+  h[384] = 6;              // body_length
+  h[388] = 1;              // stop_flag
+  h[389] = 2;              // origin
+  h.replace(390, 6, "folder");
+  return h + "<body>" + std::string("\0garbage", 8);
+}
+
+std::string NewTrackedOf() {
+  std::string h(504, '\0');
+  h[0] = static_cast<char>(504 & 0xFF);
+  h[1] = static_cast<char>(504 >> 8);
+  h.replace(4, 21, "20090105070305042.ita");
+  h.replace(27, 10, "http://t/x");
+  h.replace(128, 10, "http://d/x");
+  h[240] = 2;
+  h.replace(241, 5, "title");
+  h.replace(342, 4, "板名");
+  h[394] = 12;
+  h[396] = 6;
+  h[400] = 1;
+  h[401] = 2;
+  h.replace(402, 6, "folder");
+  return h + "<body>";
+}
+
+std::string OldBoard() {
+  std::string r(204, '\0');
+  r[4] = 0x2A;
+  r.replace(8, 11, "http://b/x/");
+  r.replace(59, 22, "http://b/x/subject.txt");
+  r.replace(120, 2, "板");
+  r.replace(171, 32, "12345678901234567890123456789あb");  // 32 bytes: longer than keyword 1
+  return r;
+}
+
+class UpgradeTest : public SettingsTest {
+ protected:
+  void Place(std::uint8_t version) {
+    test::WriteNative("Cache/Setting.ini", OldSettings(version));
+    test::WriteNative("Cache/20090105070305042.cch", OldTracked());
+    test::WriteNative("Cache/20090105070305042.ita", OldBoard());
+  }
+  void ExpectSettingsConverted() {
+    std::string s = test::ReadNative("Cache/Setting.ini");
+    ASSERT_EQ(s.size(), 420u);
+    std::string want = OldSettings(16).substr(0, 213) + std::string(207, '\0');
+    want[0] = 16;
+    EXPECT_EQ(s, want);
+  }
+  void ExpectBoardConverted() {
+    std::string r = test::ReadNative("Cache/20090105070305042.ita");
+    std::string want(360, '\0');
+    want[0] = 16;
+    want[4] = 0x2A;
+    want.replace(8, 11, "http://b/x/");
+    want.replace(59, 22, "http://b/x/subject.txt");
+    want.replace(120, 2, "板");
+    want.replace(171, 29, "12345678901234567890123456789");  // cut before "あ"; keyword 2 stays empty
+    EXPECT_EQ(r, want);
+  }
+};
+
+TEST_F(UpgradeTest, Version0ConvertsRecordsSettingsAndBoards) {
+  Place(0);
+  EXPECT_EQ(LoadSettings(), SettingsLoad::Old);
+  UpgradeStore();
+  EXPECT_EQ(test::ReadNative("Cache/20090105070305042.cch"), NewTrackedOf());
+  ExpectSettingsConverted();
+  ExpectBoardConverted();
+  EXPECT_EQ(LoadSettings(), SettingsLoad::Loaded);
+  EXPECT_EQ(Settings().Text(settings_layout::handle), "koTe");
+  EXPECT_EQ(Settings().Text(settings_layout::love_call_name), "koTe </b>◆trip <b>");
+  EXPECT_EQ(Settings().I32(settings_layout::ng_count), 3);
+  EXPECT_EQ(Settings().Text(settings_layout::archive_folder), "");
+
+  // Run again (an upgrade interrupted and repeated): converted files stay as they are.
+  test::WriteNative("Cache/Setting.ini", OldSettings(0));
+  UpgradeStore();
+  EXPECT_EQ(test::ReadNative("Cache/20090105070305042.cch"), NewTrackedOf());
+  ExpectBoardConverted();
+}
+
+TEST_F(UpgradeTest, Version3ConvertsSettingsAndBoardsOnly) {
+  Place(3);
+  UpgradeStore();
+  EXPECT_EQ(test::ReadNative("Cache/20090105070305042.cch"), OldTracked());
+  ExpectSettingsConverted();
+  ExpectBoardConverted();
+}
+
+TEST_F(UpgradeTest, Version4ConvertsBoardsOnly) {
+  Place(4);
+  UpgradeStore();
+  EXPECT_EQ(test::ReadNative("Cache/20090105070305042.cch"), OldTracked());
+  ExpectBoardConverted();
+  // The settings keep their bytes and are marked current, so the next load takes them.
+  std::string s = test::ReadNative("Cache/Setting.ini");
+  ASSERT_EQ(s.size(), 420u);
+  EXPECT_EQ(s[0], 16);
+  EXPECT_EQ(s.substr(4, 410), OldSettings(4).substr(4, 410));
+  EXPECT_EQ(LoadSettings(), SettingsLoad::Loaded);
+}
+
+TEST_F(UpgradeTest, Version5ConvertsNothing) {
+  Place(5);
+  UpgradeStore();
+  EXPECT_EQ(test::ReadNative("Cache/20090105070305042.cch"), OldTracked());
+  EXPECT_EQ(test::ReadNative("Cache/20090105070305042.ita"), OldBoard());
+  EXPECT_EQ(LoadSettings(), SettingsLoad::Loaded);
+  EXPECT_EQ(Settings().Text(settings_layout::handle), "koTe");
+}
+
+TEST_F(UpgradeTest, CurrentBoardRecordsAreLeftAlone) {
+  Place(4);
+  FixedRecord current(360);
+  current.SetText(board_record::board_title, "new");
+  current.SetText(board_record::keywords[1], "k2");
+  test::WriteNative("Cache/20100101000000000.ita", current.bytes());
+  UpgradeStore();
+  EXPECT_EQ(test::ReadNative("Cache/20100101000000000.ita"), current.bytes());
+}
+
+}  // namespace
+}  // namespace pio
