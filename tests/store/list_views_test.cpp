@@ -1,0 +1,172 @@
+#include "store/list_views.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "store/board_list.h"
+#include "store/data_file.h"
+#include "store/record_files.h"
+#include "store/records.h"
+#include "support/scratch_dir.h"
+#include "ui/ui.h"
+
+namespace pio {
+namespace {
+
+// Remembers what the fills do to the main list box.
+class ListUi : public ui::Ui {
+ public:
+  std::vector<std::string> lines;
+  int selection = -1;
+  std::vector<std::string> other_calls;
+
+  bool WindowExists(ui::Slot) override { return true; }
+  void ShowWindow(ui::Slot, bool) override {}
+  std::string GetText(ui::Slot, int) override { return std::string(); }
+  void SetText(ui::Slot, int, const std::string&) override {}
+  void AppendText(ui::Slot, int, const std::string&) override {}
+  int TextLength(ui::Slot, int) override { return 0; }
+  bool IsChecked(ui::Slot, int) override { return false; }
+  void SetChecked(ui::Slot, int, bool) override {}
+  void EnableControl(ui::Slot, int, bool) override {}
+  void SetProgressRange(ui::Slot, int, int, int) override {}
+  void SetProgressPos(ui::Slot, int, int) override {}
+  void ListClear(ui::Slot, int) override { other_calls.push_back("clear"); }
+  void ListAdd(ui::Slot slot, int id, const std::string& line) override {
+    if (slot == ui::Slot::Main && id == 1000) lines.push_back(line);
+    else other_calls.push_back("add elsewhere");
+  }
+  void ListDelete(ui::Slot, int, int) override { other_calls.push_back("delete"); }
+  int ListCount(ui::Slot, int) override { return static_cast<int>(lines.size()); }
+  int ListSelection(ui::Slot, int) override { return selection; }
+  void ListSetSelection(ui::Slot slot, int id, int index) override {
+    if (slot == ui::Slot::Main && id == 1000) selection = index;
+    else other_calls.push_back("select elsewhere");
+  }
+  void PostMain(unsigned, std::uintptr_t, std::intptr_t) override {}
+  std::intptr_t SendMain(unsigned, std::uintptr_t, std::intptr_t) override { return 0; }
+  void SetTimer(int, std::uint32_t) override {}
+  void KillTimer(int) override {}
+  int MessageBox(const std::string&, const std::string&, unsigned) override { return 0; }
+  void Beep() override {}
+};
+
+class ListViewsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateDataFolders();
+    ui::SetUi(&ui_);
+  }
+  void TearDown() override { ui::SetUi(nullptr); }
+
+  static void Board(const std::string& name, const std::string& title, std::vector<std::string> keywords,
+                    std::vector<std::string> ng = {}) {
+    FixedRecord r(board_record::kSize);
+    r.SetText(board_record::board_title, title);
+    for (std::size_t i = 0; i < keywords.size(); ++i) r.SetText(board_record::keywords[i], keywords[i]);
+    for (std::size_t i = 0; i < ng.size(); ++i) r.SetText(board_record::ng_words[i], ng[i]);
+    ASSERT_TRUE(WriteFixedRecord(name, r));
+  }
+  static void Tracked(const std::string& name, const std::string& title, int res, bool stop) {
+    TrackedThreadRecord r;
+    r.header.SetText(tracked_record::title, title);
+    r.header.SetU16(tracked_record::res_count, static_cast<std::uint16_t>(res));
+    r.header.SetU8(tracked_record::stop_flag, stop ? 1 : 0);
+    r.body = "<dd>body</dd>";
+    ASSERT_TRUE(WriteTrackedRecord(name, r));
+  }
+
+  ListUi ui_;
+  test::ScratchDir scratch_;
+};
+
+TEST_F(ListViewsTest, NothingFoundAddsNothing) {
+  EXPECT_EQ(FillBoardView(), "");
+  EXPECT_EQ(FillRegistrationView(), "");
+  EXPECT_EQ(FillTrackedView(), "");
+  EXPECT_TRUE(ui_.lines.empty());
+  EXPECT_TRUE(ui_.other_calls.empty());
+}
+
+TEST_F(ListViewsTest, BoardLinesShowKeywordsAndNgWords) {
+  Board("20090105070305042.ita", "T", {"A", "", "B"}, {"", "C"});
+  Board("20090105070305043.ita", "T", {"K"});
+  Board("20080101000000000.ita", "板", {"あ", "い", "う", "え"}, {"お", "か"});
+  std::string data = FillBoardView();
+  // Oldest stamp first, whatever order the folder lists them in.
+  EXPECT_EQ(data, "20080101000000000.ita20090105070305042.ita20090105070305043.ita");
+  EXPECT_EQ(ui_.lines, (std::vector<std::string>{"板(あ)(い)(う)(え)(-お)(-か)", "T(A)(B)(-C)", "T(K)"}));
+  EXPECT_EQ(ui_.selection, 0);
+  EXPECT_TRUE(ui_.other_calls.empty());
+}
+
+TEST_F(ListViewsTest, RegistrationLinesAreTitlesInTwentyTwoByteSlots) {
+  FixedRecord r(registration_record::kSize);
+  r.SetText(registration_record::title, "登録スレ");
+  ASSERT_TRUE(WriteFixedRecord("20090105070305042.sure", r));
+  test::WriteNative("Cache/20090105070305043.sure", "");  // unreadable as a record: an empty title
+  EXPECT_EQ(FillRegistrationView(), "20090105070305042.sure20090105070305043.sure");
+  EXPECT_EQ(ui_.lines, (std::vector<std::string>{"登録スレ", ""}));
+}
+
+TEST_F(ListViewsTest, StoppedThreadsHaveNeitherLineNorSlot) {
+  Tracked("20090105070305041.cch", "一", 12, false);
+  Tracked("20090105070305042.cch", "二", 5, true);
+  Tracked("20090105070305043.cch", "三", 65535, false);
+  std::string data = FillTrackedView();
+  EXPECT_EQ(data, "20090105070305041.cch20090105070305043.cch");
+  EXPECT_EQ(ui_.lines, (std::vector<std::string>{"一(12)", "三(65535)"}));
+  // Entry i of the list box is the record in slot i.
+  ASSERT_EQ(data.size(), 21 * ui_.lines.size());
+  EXPECT_EQ(data.substr(21, 21), "20090105070305043.cch");
+  EXPECT_EQ(ui_.selection, 0);
+}
+
+TEST_F(ListViewsTest, NamesThatWouldShiftTheSlotsAreLeftOut) {
+  Tracked("20090105070305041.cch", "ok", 1, false);
+  Tracked("x.cch", "odd", 1, false);
+  Tracked("200901050703050420.cch", "long", 1, false);
+  EXPECT_EQ(FillTrackedView(), "20090105070305041.cch");
+  EXPECT_EQ(ui_.lines, (std::vector<std::string>{"ok(1)"}));
+}
+
+// --- ita.bbs ---
+
+std::string Entry(const std::string& title, const std::string& url) {
+  FixedRecord e(board_list_entry::kSize);
+  e.SetText(board_list_entry::board_title, title);
+  e.SetText(board_list_entry::board_url, url);
+  return e.bytes();
+}
+
+TEST(BoardList, LookupsByAddressAndByTitle) {
+  test::ScratchDir scratch;
+  CreateDataFolders();
+  EXPECT_FALSE(LoadBoardList());
+  EXPECT_FALSE(BoardTitleOf("http://a.2ch.net/news/"));
+
+  std::string list = Entry("ニュース", "http://a.2ch.net/news/") + Entry("ソフト", "http://b.2ch.net/soft/");
+  test::WriteNative("Cache/ita.bbs", list + std::string(46, 'x'));  // 250 bytes: two entries
+  auto loaded = LoadBoardList();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->size(), 250u);
+
+  EXPECT_EQ(BoardTitleOf("http://b.2ch.net/soft/"), "ソフト");
+  EXPECT_FALSE(BoardTitleOf("http://B.2ch.net/soft/"));  // case counts
+  EXPECT_FALSE(BoardTitleOf("http://b.2ch.net/soft"));
+
+  std::string url;
+  EXPECT_TRUE(FindBoardByTitle(*loaded, "ソフト", url));
+  EXPECT_EQ(url, "http://b.2ch.net/soft/");
+  url = "unchanged";
+  EXPECT_FALSE(FindBoardByTitle(*loaded, "ｿﾌﾄ", url));  // width counts
+  EXPECT_FALSE(FindBoardByTitle(*loaded, "ソフ", url));
+  EXPECT_EQ(url, "unchanged");
+  EXPECT_FALSE(FindBoardByTitle(loaded->substr(0, 101), "ニュース", url));  // no whole entry
+  EXPECT_FALSE(FindBoardByTitle("", "ニュース", url));
+}
+
+}  // namespace
+}  // namespace pio
