@@ -54,9 +54,10 @@ SettingsLoad LoadSettings() {
     return SettingsLoad::Missing;
   }
   SettingsBlock image(settings_layout::kSize, *file);
-  if (image.U16(settings_layout::version) < kPioVersion) return SettingsLoad::Old;
+  // An old file is taken as it is too: if its conversion does not happen, the next save
+  // must not replace the user's settings with the defaults.
   ReplaceSettings(image);
-  return SettingsLoad::Loaded;
+  return image.U16(settings_layout::version) < kPioVersion ? SettingsLoad::Old : SettingsLoad::Loaded;
 }
 
 void SaveSettings() {

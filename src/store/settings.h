@@ -30,9 +30,10 @@ SettingsBlock Settings();          // snapshot of the live block
 void ChangeSettings(const std::function<void(SettingsBlock&)>& change);
 void ReplaceSettings(const SettingsBlock& block);
 
-// Start-up: load Cache\Setting.ini into the live block. Returns the file's version word
-// (0 when the file is missing) so the caller can run the upgrade when it is below 16.
-// Logs "設定ファイルが無いです\r\n" when missing.
+// Start-up: load Cache\Setting.ini into the live block (its first 420 bytes; a shorter file
+// fills the beginning). Missing: logs "設定ファイルが無いです\r\n" and keeps the defaults.
+// Old (version word below 16): the caller runs the conversion (UpgradeStore) and then loads
+// again; the block already holds the old bytes in case the conversion does not run.
 enum class SettingsLoad { Missing, Loaded, Old };
 SettingsLoad LoadSettings();
 // Replace-writes the live block (version 16) to Cache\Setting.ini.

@@ -72,12 +72,17 @@ TEST_F(SettingsTest, NewerOrOddFilesAreStoredAsVersion16) {
   EXPECT_EQ(saved.substr(9), std::string(411, '\0'));
 }
 
-TEST_F(SettingsTest, OldFileIsLeftForTheUpgrade) {
+TEST_F(SettingsTest, OldFileIsReportedAndStillKept) {
   std::string old(416, '\0');
   old[0] = 3;
+  old[4] = 2;
+  old.replace(9, 3, "hdl");
   test::WriteNative("Cache/Setting.ini", old);
   EXPECT_EQ(LoadSettings(), SettingsLoad::Old);
-  EXPECT_EQ(Settings().bytes(), NewSettingsBlock().bytes());
+  // Should the conversion not run, a save keeps the user's fields rather than defaults.
+  EXPECT_EQ(Settings().Text(settings_layout::handle), "hdl");
+  EXPECT_EQ(Settings().I32(settings_layout::ng_count), 2);
+  EXPECT_EQ(Settings().U16(settings_layout::version), 16);
 }
 
 TEST_F(SettingsTest, ChangesAreSeenWholeByOtherThreads) {
