@@ -49,6 +49,22 @@ class Ui {
   // Modal box; returns the button pressed (ID_*), or 0 when closed without a choice.
   virtual int MessageBox(const std::string& text, const std::string& caption, unsigned type) = 0;
   virtual void Beep() = 0;
+
+  // Shell operations that need a real window system; the defaults do nothing.
+  // Start-up phase 1: create the hidden debug window "Show" (slot Show).
+  virtual void CreateDebugWindow() {}
+  // Start tick: walk the top-level windows below the foreground window; post AM_ANOTHER_INSTANCE
+  // (wParam = this main window) to the first other window captioned kMainCaption. True when found.
+  virtual bool SignalOtherInstance() { return false; }
+  // Posts to a window handle received in a message (AM_ANOTHER_INSTANCE's wParam).
+  virtual void PostToWindow(std::uintptr_t, unsigned, std::uintptr_t, std::intptr_t) {}
+  // Destroys the main window; the front end's message loop then ends.
+  virtual void DestroyMainWindow() {}
+  // The dialog host: opens the named dialog ("Ita", "Sure", "Option", "Vup", "DatDown",
+  // "Pio") modally and returns its exit code; an unknown name returns 0 at once.
+  virtual int ShowDialog(const std::string&) { return 0; }
+  // Opens the folder "Save" in the system's file browser.
+  virtual void OpenSaveFolder() {}
 };
 
 // The UI in use. Before one is set, a quiet model that remembers nothing is used.

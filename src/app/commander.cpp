@@ -1,0 +1,347 @@
+#include "app/commander.h"
+
+#include <atomic>
+
+#include "app/consoles.h"
+#include "app/messages.h"
+#include "app/runtime.h"
+#include "app/shell.h"
+#include "archive/archive_jobs.h"
+#include "boards/board_jobs.h"
+#include "maint/maint_jobs.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "store/board_list.h"
+#include "store/data_file.h"
+#include "store/list_views.h"
+#include "store/records.h"
+#include "store/settings.h"
+#include "store/text.h"
+#include "store/tracked_list.h"
+#include "ui/ui.h"
+
+namespace pio {
+namespace {
+
+using ui::Slot;
+using ui::TheUi;
+
+std::atomic<FreeDiskProbe> g_probe{nullptr};
+
+void Say(const std::string& text) { AppendPaneLog(PANE_NAGATOYUKI, text); }
+
+constexpr std::uint64_t kLowDiskBytes = 104857600;  // 100 MiB
+constexpr std::int32_t kBacklogPause = 20, kBacklogResume = 10;
+constexpr std::size_t kSlot = 21, kSureSlot = 22;
+const char* const kNothingToDelete = "削除する項目が無いんだけど・・・?";
+
+int UnitShift(std::uint8_t unit) {
+  switch (unit) {
+    case 0: return 20;
+    case 2: return 30;
+    default: return 10;  // 1, and any unknown value: the label then still says KByte
+  }
+}
+
+// The name in fixed slot `index` of the list data, without padding; empty when out of range.
+std::string SlotName(const std::string& data, std::size_t width, int index) {
+  if (index < 0) return std::string();
+  std::size_t at = static_cast<std::size_t>(index) * width;
+  if (at + width > data.size()) return std::string();
+  std::string name = data.substr(at, width);
+  std::size_t nul = name.find('\0');
+  if (nul != std::string::npos) name.resize(nul);
+  return name;
+}
+
+}  // namespace
+
+void SetFreeDiskProbe(FreeDiskProbe probe) { g_probe.store(probe); }
+
+void Commander::Prepare() {
+  start_tick_ = platform::TickCount();
+  ui::Ui& u = TheUi();
+  download_unit_ = Settings().U8(settings_layout::download_unit);
+  static const char* const kLabels[] = {"総DL量(MByte)", "総DL量(KByte)", "総DL量(GByte)"};
+  if (download_unit_ <= 2) u.SetText(Slot::Main, main_ids::kTotalLabel, kLabels[download_unit_]);
+  u.SetProgressRange(Slot::Show, debug_ids::kBacklogBar, 0, kBacklogPause);
+  u.SetProgressPos(Slot::Show, debug_ids::kBacklogBar, 0);
+  tracked_count_ = static_cast<std::int32_t>(platform::ListFilesWithSuffix("Cache", ".cch").size());
+  u.SetProgressRange(Slot::Show, debug_ids::kCircleBar, 0, tracked_count_);
+  u.SetText(Slot::Show, debug_ids::kTrackedCount, NumberText(tracked_count_));
+}
+
+void Commander::CleanUp() {
+  list_data_.clear();
+  board_list_.clear();
+}
+
+bool Commander::Handle(unsigned msg, std::uintptr_t wparam, std::intptr_t) {
+  switch (msg) {
+    case TM_TEST:
+      Say("テストコマンド実行中...");
+      PostToWorker(Worker::NagatoYuki, TM_WORK);
+      Say("終了\r\n");
+      return true;
+    case TM_UPDATE_BOARD_TABLE:
+      Say("板一覧を更新...");
+      UpdateBoardList();
+      Say("完了\r\n");
+      return true;
+    case TM_LOAD_BOARD_LIST:
+      Say("板一覧をメモリに展開...");
+      board_list_ = LoadBoardList().value_or(std::string());
+      Say("完了\r\n");
+      return true;
+    case TM_FREE_BOARD_LIST:
+      Say("板一覧をメモリから解放...完了\r\n");
+      board_list_.clear();
+      board_list_.shrink_to_fit();
+      return true;
+    case TM_FIND_BOARD_TITLE:
+      Say("板タイ検索要求...");
+      FindBoardTitle();
+      Say("完了\r\n");
+      return true;
+    case TM_FETCH_THREAD_TITLE:
+      Say("スレタイ取得要求...");
+      FetchThreadTitle();
+      Say("完了\r\n");
+      return true;
+    case TM_ADD_DOWNLOADED:
+      Say("総DL量再計算\r\n");
+      AddDownloaded(static_cast<std::uint32_t>(wparam));
+      return true;
+    case TM_WORK:
+      Say("定期処理...");
+      PeriodicJob();
+      Say("完了\r\n");
+      return true;
+    case TM_DISK_RETRY:
+      Say("エラーリセット\r\n");
+      disk_state_ = 2;
+      return true;
+    case TM_URLS_CHANGED:
+      Say("ファイルの保存要求...そのうちやる。\r\n");
+      urls_dirty_ = true;
+      return true;
+    case TM_BOARD_MOVE:
+      Say("板移転の処理...\r\n");
+      Say("　bbstable.htmlリロード...");
+      UpdateBoardList();
+      Say("完了\r\n　ファイル書き換え処理中...");
+      ApplyBoardMoves();
+      Say("完了\r\n全終了。\r\n");
+      return true;
+    case TM_VERSION_CHECK:
+      Say("バージョンうpチェック...");
+      CheckVersion();
+      Say("終わり\r\n");
+      return true;
+    case TM_BACKLOG:
+      Say("バッファカウンタ更新");
+      Backlog(wparam);
+      return true;
+    case TM_MOVE_DAT_FALLEN:
+      Say("DAT落ちしたファイルの移動、実行...");
+      MoveFallenFolders();
+      Say("完了\r\n");
+      return true;
+    case TM_DELETE_EARLY_FALLEN:
+      Say(">>20前で落ちるなんて...");
+      DeleteEarlyFallenFolders();
+      Say("完了\r\n");
+      return true;
+    case TM_DELETE_SKIPPED:
+      Say("スキップしたファイルを削除...");
+      DeleteSkippedFolders();
+      Say("完了\r\n");
+      return true;
+    case TM_DELETE_BY_WORD:
+      Say("単語検索で削除...");
+      DeleteFoldersByWord();
+      Say("完了\r\n");
+      return true;
+    case TM_DELETE_IMAGELESS:
+      Say("マスターって本当に画像好きなのね...");
+      DeleteImagelessFallenFolders();
+      Say("完了\r\n");
+      return true;
+    case TM_TRACKED_COUNT:
+      Say("追跡スレ情報更新\r\n");
+      TrackedCount(wparam);
+      return true;
+    case TM_REFRESH_LIST:
+      Say("リストボックスの更新...");
+      RefreshList();
+      Say("完了\r\n");
+      return true;
+    case TM_DELETE_SELECTED:
+      Say("リストの項目削除...");
+      DeleteSelected();
+      Say("完了\r\n");
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Commander::FindBoardTitle() {
+  // With no board list in memory the field is left as it is.
+  if (board_list_.size() < board_list_entry::kSize) return;
+  const std::string typed = TheUi().GetText(Slot::Ita, 1004);
+  std::string title;
+  for (std::size_t at = 0; board_list_.size() - at >= board_list_entry::kSize; at += board_list_entry::kSize) {
+    FixedRecord entry(board_list_entry::kSize, board_list_.substr(at, board_list_entry::kSize));
+    if (entry.Text(board_list_entry::board_url) == typed) {
+      title = entry.Text(board_list_entry::board_title);
+      break;
+    }
+  }
+  TheUi().SetText(Slot::Ita, 1003, title);
+}
+
+void Commander::AddDownloaded(std::uint32_t bytes) {
+  byte_remainder_ += bytes;
+  const double unit = static_cast<double>(std::int64_t{1} << UnitShift(download_unit_));
+  const auto whole = static_cast<std::int64_t>(static_cast<double>(byte_remainder_) / unit);
+  if (whole == 0) return;
+  download_total_ += static_cast<std::int32_t>(whole);
+  byte_remainder_ -= whole << UnitShift(download_unit_);
+  TheUi().SetText(Slot::Main, main_ids::kTotal, NumberText(download_total_));
+}
+
+void Commander::PeriodicJob() {
+  if (urls_dirty_) {
+    SaveTrackedList();
+    urls_dirty_ = false;
+  }
+  SaveSettings();
+  const auto elapsed = static_cast<std::int32_t>(platform::TickCount() - start_tick_);
+  const auto hours = static_cast<std::int32_t>(static_cast<double>(elapsed) * 2.777e-7);
+  TheUi().SetText(Slot::Main, main_ids::kHours, NumberText(hours));
+  disk_state_ = DiskCheck(disk_state_);
+}
+
+int Commander::DiskCheck(int state) {
+  FreeDiskProbe probe = g_probe.load();
+  const std::uint64_t free_bytes = probe ? probe() : platform::FreeDiskBytes();
+  ui::Ui& u = TheUi();
+  if (free_bytes < kLowDiskBytes) {
+    if (state == 0) {
+      u.PostMain(AM_LOW_DISK, 0, 0);
+      u.SetChecked(Slot::Show, debug_ids::kKonata, false);
+      ApplyKonataCheckbox();
+      u.EnableControl(Slot::Show, debug_ids::kKonata, false);
+      u.EnableControl(Slot::Show, debug_ids::kKonataButton, false);
+    } else if (state == 2) {
+      u.PostMain(AM_LOW_DISK, 0, 0);
+    }
+    return 1;
+  }
+  // Space again: resume the patrol, also when the user's Retry (state 2) found it.
+  if (state == 1 || state == 2) {
+    u.EnableControl(Slot::Show, debug_ids::kKonata, true);
+    u.EnableControl(Slot::Show, debug_ids::kKonataButton, true);
+    u.SetChecked(Slot::Show, debug_ids::kKonata, true);
+    ApplyKonataCheckbox();
+  }
+  return 0;
+}
+
+void Commander::Backlog(std::uintptr_t kind) {
+  ui::Ui& u = TheUi();
+  if (kind == 1) {
+    ++backlog_;
+    Say("(+)(");
+    if (backlog_ == kBacklogPause) {
+      u.SetChecked(Slot::Show, debug_ids::kKonata, false);
+      ApplyKonataCheckbox();
+      paused_by_backlog_ = true;
+    }
+  } else if (kind == 2) {
+    --backlog_;
+    Say("(-)(");
+    if (backlog_ == kBacklogResume && paused_by_backlog_) {
+      u.SetChecked(Slot::Show, debug_ids::kKonata, true);
+      ApplyKonataCheckbox();
+      paused_by_backlog_ = false;
+    }
+    if (++patrol_position_ > tracked_count_) patrol_position_ = 0;
+    u.SetProgressPos(Slot::Show, debug_ids::kCircleBar, patrol_position_);
+  }
+  u.SetProgressPos(Slot::Show, debug_ids::kBacklogBar, backlog_);
+  Say(NumberText(backlog_) + ")\r\n");
+}
+
+void Commander::TrackedCount(std::uintptr_t kind) {
+  ui::Ui& u = TheUi();
+  if (kind == 1 || kind == 2) {
+    tracked_count_ += kind == 1 ? 1 : -1;
+    u.SetProgressRange(Slot::Show, debug_ids::kCircleBar, 0, tracked_count_);
+  }
+  u.SetText(Slot::Show, debug_ids::kTrackedCount, NumberText(tracked_count_));
+}
+
+void Commander::RefreshList() {
+  ui::Ui& u = TheUi();
+  u.ListClear(Slot::Main, main_ids::kList);
+  list_data_.clear();
+  if (u.IsChecked(Slot::Main, main_ids::kBoards)) {
+    list_data_ = FillBoardView();
+  } else if (u.IsChecked(Slot::Main, main_ids::kThreads)) {
+    list_data_ = FillRegistrationView();
+  } else if (u.IsChecked(Slot::Main, main_ids::kCache)) {
+    list_data_ = FillTrackedView();
+  }
+  u.SetText(Slot::Main, main_ids::kCount, NumberText(u.ListCount(Slot::Main, main_ids::kList)));
+  u.ListSetSelection(Slot::Main, main_ids::kList, selection_to_restore_);
+  selection_to_restore_ = 0;
+}
+
+void Commander::DeleteSelected() {
+  ui::Ui& u = TheUi();
+  if (u.ListCount(Slot::Main, main_ids::kList) < 1) {
+    u.PostMain(AM_MESSAGE_BOX, reinterpret_cast<std::uintptr_t>(kNothingToDelete), 0);
+    return;
+  }
+  int kind = 0;
+  if (u.IsChecked(Slot::Main, main_ids::kBoards)) kind = 1;
+  else if (u.IsChecked(Slot::Main, main_ids::kThreads)) kind = 2;
+  else if (u.IsChecked(Slot::Main, main_ids::kCache)) kind = 3;
+  const int index = u.ListSelection(Slot::Main, main_ids::kList);
+  selection_to_restore_ = index;
+  DeleteEntry(kind, index);
+  PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
+}
+
+void Commander::DeleteEntry(int kind, int index) {
+  // A slot outside the list data (nothing selected, or a list changed behind our back)
+  // names no file: nothing is deleted.
+  if (kind == 1) {
+    std::string name = SlotName(list_data_, kSlot, index);
+    if (!name.empty()) DeleteDataFile(FOLDER_CACHE, name);
+  } else if (kind == 2) {
+    std::string name = SlotName(list_data_, kSureSlot, index);
+    if (name.empty()) return;
+    if (auto bytes = ReadDataFile(FOLDER_CACHE, name)) {
+      FixedRecord record(registration_record::kSize, *bytes);
+      RemoveTracked(record.Text(registration_record::thread_url));
+    }
+    DeleteDataFile(FOLDER_CACHE, name);
+  } else if (kind == 3) {
+    std::string name = SlotName(list_data_, kSlot, index);
+    if (name.empty()) return;
+    auto bytes = ReadDataFile(FOLDER_CACHE, name);
+    if (!bytes) return;
+    auto record = TrackedThreadRecord::Parse(*bytes);
+    if (!record) return;
+    record->header.SetU8(tracked_record::stop_flag, 1);
+    // The body as stored, up to its first NUL (the patrol ends the tracking at its next visit).
+    std::size_t nul = record->body.find('\0');
+    if (nul != std::string::npos) record->body.resize(nul);
+    WriteDataFile(FOLDER_CACHE, name, record->Bytes(), 0);
+  }
+}
+
+}  // namespace pio

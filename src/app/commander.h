@@ -1,0 +1,46 @@
+// NagatoYuki's state and handlers. Lives on the commander thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace pio {
+
+class Commander {
+ public:
+  // Before the first wait: download unit label, backlog bar, tracked count.
+  void Prepare();
+  // Logs and handles one message (the prefix is already logged); false when not understood.
+  bool Handle(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
+  void CleanUp();
+
+ private:
+  void AddDownloaded(std::uint32_t bytes);
+  void PeriodicJob();
+  int DiskCheck(int state);
+  void Backlog(std::uintptr_t kind);
+  void TrackedCount(std::uintptr_t kind);
+  void RefreshList();
+  void DeleteSelected();
+  void DeleteEntry(int kind, int index);
+  void FindBoardTitle();
+
+  std::uint32_t start_tick_ = 0;
+  std::uint8_t download_unit_ = 0;
+  std::int64_t byte_remainder_ = 0;
+  std::int32_t download_total_ = 0;
+  bool urls_dirty_ = false;
+  int disk_state_ = 0;
+  std::int32_t backlog_ = 0;
+  bool paused_by_backlog_ = false;
+  std::int32_t tracked_count_ = 0;
+  std::int32_t patrol_position_ = 0;
+  std::string list_data_;
+  int selection_to_restore_ = 0;
+  std::string board_list_;
+};
+
+// Free bytes for the disk check; tests replace it (nullptr restores platform::FreeDiskBytes).
+using FreeDiskProbe = std::uint64_t (*)();
+void SetFreeDiskProbe(FreeDiskProbe probe);
+
+}  // namespace pio

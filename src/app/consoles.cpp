@@ -1,0 +1,59 @@
+#include "app/consoles.h"
+
+#include "app/messages.h"
+#include "app/runtime.h"
+#include "app/shell.h"
+#include "ui/ui.h"
+
+namespace pio {
+
+using ui::Slot;
+using ui::TheUi;
+
+const char* const kPaneResetLine = "---EditBoxメモリオーバー、リセットします。---\r\n";
+
+void AppendLog(const std::string& text) {
+  ui::Ui& u = TheUi();
+  if (u.TextLength(Slot::Main, main_ids::kLog) > kMainLogLimit) u.SetText(Slot::Main, main_ids::kLog, "");
+  u.AppendText(Slot::Main, main_ids::kLog, text);
+}
+
+void AppendPaneLog(int pane, const std::string& text) {
+  int id = 0;
+  switch (pane) {
+    case PANE_NAGATOYUKI: id = debug_ids::kYukiPane; break;
+    case PANE_TAINAKARITSU: id = debug_ids::kRitsuPane; break;
+    case PANE_IZUMIKONATA: id = debug_ids::kKonataPane; break;
+    default: return;
+  }
+  ui::Ui& u = TheUi();
+  if (u.TextLength(Slot::Show, id) > kPaneLimit) {
+    u.SetText(Slot::Show, id, "");
+    u.AppendText(Slot::Show, id, kPaneResetLine);
+  }
+  u.AppendText(Slot::Show, id, text);
+}
+
+namespace {
+void ApplyTimerBox(int box, int timer, std::uint32_t period, int pane) {
+  ui::Ui& u = TheUi();
+  if (u.IsChecked(Slot::Show, box)) {
+    u.SetTimer(timer, period);
+    AppendPaneLog(pane, "\r\n(タイマーが起動しました)\r\n");
+  } else {
+    u.KillTimer(timer);
+    AppendPaneLog(pane, "\r\n(タイマーが切られました)\r\n");
+  }
+}
+}  // namespace
+
+void ApplyRitsuCheckbox() { ApplyTimerBox(debug_ids::kRitsu, kSearchTimer, kSearchPeriod, PANE_TAINAKARITSU); }
+
+void ApplyKonataCheckbox() { ApplyTimerBox(debug_ids::kKonata, kPatrolTimer, kPatrolPeriod, PANE_IZUMIKONATA); }
+
+void ShowDebugWindowPerCheckbox() {
+  ui::Ui& u = TheUi();
+  u.ShowWindow(Slot::Show, u.IsChecked(Slot::Main, main_ids::kDebug));
+}
+
+}  // namespace pio

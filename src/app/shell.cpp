@@ -1,0 +1,228 @@
+#include "app/shell.h"
+
+#include <string>
+
+#include "app/consoles.h"
+#include "app/messages.h"
+#include "app/runtime.h"
+#include "app/workers.h"
+#include "maint/maint_jobs.h"
+#include "platform/connection.h"
+#include "platform/fs.h"
+#include "store/data_file.h"
+#include "store/settings.h"
+#include "store/tracked_list.h"
+#include "ui/ui.h"
+
+namespace pio {
+namespace {
+
+using ui::Slot;
+using ui::TheUi;
+
+const char* const kCaption = "ピオ";
+const char* const kLowDiskText =
+    "マスター、ディスクの空き容量が少なくなりました。安全の為、スレ保存処理を中止しました。\r\n"
+    "新着スレのチェックは続けています。\r\n\r\n「再試行」→空き容量確認\r\n「キャンセル」→ピオ終了\r\n\r\n"
+    "何も指示を出さなければ、新着スレのチェックのみ続けます。";
+
+void OnStartTick() {
+  ui::Ui& u = TheUi();
+  u.KillTimer(kStartTimer);
+  FinishSelfUpdate();
+  // A self-update that closed the window ends the start here.
+  if (!u.WindowExists(Slot::Main)) return;
+  u.SignalOtherInstance();
+  u.PostMain(AM_START_PREPARE, 0, 0);
+}
+
+void OnStartPrepare() {
+  ui::Ui& u = TheUi();
+  AppendLog("マスター、起動しました。\r\nメインスレッドのピオです。\r\n実行の準備をします。\r\n");
+  CreateDataFolders();
+  u.CreateDebugWindow();
+  if (platform::ExecutablePath().find("_debug.exe") != std::string::npos) {
+    debug_mode = true;
+    u.SetChecked(Slot::Main, main_ids::kDebug, true);
+    u.ShowWindow(Slot::Show, true);
+    AppendLog("デバグモードで実行中です\r\n");
+  } else {
+    debug_mode = false;
+  }
+  running_workers = 0;
+  if (platform::InternetConnected()) {
+    AppendLog("インターネット接続を確認\r\n");
+    u.PostMain(AM_START_THREADS, 0, 0);
+  }
+}
+
+void OnStartThreads() {
+  ui::Ui& u = TheUi();
+  SettingsLoad loaded = LoadSettings();
+  if (loaded == SettingsLoad::Old) {
+    AppendLog("バージョンアップ？\r\n");
+    u.ShowDialog("Vup");
+    LoadSettings();
+  } else if (loaded == SettingsLoad::Missing) {
+    ChangeSettings([](SettingsBlock& b) { b.SetI32(settings_layout::ng_count, 0); });
+  }
+  StartWorker(Worker::NagatoYuki);
+  AppendLog("長門ちゃん正常起動。\r\n");
+  u.SetChecked(Slot::Main, main_ids::kBoards, true);
+  u.SetChecked(Slot::Show, debug_ids::kRitsu, true);
+  u.SetChecked(Slot::Show, debug_ids::kKonata, true);
+  AppendLog("板一覧？");
+  if (!platform::FileExists(DataPath(FOLDER_CACHE, "ita.bbs"))) PostToWorker(Worker::NagatoYuki, TM_UPDATE_BOARD_TABLE);
+  AppendLog("　OK！\r\n");
+  LoadNgList();
+  LoadTrackedList();
+  PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
+  StartWorker(Worker::TainakaRitsu);
+  AppendLog("りっちゃん正常起動。\r\n");
+  StartWorker(Worker::IzumiKonata);
+  AppendLog("こなた正常起動。\r\n");
+  AppendLog("完了。\r\n板常駐とスレ巡回の開始...\r\n");
+  u.SetTimer(kSearchTimer, kSearchPeriod);
+  u.SetTimer(kPatrolTimer, kPatrolPeriod);
+  u.SetTimer(kCommanderTimer, kCommanderPeriod);
+  PostToWorker(Worker::TainakaRitsu, TM_WORK);
+  PostToWorker(Worker::NagatoYuki, TM_BACKLOG, 1);
+  PostToWorker(Worker::IzumiKonata, TM_WORK);
+  stop_requested = false;
+}
+
+void OnLowDisk() {
+  int answer = TheUi().MessageBox(kLowDiskText, kCaption, ui::MB_RETRYCANCEL_ | ui::MB_ICONWARNING_);
+  if (answer == ui::ID_RETRY) {
+    PostToWorker(Worker::NagatoYuki, TM_DISK_RETRY);
+    PostToWorker(Worker::NagatoYuki, TM_WORK);
+  } else if (answer == ui::ID_CANCEL) {
+    TheUi().PostMain(WM_CLOSE_MSG, 0, 0);
+  }
+}
+
+void OnDuplicateQuit() {
+  ui::Ui& u = TheUi();
+  AppendLog("多重起動した模様。。。\r\n");
+  u.KillTimer(kSearchTimer);
+  u.KillTimer(kPatrolTimer);
+  u.KillTimer(kCommanderTimer);
+  u.MessageBox("終了要求を受信しました。多重起動のようです。", kCaption, ui::MB_OK_);
+  u.SendMain(WM_CLOSE_MSG, 0, 0);
+}
+
+// Shutdown step 1.
+void OnClose() {
+  ui::Ui& u = TheUi();
+  if (running_workers.load() == 0) {
+    u.DestroyMainWindow();
+    return;
+  }
+  AppendLog("終了準備中...");
+  RequestWorkersStop();
+  u.SetTimer(kShutdownTimer, kShutdownPeriod);
+}
+
+// Shutdown step 2.
+void OnShutdownTick() {
+  ui::Ui& u = TheUi();
+  if (running_workers.load() != 0) {
+    AppendLog(".");
+    return;
+  }
+  AppendLog("\r\n全スレッド終了確認\r\n");
+  ReleaseWorkers();
+  u.KillTimer(kShutdownTimer);
+  SaveTrackedList();
+  ChangeSettings([](SettingsBlock& b) { b.SetU16(settings_layout::version, 16); });
+  SaveSettings();
+  u.KillTimer(kSearchTimer);
+  u.KillTimer(kPatrolTimer);
+  u.KillTimer(kCommanderTimer);
+  AppendLog("全処理終了");
+  u.SendMain(WM_CLOSE_MSG, 0, 0);
+}
+
+}  // namespace
+
+void OnMainWindowCreated() { TheUi().SetTimer(kStartTimer, kStartPeriod); }
+
+std::intptr_t HandleMainMessage(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
+  switch (msg) {
+    case AM_START_PREPARE: OnStartPrepare(); return 0;
+    case AM_START_THREADS: OnStartThreads(); return 0;
+    case AM_MESSAGE_BOX:
+      return TheUi().MessageBox(reinterpret_cast<const char*>(wparam), kCaption, static_cast<unsigned>(lparam));
+    case AM_VERSION_REPLY:
+      OfferUpdate(static_cast<int>(wparam), lparam ? reinterpret_cast<const char*>(lparam) : "");
+      return 0;
+    case AM_ANOTHER_INSTANCE:
+      TheUi().PostToWindow(wparam, AM_DUPLICATE_QUIT, 0, 0);
+      AppendLog("\r\nマスター、ピオの多重起動は禁止ですよ。\r\n2ch鯖負荷軽減のため、終了要求を送りますた。\r\n");
+      return 0;
+    case AM_DUPLICATE_QUIT: OnDuplicateQuit(); return 0;
+    case AM_LOW_DISK: OnLowDisk(); return 0;
+    case WM_CLOSE_MSG: OnClose(); return 0;
+    default: return 0;
+  }
+}
+
+void OnMainTimer(int id) {
+  switch (id) {
+    case kStartTimer: OnStartTick(); break;
+    case kSearchTimer: PostToWorker(Worker::TainakaRitsu, TM_WORK); break;
+    case kPatrolTimer:
+      PostToWorker(Worker::IzumiKonata, TM_WORK);
+      PostToWorker(Worker::NagatoYuki, TM_BACKLOG, 1);
+      break;
+    case kCommanderTimer: PostToWorker(Worker::NagatoYuki, TM_WORK); break;
+    case kShutdownTimer: OnShutdownTick(); break;
+    default: break;
+  }
+}
+
+void OnMainCommand(int id) {
+  ui::Ui& u = TheUi();
+  switch (id) {
+    case 1001: u.ShowDialog("Ita"); break;
+    case 1002: PostToWorker(Worker::NagatoYuki, TM_DELETE_SELECTED); break;
+    case 1005: u.ShowDialog("Sure"); break;
+    case 1006:
+    case 1007:
+    case 1012: PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST); break;
+    case 1008:
+    case 1046: u.ShowDialog("Option"); break;
+    case 1009: ShowDebugWindowPerCheckbox(); break;
+    case 1018:
+    case 1047: u.OpenSaveFolder(); break;
+    case 1041: u.ShowDialog("Pio"); break;
+    case 1043: UpdateNgList(); break;
+    case 1044:
+      AppendLog("板移転の処理\r\n");
+      PostToWorker(Worker::NagatoYuki, TM_BOARD_MOVE);
+      break;
+    case 1045: u.ShowDialog("DatDown"); break;
+    case 1048:
+      AppendLog("バージョンアップチェック\r\n");
+      PostToWorker(Worker::NagatoYuki, TM_VERSION_CHECK);
+      break;
+    case 1049: u.SendMain(WM_CLOSE_MSG, 0, 0); break;
+    default: break;  // 1042 is greyed and does nothing
+  }
+}
+
+void OnDebugCommand(int id) {
+  switch (id) {
+    case 1001: PostToWorker(Worker::TainakaRitsu, TM_WORK); break;
+    case 1018:
+      PostToWorker(Worker::NagatoYuki, TM_BACKLOG, 1);
+      PostToWorker(Worker::IzumiKonata, TM_WORK);
+      break;
+    case 1002: PostToWorker(Worker::NagatoYuki, TM_TEST); break;
+    case 1009: ApplyRitsuCheckbox(); break;
+    case 1032: ApplyKonataCheckbox(); break;
+    default: break;
+  }
+}
+
+}  // namespace pio

@@ -1,0 +1,59 @@
+#include "app/thread_queue.h"
+
+#include "app/messages.h"
+
+namespace pio {
+namespace {
+
+std::mutex g_registry_mu;
+std::shared_ptr<MessageQueue> g_queues[3];
+
+int Index(Worker w) { return static_cast<int>(w); }
+
+}  // namespace
+
+void MessageQueue::Post(const ThreadMessage& m) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    items_.push_back(m);
+  }
+  cv_.notify_one();
+}
+
+bool MessageQueue::Get(ThreadMessage& out) {
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait(lock, [this] { return !items_.empty(); });
+  out = items_.front();
+  items_.pop_front();
+  return out.msg != WM_QUIT_MSG;
+}
+
+std::size_t MessageQueue::Size() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return items_.size();
+}
+
+std::shared_ptr<MessageQueue> CreateWorkerQueue(Worker worker) {
+  std::lock_guard<std::mutex> lock(g_registry_mu);
+  auto& slot = g_queues[Index(worker)];
+  slot = std::make_shared<MessageQueue>();
+  return slot;
+}
+
+void DestroyWorkerQueue(Worker worker) {
+  std::lock_guard<std::mutex> lock(g_registry_mu);
+  g_queues[Index(worker)].reset();
+}
+
+bool PostToWorker(Worker worker, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
+  std::shared_ptr<MessageQueue> q;
+  {
+    std::lock_guard<std::mutex> lock(g_registry_mu);
+    q = g_queues[Index(worker)];
+  }
+  if (!q) return false;
+  q->Post(ThreadMessage{msg, wparam, lparam});
+  return true;
+}
+
+}  // namespace pio

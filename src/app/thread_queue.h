@@ -1,0 +1,40 @@
+// The workers' message queues, with the semantics of a thread message queue: a post fails
+// until the receiver has created its queue (and again once it has left its loop), posts from
+// one sender arrive in order, and WM_QUIT ends the wait.
+#pragma once
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "app/runtime.h"
+
+namespace pio {
+
+struct ThreadMessage {
+  unsigned msg = 0;
+  std::uintptr_t wparam = 0;
+  std::intptr_t lparam = 0;
+};
+
+class MessageQueue {
+ public:
+  void Post(const ThreadMessage& m);
+  // Waits for the next message and removes it; false when it is WM_QUIT.
+  bool Get(ThreadMessage& out);
+  std::size_t Size();
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<ThreadMessage> items_;
+};
+
+// Called by a worker on its own thread: from now on posts to it succeed.
+std::shared_ptr<MessageQueue> CreateWorkerQueue(Worker worker);
+// Called by a worker leaving its loop: later posts fail; messages still queued are dropped.
+void DestroyWorkerQueue(Worker worker);
+
+}  // namespace pio

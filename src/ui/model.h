@@ -1,0 +1,139 @@
+// A UI without a window system: it keeps every control's state per window slot, runs the
+// main window's timers and message queue, and records message boxes. The console front end
+// and the tests use it; both drive it with Pump().
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ui/controls.h"
+#include "ui/ui.h"
+
+namespace pio::ui {
+
+class UiModel : public Ui {
+ public:
+  // The thread that constructs the model is its main thread.
+  UiModel();
+
+  // Handler of the main window's messages (AM_*, WM_CLOSE), timers and nothing else. Called on
+  // the main thread only, from Pump() or from SendMain() on the main thread.
+  using MessageHandler = std::function<std::intptr_t(unsigned, std::uintptr_t, std::intptr_t)>;
+  using TimerHandler = std::function<void(int)>;
+  void SetHandlers(MessageHandler on_message, TimerHandler on_timer);
+
+  // Builds a window's controls from its table (captions, check state off, disabled per style).
+  void CreateWindowFrom(Slot slot, const WindowSpec& spec);
+  void DestroyWindow(Slot slot);
+  bool IsShown(Slot slot);
+  bool IsEnabled(Slot slot, int id);
+  int ProgressPos(Slot slot, int id);
+  int ProgressHigh(Slot slot, int id);
+  std::vector<std::string> ListItems(Slot slot, int id);
+
+  // Timers in program time; the model converts them to real time with the clock's scale.
+  bool TimerActive(int id);
+  std::uint32_t TimerPeriod(int id);  // 0 when not set
+
+  struct Box {
+    std::string text, caption;
+    unsigned type;
+  };
+  std::vector<Box> Boxes();
+  void SetBoxAnswer(int answer);  // what MessageBox returns; 0 (closed without a choice) at first
+  std::vector<std::string> Dialogs();  // names passed to ShowDialog, oldest first
+  bool MainDestroyed();
+
+  // Handles at most one due timer or queued message, waiting up to `max_wait_ms` real time
+  // for one. Returns false when nothing was handled.
+  bool Pump(int max_wait_ms);
+  // Wakes a Pump() that is waiting (used by signal handling).
+  void Wake();
+
+  // Ui
+  bool WindowExists(Slot slot) override;
+  void ShowWindow(Slot slot, bool show) override;
+  std::string GetText(Slot slot, int id) override;
+  void SetText(Slot slot, int id, const std::string& text) override;
+  void AppendText(Slot slot, int id, const std::string& text) override;
+  int TextLength(Slot slot, int id) override;
+  bool IsChecked(Slot slot, int id) override;
+  void SetChecked(Slot slot, int id, bool checked) override;
+  void EnableControl(Slot slot, int id, bool enabled) override;
+  void SetProgressRange(Slot slot, int id, int low, int high) override;
+  void SetProgressPos(Slot slot, int id, int pos) override;
+  void ListClear(Slot slot, int id) override;
+  void ListAdd(Slot slot, int id, const std::string& line) override;
+  void ListDelete(Slot slot, int id, int index) override;
+  int ListCount(Slot slot, int id) override;
+  int ListSelection(Slot slot, int id) override;
+  void ListSetSelection(Slot slot, int id, int index) override;
+  void PostMain(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) override;
+  std::intptr_t SendMain(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) override;
+  void SetTimer(int id, std::uint32_t period_ms) override;
+  void KillTimer(int id) override;
+  int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
+  void Beep() override {}
+  void CreateDebugWindow() override;
+  void DestroyMainWindow() override;
+  int ShowDialog(const std::string& name) override;
+
+ protected:
+  struct Control {
+    ControlKind kind = ControlKind::Static;
+    std::string text;
+    bool checked = false;
+    bool enabled = true;
+    int low = 0, high = 100, pos = 0;
+    std::vector<std::string> items;
+    int selection = -1;
+  };
+  struct Window {
+    bool exists = false;
+    bool shown = false;
+    std::map<int, Control> controls;
+  };
+  // nullptr when the window or control does not exist; call with mu_ held.
+  Control* Find(Slot slot, int id);
+  std::mutex mu_;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Timer {
+    std::uint32_t period = 0;
+    Clock::time_point due;
+  };
+  struct Pending {
+    unsigned msg;
+    std::uintptr_t wparam;
+    std::intptr_t lparam;
+    bool sent = false;
+    bool done = false;
+    std::intptr_t result = 0;
+  };
+
+  std::intptr_t Dispatch(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
+
+  Window windows_[8];
+  std::map<int, Timer> timers_;
+  std::deque<std::shared_ptr<Pending>> queue_;
+  std::condition_variable cv_;       // new message, timer change or wake
+  std::condition_variable sent_cv_;  // a sent message was handled
+  std::vector<Box> boxes_;
+  int box_answer_ = 0;
+  std::vector<std::string> dialogs_;
+  bool main_destroyed_ = false;
+  bool wake_ = false;
+  std::thread::id main_thread_;
+  MessageHandler on_message_;
+  TimerHandler on_timer_;
+};
+
+}  // namespace pio::ui

@@ -1,0 +1,72 @@
+// The fake BBS: a real HTTP server on 127.0.0.1 (port chosen by the OS) that serves whatever
+// a test puts on it. It answers GET and HEAD; a path with no route gets a 404 HTML page.
+//
+//   pio::test::FakeBbs bbs;                                   // listening once constructed
+//   bbs.SetBody("/test/dat/123.dat", dat, "text/plain");      // status 200 by default
+//   bbs.AppendBody("/test/dat/123.dat", more);                // a growing dat
+//   bbs.SetBody("/gone.dat", "<html>...</html>", "text/html", 404);
+//   bbs.SetChunked("/x", true);                               // no Content-Length header
+//   bbs.SetSlow("/big", 1024, 20);                            // 1 KiB every 20 ms
+//   std::string url = bbs.Url("/test/dat/123.dat");           // "http://127.0.0.1:PORT/test/..."
+//   bbs.RequestCount("/test/dat/123.dat"); bbs.Requests()[0].Header("User-Agent");
+//
+// Bodies are raw bytes (Shift_JIS text, images with NUL bytes, anything). All methods may be
+// called from any thread while the server runs; a change applies to the next request.
+#pragma once
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pio::test {
+
+struct RecordedRequest {
+  std::string method;  // "GET" or "HEAD"
+  std::string path;    // without the query
+  std::string query;   // the text after "?", empty when none
+  std::multimap<std::string, std::string> headers;  // as received (names as the client sent them)
+
+  // The first value of a header, compared case-insensitively by name; empty when absent.
+  std::string Header(const std::string& name) const;
+  bool HasHeader(const std::string& name) const;
+};
+
+class FakeBbs {
+ public:
+  FakeBbs();   // starts listening; aborts the test program if no port can be bound
+  ~FakeBbs();  // stops the server (slow bodies in progress are cut off)
+  FakeBbs(const FakeBbs&) = delete;
+  FakeBbs& operator=(const FakeBbs&) = delete;
+
+  int port() const;
+  // "http://127.0.0.1:PORT" (no trailing slash) and that plus a path beginning with "/".
+  std::string BaseUrl() const;
+  std::string Url(const std::string& path) const;
+
+  // Route contents. SetBody creates or replaces the route (and clears chunked/slow).
+  void SetBody(const std::string& path, const std::string& body,
+               const std::string& content_type = "text/plain", int status = 200);
+  void AppendBody(const std::string& path, const std::string& more);  // creates when missing
+  void SetStatus(const std::string& path, int status);
+  // Serve the body with chunked transfer encoding: no Content-Length header.
+  void SetChunked(const std::string& path, bool chunked);
+  // Send the body `chunk_bytes` at a time with `delay_ms` between pieces (for stop tests).
+  void SetSlow(const std::string& path, std::size_t chunk_bytes, int delay_ms);
+  // Extra response headers (e.g. "Last-Modified"); replaces those set before.
+  void SetHeader(const std::string& path, const std::string& name, const std::string& value);
+  void Remove(const std::string& path);  // back to the default 404 page
+  std::string Body(const std::string& path) const;
+
+  // Every request received, oldest first.
+  std::vector<RecordedRequest> Requests() const;
+  std::size_t RequestCount() const;
+  std::size_t RequestCount(const std::string& path) const;
+  void ClearRequests();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pio::test
