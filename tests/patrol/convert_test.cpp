@@ -1,0 +1,218 @@
+#include "patrol/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fs.h"
+#include "store/data_file.h"
+#include "store/settings.h"
+#include "support/scratch_dir.h"
+
+namespace pio {
+namespace {
+
+namespace tr = tracked_record;
+
+// The pieces of one post exactly as the page script expects them, written out by hand.
+std::string NumberPiece(const std::string& n) {
+  return "<a name=\"#r" + n + "\"><a href=\"\" onmouseOver=\"javascript:g_res('<b'," + n +
+         ");\" onClick=\"javascript:no_menu('<b'," + n + "); return false;\" class=\"no\" id=\"n" + n + "\">" + n +
+         "</a></a> 名前：";
+}
+std::string IdPiece(const std::string& n, const std::string& id) {
+  return "<a href=\"\" onMouseover=\"javascript:w_res('<b'," + n + ");\" onClick=\"javascript:ID_menu('<b'," + n +
+         "); return false;\" id=\"ic" + n + "\">ID:</a><span id=\"id" + n + "\">" + id + "</span>";
+}
+
+TEST(SpliceText, ReplacesInsertsAndClampsPositions) {
+  struct Case {
+    int from, to;
+    const char* insert;
+    const char* expected;
+    int result;
+  } cases[] = {
+      {1, 3, "XY", "aXYdef", 3},     // replace "bc"
+      {2, 2, "__", "ab__cdef", 4},   // pure insertion
+      {-1, -1, "!", "abcdef!", 7},   // -1 is the end
+      {4, 1, "", "aef", 1},          // swapped positions
+      {3, 99, "Z", "abcZ", 4},       // past the end is the end
+      {99, 2, "", "ab", 2},          // from past the end, swapped with 2
+  };
+  for (const Case& c : cases) {
+    std::string text = "abcdef";
+    EXPECT_EQ(SpliceText(text, c.from, c.to, c.insert), c.result) << c.from << "," << c.to;
+    EXPECT_EQ(text, c.expected) << c.from << "," << c.to;
+  }
+}
+
+TEST(SplitDatLine, FieldsIdsAndShortLines) {
+  struct Case {
+    const char* line;
+    const char* name;
+    const char* mail;
+    const char* date;
+    bool has_id;
+    const char* id;
+    const char* body;
+  } cases[] = {
+      {"名無し<>sage<>2009/01/05(月) 07:03:05 ID:AbCdEfGh<> 本文 <>タイトル", "名無し", "sage",
+       "2009/01/05(月) 07:03:05", true, "AbCdEfGh", "本文"},
+      // Text after the ID (another space) is skipped.
+      {"a<>b<>2009/01/05 07:03:05 ID:Xy12Ab34 BE:123-2BP<> x <>", "a", "b", "2009/01/05 07:03:05", true,
+       "Xy12Ab34", "x"},
+      // No ID: the whole date field stays.
+      {"a<><>2009/01/05(月) 07:03:05<> x <>", "a", "", "2009/01/05(月) 07:03:05", false, "", "x"},
+      // Broken lines: what is there, nothing read past the line.
+      {"a<>sage", "a", "sage", "", false, "", ""},
+      {"only a name", "only a name", "", "", false, "", ""},
+      {"", "", "", "", false, "", ""},
+      {"a<>b<>c<>", "a", "b", "c", false, "", ""},
+      {"a<>b<>ID:<>z", "a", "b", "", true, "", ""},
+  };
+  for (const Case& c : cases) {
+    DatPost p = SplitDatLine(c.line);
+    EXPECT_EQ(p.name, c.name) << c.line;
+    EXPECT_EQ(p.mail, c.mail) << c.line;
+    EXPECT_EQ(p.date, c.date) << c.line;
+    EXPECT_EQ(p.has_id, c.has_id) << c.line;
+    EXPECT_EQ(p.id, c.id) << c.line;
+    EXPECT_EQ(p.body, c.body) << c.line;
+  }
+}
+
+TEST(RewriteReferences, NumbersAndRangesBecomePopUps) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"<a href=\"../test/read.cgi/b/1/3\" target=\"_blank\">&gt;&gt;3</a> x",
+       "<a onmouseOver=\"javascript:s_res('<b','3');\" href=\"#r3\">&gt;&gt;3</a> x"},
+      {"a<a href=\"../test/read.cgi/b/1/10-12\" target=\"_blank\">&gt;&gt;10-12</a>b"
+       "<a href=\"../test/read.cgi/b/1/5\" target=\"_blank\">&gt;&gt;5</a>",
+       "a<a onmouseOver=\"javascript:s_res('<b','10-12');\" href=\"#r10-12\">&gt;&gt;10-12</a>b"
+       "<a onmouseOver=\"javascript:s_res('<b','5');\" href=\"#r5\">&gt;&gt;5</a>"},
+      // Not what the BBS writes: left as it is.
+      {"<a href=\"../test/x\">link</a>", "<a href=\"../test/x\">link</a>"},
+      {"<a href=\"../test/x\">&gt;&gt;123456789</a>", "<a href=\"../test/x\">&gt;&gt;123456789</a>"},
+      {"<a href=\"../test/x\">&gt;&gt;1');alert(1)//</a>", "<a href=\"../test/x\">&gt;&gt;1');alert(1)//</a>"},
+      // Cut off: no closing, nothing read past the text.
+      {"<a href=\"../test/x\"", "<a href=\"../test/x\""},
+      {"<a href=\"../test/x\">&gt;&gt;3", "<a href=\"../test/x\">&gt;&gt;3"},
+  };
+  for (const Case& c : cases) {
+    std::string body = c.in;
+    RewriteReferences(body);
+    EXPECT_EQ(body, c.out) << c.in;
+  }
+}
+
+TEST(PostFragment, PiecesOfAPostWithIdTripAndReference) {
+  DatPost post = SplitDatLine(
+      "コテ </b>◆TRIPtrip12 <b><>sage<>2009/01/05(月) 07:03:05 ID:AbCdEfGh<> "
+      "<a href=\"../test/read.cgi/board/123/3\" target=\"_blank\">&gt;&gt;3</a> ok <>");
+  std::string out;
+  AppendPostPieces(out, 7, post, BuildBodyPiece(7, post.body, "f"));
+  EXPECT_EQ(out, NumberPiece("7") +
+                     "<span class=\"na\" id=\"name7\">コテ <span class=\"kt\">◆TRIPtrip12 </span></span>"
+                     "[<span id=\"mail7\">sage</span>]"
+                     "<span id=\"date7\"> 投函日：2009/01/05(月) 07:03:05 </span>" +
+                     IdPiece("7", "AbCdEfGh") +
+                     "<div class=\"bo\" id=\"bo7\"><a onmouseOver=\"javascript:s_res('<b','3');\" "
+                     "href=\"#r3\">&gt;&gt;3</a> ok</div>\r\n");
+
+  std::string no_id;
+  DatPost plain = SplitDatLine("名無し<><>2009/01/05(月) 07:04:00<> x <>");
+  AppendPostPieces(no_id, 1234, plain, BuildBodyPiece(1234, plain.body, "f"));
+  EXPECT_EQ(no_id, NumberPiece("1234") +
+                       "<span class=\"na\" id=\"name1234\">名無し</span>[<span id=\"mail1234\"></span>]"
+                       "<span id=\"date1234\"> 投函日：2009/01/05(月) 07:04:00 </span>"
+                       "<div class=\"bo\" id=\"bo1234\">x</div>\r\n");
+}
+
+TEST(IsPlainName, AcceptsOneFolderNameOnly) {
+  for (const char* good : {"スレタイ", "ソフト表示", "a.b", "ﾊﾟｰﾄ2", "Part 1 (x)", "COM0", "console"})
+    EXPECT_TRUE(IsPlainName(good)) << good;
+  std::string too_long(102, 'a');  // the record's folder field holds 101 bytes
+  for (const std::string& bad :
+       {std::string(), std::string("."), std::string(".."), std::string("../up"), std::string("a/b"),
+        std::string("a\\b"), std::string("a:b"), std::string("a*b"), std::string("a?b"), std::string("a\"b"),
+        std::string("a<b"), std::string("a>b"), std::string("a|b"), std::string("tab\there"), std::string("dot."),
+        std::string("space "), std::string("CON"), std::string("nul.txt"), std::string("lpt1"), too_long,
+        std::string("\x83"), std::string("a\x83\x20")})
+    EXPECT_FALSE(IsPlainName(bad)) << bad;
+  EXPECT_TRUE(IsPlainName(std::string(101, 'a')));
+}
+
+class FolderTest : public ::testing::Test {
+ protected:
+  test::ScratchDir scratch;
+  void SetUp() override { CreateDataFolders(); }
+};
+
+TEST_F(FolderTest, NextPartNumberFindsTheFirstFreeNumber) {
+  EXPECT_EQ(NextPartNumber("x"), 0);
+  platform::MakeDirectory("Save\\x");
+  EXPECT_EQ(NextPartNumber("x"), 1);
+  platform::MakeDirectory("Save\\xPart_1");
+  platform::MakeDirectory("Save\\xPart_3");
+  EXPECT_EQ(NextPartNumber("x"), 2);
+}
+
+// Titles that are not one plain folder name never reach outside Save\<one folder>: the posts
+// go to the fallback folder, numbered when it is taken.
+TEST_F(FolderTest, UnsafeOrTakenFolderNamesUseTheFallback) {
+  platform::MakeDirectory("Save\\taken");
+  const char* names[] = {"../escape", "..", "a/b", "sub\\dir", "CON", "trail.", "a:b", "taken"};
+  std::string expected = kFallbackFolder;
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    FixedRecord header(tr::kHeaderSize);
+    header.SetText(tr::folder, names[i]);
+    PrepareSaveFolder(header);
+    std::string want = std::string(kFallbackFolder) + (i == 0 ? "" : "Part_" + std::to_string(i));
+    EXPECT_EQ(header.Text(tr::folder), want) << names[i];
+    EXPECT_TRUE(platform::DirectoryExists("Save\\" + want + "\\img")) << names[i];
+  }
+  EXPECT_FALSE(test::ExistsNative("escape"));
+  EXPECT_FALSE(test::ExistsNative("Save/a"));
+  EXPECT_FALSE(test::ExistsNative("Save/sub"));
+  EXPECT_FALSE(test::ExistsNative("sub"));
+
+  FixedRecord ok(tr::kHeaderSize);
+  ok.SetText(tr::folder, "ソフト");
+  PrepareSaveFolder(ok);
+  EXPECT_EQ(ok.Text(tr::folder), "ソフト");
+  EXPECT_TRUE(platform::DirectoryExists("Save\\ソフト\\img"));
+}
+
+// A dat whose lines lost fields converts what is there and keeps each post on its own number.
+TEST_F(FolderTest, BrokenLinesKeepThePostNumbering) {
+  ReplaceSettings(NewSettingsBlock());
+  TrackedThreadRecord record;
+  record.header.SetText(tr::folder, "t");
+  const std::string complete = "a<>sage<>2009 ID:Aa<> one <>title\n"
+                               "cut<>sa\n"
+                               "\n"
+                               "d<><>2009<> four <>\n";
+  std::string dat = complete + "half line without LF<>";
+  ConvertResult r = ConvertNewPosts(dat, record, 0);
+  ASSERT_EQ(r.outcome, ConvertOutcome::Converted);
+  EXPECT_EQ(r.res_count, 4);
+  EXPECT_TRUE(r.id_seen);
+  EXPECT_EQ(r.size_to_store, static_cast<int>(dat.size()));
+  for (const char* id : {"id=\"n1\"", "id=\"n2\"", "id=\"n3\"", "id=\"n4\"", "id=\"bo4\">four</div>"})
+    EXPECT_NE(record.body.find(id), std::string::npos) << id;
+  EXPECT_EQ(record.body.find("id=\"n5\""), std::string::npos);
+  EXPECT_NE(record.body.find("<span id=\"mail2\">sa</span>"), std::string::npos);
+
+  // The next download continues with the first post not yet appended.
+  record.header.SetU16(tr::res_count, 4);
+  const std::size_t before = record.body.size();
+  r = ConvertNewPosts(complete + "e<><>2009<> five <>\n", record, 0);
+  EXPECT_EQ(r.res_count, 5);
+  EXPECT_FALSE(r.id_seen);
+  EXPECT_EQ(record.body.substr(before, NumberPiece("5").size()), NumberPiece("5"));
+}
+
+}  // namespace
+}  // namespace pio

@@ -1,0 +1,498 @@
+// The patrol visit end to end: record files in a scratch data root, the dat on the fake BBS.
+#include "patrol/patrol.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "app/messages.h"
+#include "app/runtime.h"
+#include "net/url_forms.h"
+#include "patrol/patrol_fixture.h"
+#include "patrol/patrol_jobs.h"
+#include "platform/fs.h"
+#include "store/data_file.h"
+#include "store/record_files.h"
+#include "store/settings.h"
+#include "store/tracked_list.h"
+#include "support/fake_bbs.h"
+#include "support/scratch_dir.h"
+#include "viewer/template_text.h"
+
+namespace pio {
+namespace {
+
+namespace tr = tracked_record;
+using ui::Slot;
+
+constexpr const char* kRecord = "20090105070305042.cch";
+constexpr const char* kLink = "20090105070305042.sure";
+constexpr const char* kDatPath = "/board/dat/123.dat";
+
+const std::string kPost1 = "名無しさん<>sage<>2009/01/05(月) 07:03:05 ID:AbCdEfGh<> 本文1 <>テストスレ\n";
+const std::string kPost2 = "コテ </b>◆TRIPtrip12 <b><><>2009/01/05(月) 07:04:00<> 二行目<br>です <>\n";
+const std::string kPost3 =
+    "名無し<>sage<>2009/01/05(月) 07:05:00 ID:XyZ12345<> "
+    "<a href=\"../test/read.cgi/board/123/3\" target=\"_blank\">&gt;&gt;3</a> 参照 <>\n";
+const std::string kPost4 = "四<>age<>2009/01/05(月) 08:00:00 ID:Qq9Qq9Qq<> four <>\n";
+
+// The fragments of those posts, written out by hand from the page contract.
+std::string Fragment1() {
+  return "<a name=\"#r1\"><a href=\"\" onmouseOver=\"javascript:g_res('<b',1);\" "
+         "onClick=\"javascript:no_menu('<b',1); return false;\" class=\"no\" id=\"n1\">1</a></a> 名前："
+         "<span class=\"na\" id=\"name1\">名無しさん</span>"
+         "[<span id=\"mail1\">sage</span>]"
+         "<span id=\"date1\"> 投函日：2009/01/05(月) 07:03:05 </span>"
+         "<a href=\"\" onMouseover=\"javascript:w_res('<b',1);\" onClick=\"javascript:ID_menu('<b',1); "
+         "return false;\" id=\"ic1\">ID:</a><span id=\"id1\">AbCdEfGh</span>"
+         "<div class=\"bo\" id=\"bo1\">本文1</div>\r\n";
+}
+std::string Fragment2() {
+  return "<a name=\"#r2\"><a href=\"\" onmouseOver=\"javascript:g_res('<b',2);\" "
+         "onClick=\"javascript:no_menu('<b',2); return false;\" class=\"no\" id=\"n2\">2</a></a> 名前："
+         "<span class=\"na\" id=\"name2\">コテ <span class=\"kt\">◆TRIPtrip12 </span></span>"
+         "[<span id=\"mail2\"></span>]"
+         "<span id=\"date2\"> 投函日：2009/01/05(月) 07:04:00 </span>"
+         "<div class=\"bo\" id=\"bo2\">二行目<br>です</div>\r\n";
+}
+std::string Fragment3() {
+  return "<a name=\"#r3\"><a href=\"\" onmouseOver=\"javascript:g_res('<b',3);\" "
+         "onClick=\"javascript:no_menu('<b',3); return false;\" class=\"no\" id=\"n3\">3</a></a> 名前："
+         "<span class=\"na\" id=\"name3\">名無し</span>"
+         "[<span id=\"mail3\">sage</span>]"
+         "<span id=\"date3\"> 投函日：2009/01/05(月) 07:05:00 </span>"
+         "<a href=\"\" onMouseover=\"javascript:w_res('<b',3);\" onClick=\"javascript:ID_menu('<b',3); "
+         "return false;\" id=\"ic3\">ID:</a><span id=\"id3\">XyZ12345</span>"
+         "<div class=\"bo\" id=\"bo3\"><a onmouseOver=\"javascript:s_res('<b','3');\" href=\"#r3\">"
+         "&gt;&gt;3</a> 参照</div>\r\n";
+}
+
+class PatrolTest : public ::testing::Test {
+ protected:
+  test::ScratchDir scratch;
+  test::FakeBbs bbs;
+  test::WindowModel window;
+  test::TestClock clock;
+  test::CommanderInbox commander;
+  std::string thread_url, dat_url;
+
+  void SetUp() override {
+    CreateDataFolders();
+    ReplaceSettings(NewSettingsBlock());
+    SetTrackedListText("");
+    stop_requested = false;
+    debug_mode = false;
+    ui::SetUi(&window);
+    platform::SetClockSource(&clock);
+    test::TakeMainLog(window);  // what earlier tests left
+    thread_url = bbs.Url("/test/read.cgi/board/123/");
+    dat_url = bbs.Url(kDatPath);
+  }
+  void TearDown() override {
+    platform::SetClockSource(nullptr);
+    ui::SetUi(nullptr);
+    stop_requested = false;
+    debug_mode = false;
+  }
+
+  // A record as registration leaves it (origin 2 with its ".sure" companion), or a copy of
+  // `base` with changes.
+  TrackedThreadRecord NewRecord(std::uint8_t origin = 2, const std::string& folder = "テストスレ") {
+    TrackedThreadRecord r;
+    r.header.SetText(tr::link_file, origin == 2 ? kLink : "20090101000000000.ita");
+    r.header.SetText(tr::thread_url, thread_url);
+    r.header.SetText(tr::dat_url, dat_url);
+    r.header.SetText(tr::title, "テストスレ");
+    r.header.SetText(tr::board_name, "テスト板");
+    r.header.SetU8(tr::origin, origin);
+    r.header.SetText(tr::folder, folder);
+    return r;
+  }
+  void Store(const TrackedThreadRecord& r) {
+    ASSERT_TRUE(WriteTrackedRecord(kRecord, r));
+    WriteDataFile(FOLDER_CACHE, kLink, std::string(336, '\0'), 0);
+    WriteDataFile(FOLDER_CACHE, "20090101000000000.ita", std::string(360, '\0'), 0);
+    AddTracked(thread_url);
+  }
+  TrackedThreadRecord Stored() {
+    std::optional<TrackedThreadRecord> r = ReadTrackedRecord(kRecord);
+    EXPECT_TRUE(r.has_value());
+    return r ? *r : TrackedThreadRecord();
+  }
+  std::string RecordBytes() { return ReadDataFile(FOLDER_CACHE, kRecord).value_or("<none>"); }
+  std::string Page(const std::string& folder = "テストスレ") {
+    return ReadDataFile(FOLDER_SAVE, folder + "\\index.html").value_or("");
+  }
+  std::size_t Requests() { return bbs.RequestCount(kDatPath); }
+  // A visit that is allowed by the five-minute rule.
+  void Visit() {
+    clock.tick += 400000;
+    PatrolThread(kRecord);
+  }
+};
+
+TEST_F(PatrolTest, FreshRecordBecomesAFinishedPage) {
+  const std::string dat = kPost1 + kPost2 + kPost3;
+  bbs.SetBody(kDatPath, dat);
+  Store(NewRecord());
+  std::vector<std::string> edit_1019;
+  window.on_text = [&](Slot slot, int id, const std::string& text) {
+    if (slot == Slot::Main && id == 1019) edit_1019.push_back(text);
+  };
+  const std::uint32_t start = clock.tick + 400000;
+  Visit();
+
+  TrackedThreadRecord r = Stored();
+  const std::string body = Fragment1() + Fragment2() + Fragment3();
+  EXPECT_EQ(r.body, body);
+  EXPECT_EQ(r.header.I32(tr::header_size), 504);
+  EXPECT_EQ(r.header.U16(tr::res_count), 3);
+  EXPECT_EQ(r.header.I32(tr::body_length), static_cast<int>(body.size()));
+  EXPECT_EQ(r.header.U8(tr::id_mode), 2);
+  EXPECT_EQ(r.header.I32(tr::last_dat_size), static_cast<int>(dat.size()));
+  EXPECT_EQ(r.header.U32(tr::last_read_tick), start);
+  EXPECT_EQ(r.header.U8(tr::stop_flag), 0);
+  EXPECT_EQ(r.header.Text(tr::folder), "テストスレ");
+  EXPECT_TRUE(platform::DirectoryExists("Save\\テストスレ\\img"));
+  EXPECT_EQ(Requests(), 2u);  // size, then the dat
+
+  const std::string page = Page();
+  const std::string head = TemplateText(1) +
+                           "\t\t<meta Pio-Vertion=\"16\">\r\n"
+                           "\t\t<meta Pio-SureMode=\"BE\">\r\n"
+                           "\t\t<meta Pio-ResCount=\"3\">\r\n"
+                           "\t\t<title>テストスレ" +
+                           TemplateText(2) + "2009年1月5日　9時5分現在、現存</span>しています。<br>関連リンク:<a href=\"" +
+                           bbs.Url("/board/") + "\" target=\"_blank\">テスト板</a>/<a href=\"" + thread_url +
+                           "\" target=\"_blank\">このスレを開く</a>" + TemplateText(3);
+  EXPECT_EQ(page.substr(0, head.size()), head);
+  EXPECT_LT(page.find("<meta Pio-SureMode=\"BE\">"), 299u);
+  const std::string tail = TemplateText(4) +
+                           "\t\t<form name=\"maxres_\"><input type=\"hidden\" name=\"maxres\" value=\"3\"></form>\r\n\r\n"
+                           "\t\t<!--IDの有無・有りなら1,無しなら0-->\r\n"
+                           "\t\t<form name=\"beid_\"><input type=\"hidden\" id=\"beid\" value=\"1\"></form>" +
+                           TemplateText(5);
+  EXPECT_EQ(page, head + body + tail);
+
+  // The windows: the thread shown while it is downloaded, then "-"; labels and bars.
+  EXPECT_EQ(edit_1019, (std::vector<std::string>{"テストスレ", "-"}));
+  EXPECT_EQ(window.LastText(Slot::Show, 1003), "3");
+  EXPECT_EQ(window.LastText(Slot::Show, 1010), "3");
+  EXPECT_EQ(window.ranges[window.K(Slot::Show, 1030)], std::make_pair(1, 3));
+  EXPECT_EQ(window.LastPos(Slot::Show, 1030), 0);
+  EXPECT_EQ(window.LastPos(Slot::Show, 1034), 0);
+
+  // Next visit: one more post, appended after the stored ones; the raw dat is kept too.
+  ChangeSettings([](SettingsBlock& s) { s.SetU8(settings_layout::write_raw_dat, 1); });
+  bbs.AppendBody(kDatPath, kPost4);
+  Visit();
+  r = Stored();
+  EXPECT_EQ(r.header.U16(tr::res_count), 4);
+  EXPECT_EQ(r.body.substr(0, body.size()), body);
+  EXPECT_NE(r.body.find("<span id=\"id4\">Qq9Qq9Qq</span><div class=\"bo\" id=\"bo4\">four</div>\r\n"),
+            std::string::npos);
+  EXPECT_EQ(r.header.I32(tr::last_dat_size), static_cast<int>((dat + kPost4).size()));
+  EXPECT_EQ(ReadDataFile(FOLDER_SAVE, "テストスレ\\123.dat").value_or(""), dat + kPost4);
+  EXPECT_NE(Page().find("<meta Pio-ResCount=\"4\">"), std::string::npos);
+}
+
+// Visits that change nothing but, at most, the time of the last read.
+TEST_F(PatrolTest, SizeUnchangedMissingOrDownloadFailed) {
+  const std::string dat = kPost1 + kPost2;
+  TrackedThreadRecord base = NewRecord();
+  base.header.SetI32(tr::last_dat_size, static_cast<int>(dat.size()));
+
+  {  // unchanged size: only last_read_tick moves, no download
+    bbs.SetBody(kDatPath, dat);
+    Store(base);
+    Visit();
+    TrackedThreadRecord r = Stored();
+    EXPECT_EQ(r.header.U32(tr::last_read_tick), clock.tick.load());
+    r.header.SetU32(tr::last_read_tick, 0);
+    EXPECT_EQ(r.Bytes(), base.Bytes());
+    EXPECT_EQ(Requests(), 1u);
+  }
+  {  // no Content-Length: record untouched
+    bbs.ClearRequests();
+    bbs.SetBody(kDatPath, dat + kPost3);
+    bbs.SetChunked(kDatPath, true);
+    Store(base);
+    Visit();
+    EXPECT_EQ(RecordBytes(), base.Bytes());
+    EXPECT_EQ(Requests(), 1u);
+  }
+  {  // the download is cut off (a stop request while it runs): record untouched
+    bbs.ClearRequests();
+    bbs.SetBody(kDatPath, std::string(200000, 'x'));
+    bbs.SetSlow(kDatPath, 1000, 5);
+    Store(base);
+    std::thread stopper([&] {
+      for (int i = 0; i < 2000 && bbs.RequestCount(kDatPath) < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      stop_requested = true;
+    });
+    Visit();
+    stopper.join();
+    EXPECT_EQ(Requests(), 2u);
+    EXPECT_EQ(RecordBytes(), base.Bytes());
+    EXPECT_EQ(window.LastText(Slot::Main, 1019), "-");
+    EXPECT_FALSE(platform::DirectoryExists("Save\\テストスレ"));
+  }
+}
+
+TEST_F(PatrolTest, FiveMinuteRuleUnlessDebugMode) {
+  bbs.SetBody(kDatPath, kPost1);
+  struct Case {
+    std::uint32_t since_last_read;
+    bool debug;
+    bool visits;
+  } cases[] = {{1000, false, false}, {300000, false, false}, {300001, false, true}, {1000, true, true}};
+  for (const Case& c : cases) {
+    TrackedThreadRecord r = NewRecord();
+    r.header.SetU32(tr::last_read_tick, clock.tick - c.since_last_read);
+    r.header.SetI32(tr::last_dat_size, static_cast<int>(kPost1.size()));
+    Store(r);
+    debug_mode = c.debug;
+    bbs.ClearRequests();
+    PatrolThread(kRecord);
+    EXPECT_EQ(Requests(), c.visits ? 1u : 0u) << c.since_last_read << " " << c.debug;
+    if (!c.visits) {
+      EXPECT_EQ(RecordBytes(), r.Bytes());
+    }
+  }
+}
+
+TEST_F(PatrolTest, NothingNewKeepsTheStoredSize) {
+  const std::string dat = kPost1 + kPost2;
+  bbs.SetBody(kDatPath, dat);
+  Store(NewRecord());
+  Visit();
+  TrackedThreadRecord before = Stored();
+
+  // Posts deleted on the server: the file shrank, its line count did not grow.
+  bbs.SetBody(kDatPath, kPost1 + "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n");
+  Visit();
+  TrackedThreadRecord r = Stored();
+  EXPECT_EQ(r.header.I32(tr::last_dat_size), static_cast<int>(dat.size()));
+  EXPECT_EQ(r.header.U32(tr::last_read_tick), clock.tick.load());
+  EXPECT_EQ(r.body, before.body);
+  EXPECT_EQ(r.header.U16(tr::res_count), 2);
+  EXPECT_EQ(Requests(), 4u);
+}
+
+// A thread that fell out of its board: page DOWN only when it has posts; record, companion
+// (user-registered only) and address go.
+TEST_F(PatrolTest, DatFallenEndsTheTracking) {
+  struct Case {
+    std::uint8_t origin;
+    bool converted_before;
+    const char* answer;
+  } cases[] = {
+      {2, true, "<html><body><div class=\"x\">dat落ち</div></body></html>"},
+      {1, true, "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">\n<html>moved</html>"},
+      {2, false, "<html><div id=\"e\">x</div></html>"},
+  };
+  for (const Case& c : cases) {
+    platform::RemoveTree("Save\\テストスレ");
+    bbs.SetBody(kDatPath, kPost1 + kPost2);
+    Store(NewRecord(c.origin));
+    if (c.converted_before) Visit();
+    commander.Take();
+    bbs.SetBody(kDatPath, c.answer, "text/html");
+    Visit();
+
+    EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord)));
+    EXPECT_EQ(platform::FileExists("Cache\\" + std::string(kLink)), c.origin != 2);
+    EXPECT_TRUE(platform::FileExists("Cache\\20090101000000000.ita"));
+    EXPECT_FALSE(IsTracked(thread_url));
+    const std::string page = Page();
+    if (c.converted_before) {
+      EXPECT_NE(page.find("\t\t<meta Pio-SureMode=\"DOWN\">\r\n"), std::string::npos);
+      EXPECT_NE(page.find("9時5分、dat落ち確認</span>しました。<br>関連リンク:<a href=\""), std::string::npos);
+      EXPECT_NE(page.find(Fragment2() + TemplateText(4)), std::string::npos);
+    } else {
+      EXPECT_EQ(page, "");
+    }
+    int count = 0, refresh = 0;
+    for (unsigned msg : commander.Take()) {
+      count += msg == TM_TRACKED_COUNT;
+      refresh += msg == TM_REFRESH_LIST;
+    }
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(refresh, c.origin == 2 ? 2 : 1);
+  }
+}
+
+// stop_flag (an accepted SKIP, or the user's list deletion) ends the thread without any request.
+TEST_F(PatrolTest, StopFlagWritesTheSkipPage) {
+  for (std::uint8_t origin : {2, 1}) {
+    platform::RemoveTree("Save\\テストスレ");
+    SetTrackedListText("");
+    bbs.SetBody(kDatPath, kPost1 + kPost2);
+    Store(NewRecord(origin));
+    Visit();
+    TrackedThreadRecord r = Stored();
+    r.header.SetU8(tr::stop_flag, 1);
+    ASSERT_TRUE(WriteTrackedRecord(kRecord, r));
+    bbs.ClearRequests();
+    commander.Take();
+    PatrolThread(kRecord);  // at once: no five-minute rule, no network
+
+    EXPECT_EQ(Requests(), 0u);
+    EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord)));
+    EXPECT_EQ(platform::FileExists("Cache\\" + std::string(kLink)), origin != 2);
+    EXPECT_EQ(IsTracked(thread_url), origin != 2);
+    const std::string page = Page();
+    EXPECT_NE(page.find("\t\t<meta Pio-SureMode=\"SKIP\">\r\n"), std::string::npos);
+    EXPECT_NE(page.find("9時5分追跡中止</span>しました。<br>関連リンク：<a href=\""), std::string::npos);
+    EXPECT_NE(page.find(Fragment1() + Fragment2()), std::string::npos);
+    std::vector<unsigned> expected = {TM_TRACKED_COUNT};
+    if (origin == 2) expected.insert(expected.begin(), TM_URLS_CHANGED);  // the list removal
+    EXPECT_EQ(commander.Take(), expected);
+  }
+}
+
+// A record deleted from the list before its first conversion has no folder of its own: no page.
+TEST_F(PatrolTest, StopFlagBeforeAnyPostWritesNoPage) {
+  platform::MakeDirectory("Save\\テストスレ");  // someone else's folder of the same name
+  TrackedThreadRecord r = NewRecord();
+  r.header.SetU8(tr::stop_flag, 1);
+  Store(r);
+  PatrolThread(kRecord);
+  EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord)));
+  EXPECT_FALSE(platform::FileExists("Save\\テストスレ\\index.html"));
+}
+
+TEST_F(PatrolTest, TitleThatIsNoFolderNameUsesTheFallback) {
+  bbs.SetBody(kDatPath, kPost1);
+  Store(NewRecord(2, "../../outside"));
+  Visit();
+  TrackedThreadRecord r = Stored();
+  EXPECT_EQ(r.header.Text(tr::folder), "ピオの特製フォルダ");
+  EXPECT_EQ(r.header.U16(tr::res_count), 1);
+  EXPECT_NE(Page("ピオの特製フォルダ").find(Fragment1()), std::string::npos);
+  EXPECT_FALSE(test::ExistsNative("../outside"));
+  EXPECT_FALSE(test::ExistsNative("outside"));
+  EXPECT_EQ(test::TakeMainLog(window), "【../../outside】ってフォルダ作成失敗。\r\n【ピオの特製フォルダ】を代わりに使うね。\r\n");
+}
+
+// The save folder vanished (moved away by hand): the record goes, the address stays.
+TEST_F(PatrolTest, MissingSaveFolderDropsTheRecord) {
+  bbs.SetBody(kDatPath, kPost1);
+  Store(NewRecord());
+  Visit();
+  platform::RemoveTree("Save\\テストスレ");
+  bbs.AppendBody(kDatPath, kPost2);
+  Visit();
+  EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord)));
+  EXPECT_TRUE(platform::FileExists("Cache\\" + std::string(kLink)));
+  EXPECT_TRUE(IsTracked(thread_url));
+  EXPECT_FALSE(platform::DirectoryExists("Save\\テストスレ"));
+}
+
+// Ten minutes of program time run out after a few posts: the size stored is one less, so the
+// next visit downloads again and goes on from the first post not appended.
+TEST_F(PatrolTest, TimeLimitStoresSizeMinusOneAndTheNextVisitContinues) {
+  std::string dat;
+  for (int i = 0; i < 8; ++i) dat += (i % 2 ? kPost2 : kPost1);
+  bbs.SetBody(kDatPath, dat);
+  Store(NewRecord());
+  clock.step = 150000;  // every reading of the clock is 150 s later
+  Visit();
+  clock.step = 0;
+  TrackedThreadRecord r = Stored();
+  const int first = r.header.U16(tr::res_count);
+  EXPECT_GE(first, 1);
+  EXPECT_LT(first, 8);
+  EXPECT_EQ(r.header.I32(tr::last_dat_size), static_cast<int>(dat.size()) - 1);
+
+  Visit();
+  r = Stored();
+  EXPECT_EQ(r.header.U16(tr::res_count), 8);
+  EXPECT_EQ(r.header.I32(tr::last_dat_size), static_cast<int>(dat.size()));
+  for (int i = 1; i <= 8; ++i) {  // every post once
+    const std::string id = "id=\"n" + std::to_string(i) + "\"";
+    const std::size_t at = r.body.find(id);
+    EXPECT_NE(at, std::string::npos) << i;
+    EXPECT_EQ(r.body.find(id, at + 1), std::string::npos) << i;
+  }
+  EXPECT_EQ(r.body.find("id=\"n9\""), std::string::npos);
+
+  // While "KILL" is ticked the limit is not enforced: the start time follows the clock.
+  bbs.AppendBody(kDatPath, dat);
+  window.SetChecked(Slot::Show, 1036, true);
+  clock.step = 150000;
+  Visit();
+  clock.step = 0;
+  r = Stored();
+  EXPECT_EQ(r.header.U16(tr::res_count), 16);
+  EXPECT_EQ(r.header.I32(tr::last_dat_size), static_cast<int>(2 * dat.size()));
+}
+
+TEST_F(PatrolTest, StopRequestDuringConversionKeepsWhatWasConverted) {
+  const std::string dat = kPost1 + kPost2 + kPost3 + kPost4;
+  bbs.SetBody(kDatPath, dat);
+  Store(NewRecord());
+  window.on_text = [](Slot slot, int id, const std::string& text) {
+    if (slot == Slot::Show && id == 1010 && text == "3") stop_requested = true;
+  };
+  Visit();
+  window.on_text = nullptr;
+  stop_requested = false;
+  TrackedThreadRecord r = Stored();
+  EXPECT_EQ(r.header.U16(tr::res_count), 2);
+  EXPECT_EQ(r.body, Fragment1() + Fragment2());
+  EXPECT_LT(r.header.I32(tr::last_dat_size), static_cast<int>(dat.size()));
+
+  Visit();
+  r = Stored();
+  EXPECT_EQ(r.header.U16(tr::res_count), 4);
+  EXPECT_EQ(r.body.substr(0, (Fragment1() + Fragment2() + Fragment3()).size()), Fragment1() + Fragment2() + Fragment3());
+}
+
+// A list deletion or a board move made while the visit was downloading is not lost.
+TEST_F(PatrolTest, ChangesMadeDuringTheVisitSurvive) {
+  bbs.SetBody(kDatPath, kPost1);
+  bbs.SetBody("/moved/dat/123.dat", kPost1);
+  Store(NewRecord());
+  bool changed = false;
+  window.on_text = [&](Slot slot, int id, const std::string&) {
+    if (changed || slot != Slot::Main || id != 1019) return;
+    changed = true;
+    TrackedThreadRecord other = Stored();
+    other.header.SetU8(tr::stop_flag, 1);
+    ASSERT_TRUE(MoveRecordToBoard(other, bbs.Url("/moved/")));
+    ASSERT_TRUE(WriteTrackedRecord(kRecord, other));
+  };
+  Visit();
+  TrackedThreadRecord r = Stored();
+  EXPECT_EQ(r.header.U16(tr::res_count), 1);
+  EXPECT_EQ(r.header.U8(tr::stop_flag), 1);
+  EXPECT_EQ(r.header.Text(tr::thread_url), bbs.Url("/test/read.cgi/moved/123/"));
+  EXPECT_EQ(r.header.Text(tr::dat_url), bbs.Url("/moved/dat/123.dat"));
+}
+
+TEST_F(PatrolTest, PatrolNextTakesRecordsInTurnAndWraps) {
+  PatrolNext();  // no record at all
+  EXPECT_EQ(bbs.RequestCount(), 0u);
+
+  bbs.SetBody(kDatPath, kPost1);
+  bbs.SetBody("/other/dat/9.dat", kPost1);
+  Store(NewRecord());
+  TrackedThreadRecord second = NewRecord(1, "other");
+  second.header.SetText(tr::dat_url, bbs.Url("/other/dat/9.dat"));
+  second.header.SetText(tr::thread_url, bbs.Url("/test/read.cgi/other/9/"));
+  ASSERT_TRUE(WriteTrackedRecord("20090105070305043.cch", second));
+
+  BeginPatrol();
+  debug_mode = true;  // every visit goes to the network
+  for (int i = 0; i < 4; ++i) RunPatrolJob();
+  EndPatrol();
+  // Each record twice: size and download, then size unchanged.
+  EXPECT_EQ(bbs.RequestCount(kDatPath), 3u);
+  EXPECT_EQ(bbs.RequestCount("/other/dat/9.dat"), 3u);
+}
+
+}  // namespace
+}  // namespace pio
