@@ -27,6 +27,8 @@ std::optional<std::int64_t> FileSize(const std::string& store_path);
 bool MakeDirectory(const std::string& store_path);
 // Removes a folder and everything in it. Never follows links out of it.
 bool RemoveTree(const std::string& store_path);
+// Removes a folder only when it is empty; false when it is missing or holds anything.
+bool RemoveEmptyDirectory(const std::string& store_path);
 // Moves a file or folder; falls back to copy-then-delete across volumes. On failure the
 // source is left as it was.
 bool MovePath(const std::string& from, const std::string& to);

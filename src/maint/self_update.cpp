@@ -1,0 +1,136 @@
+#include "maint/self_update.h"
+
+#include <atomic>
+#include <cstdint>
+
+#include "app/messages.h"
+#include "app/runtime.h"
+#include "maint/maint_jobs.h"
+#include "maint/texts.h"
+#include "net/http.h"
+#include "platform/clock.h"
+#include "platform/env.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "store/data_file.h"
+#include "store/fixed_record.h"
+#include "store/records.h"
+#include "store/text.h"
+#include "ui/ui.h"
+
+namespace pio {
+namespace {
+
+namespace su = self_update;
+
+constexpr Field kReplyMessage{6, 101};
+constexpr Field kReplyUrl{107, 101};
+// Handing over waits for the other process to let go of its file, but not for ever.
+constexpr int kHandOverTries = 300;  // 100 ms apart
+constexpr int kCleanUpTries = 30;
+
+std::atomic<ProgramStarter> g_starter{nullptr};
+
+bool Start(const std::string& path) {
+  ProgramStarter starter = g_starter.load();
+  return starter ? starter(path) : platform::StartProgram(path);
+}
+
+void CloseMainWindow() { ui::TheUi().SendMain(WM_CLOSE_MSG, 0, 0); }
+
+// Renames `from` to `to`, retrying every 100 ms while `from` is still there.
+bool RenameWhenFree(const std::string& from, const std::string& to, int tries) {
+  for (int i = 0; i < tries; ++i) {
+    platform::MovePath(from, to);
+    if (!platform::FileExists(from)) return true;
+    platform::SleepMs(100);
+  }
+  return false;
+}
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+void SetProgramStarter(ProgramStarter starter) { g_starter.store(starter); }
+
+void CheckVersion() {
+  std::string body;
+  if (!HttpFetch(platform::UpdateUrl() + "pio.up", body)) return;
+  FixedRecord reply(su::kReplySize, body);
+  if (reply.bytes().compare(0, 4, std::string("PIO\0", 4)) != 0) {
+    static const char kNoData[] =
+        "データ取得失敗。\r\n作者さん、もしかしてもう更新する気が無いのかも…？";
+    ui::TheUi().PostMain(AM_MESSAGE_BOX, reinterpret_cast<std::uintptr_t>(kNoData),
+                         ui::MB_ICONWARNING_);
+    return;
+  }
+  // Sent, not posted: the text stays alive until the main thread is done with it.
+  std::string message = reply.Text(kReplyMessage);
+  ui::TheUi().SendMain(AM_VERSION_REPLY, reply.U16(4), reinterpret_cast<std::intptr_t>(message.c_str()));
+  AppendLog("ダウンロードURL：\r\n" + reply.Text(kReplyUrl) + "\r\n");
+}
+
+void OfferUpdate(int version, const std::string& text) {
+  ui::Ui& u = ui::TheUi();
+  if (version <= kPioVersion) {
+    AppendLog("バージョンアップ必要無し。\r\n");
+    return;
+  }
+  AppendLog(text);
+  u.MessageBox(text, NumberText(version), ui::MB_OK_);
+  if (u.MessageBox("新バージョンが利用できます。自動バージョンアップを実行しますか?", "ピオ", ui::MB_YESNO_) != ui::ID_YES)
+    return;
+  std::string exe;
+  // An error page is delivered as a body too; only a Windows executable is worth installing.
+  if (!HttpFetch(platform::UpdateUrl() + "n.exe", exe) || exe.compare(0, 2, "MZ") != 0) {
+    AppendLog("ダウンロード失敗？\r\n");
+    return;
+  }
+  if (WriteDataFile(FOLDER_NONE, su::kDownloaded, exe, 0) != exe.size()) {
+    DeleteDataFile(FOLDER_NONE, su::kDownloaded);
+    AppendLog("新しいピオを保存できなかったよ。。。ディスクを確認してね。\r\n");
+    return;
+  }
+  u.MessageBox(FarewellLetterText(), "ピオ", ui::MB_OK_);
+  if (!Start(su::kDownloaded)) {
+    // Closing now would leave the user with no Pio at all.
+    AppendLog("新しいピオを起動できなかったよ。。。このまま続けるね。\r\n");
+    return;
+  }
+  CloseMainWindow();
+}
+
+void FinishSelfUpdateAs(const std::string& executable_path) {
+  if (Contains(executable_path, su::kPrevious)) {
+    // Third start: put the new version in place and hand over to it.
+    if (RenameWhenFree(su::kDownloaded, su::kInstalled, kHandOverTries) && Start(su::kInstalled)) CloseMainWindow();
+    return;
+  }
+  if (Contains(executable_path, su::kDownloaded)) {
+    // Second start: move the old version aside once it has let go of its file. A Pio_old.exe
+    // left from an earlier update would block the rename for good; it is stale only while
+    // there is a Pio.exe to move.
+    if (platform::FileExists(su::kInstalled)) platform::DeleteFile(su::kPrevious);
+    if (!RenameWhenFree(su::kInstalled, su::kPrevious, kHandOverTries)) {
+      AppendLog("前のピオがまだ動いてるみたい。入れ替えはまた今度ね。\r\n");
+      return;
+    }
+    bool started = Start(su::kPrevious);
+    WriteDataFile(FOLDER_NONE, su::kProfileFile, ProfileText(), 0);
+    if (started)
+      CloseMainWindow();
+    else
+      AppendLog("前のピオを起動できなかったよ。。。このまま続けるね。\r\n");
+    return;
+  }
+  // Normal start: the previous version may still be on its way out.
+  for (int i = 0; i < kCleanUpTries && platform::FileExists(su::kPrevious); ++i) {
+    if (platform::DeleteFile(su::kPrevious)) break;
+    platform::SleepMs(100);
+  }
+}
+
+void FinishSelfUpdate() { FinishSelfUpdateAs(platform::ExecutablePath()); }
+
+}  // namespace pio

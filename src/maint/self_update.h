@@ -1,0 +1,25 @@
+// The self-update: the version reply, the offer, and the three-start swap of the executables.
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace pio {
+
+namespace self_update {
+constexpr const char* kInstalled = "Pio.exe";
+constexpr const char* kDownloaded = "Pio_new.exe";
+constexpr const char* kPrevious = "Pio_old.exe";
+constexpr const char* kProfileFile = "このテキストはサービスだから、安心して読んでほしい.txt";
+constexpr std::size_t kReplySize = 208;
+}  // namespace self_update
+
+// FinishSelfUpdate for a given path of the running executable (FinishSelfUpdate passes its
+// own); the files it renames lie in the current directory.
+void FinishSelfUpdateAs(const std::string& executable_path);
+
+// How the update starts the next executable: platform::StartProgram unless a test replaces
+// it (nullptr restores it).
+using ProgramStarter = bool (*)(const std::string& path);
+void SetProgramStarter(ProgramStarter starter);
+
+}  // namespace pio

@@ -1,0 +1,19 @@
+#include <windows.h>
+
+#include "platform/encoding.h"
+#include "platform/fs.h"
+
+namespace pio::platform {
+
+bool RemoveEmptyDirectory(const std::string& store_path) {
+  std::wstring w = WideFromSjis(store_path);
+  for (wchar_t& c : w)
+    if (c == L'/') c = L'\\';
+  DWORD attr = ::GetFileAttributesW(w.c_str());
+  // A junction is a link, not a folder of ours: leave it.
+  if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY) || (attr & FILE_ATTRIBUTE_REPARSE_POINT))
+    return false;
+  return ::RemoveDirectoryW(w.c_str()) != 0;  // refuses a folder that holds anything
+}
+
+}  // namespace pio::platform

@@ -1,0 +1,144 @@
+// The archive dialog's logic: what each button queues, the destination check and its storing,
+// and the close refusal while work is queued.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/messages.h"
+#include "archive/archive_dialog.h"
+#include "archive/archive_jobs.h"
+#include "archive/recording_ui.h"
+#include "store/data_file.h"
+#include "store/settings.h"
+#include "support/runtime_stand_in.h"
+#include "support/scratch_dir.h"
+
+namespace pio {
+namespace {
+
+namespace ad = archive_dialog;
+using ui::Slot;
+
+std::vector<unsigned> PostedMessages() {
+  std::vector<unsigned> out;
+  for (const test::Posted& p : test::TakePosted()) {
+    EXPECT_EQ(p.worker, Worker::NagatoYuki);
+    out.push_back(p.msg);
+  }
+  return out;
+}
+
+class ArchiveDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateDataFolders();
+    ReplaceSettings(NewSettingsBlock());
+    InitArchiveDialog();
+    test::TakePosted();
+  }
+  std::string StoredDestination() { return Settings().Text(settings_layout::archive_folder); }
+
+  test::ScratchDir dir;
+  test::RecordingUi ui;
+};
+
+TEST_F(ArchiveDialog, EachButtonQueuesItsOperationOnTheCommander) {
+  const std::pair<int, unsigned> buttons[] = {{ad::kEarly, TM_DELETE_EARLY_FALLEN},
+                                              {ad::kSkip, TM_DELETE_SKIPPED},
+                                              {ad::kWordRun, TM_DELETE_BY_WORD},
+                                              {ad::kImageless, TM_DELETE_IMAGELESS}};
+  for (auto [button, msg] : buttons) {
+    OnArchiveButton(button);
+    OnArchiveButton(button);  // pressed twice: queued twice
+    EXPECT_EQ(PostedMessages(), (std::vector<unsigned>{msg, msg}));
+  }
+  EXPECT_EQ(ArchiveBusyCount(), 8);
+  OnArchiveButton(ad::kClose);  // not a run button
+  EXPECT_TRUE(PostedMessages().empty());
+}
+
+TEST_F(ArchiveDialog, CloseIsRefusedUntilEveryQueuedOperationHasEnded) {
+  OnArchiveButton(ad::kSkip);
+  OnArchiveButton(ad::kSkip);
+  EXPECT_FALSE(ArchiveDialogMayClose());
+  ASSERT_EQ(ui.Boxes().size(), 1u);
+  EXPECT_EQ(ui.Boxes()[0].text, "マスター、命令実行中ですよ。終わるまで待ってください。");
+  EXPECT_EQ(ui.Boxes()[0].caption, "ピオ");
+  DeleteSkippedFolders();
+  EXPECT_FALSE(ArchiveDialogMayClose());
+  DeleteSkippedFolders();
+  EXPECT_EQ(ui.History(Slot::DatDown, ad::kSkipStatus).back(), "完了");
+  EXPECT_TRUE(ArchiveDialogMayClose());
+  EXPECT_EQ(ui.Boxes().size(), 2u);
+  // An operation run without the dialog never drives the count below zero.
+  DeleteSkippedFolders();
+  OnArchiveButton(ad::kSkip);
+  EXPECT_FALSE(ArchiveDialogMayClose());
+}
+
+TEST_F(ArchiveDialog, OperationsFromAnotherThreadKeepTheCountExact) {
+  for (int i = 0; i < 200; ++i) OnArchiveButton(ad::kImageless);
+  std::thread commander([] {
+    for (int i = 0; i < 200; ++i) DeleteImagelessFallenFolders();
+  });
+  commander.join();
+  EXPECT_EQ(ArchiveBusyCount(), 0);
+}
+
+TEST_F(ArchiveDialog, MissingDestinationIsRefusedAndNotStored) {
+  ui.SetText(Slot::DatDown, ad::kDestination, "NoSuchFolder");
+  OnArchiveButton(ad::kMove);
+  ASSERT_EQ(ui.Boxes().size(), 1u);
+  EXPECT_EQ(ui.Boxes()[0].text, "指定されたフォルダが見つからないみたいなんですけど。。。");
+  EXPECT_EQ(ui.Boxes()[0].type, ui::MB_OK_);
+  EXPECT_TRUE(PostedMessages().empty());
+  EXPECT_EQ(ArchiveBusyCount(), 0);
+  EXPECT_EQ(StoredDestination(), "");
+}
+
+TEST_F(ArchiveDialog, ExistingDestinationIsQueuedStoredAndShownAtTheNextOpening) {
+  std::filesystem::create_directories("Archive");
+  ui.SetText(Slot::DatDown, ad::kDestination, "Archive");
+  OnArchiveButton(ad::kMove);
+  EXPECT_TRUE(ui.Boxes().empty());
+  EXPECT_EQ(PostedMessages(), (std::vector<unsigned>{TM_MOVE_DAT_FALLEN}));
+  EXPECT_EQ(StoredDestination(), "Archive");
+  EXPECT_EQ(Settings().bytes().substr(214, 8), std::string("Archive\0", 8));
+
+  ui.SetText(Slot::DatDown, ad::kDestination, "");
+  while (ArchiveBusyCount() > 0) ArchiveJobDone();
+  InitArchiveDialog();
+  EXPECT_EQ(ui.GetText(Slot::DatDown, ad::kDestination), "Archive");
+}
+
+TEST_F(ArchiveDialog, DestinationTooLongForTheSettingsIsRefusedInWords) {
+  // An existing folder whose path is longer than the 200 bytes the settings can hold.
+  std::string longest = dir.path() + "/" + std::string(100, 'a') + "/" + std::string(100, 'b');
+  std::filesystem::create_directories(longest);
+  ASSERT_GT(longest.size(), ad::kMaxDestination);
+  ui.SetText(Slot::DatDown, ad::kDestination, longest);
+  OnArchiveButton(ad::kMove);
+  ASSERT_EQ(ui.Boxes().size(), 1u);
+  EXPECT_EQ(ui.Boxes()[0].caption, "ピオ");
+  EXPECT_TRUE(PostedMessages().empty());
+  EXPECT_EQ(StoredDestination(), "");
+
+  // Exactly 200 bytes fits.
+  std::string fits = longest.substr(0, ad::kMaxDestination);
+  std::filesystem::create_directories(fits);
+  ui.SetText(Slot::DatDown, ad::kDestination, fits);
+  OnArchiveButton(ad::kMove);
+  EXPECT_EQ(PostedMessages().size(), 1u);
+  EXPECT_EQ(StoredDestination(), fits);
+}
+
+TEST_F(ArchiveDialog, PickedFolderAlwaysEndsInASeparator) {
+  SetPickedArchiveFolder("C:\\Users\\master\\Archive");
+  EXPECT_EQ(ui.GetText(Slot::DatDown, ad::kDestination), "C:\\Users\\master\\Archive\\");
+  SetPickedArchiveFolder("D:\\");
+  EXPECT_EQ(ui.GetText(Slot::DatDown, ad::kDestination), "D:\\");
+}
+
+}  // namespace
+}  // namespace pio

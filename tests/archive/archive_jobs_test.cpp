@@ -1,0 +1,235 @@
+// The five archive operations on real Save\ trees in a scratch folder, with pages made by the
+// program's own page writer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/archive_dialog.h"
+#include "archive/archive_jobs.h"
+#include "archive/archive_paths.h"
+#include "archive/recording_ui.h"
+#include "patrol/thread_page.h"
+#include "platform/fs.h"
+#include "store/data_file.h"
+#include "store/records.h"
+#include "support/runtime_stand_in.h"
+#include "support/scratch_dir.h"
+
+namespace pio {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ad = archive_dialog;
+using test::ExistsNative;
+using test::WriteNative;
+using ui::Slot;
+
+constexpr int kNoImg = -1;
+
+// Save\<name> as the patrol leaves it: index.html in `mode`, the raw dat, and img\ holding
+// `images` files (no img\ at all for kNoImg). `name` is ASCII so the native path is the same.
+void MakeThread(const std::string& name, int mode, int res_count, int images = 0) {
+  FixedRecord h(tracked_record::kHeaderSize);
+  h.SetText(tracked_record::title, "title of " + name);
+  h.SetText(tracked_record::thread_url, "http://hoge.2ch.net/test/read.cgi/news/1234567890/");
+  h.SetText(tracked_record::board_name, "news");
+  h.SetU16(tracked_record::res_count, static_cast<std::uint16_t>(res_count));
+  h.SetU8(tracked_record::id_mode, 2);
+  WriteNative("Save/" + name + "/index.html", BuildThreadPage(h, "<dt>posts</dt>\r\n", mode, {2009, 1, 5, 7, 3, 5, 0}));
+  WriteNative("Save/" + name + "/1234567890.dat", "dat lines\n");
+  if (images >= 0) fs::create_directories("Save/" + name + "/img");
+  for (int i = 0; i < images; ++i) WriteNative("Save/" + name + "/img/" + std::to_string(i) + ".jpg", "JFIF");
+}
+
+std::set<std::string> SaveNames() {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator("Save")) out.insert(e.path().filename().string());
+  return out;
+}
+
+class ArchiveJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateDataFolders();
+    test::TakePosted();
+    while (ArchiveBusyCount() > 0) ArchiveJobDone();
+  }
+  // One press of the button, then the commander's run of the operation.
+  void Press(int button, void (*operation)()) {
+    OnArchiveButton(button);
+    ASSERT_EQ(ArchiveBusyCount(), 1);
+    operation();
+    EXPECT_EQ(ArchiveBusyCount(), 0);
+  }
+
+  test::ScratchDir dir;
+  test::RecordingUi ui;
+};
+
+TEST_F(ArchiveJobs, EarlyFallenDeletionTakesOnlyFallenThreadsBelowPost20) {
+  MakeThread("down19", PAGE_DOWN, 19);
+  MakeThread("down20", PAGE_DOWN, 20);
+  MakeThread("down0", PAGE_DOWN, 0);
+  MakeThread("live5", PAGE_BE, 5);
+  MakeThread("skip3", PAGE_SKIP, 3);
+  Press(ad::kEarly, DeleteEarlyFallenFolders);
+  EXPECT_EQ(SaveNames(), (std::set<std::string>{"down20", "live5", "skip3"}));
+  std::vector<std::string> status = ui.History(Slot::DatDown, ad::kEarlyStatus);
+  ASSERT_EQ(status.size(), 4u);
+  EXPECT_EQ(status.front(), "実行中...");
+  EXPECT_EQ((std::set<std::string>{status[1], status[2]}), (std::set<std::string>{"down19", "down0"}));
+  EXPECT_EQ(status.back(), "完了");
+
+  // A second press finds nothing more: only the two status lines.
+  Press(ad::kEarly, DeleteEarlyFallenFolders);
+  EXPECT_EQ(SaveNames().size(), 3u);
+  EXPECT_EQ(ui.History(Slot::DatDown, ad::kEarlyStatus).size(), 6u);
+}
+
+TEST_F(ArchiveJobs, SkippedDeletionLeavesFallenAndLiveThreads) {
+  MakeThread("skip", PAGE_SKIP, 300, 2);
+  MakeThread("down", PAGE_DOWN, 3);
+  MakeThread("live", PAGE_BE, 1);
+  Press(ad::kSkip, DeleteSkippedFolders);
+  EXPECT_EQ(SaveNames(), (std::set<std::string>{"down", "live"}));
+  EXPECT_EQ(ui.History(Slot::DatDown, ad::kSkipStatus),
+            (std::vector<std::string>{"実行中...", "skip", "完了"}));
+}
+
+TEST_F(ArchiveJobs, ImagelessDeletionNeedsAnEmptyImgFolder) {
+  MakeThread("down_empty", PAGE_DOWN, 50, 0);
+  MakeThread("down_one", PAGE_DOWN, 50, 1);
+  MakeThread("down_noimg", PAGE_DOWN, 50, kNoImg);
+  MakeThread("live_empty", PAGE_BE, 50, 0);
+  Press(ad::kImageless, DeleteImagelessFallenFolders);
+  EXPECT_EQ(SaveNames(), (std::set<std::string>{"down_one", "down_noimg", "live_empty"}));
+  EXPECT_TRUE(ExistsNative("Save/down_one/img/0.jpg"));
+  EXPECT_TRUE(ExistsNative("Save/down_one/index.html"));
+  // This operation does not name the folders it takes.
+  EXPECT_EQ(ui.History(Slot::DatDown, ad::kImagelessStatus), (std::vector<std::string>{"実行中...", "完了"}));
+}
+
+TEST_F(ArchiveJobs, MarkerCountsOnlyWithinTheFirst299Bytes) {
+  std::string marker = "<meta Pio-SureMode=\"SKIP\">\r\n\t\t<meta Pio-ResCount=\"3\">";
+  WriteNative("Save/late/index.html", std::string(280, ' ') + marker);      // ends past byte 299
+  WriteNative("Save/nul/index.html", std::string(10, ' ') + std::string(1, '\0') + marker);
+  WriteNative("Save/early/index.html", std::string(200, ' ') + marker);
+  fs::create_directories("Save/nopage");
+  WriteNative("Save/file.txt", "a plain file in Save");
+  Press(ad::kSkip, DeleteSkippedFolders);
+  EXPECT_EQ(SaveNames(), (std::set<std::string>{"late", "nul", "nopage", "file.txt"}));
+}
+
+TEST_F(ArchiveJobs, ThreadFolderKeepsWhatThePatrolDidNotPutThere) {
+  MakeThread("mixed", PAGE_SKIP, 3, 2);
+  WriteNative("Save/mixed/second.dat", "x");
+  WriteNative("Save/mixed/memo.txt", "the user's note");
+  Press(ad::kSkip, DeleteSkippedFolders);
+  EXPECT_FALSE(ExistsNative("Save/mixed/index.html"));
+  EXPECT_FALSE(ExistsNative("Save/mixed/img"));
+  EXPECT_TRUE(ExistsNative("Save/mixed/memo.txt"));
+  // Only the first dat file goes.
+  EXPECT_EQ(ExistsNative("Save/mixed/second.dat") + ExistsNative("Save/mixed/1234567890.dat"), 1);
+}
+
+TEST_F(ArchiveJobs, EmptyWordDeletesEveryThreadFolderAndNothingOutsideSave) {
+  MakeThread("live", PAGE_BE, 5, 1);
+  MakeThread("down", PAGE_DOWN, 50, 1);
+  MakeThread("skip", PAGE_SKIP, 5, 0);
+  WriteNative("Cache/Setting.ini", std::string(420, '\0'));
+  WriteNative("outside/index.html", "not ours");
+  Press(ad::kWordRun, DeleteFoldersByWord);
+  EXPECT_TRUE(SaveNames().empty());
+  EXPECT_TRUE(ExistsNative("Cache/Setting.ini"));
+  EXPECT_TRUE(ExistsNative("outside/index.html"));
+  EXPECT_TRUE(ExistsNative("Save"));
+}
+
+TEST_F(ArchiveJobs, WordMatchesFolderNamesOnlyDirectlyInsideSave) {
+  MakeThread("Pio news", PAGE_BE, 5);
+  MakeThread("other", PAGE_DOWN, 5);
+  WriteNative("outside/index.html", "not ours");
+  WriteNative("Cache/a.cch", "record");
+  struct Case {
+    const char* word;
+    bool deletes_pio;
+  };
+  const Case cases[] = {
+      {"..", false},          {"../outside", false}, {"..\\outside", false}, {"*\\..\\*", false},
+      {"/", false},           {"Save\\Pio", false},  {"*/*", false},         {"zzz", false},
+      {"PIO N", true},        // letters match regardless of case
+      {"p?o*s", true},        // the file system's wildcards
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    if (!ExistsNative("Save/Pio news")) MakeThread("Pio news", PAGE_BE, 5);
+    ui.SetText(Slot::DatDown, ad::kWord, c.word);
+    Press(ad::kWordRun, DeleteFoldersByWord);
+    EXPECT_EQ(ExistsNative("Save/Pio news"), !c.deletes_pio);
+    EXPECT_TRUE(ExistsNative("Save/other/index.html"));
+    EXPECT_TRUE(ExistsNative("outside/index.html"));
+    EXPECT_TRUE(ExistsNative("Cache/a.cch"));
+  }
+}
+
+TEST(ArchiveWord, MatchesByCharacterNotByByte) {
+  // "ア" is 0x83 0x41: its trail byte is an "A" that no word of ASCII letters may match.
+  EXPECT_FALSE(NameMatchesWord("ア", "a"));
+  EXPECT_FALSE(NameMatchesWord("ア", "A"));
+  EXPECT_FALSE(NameMatchesWord("表示", "\\"));
+  EXPECT_TRUE(NameMatchesWord("表示テスト", "示テ"));
+  EXPECT_TRUE(NameMatchesWord("表示テスト", "表?テ"));
+  EXPECT_TRUE(NameMatchesWord("anything", ""));
+  EXPECT_FALSE(NameMatchesWord("abc", "abcd"));
+}
+
+TEST_F(ArchiveJobs, MoveTakesFallenThreadsIntoTheDestinationFolder) {
+  MakeThread("x", PAGE_DOWN, 100, 3);
+  MakeThread("live", PAGE_BE, 100);
+  MakeThread("skip", PAGE_SKIP, 100);
+  fs::create_directories("Archive");
+  ui.SetText(Slot::DatDown, ad::kDestination, "Archive");  // typed without a trailing "\"
+  Press(ad::kMove, MoveFallenFolders);
+  EXPECT_TRUE(ExistsNative("Archive/x/index.html"));
+  EXPECT_TRUE(ExistsNative("Archive/x/img/2.jpg"));
+  EXPECT_FALSE(ExistsNative("Archivex"));
+  EXPECT_EQ(SaveNames(), (std::set<std::string>{"live", "skip"}));
+  EXPECT_EQ(ui.History(Slot::DatDown, ad::kMoveStatus), (std::vector<std::string>{"実行中...", "x", "完了"}));
+
+  // A second press finds nothing more.
+  Press(ad::kMove, MoveFallenFolders);
+  EXPECT_EQ(ui.History(Slot::DatDown, ad::kMoveStatus).size(), 5u);
+  EXPECT_EQ(SaveNames(), (std::set<std::string>{"live", "skip"}));
+}
+
+TEST_F(ArchiveJobs, MoveOntoAnExistingFolderLeavesTheSourceUntouched) {
+  MakeThread("x", PAGE_DOWN, 100, 1);
+  WriteNative("Archive/x/keep.txt", "already there");
+  ui.SetText(Slot::DatDown, ad::kDestination, dir.path() + "/Archive/");  // absolute, with separator
+  Press(ad::kMove, MoveFallenFolders);
+  EXPECT_TRUE(ExistsNative("Save/x/index.html"));
+  EXPECT_TRUE(ExistsNative("Save/x/img/0.jpg"));
+  EXPECT_FALSE(ExistsNative("Archive/x/index.html"));
+  EXPECT_TRUE(ExistsNative("Archive/x/keep.txt"));
+}
+
+TEST_F(ArchiveJobs, DestinationEndingInATrailByte5CStillGetsASeparator) {
+  // "表" is 0x95 0x5C in Shift_JIS: its second byte is not a folder separator.
+  const std::string hyo = "図表";
+  ASSERT_EQ(hyo.back(), '\\');
+  EXPECT_EQ(WithTrailingSeparator(hyo), hyo + "\\");
+  EXPECT_EQ(WithTrailingSeparator("D:\\arc\\"), "D:\\arc\\");
+  EXPECT_EQ(WithTrailingSeparator("/home/arc/"), "/home/arc/");
+
+  MakeThread("x", PAGE_DOWN, 100);
+  ASSERT_TRUE(platform::MakeDirectory(hyo));
+  ui.SetText(Slot::DatDown, ad::kDestination, hyo);
+  Press(ad::kMove, MoveFallenFolders);
+  EXPECT_TRUE(platform::FileExists(hyo + "\\x\\index.html"));
+}
+
+}  // namespace
+}  // namespace pio
