@@ -12,27 +12,12 @@
 #include "store/tracked_list.h"
 
 namespace pio {
-namespace {
-
-// The bytes between the first "<title>" and the first "</title>" after it; none when the
-// page lacks either tag (an error or a foreign page, not a thread).
-std::optional<std::string> PageTitle(const std::string& page) {
-  static const std::string open = "<title>", close = "</title>";
-  std::size_t begin = page.find(open);
-  if (begin == std::string::npos) return std::nullopt;
-  begin += open.size();
-  std::size_t end = page.find(close, begin);
-  if (end == std::string::npos) return std::nullopt;
-  return page.substr(begin, end - begin);
-}
-
-}  // namespace
 
 int RegisterThreadByAddress(const std::string& thread_url) {
   if (IsTracked(thread_url)) return 0;
   std::string page;
   if (!HttpFetch(thread_url + "1", page)) return 0;
-  std::optional<std::string> title = PageTitle(page);
+  std::optional<std::string> title = ThreadPageTitle(page);
   if (!title) return 0;
 
   const std::string stamp = RecordStamp();

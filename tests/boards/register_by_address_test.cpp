@@ -1,0 +1,110 @@
+#include "boards/register_thread_by_address.h"
+
+#include <gtest/gtest.h>
+
+#include "app/messages.h"
+#include "boards_fixture.h"
+#include "platform/fs.h"
+#include "store/data_file.h"
+#include "store/record_files.h"
+#include "store/records.h"
+#include "store/tracked_list.h"
+#include "support/fake_bbs.h"
+
+namespace pio::test {
+namespace {
+
+class RegisterByAddressTest : public BoardsTest {
+ protected:
+  std::string ThreadUrl(const std::string& key) { return bbs.Url("/test/read.cgi/board/" + key + "/"); }
+  void ServeThread(const std::string& key, const std::string& title) {
+    bbs.SetBody("/test/read.cgi/board/" + key + "/1",
+                "<html><head><title>" + title + "</title></head><body>1 名前：</body></html>", "text/html");
+  }
+  FakeBbs bbs;
+};
+
+TEST_F(RegisterByAddressTest, WritesBothRecordsUnderOneStampAndTracksTheThread) {
+  WriteDataFile(FOLDER_CACHE, "ita.bbs",
+                BoardListEntry("別の板", bbs.Url("/other/")) + BoardListEntry("ニュース速報", bbs.Url("/board/")), 0);
+  ServeThread("123", "ピオのスレ");
+  const std::string url = ThreadUrl("123");
+
+  ASSERT_EQ(RegisterThreadByAddress(url), 1);
+
+  std::vector<std::string> sure = CacheFiles(".sure"), cch = CacheFiles(".cch");
+  ASSERT_EQ(sure.size(), 1u);
+  ASSERT_EQ(cch.size(), 1u);
+  const std::string stamp = sure[0].substr(0, sure[0].size() - 5);
+  EXPECT_EQ(stamp.size(), 17u);
+  EXPECT_EQ(cch[0], stamp + ".cch");
+  EXPECT_EQ(bbs.RequestCount("/test/read.cgi/board/123/1"), 1u);
+
+  std::string sure_bytes = ReadNative("Cache/" + sure[0]);
+  ASSERT_EQ(sure_bytes.size(), registration_record::kSize);
+  FixedRecord reg(registration_record::kSize, sure_bytes);
+  EXPECT_EQ(reg.U16(registration_record::version), 16);
+  EXPECT_EQ(reg.Text(registration_record::thread_url), url);
+  EXPECT_EQ(reg.Text(registration_record::cache_file), stamp + ".cch");
+  EXPECT_EQ(reg.Text(registration_record::dat_url), bbs.Url("/board/dat/123.dat"));
+  EXPECT_EQ(reg.Text(registration_record::title), "ピオのスレ");
+
+  std::string cch_bytes = ReadNative("Cache/" + cch[0]);
+  ASSERT_EQ(cch_bytes.size(), tracked_record::kHeaderSize);
+  FixedRecord h(tracked_record::kHeaderSize, cch_bytes);
+  EXPECT_EQ(h.I32(tracked_record::header_size), 504);
+  EXPECT_EQ(h.Text(tracked_record::link_file), stamp + ".sure");
+  EXPECT_EQ(h.Text(tracked_record::thread_url), url);
+  EXPECT_EQ(h.Text(tracked_record::dat_url), bbs.Url("/board/dat/123.dat"));
+  EXPECT_EQ(h.Text(tracked_record::title), "ピオのスレ");
+  EXPECT_EQ(h.Text(tracked_record::folder), "ピオのスレ");
+  EXPECT_EQ(h.Text(tracked_record::board_name), "ニュース速報");
+  EXPECT_EQ(h.U8(tracked_record::origin), 2);
+  EXPECT_EQ(h.U16(tracked_record::res_count), 0);
+  EXPECT_EQ(h.I32(tracked_record::body_length), 0);
+  EXPECT_EQ(h.U8(tracked_record::stop_flag), 0);
+  EXPECT_EQ(h.U8(tracked_record::id_mode), 0);
+
+  EXPECT_EQ(TrackedListText(), url);
+  bool refreshed = false, counted = false;
+  for (const ThreadMessage& m : Drain(Worker::NagatoYuki)) {
+    refreshed |= m.msg == TM_REFRESH_LIST;
+    counted |= m.msg == TM_TRACKED_COUNT && m.wparam == 1;
+  }
+  EXPECT_TRUE(refreshed);
+  EXPECT_TRUE(counted);
+}
+
+TEST_F(RegisterByAddressTest, ATakenFolderNameGetsTheFirstFreePartNumberAndNoBoardGivesAnEmptyName) {
+  platform::MakeDirectory("Save\\ピオのスレ");
+  platform::MakeDirectory("Save\\ピオのスレPart_1");
+  ServeThread("456", "ピオのスレ");
+
+  ASSERT_EQ(RegisterThreadByAddress(ThreadUrl("456")), 1);
+  auto record = ReadTrackedRecord(CacheFiles(".cch").at(0));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->header.Text(tracked_record::folder), "ピオのスレPart_2");
+  EXPECT_EQ(record->header.Text(tracked_record::board_name), "");
+}
+
+TEST_F(RegisterByAddressTest, RefusesTrackedAddressesAndUnreadablePagesWritingNothing) {
+  ServeThread("123", "ピオのスレ");
+  SetTrackedListText(ThreadUrl("123"));
+  EXPECT_EQ(RegisterThreadByAddress(ThreadUrl("123")), 0);
+  EXPECT_EQ(bbs.RequestCount(), 0u);  // a tracked address is not even fetched
+
+  // No server behind the address, a page without a title, a title that never closes.
+  bbs.SetBody("/test/read.cgi/board/788/1", "<html><body>busy</body></html>", "text/html");
+  bbs.SetBody("/test/read.cgi/board/789/1", "<html><title>broken", "text/html");
+  EXPECT_EQ(RegisterThreadByAddress("http://127.0.0.1:1/test/read.cgi/board/1/"), 0);
+  EXPECT_EQ(RegisterThreadByAddress(ThreadUrl("788")), 0);
+  EXPECT_EQ(RegisterThreadByAddress(ThreadUrl("789")), 0);
+
+  EXPECT_TRUE(CacheFiles(".sure").empty());
+  EXPECT_TRUE(CacheFiles(".cch").empty());
+  EXPECT_EQ(TrackedListText(), ThreadUrl("123"));
+  for (const ThreadMessage& m : Drain(Worker::NagatoYuki)) EXPECT_EQ(m.msg, TM_ADD_DOWNLOADED);
+}
+
+}  // namespace
+}  // namespace pio::test
