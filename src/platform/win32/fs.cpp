@@ -181,14 +181,6 @@ bool MakeDirectory(const std::string& store_path) {
 
 bool RemoveTree(const std::string& store_path) { return RemoveTreeW(Wide(store_path)); }
 
-bool RemoveEmptyDirectory(const std::string& store_path) {
-  std::wstring path = Wide(store_path);
-  DWORD attr = Attributes(path);
-  // A junction is a link, not a folder of ours: leave it.
-  if (!IsDir(attr) || (attr & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-  return ::RemoveDirectoryW(path.c_str()) != 0;  // refuses a folder that holds anything
-}
-
 bool CopyFileTo(const std::string& from, const std::string& to) { return CopyTreeW(Wide(from), Wide(to)); }
 
 bool MovePath(const std::string& from, const std::string& to) {
@@ -216,6 +208,13 @@ std::vector<DirEntry> ListDirectory(const std::string& store_dir) {
     entry.size = (static_cast<std::int64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
     out.push_back(std::move(entry));
   });
+  return out;
+}
+
+std::vector<std::string> ListFilesWithSuffix(const std::string& store_dir, const std::string& suffix) {
+  std::vector<std::string> out;
+  for (DirEntry& e : ListDirectory(store_dir))
+    if (!e.is_directory && e.name.ends_with(suffix)) out.push_back(std::move(e.name));
   return out;
 }
 

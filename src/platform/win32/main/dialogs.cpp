@@ -1,0 +1,274 @@
+// The dialog host: each dialog is a NORMALDLG window with its own procedure, run modally by a
+// nested message loop while its owner is disabled. The procedures only dispatch to the
+// dialogs' portable logic.
+#include "win_ui.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "app/messages.h"
+#include "archive/archive_dialog.h"
+#include "boards/board_dialog.h"
+#include "boards/thread_dialog.h"
+#include "dialog_layouts.h"
+#include "maint/options_dialog.h"
+#include "maint/version_up_dialog.h"
+#include "store/records.h"
+
+namespace pio::win {
+namespace {
+
+// Set by CloseDialog so a nested loop can tell its own quit message from the one that ends
+// the program (the main window destroyed while a dialog is open).
+bool g_dialog_quit = false;
+
+bool Clicked(WPARAM wp, int id) { return LOWORD(wp) == id && HIWORD(wp) == BN_CLICKED; }
+
+void RequestClose(HWND hwnd) { ::SendMessageW(hwnd, WM_CLOSE, 0, 0); }
+
+HWND Item(HWND hwnd, int id) { return ::GetDlgItem(hwnd, id); }
+
+LRESULT CALLBACK ItaProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetSlotWindow(ui::Slot::Ita, hwnd);
+      BuildControls(hwnd, layout::Ita(), ui::Slot::Ita);
+      for (int id : ita_dialog::kKeywords) ::SendDlgItemMessageW(hwnd, id, EM_LIMITTEXT, ita_dialog::kWordLimit, 0);
+      for (int id : ita_dialog::kNgWords) ::SendDlgItemMessageW(hwnd, id, EM_LIMITTEXT, ita_dialog::kWordLimit, 0);
+      OnBoardDialogOpened();
+      ::SetFocus(Item(hwnd, ita_dialog::kAddress));
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(wp) == ita_dialog::kAddress && HIWORD(wp) == EN_CHANGE) OnBoardAddressChanged();
+      if (Clicked(wp, ita_dialog::kReload)) ReloadBoardList();
+      if (Clicked(wp, ita_dialog::kRegister) && RegisterBoard()) RequestClose(hwnd);
+      if (Clicked(wp, ita_dialog::kCancel)) RequestClose(hwnd);
+      return 0;
+    case WM_CLOSE:
+      OnBoardDialogClosing();
+      CloseDialog(hwnd, 0);
+      return 0;
+    case WM_DESTROY:
+      SetSlotWindow(ui::Slot::Ita, nullptr);
+      return 0;
+    default:
+      return ::DefWindowProcW(hwnd, msg, wp, lp);
+  }
+}
+
+LRESULT CALLBACK SureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetSlotWindow(ui::Slot::Sure, hwnd);
+      BuildControls(hwnd, layout::Sure(), ui::Slot::Sure);
+      ::ShowWindow(Item(hwnd, sure_dialog::kBoardTitle), SW_HIDE);
+      OnThreadDialogOpened();
+      ::SetFocus(Item(hwnd, sure_dialog::kAddress));
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(wp) == sure_dialog::kAddress && HIWORD(wp) == EN_CHANGE) OnThreadAddressChanged();
+      if (Clicked(wp, sure_dialog::kRegister) && RegisterThread()) RequestClose(hwnd);
+      if (Clicked(wp, sure_dialog::kCancel)) RequestClose(hwnd);
+      return 0;
+    case WM_CLOSE:
+      CloseDialog(hwnd, 0);
+      return 0;
+    case WM_DESTROY:
+      SetSlotWindow(ui::Slot::Sure, nullptr);
+      return 0;
+    default:
+      return ::DefWindowProcW(hwnd, msg, wp, lp);
+  }
+}
+
+LRESULT CALLBACK OptionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetSlotWindow(ui::Slot::Option, hwnd);
+      BuildControls(hwnd, layout::Option(), ui::Slot::Option);
+      InitOptionsDialog();
+      return 0;
+    case WM_COMMAND:
+      if (Clicked(wp, options_dialog::kLoveCall)) {
+        OnLoveCallClicked();
+        if (::IsDlgButtonChecked(hwnd, options_dialog::kLoveCall) == BST_CHECKED)
+          ::SetFocus(Item(hwnd, options_dialog::kHandle));
+      }
+      if (Clicked(wp, options_dialog::kDone) && SaveOptions()) CloseDialog(hwnd, 0);
+      if (Clicked(wp, options_dialog::kCancel)) RequestClose(hwnd);
+      return 0;
+    case WM_CLOSE:
+      CloseDialog(hwnd, 0);
+      return 0;
+    case WM_DESTROY:
+      SetSlotWindow(ui::Slot::Option, nullptr);
+      return 0;
+    default:
+      return ::DefWindowProcW(hwnd, msg, wp, lp);
+  }
+}
+
+LRESULT CALLBACK VupProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetSlotWindow(ui::Slot::Vup, hwnd);
+      BuildControls(hwnd, layout::Vup(), ui::Slot::Vup);
+      ::PostMessageW(hwnd, VM_CONVERT_SETTINGS, 0, 0);
+      return 0;
+    case VM_CONVERT_SETTINGS:
+      RunVersionUp();
+      CloseDialog(hwnd, 0);
+      return 0;
+    case WM_CLOSE:
+      CloseDialog(hwnd, 0);
+      return 0;
+    case WM_DESTROY:
+      SetSlotWindow(ui::Slot::Vup, nullptr);
+      return 0;
+    default:
+      return ::DefWindowProcW(hwnd, msg, wp, lp);
+  }
+}
+
+// The folder picker of the archive dialog; empty when nothing was chosen.
+std::string PickFolder(HWND owner) {
+  std::wstring title = Wide("フォルダの選択");
+  BROWSEINFOW bi{};
+  bi.hwndOwner = owner;
+  bi.lpszTitle = title.c_str();
+  bi.ulFlags = BIF_RETURNONLYFSDIRS;
+  PIDLIST_ABSOLUTE pidl = ::SHBrowseForFolderW(&bi);
+  if (!pidl) return std::string();
+  wchar_t path[MAX_PATH] = {};
+  bool ok = ::SHGetPathFromIDListW(pidl, path) != FALSE;
+  ::CoTaskMemFree(pidl);
+  return ok ? Sjis(path) : std::string();
+}
+
+LRESULT CALLBACK DatDownProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetSlotWindow(ui::Slot::DatDown, hwnd);
+      BuildControls(hwnd, layout::DatDown(), ui::Slot::DatDown);
+      InitArchiveDialog();
+      return 0;
+    case WM_COMMAND:
+      if (HIWORD(wp) != BN_CLICKED) return 0;
+      switch (LOWORD(wp)) {
+        case archive_dialog::kPicker: {
+          std::string picked = PickFolder(hwnd);
+          if (!picked.empty()) SetPickedArchiveFolder(picked);
+          break;
+        }
+        case archive_dialog::kClose: RequestClose(hwnd); break;
+        default: OnArchiveButton(LOWORD(wp)); break;  // ignores ids that are not run buttons
+      }
+      return 0;
+    case WM_CLOSE:
+      if (ArchiveDialogMayClose()) CloseDialog(hwnd, 0);
+      return 0;
+    case WM_DESTROY:
+      SetSlotWindow(ui::Slot::DatDown, nullptr);
+      return 0;
+    default:
+      return ::DefWindowProcW(hwnd, msg, wp, lp);
+  }
+}
+
+LRESULT CALLBACK AboutProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      SetSlotWindow(ui::Slot::Pio, hwnd);
+      BuildControls(hwnd, layout::About(), ui::Slot::Pio);
+      HBITMAP picture = static_cast<HBITMAP>(
+          ::LoadImageW(Instance(), MAKEINTRESOURCEW(101), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+      ::SendDlgItemMessageW(hwnd, 1040, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+      ::SetDlgItemInt(hwnd, 1011, kPioVersion, FALSE);
+      return 0;
+    }
+    case WM_COMMAND:
+      if (Clicked(wp, 1001)) RequestClose(hwnd);
+      return 0;
+    case WM_CLOSE:
+      CloseDialog(hwnd, 0);
+      return 0;
+    case WM_DESTROY: {
+      HBITMAP picture =
+          reinterpret_cast<HBITMAP>(::SendDlgItemMessageW(hwnd, 1040, STM_SETIMAGE, IMAGE_BITMAP, 0));
+      if (picture) ::DeleteObject(picture);
+      SetSlotWindow(ui::Slot::Pio, nullptr);
+      return 0;
+    }
+    default:
+      return ::DefWindowProcW(hwnd, msg, wp, lp);
+  }
+}
+
+struct DialogKind {
+  const char* name;
+  ui::Slot slot;
+  const ui::WindowSpec& (*layout)();
+  WNDPROC proc;
+  bool top_left;  // the About window opens at the screen's corner
+};
+
+const DialogKind kDialogs[] = {
+    {"Ita", ui::Slot::Ita, layout::Ita, ItaProc, false},
+    {"Sure", ui::Slot::Sure, layout::Sure, SureProc, false},
+    {"Option", ui::Slot::Option, layout::Option, OptionProc, false},
+    {"Vup", ui::Slot::Vup, layout::Vup, VupProc, false},
+    {"DatDown", ui::Slot::DatDown, layout::DatDown, DatDownProc, false},
+    {"Pio", ui::Slot::Pio, layout::About, AboutProc, true},
+};
+
+}  // namespace
+
+void CloseDialog(HWND dialog, int code) {
+  HWND owner = ::GetWindow(dialog, GW_OWNER);
+  if (owner) ::EnableWindow(owner, TRUE);
+  ::DestroyWindow(dialog);
+  g_dialog_quit = true;
+  ::PostQuitMessage(code);
+}
+
+int WinUi::ShowDialog(const std::string& name) {
+  const DialogKind* kind = nullptr;
+  for (const DialogKind& k : kDialogs)
+    if (name == k.name) kind = &k;
+  if (!kind) return 0;
+
+  HWND owner = SlotWindow(ui::Slot::Main);
+  int x = kind->top_left ? -1 : CW_USEDEFAULT;
+  int y = kind->top_left ? -1 : CW_USEDEFAULT;
+  HWND dialog = CreateTopWindow(kind->layout(), owner, x, y, kind->proc);
+  if (!dialog) return 0;
+  ::SendMessageW(dialog, WM_INITDIALOG, 0, 0);
+  if (kind->slot == ui::Slot::Pio)
+    ::SendMessageW(dialog, WM_SETICON, ICON_SMALL,
+                   reinterpret_cast<LPARAM>(::LoadIconW(Instance(), MAKEINTRESOURCEW(102))));
+  ::ShowWindow(dialog, SW_SHOW);
+  if (owner) ::EnableWindow(owner, FALSE);
+
+  // The main window, its timers and the workers' sends keep being served meanwhile.
+  MSG m{};
+  int result = 0;
+  for (;;) {
+    BOOL got = ::GetMessageW(&m, nullptr, 0, 0);
+    if (got == -1) break;
+    if (got == 0) {
+      result = static_cast<int>(m.wParam);
+      // A quit that no CloseDialog posted belongs to the main loop: pass it on.
+      if (!g_dialog_quit) ::PostQuitMessage(result);
+      break;
+    }
+    if (::IsWindow(dialog) && ::IsDialogMessageW(dialog, &m)) continue;
+    ::TranslateMessage(&m);
+    ::DispatchMessageW(&m);
+  }
+  g_dialog_quit = false;
+  return result;
+}
+
+}  // namespace pio::win

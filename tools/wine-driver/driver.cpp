@@ -1,0 +1,363 @@
+// A small remote control for the end-to-end checks: finds top-level windows by caption,
+// reads and writes their controls by id, clicks buttons, picks list entries and waits for
+// conditions. One command per run; arguments and output are UTF-8 (the Unix side of Wine).
+//
+//   driver wait-window CAPTION [MS]        wait until the window exists; prints its handle
+//   driver wait-visible CAPTION [MS]       ... and is visible
+//   driver wait-hidden CAPTION [MS]        wait until it is hidden or gone
+//   driver wait-gone CAPTION [MS]          wait until no window has the caption
+//   driver count CAPTION                   number of windows with the caption
+//   driver visible CAPTION                 exit 0 when visible
+//   driver rect CAPTION                    "X Y W H" of the window on screen
+//   driver get CAPTION ID                  the control's text (ID 0 = the window itself)
+//   driver set CAPTION ID TEXT             set the control's text
+//   driver wait-text CAPTION ID TEXT [MS]  wait until the control's text contains TEXT
+//   driver click CAPTION ID                press a button (posted, so a modal reply never blocks)
+//   driver check CAPTION ID 0|1            set a check box or radio button by clicking it
+//   driver checked CAPTION ID              exit 0 when checked
+//   driver enabled CAPTION ID              exit 0 when enabled (ID 0 = the window)
+//   driver list CAPTION ID                 the entries of a list or combo box, one a line
+//   driver select CAPTION ID INDEX         select an entry and tell the owner as a user would
+//   driver command CAPTION ID              post WM_COMMAND with this id (menu items)
+//   driver close CAPTION                   post WM_CLOSE
+//   driver menu CAPTION                    the menu bar and its popups, one item a line
+//   driver msgbox [MS]                     wait for a message box; prints caption, then text
+//
+// Exit status: 0 done, 1 condition not met (or timed out), 2 usage error.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& w) {
+  if (w.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+void Print(const std::wstring& w) {
+  std::string s = Utf8(w) + "\n";
+  std::fwrite(s.data(), 1, s.size(), stdout);
+  std::fflush(stdout);
+}
+
+void Fail(const std::wstring& what) {
+  std::string s = "driver: " + Utf8(what) + "\n";
+  std::fwrite(s.data(), 1, s.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::wstring WindowText(HWND h) {
+  // WM_GETTEXT through SendMessageTimeout: a window whose thread is busy cannot hang us.
+  DWORD_PTR len = 0;
+  if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len)) return std::wstring();
+  std::wstring buf(len + 1, L'\0');
+  DWORD_PTR got = 0;
+  if (!SendMessageTimeoutW(h, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, 5000,
+                           &got))
+    return std::wstring();
+  buf.resize(got);
+  return buf;
+}
+
+std::wstring ClassOf(HWND h) {
+  wchar_t buf[128] = {};
+  GetClassNameW(h, buf, 127);
+  return buf;
+}
+
+struct Search {
+  std::wstring caption;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK Collect(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<Search*>(lp);
+  wchar_t buf[512] = {};
+  // GetWindowText of another process's top-level window reads the caption without a
+  // message, so a busy program does not stall the search.
+  GetWindowTextW(h, buf, 511);
+  if (s->caption == buf) s->found.push_back(h);
+  return TRUE;
+}
+
+std::vector<HWND> FindAll(const std::wstring& caption) {
+  Search s{caption, {}};
+  EnumWindows(Collect, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+HWND Find(const std::wstring& caption) {
+  std::vector<HWND> all = FindAll(caption);
+  return all.empty() ? nullptr : all.front();
+}
+
+// Polls `cond` every 50 ms until it holds or `ms` have passed.
+template <typename Cond>
+bool WaitFor(DWORD ms, Cond cond) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (cond()) return true;
+    if (GetTickCount() - start >= ms) return false;
+    Sleep(50);
+  }
+}
+
+HWND Control(HWND top, int id) { return id == 0 ? top : GetDlgItem(top, id); }
+
+struct Args {
+  std::vector<std::wstring> v;
+  std::wstring At(std::size_t i) const { return i < v.size() ? v[i] : std::wstring(); }
+  int Int(std::size_t i, int fallback) const { return i < v.size() ? _wtoi(v[i].c_str()) : fallback; }
+};
+
+// Resolves CAPTION ID into a control handle, reporting what is missing.
+HWND NeedControl(const Args& a) {
+  HWND top = Find(a.At(2));
+  if (!top) {
+    Fail(L"no window \"" + a.At(2) + L"\"");
+    return nullptr;
+  }
+  HWND c = Control(top, a.Int(3, 0));
+  if (!c) Fail(L"window \"" + a.At(2) + L"\" has no control " + a.At(3));
+  return c;
+}
+
+bool IsList(HWND h) { return _wcsicmp(ClassOf(h).c_str(), L"ListBox") == 0; }
+
+void DumpMenu(HMENU menu, const std::wstring& indent) {
+  int n = GetMenuItemCount(menu);
+  for (int i = 0; i < n; ++i) {
+    wchar_t text[256] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_ID | MIIM_STATE | MIIM_SUBMENU | MIIM_FTYPE | MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = 255;
+    if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info)) continue;
+    if (info.fType & MFT_SEPARATOR) {
+      Print(indent + L"-");
+      continue;
+    }
+    std::wstring line = indent + std::to_wstring(info.wID) + L" " + text;
+    if (info.fState & MFS_GRAYED) line += L" [grayed]";
+    Print(line);
+    if (info.hSubMenu) DumpMenu(info.hSubMenu, indent + L"  ");
+  }
+}
+
+// The message box of a program: a dialog-class window with a static text (id 65535).
+BOOL CALLBACK MatchMessageBox(HWND h, LPARAM lp) {
+  if (ClassOf(h) == L"#32770" && IsWindowVisible(h) && GetDlgItem(h, 0xFFFF)) {
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindMessageBox() {
+  HWND found = nullptr;
+  EnumWindows(MatchMessageBox, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+int Run(const Args& a) {
+  const std::wstring cmd = a.At(1);
+  const DWORD default_wait = 20000;
+
+  if (cmd == L"wait-window" || cmd == L"wait-visible") {
+    bool need_visible = cmd == L"wait-visible";
+    HWND h = nullptr;
+    bool ok = WaitFor(static_cast<DWORD>(a.Int(3, default_wait)), [&] {
+      h = Find(a.At(2));
+      return h && (!need_visible || IsWindowVisible(h));
+    });
+    if (!ok) {
+      Fail(L"timed out waiting for window \"" + a.At(2) + L"\"" + (need_visible ? L" to be visible" : L""));
+      return 1;
+    }
+    Print(std::to_wstring(reinterpret_cast<std::uintptr_t>(h)));
+    return 0;
+  }
+  if (cmd == L"wait-hidden" || cmd == L"wait-gone") {
+    bool gone = cmd == L"wait-gone";
+    bool ok = WaitFor(static_cast<DWORD>(a.Int(3, default_wait)), [&] {
+      HWND h = Find(a.At(2));
+      return !h || (!gone && !IsWindowVisible(h));
+    });
+    if (!ok) Fail(L"timed out: window \"" + a.At(2) + L"\" is still " + (gone ? L"there" : L"visible"));
+    return ok ? 0 : 1;
+  }
+  if (cmd == L"count") {
+    Print(std::to_wstring(FindAll(a.At(2)).size()));
+    return 0;
+  }
+  if (cmd == L"visible") {
+    HWND h = Find(a.At(2));
+    return h && IsWindowVisible(h) ? 0 : 1;
+  }
+  if (cmd == L"rect") {
+    HWND h = Find(a.At(2));
+    RECT r;
+    if (!h || !GetWindowRect(h, &r)) return 1;
+    Print(std::to_wstring(r.left) + L" " + std::to_wstring(r.top) + L" " + std::to_wstring(r.right - r.left) + L" " +
+          std::to_wstring(r.bottom - r.top));
+    return 0;
+  }
+  if (cmd == L"get") {
+    HWND c = NeedControl(a);
+    if (!c) return 1;
+    Print(WindowText(c));
+    return 0;
+  }
+  if (cmd == L"set") {
+    HWND c = NeedControl(a);
+    if (!c) return 1;
+    std::wstring text = a.At(4);
+    DWORD_PTR r = 0;
+    SendMessageTimeoutW(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000, &r);
+    return 0;
+  }
+  if (cmd == L"wait-text") {
+    std::wstring last;
+    bool ok = WaitFor(static_cast<DWORD>(a.Int(5, default_wait)), [&] {
+      HWND top = Find(a.At(2));
+      HWND c = top ? Control(top, a.Int(3, 0)) : nullptr;
+      if (!c) return false;
+      last = WindowText(c);
+      return last.find(a.At(4)) != std::wstring::npos;
+    });
+    if (!ok) {
+      Fail(L"timed out waiting for \"" + a.At(4) + L"\" in control " + a.At(3) + L" of \"" + a.At(2) +
+           L"\"; it holds:\n" + last);
+      return 1;
+    }
+    return 0;
+  }
+  if (cmd == L"click") {
+    HWND c = NeedControl(a);
+    if (!c) return 1;
+    PostMessageW(c, BM_CLICK, 0, 0);
+    return 0;
+  }
+  if (cmd == L"check") {
+    HWND c = NeedControl(a);
+    if (!c) return 1;
+    bool want = a.Int(4, 1) != 0;
+    DWORD_PTR state = 0;
+    SendMessageTimeoutW(c, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
+    if ((state == BST_CHECKED) != want) PostMessageW(c, BM_CLICK, 0, 0);
+    bool ok = WaitFor(5000, [&] {
+      DWORD_PTR s = 0;
+      SendMessageTimeoutW(c, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &s);
+      return (s == BST_CHECKED) == want;
+    });
+    if (!ok) Fail(L"control " + a.At(3) + L" did not change its check state");
+    return ok ? 0 : 1;
+  }
+  if (cmd == L"checked") {
+    HWND c = NeedControl(a);
+    if (!c) return 1;
+    DWORD_PTR state = 0;
+    SendMessageTimeoutW(c, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
+    return state == BST_CHECKED ? 0 : 1;
+  }
+  if (cmd == L"enabled") {
+    HWND c = NeedControl(a);
+    return c && IsWindowEnabled(c) ? 0 : 1;
+  }
+  if (cmd == L"list") {
+    HWND c = NeedControl(a);
+    if (!c) return 1;
+    bool list = IsList(c);
+    UINT count_msg = list ? LB_GETCOUNT : CB_GETCOUNT;
+    UINT len_msg = list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN;
+    UINT text_msg = list ? LB_GETTEXT : CB_GETLBTEXT;
+    DWORD_PTR n = 0;
+    SendMessageTimeoutW(c, count_msg, 0, 0, SMTO_ABORTIFHUNG, 5000, &n);
+    for (DWORD_PTR i = 0; i < n; ++i) {
+      DWORD_PTR len = 0;
+      SendMessageTimeoutW(c, len_msg, i, 0, SMTO_ABORTIFHUNG, 5000, &len);
+      std::wstring buf(len + 1, L'\0');
+      DWORD_PTR got = 0;
+      SendMessageTimeoutW(c, text_msg, i, reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, 5000, &got);
+      buf.resize(got == static_cast<DWORD_PTR>(LB_ERR) ? 0 : got);
+      Print(buf);
+    }
+    return 0;
+  }
+  if (cmd == L"select") {
+    HWND c = NeedControl(a);
+    if (!c) return 1;
+    bool list = IsList(c);
+    DWORD_PTR r = 0;
+    SendMessageTimeoutW(c, list ? LB_SETCURSEL : CB_SETCURSEL, a.Int(4, 0), 0, SMTO_ABORTIFHUNG, 5000, &r);
+    // Setting the selection by message sends no notification; a user's click does.
+    WORD code = list ? LBN_SELCHANGE : CBN_SELCHANGE;
+    PostMessageW(GetParent(c), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), code), reinterpret_cast<LPARAM>(c));
+    return 0;
+  }
+  if (cmd == L"command") {
+    HWND h = Find(a.At(2));
+    if (!h) {
+      Fail(L"no window \"" + a.At(2) + L"\"");
+      return 1;
+    }
+    PostMessageW(h, WM_COMMAND, MAKEWPARAM(a.Int(3, 0), 0), 0);
+    return 0;
+  }
+  if (cmd == L"close") {
+    HWND h = Find(a.At(2));
+    if (!h) return 1;
+    PostMessageW(h, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  if (cmd == L"menu") {
+    HWND h = Find(a.At(2));
+    HMENU m = h ? GetMenu(h) : nullptr;
+    if (!m) {
+      Fail(L"no menu on \"" + a.At(2) + L"\"");
+      return 1;
+    }
+    DumpMenu(m, L"");
+    return 0;
+  }
+  if (cmd == L"msgbox") {
+    HWND box = nullptr;
+    if (!WaitFor(static_cast<DWORD>(a.Int(2, default_wait)), [&] { return (box = FindMessageBox()) != nullptr; })) {
+      Fail(L"timed out waiting for a message box");
+      return 1;
+    }
+    Print(WindowText(box));
+    Print(WindowText(GetDlgItem(box, 0xFFFF)));
+    return 0;
+  }
+  Fail(L"unknown command \"" + cmd + L"\"");
+  return 2;
+}
+
+}  // namespace
+
+int main() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  Args a;
+  for (int i = 0; i < argc; ++i) a.v.push_back(argv[i]);
+  LocalFree(argv);
+  if (argc < 2) {
+    Fail(L"usage: driver COMMAND [ARGS]");
+    return 2;
+  }
+  return Run(a);
+}
