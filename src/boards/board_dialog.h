@@ -5,6 +5,8 @@
 #pragma once
 #include <string>
 
+#include "ui/controls.h"
+
 namespace pio {
 
 namespace ita_dialog {
@@ -17,6 +19,10 @@ constexpr int kReload = 1002;      // "ReLoad"
 constexpr int kCancel = 1018;      // "やめる"
 constexpr int kWordLimit = 30;     // text limit of the six keyword and NG edits
 }  // namespace ita_dialog
+
+// The controls this logic reads and writes, for front ends without dialog windows (the
+// console commands and the tests build the dialog's slot from it).
+const ui::WindowSpec& BoardDialogForm();
 
 // Creation finished: asks the commander to load the board list into memory.
 void OnBoardDialogOpened();

@@ -3,6 +3,8 @@
 // the commander. Controls are reached through the UI port (ui::Slot::Sure).
 #pragma once
 
+#include "ui/controls.h"
+
 namespace pio {
 
 namespace sure_dialog {
@@ -12,6 +14,9 @@ constexpr int kBoardTitle = 1014;  // hidden static: the thread's board title fo
 constexpr int kRegister = 1001;    // "登録！"
 constexpr int kCancel = 1018;      // "やめる"
 }  // namespace sure_dialog
+
+// The controls this logic reads and writes, for front ends without dialog windows.
+const ui::WindowSpec& ThreadDialogForm();
 
 // The example thread address put into the address edit in debug mode and shown in the hint.
 extern const char* const kExampleThreadUrl;

@@ -1,0 +1,131 @@
+// The board list from the service's board table page, and re-pointing records after boards
+// moved to another host.
+#include <cstdlib>
+#include <string>
+
+#include "boards/board_jobs.h"
+#include "boards_fixture.h"
+#include "store/tracked_list.h"
+#include "support/fake_bbs.h"
+
+namespace pio::test {
+namespace {
+
+class BoardTableTest : public BoardsTest {
+ protected:
+  void SetUp() override {
+    BoardsTest::SetUp();
+    setenv("PIO_BOARD_DOMAINS", ".2ch.net/,.bbspink.com/", 1);
+    setenv("PIO_MENU_URL", bbs_.Url("/bbstable.html").c_str(), 1);
+  }
+  void ServeTable(const std::string& page) { bbs_.SetBody("/bbstable.html", page, "text/html"); }
+  std::string BoardList() { return ReadDataFile(FOLDER_CACHE, "ita.bbs").value_or("<missing>"); }
+
+  FakeBbs bbs_;
+};
+
+std::string Link(const std::string& address, const std::string& title) {
+  return "<A HREF=" + address + ">" + title + "</A><br>\n";
+}
+
+TEST_F(BoardTableTest, KeepsOnlyServiceBoardAddressesAfterTheCategoryMarker) {
+  const std::string fifty = "http://" + std::string(32, 'x') + ".2ch.net/b/";      // 50 bytes
+  const std::string fifty_one = "http://" + std::string(33, 'x') + ".2ch.net/c/";  // 51 bytes
+  ASSERT_EQ(fifty.size(), 50u);
+  std::string kanji24;
+  for (int i = 0; i < 24; ++i) kanji24 += "漢";
+  const std::string long_title = "a" + kanji24 + "漢";  // 51 bytes: one too many for the field
+
+  ServeTable("<HTML><BODY>" + Link("http://menu.2ch.net/guide/", "案内") + "【<B>地震</B>】<BR>\n" +
+             Link("http://live.2ch.net/news/", "ニュース速報") + Link("http://www.bbspink.com/pink/", "ピンク") +
+             Link("http://live.2ch.net/noslash", "スラッシュなし") + Link("http://live.2ch.net/a/b/", "深すぎ") +
+             Link("http://www.example.com/other/", "よそ") + Link(fifty, "五十") + Link(fifty_one, "五十一") +
+             "<A HREF=\"http://live.2ch.net/quoted/\">引用符</A><br>\n" + Link("http://live.2ch.net/long/", long_title) +
+             "</BODY></HTML>");
+  UpdateBoardList();
+
+  EXPECT_EQ(BoardList(), BoardListEntry("ニュース速報", "http://live.2ch.net/news/") +
+                             BoardListEntry("ピンク", "http://www.bbspink.com/pink/") +
+                             BoardListEntry("五十", fifty) +
+                             BoardListEntry("a" + kanji24, "http://live.2ch.net/long/"));
+}
+
+TEST_F(BoardTableTest, PageWithoutMarkerIsReadFromByteFifteen) {
+  ServeTable(Link("http://live.2ch.net/first/", "一番") + Link("http://live.2ch.net/second/", "二番"));
+  UpdateBoardList();
+  EXPECT_EQ(BoardList(), BoardListEntry("二番", "http://live.2ch.net/second/"));
+}
+
+TEST_F(BoardTableTest, FailedDownloadLeavesTheListByteForByte) {
+  const std::string before = BoardListEntry("ニュース速報", "http://live.2ch.net/news/") + std::string("\x01\x02", 2);
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "ita.bbs", before, 0));
+  setenv("PIO_MENU_URL", "http://127.0.0.1:1/bbstable.html", 1);  // nothing listens there
+  UpdateBoardList();
+  EXPECT_EQ(BoardList(), before);
+}
+
+TEST_F(BoardTableTest, MovedBoardRepointsItsRecordsAndNothingElse) {
+  // The board "ニュース速報" moved from old. to new.; the table also lists a later board of the
+  // same title, which must not win.
+  ServeTable("【<B>地震</B>】" + Link("http://new.2ch.net/news/", "ニュース速報") +
+             Link("http://other.2ch.net/news2/", "ニュース速報") + Link("http://vip.2ch.net/vip/", "VIP"));
+
+  TrackedThreadRecord moved;
+  moved.header.SetText(tracked_record::thread_url, "http://old.2ch.net/test/read.cgi/news/1234567890/");
+  moved.header.SetText(tracked_record::dat_url, "http://old.2ch.net/news/dat/1234567890.dat");
+  moved.header.SetText(tracked_record::board_name, "ニュース速報");
+  moved.header.SetText(tracked_record::title, "スレ");
+  moved.header.SetU16(tracked_record::res_count, 12);
+  moved.body = "<dl>本文</dl>";
+  // Bytes beyond body_length stay where they were: the file keeps its size as read.
+  const std::string moved_file = moved.Bytes() + "TAIL";
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000001.cch", moved_file, 0));
+
+  TrackedThreadRecord stranger = moved;
+  stranger.header.SetText(tracked_record::board_name, "無い板");
+  const std::string stranger_file = stranger.Bytes();
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000002.cch", stranger_file, 0));
+
+  FixedRecord board = BoardRecord("http://old.2ch.net/news/", "ニュース速報", {"A", "B"}, {"C"});
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000003.ita", board.bytes(), 0));
+  const std::string sure(registration_record::kSize, 's');
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000004.sure", sure, 0));
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "news.sjt", "1.dat<>x (1)\n", 0));
+  const std::string tracked = "http://old.2ch.net/test/read.cgi/news/1234567890/";
+  SetTrackedListText(tracked);
+
+  UpdateBoardList();
+  ApplyBoardMoves();
+
+  std::string after = ReadDataFile(FOLDER_CACHE, "20090101000000001.cch").value();
+  ASSERT_EQ(after.size(), moved_file.size());
+  FixedRecord header(tracked_record::kHeaderSize, after);
+  EXPECT_EQ(header.Text(tracked_record::thread_url), "http://new.2ch.net/test/read.cgi/news/1234567890/");
+  EXPECT_EQ(header.Text(tracked_record::dat_url), "http://new.2ch.net/news/dat/1234567890.dat");
+  EXPECT_EQ(header.U16(tracked_record::res_count), 12);
+  EXPECT_EQ(after.substr(tracked_record::kHeaderSize), moved.body + "TAIL");
+
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000002.cch"), stranger_file);
+
+  FixedRecord board_after(board_record::kSize, ReadDataFile(FOLDER_CACHE, "20090101000000003.ita").value());
+  FixedRecord board_expected = board;
+  board_expected.SetText(board_record::board_url, "http://new.2ch.net/news/");
+  board_expected.SetText(board_record::subject_url, "http://new.2ch.net/news/subject.txt");
+  EXPECT_EQ(board_after.bytes(), board_expected.bytes());
+
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000004.sure"), sure);
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), "1.dat<>x (1)\n");
+  EXPECT_EQ(TrackedListText(), tracked);
+}
+
+TEST_F(BoardTableTest, MovesNeedABoardList) {
+  TrackedThreadRecord record;
+  record.header.SetText(tracked_record::thread_url, "http://old.2ch.net/test/read.cgi/news/1/");
+  record.header.SetText(tracked_record::board_name, "ニュース速報");
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000001.cch", record.Bytes(), 0));
+  ApplyBoardMoves();  // no ita.bbs: nothing to go by
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000001.cch"), record.Bytes());
+}
+
+}  // namespace
+}  // namespace pio::test

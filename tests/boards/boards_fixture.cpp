@@ -1,0 +1,73 @@
+#include "boards_fixture.h"
+
+#include <algorithm>
+
+#include "app/consoles.h"
+#include "app/messages.h"
+#include "app/runtime.h"
+#include "boards/board_dialog.h"
+#include "boards/thread_dialog.h"
+#include "platform/fs.h"
+#include "store/tracked_list.h"
+
+namespace pio::test {
+
+void BoardsTest::SetUp() {
+  // Program time only moves forward across tests: the search remembers its last pass.
+  static std::uint32_t next_tick = 5'000'000;
+  clock_.tick = next_tick;
+  next_tick += 10'000'000;
+  platform::SetClockSource(&clock_);
+  ui_.CreateDebugWindow();
+  ui_.CreateWindowFrom(ui::Slot::Ita, BoardDialogForm());
+  ui_.CreateWindowFrom(ui::Slot::Sure, ThreadDialogForm());
+  ui::SetUi(&ui_);
+  CreateDataFolders();
+  SetTrackedListText("");
+  commander_ = CreateWorkerQueue(Worker::NagatoYuki);
+  ritsu_ = CreateWorkerQueue(Worker::TainakaRitsu);
+}
+
+void BoardsTest::TearDown() {
+  DestroyWorkerQueue(Worker::NagatoYuki);
+  DestroyWorkerQueue(Worker::TainakaRitsu);
+  ui::SetUi(nullptr);
+  platform::SetClockSource(nullptr);
+  SetTrackedListText("");
+}
+
+std::vector<ThreadMessage> BoardsTest::Drain(Worker worker) {
+  std::shared_ptr<MessageQueue>& q = worker == Worker::NagatoYuki ? commander_ : ritsu_;
+  std::vector<ThreadMessage> out;
+  ThreadMessage m;
+  while (q->Size() > 0 && q->Get(m)) out.push_back(m);
+  return out;
+}
+
+std::string BoardsTest::RitsuPane() { return ui_.GetText(ui::Slot::Show, debug_ids::kRitsuPane); }
+
+FixedRecord BoardRecord(const std::string& board_url, const std::string& title,
+                        const std::vector<std::string>& keywords, const std::vector<std::string>& ng) {
+  FixedRecord r(board_record::kSize);
+  r.SetText(board_record::board_url, board_url);
+  r.SetText(board_record::subject_url, board_url + "subject.txt");
+  r.SetText(board_record::board_title, title);
+  for (std::size_t i = 0; i < keywords.size() && i < 4; ++i) r.SetText(board_record::keywords[i], keywords[i]);
+  for (std::size_t i = 0; i < ng.size() && i < 2; ++i) r.SetText(board_record::ng_words[i], ng[i]);
+  return r;
+}
+
+std::string BoardListEntry(const std::string& title, const std::string& board_url) {
+  FixedRecord e(board_list_entry::kSize);
+  e.SetText(board_list_entry::board_title, title);
+  e.SetText(board_list_entry::board_url, board_url);
+  return e.bytes();
+}
+
+std::vector<std::string> CacheFiles(const std::string& suffix) {
+  std::vector<std::string> names = platform::ListFilesWithSuffix("Cache", suffix);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace pio::test

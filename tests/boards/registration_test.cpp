@@ -1,0 +1,189 @@
+// The logic of the board and thread registration dialogs, driven through the UI port.
+#include <string>
+
+#include "app/messages.h"
+#include "boards/board_dialog.h"
+#include "boards/board_jobs.h"
+#include "boards/thread_dialog.h"
+#include "boards_fixture.h"
+#include "store/tracked_list.h"
+#include "support/fake_bbs.h"
+
+namespace pio::test {
+namespace {
+
+using ui::Slot;
+
+std::vector<unsigned> Numbers(const std::vector<ThreadMessage>& messages) {
+  std::vector<unsigned> out;
+  for (const ThreadMessage& m : messages) out.push_back(m.msg);
+  return out;
+}
+
+class BoardDialogTest : public BoardsTest {
+ protected:
+  void Type(int id, const std::string& text) { ui_.SetText(Slot::Ita, id, text); }
+  std::string Shown(int id) { return ui_.GetText(Slot::Ita, id); }
+
+  const std::string list_ = BoardListEntry("ニュース速報", "http://live.2ch.net/news/") +
+                            BoardListEntry("VIP", "http://ex.2ch.net/vip/");
+};
+
+TEST_F(BoardDialogTest, LookupShowsTheTitleOnlyForAnExactListAddress) {
+  Type(ita_dialog::kAddress, "http://ex.2ch.net/vip/");
+  LookUpBoardTitle(list_);
+  EXPECT_EQ(Shown(ita_dialog::kBoardTitle), "VIP");
+
+  Type(ita_dialog::kAddress, "http://ex.2ch.net/vip/x");
+  LookUpBoardTitle(list_);
+  EXPECT_EQ(Shown(ita_dialog::kBoardTitle), "");
+
+  // With no list in memory the shown title is left as it is.
+  Type(ita_dialog::kBoardTitle, "VIP");
+  LookUpBoardTitle("");
+  EXPECT_EQ(Shown(ita_dialog::kBoardTitle), "VIP");
+}
+
+TEST_F(BoardDialogTest, RegisterWritesTheBoardRecordAndStartsASearch) {
+  const std::string thirty(30, 'k');
+  Type(ita_dialog::kAddress, "http://live.2ch.net/news/");
+  LookUpBoardTitle(list_);
+  Type(ita_dialog::kKeywords[0], thirty);
+  Type(ita_dialog::kKeywords[2], "三");
+  Type(ita_dialog::kNgWords[1], "除外");
+
+  ASSERT_TRUE(RegisterBoard());
+
+  std::vector<std::string> files = CacheFiles(".ita");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].size(), 21u);
+  FixedRecord expected = BoardRecord("http://live.2ch.net/news/", "ニュース速報", {thirty, "", "三"}, {"", "除外"});
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, files[0]), expected.bytes());
+  EXPECT_EQ(Numbers(Drain(Worker::NagatoYuki)), std::vector<unsigned>{TM_REFRESH_LIST});
+  EXPECT_EQ(Numbers(Drain(Worker::TainakaRitsu)), std::vector<unsigned>{TM_WORK});
+  EXPECT_TRUE(ui_.Boxes().empty());
+}
+
+TEST_F(BoardDialogTest, MissingTitleOrFirstKeywordIsRefused) {
+  struct Case {
+    const char* address;
+    const char* keyword;
+  } cases[] = {{"http://live.2ch.net/nws/", "りんご"}, {"http://live.2ch.net/news/", ""}};
+  for (const Case& c : cases) {
+    Type(ita_dialog::kAddress, c.address);
+    LookUpBoardTitle(list_);
+    Type(ita_dialog::kKeywords[0], c.keyword);
+    std::size_t shown = ui_.Boxes().size();
+    EXPECT_FALSE(RegisterBoard()) << c.address;
+    ASSERT_EQ(ui_.Boxes().size(), shown + 1);
+    EXPECT_EQ(ui_.Boxes().back().caption, "vip");
+    EXPECT_EQ(ui_.Boxes().back().text.rfind("入力項目が不十分か、板URL間違ってるよ。", 0), 0u);
+  }
+  EXPECT_TRUE(CacheFiles(".ita").empty());
+  EXPECT_TRUE(Drain(Worker::TainakaRitsu).empty());
+}
+
+TEST_F(BoardDialogTest, ReloadAsksForTheFourStepsInOrder) {
+  ReloadBoardList();
+  EXPECT_EQ(Numbers(Drain(Worker::NagatoYuki)),
+            (std::vector<unsigned>{TM_UPDATE_BOARD_TABLE, TM_FREE_BOARD_LIST, TM_LOAD_BOARD_LIST, TM_FIND_BOARD_TITLE}));
+}
+
+class ThreadDialogTest : public BoardsTest {
+ protected:
+  void SetUp() override {
+    BoardsTest::SetUp();
+    board_url_ = bbs_.Url("/news/");
+    address_ = bbs_.Url("/test/read.cgi/news/1234567890/");
+    bbs_.SetBody("/test/read.cgi/news/1234567890/1", "<html><head><title>テストスレ</title></head></html>",
+                 "text/html");
+    ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "ita.bbs", BoardListEntry("ニュース速報", board_url_), 0));
+  }
+  void Type(const std::string& address) {
+    ui_.SetText(Slot::Sure, sure_dialog::kAddress, address);
+    FetchThreadTitle();
+  }
+  std::string Shown(int id) { return ui_.GetText(Slot::Sure, id); }
+
+  FakeBbs bbs_;
+  std::string board_url_, address_;
+};
+
+TEST_F(ThreadDialogTest, OnlyTheCompleteAddressIsFetched) {
+  // Typed character by character: nothing goes out until the final slash.
+  for (std::size_t n = 1; n < address_.size(); ++n) Type(address_.substr(0, n));
+  EXPECT_EQ(bbs_.RequestCount(), 0u);
+  EXPECT_EQ(Shown(sure_dialog::kTitle), "");
+  EXPECT_FALSE(RegisterThread());
+  ASSERT_EQ(ui_.Boxes().size(), 1u);
+  EXPECT_EQ(ui_.Boxes()[0].caption, "vip");
+  EXPECT_TRUE(CacheFiles(".cch").empty());
+
+  Type(address_);
+  EXPECT_EQ(bbs_.RequestCount("/test/read.cgi/news/1234567890/1"), 1u);
+  EXPECT_EQ(Shown(sure_dialog::kTitle), "テストスレ");
+  EXPECT_EQ(Shown(sure_dialog::kBoardTitle), "ニュース速報");
+}
+
+TEST_F(ThreadDialogTest, AnAddressOfNoKnownBoardClearsTheHiddenBoardTitle) {
+  Type(address_);
+  ASSERT_EQ(Shown(sure_dialog::kBoardTitle), "ニュース速報");
+  bbs_.SetBody("/test/read.cgi/other/55/1", "<title>よそのスレ</title>", "text/html");
+  Type(bbs_.Url("/test/read.cgi/other/55/"));
+  EXPECT_EQ(Shown(sure_dialog::kTitle), "よそのスレ");
+  EXPECT_EQ(Shown(sure_dialog::kBoardTitle), "");
+}
+
+TEST_F(ThreadDialogTest, RegisterWritesBothRecords) {
+  Type(address_);
+  Drain(Worker::NagatoYuki);  // the download's byte count
+  ASSERT_TRUE(RegisterThread());
+
+  std::vector<std::string> sure = CacheFiles(".sure"), cch = CacheFiles(".cch");
+  ASSERT_EQ(sure.size(), 1u);
+  ASSERT_EQ(cch.size(), 1u);
+  FixedRecord registration(registration_record::kSize, ReadDataFile(FOLDER_CACHE, sure[0]).value());
+  EXPECT_EQ(registration.Text(registration_record::thread_url), address_);
+  EXPECT_EQ(registration.Text(registration_record::title), "テストスレ");
+  EXPECT_EQ(registration.Text(registration_record::cache_file), cch[0]);
+  EXPECT_EQ(registration.Text(registration_record::dat_url), bbs_.Url("/news/dat/1234567890.dat"));
+
+  std::string tracked_file = ReadDataFile(FOLDER_CACHE, cch[0]).value();
+  EXPECT_EQ(tracked_file.size(), tracked_record::kHeaderSize);
+  FixedRecord tracked(tracked_record::kHeaderSize, tracked_file);
+  EXPECT_EQ(tracked.Text(tracked_record::link_file), sure[0]);
+  EXPECT_EQ(tracked.Text(tracked_record::thread_url), address_);
+  EXPECT_EQ(tracked.Text(tracked_record::dat_url), bbs_.Url("/news/dat/1234567890.dat"));
+  EXPECT_EQ(tracked.Text(tracked_record::title), "テストスレ");
+  EXPECT_EQ(tracked.Text(tracked_record::folder), "テストスレ");
+  EXPECT_EQ(tracked.Text(tracked_record::board_name), "ニュース速報");
+  EXPECT_EQ(tracked.U8(tracked_record::origin), 2);
+
+  EXPECT_EQ(TrackedListText(), address_);
+  std::vector<ThreadMessage> posted = Drain(Worker::NagatoYuki);
+  ASSERT_EQ(Numbers(posted), (std::vector<unsigned>{TM_URLS_CHANGED, TM_REFRESH_LIST, TM_TRACKED_COUNT}));
+  EXPECT_EQ(posted[2].wparam, 1u);
+}
+
+TEST_F(ThreadDialogTest, TrackedAddressIsRegisteredAgainOnlyWhenForced) {
+  Type(address_);
+  ASSERT_TRUE(RegisterThread());
+
+  ui_.SetBoxAnswer(ui::ID_NO);
+  EXPECT_FALSE(RegisterThread());
+  ASSERT_EQ(ui_.Boxes().size(), 1u);
+  EXPECT_EQ(ui_.Boxes()[0].caption, "ピオ");
+  EXPECT_EQ(ui_.Boxes()[0].type, ui::MB_YESNO_);
+  EXPECT_EQ(CacheFiles(".cch").size(), 1u);
+  EXPECT_EQ(TrackedListText(), address_);
+
+  ui_.SetBoxAnswer(ui::ID_YES);
+  ASSERT_TRUE(RegisterThread());
+  EXPECT_EQ(CacheFiles(".cch").size(), 2u);
+  EXPECT_EQ(CacheFiles(".sure").size(), 2u);
+  SaveTrackedList();
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "AllUrl.txt"), address_);
+}
+
+}  // namespace
+}  // namespace pio::test

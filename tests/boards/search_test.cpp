@@ -1,0 +1,199 @@
+// TainakaRitsu's pass: subject lists from the fake BBS, keyword and NG tests, new records.
+#include <string>
+
+#include "app/messages.h"
+#include "boards/board_jobs.h"
+#include "boards/search.h"
+#include "boards_fixture.h"
+#include "platform/fs.h"
+#include "store/tracked_list.h"
+#include "support/fake_bbs.h"
+
+namespace pio::test {
+namespace {
+
+class SearchTest : public BoardsTest {
+ protected:
+  std::string BoardUrl(const std::string& board) { return bbs_.Url("/" + board + "/"); }
+  std::string ThreadUrl(const std::string& board, const std::string& key) {
+    return bbs_.Url("/test/read.cgi/" + board + "/" + key + "/");
+  }
+  void ServeSubjects(const std::string& board, const std::string& text) {
+    bbs_.SetBody("/" + board + "/subject.txt", text);
+  }
+  void AddBoard(const std::string& file, const FixedRecord& record) {
+    ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, file, record.bytes(), 0));
+  }
+  std::vector<FixedRecord> TrackedRecords() {
+    std::vector<FixedRecord> out;
+    for (const std::string& name : CacheFiles(".cch")) {
+      std::string bytes = ReadDataFile(FOLDER_CACHE, name).value();
+      EXPECT_EQ(bytes.size(), tracked_record::kHeaderSize) << name;
+      out.emplace_back(tracked_record::kHeaderSize, bytes);
+    }
+    return out;
+  }
+  int TrackedCountPosts() {
+    int n = 0;
+    for (const ThreadMessage& m : Drain(Worker::NagatoYuki))
+      if (m.msg == TM_TRACKED_COUNT && m.wparam == 1) ++n;
+    return n;
+  }
+
+  FakeBbs bbs_;
+};
+
+TEST(SubjectLineTest, SplitsKeyAndTitle) {
+  struct Case {
+    const char* line;
+    bool ok;
+    const char* key;
+    const char* title;
+  } cases[] = {
+      {"1234567890.dat<>タイトル (123)\n", true, "1234567890", "タイトル"},
+      {"1234567890.dat<>顔文字(´・ω・) その2 (45)\n", true, "1234567890", "顔文字(´・ω・) その2"},
+      {"1234567890.dat<>詰まった題(7)\n", true, "1234567890", "詰まった題"},  // the last kana stays whole
+      {"1234567890.dat<>括弧なし\n", false, "", ""},
+      {"1234567890.dat(1)<>括弧が前 \n", false, "", ""},
+      {"1234567890.dat タイトル (1)\n", false, "", ""},
+      {".dat<>キーなし (1)\n", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SubjectLine out;
+    EXPECT_EQ(ParseSubjectLine(c.line, out), c.ok) << c.line;
+    if (c.ok) {
+      EXPECT_EQ(out.key, c.key);
+      EXPECT_EQ(out.title, c.title);
+    }
+  }
+}
+
+TEST_F(SearchTest, AllKeywordsAndNoNgWordMakeANewThread) {
+  ServeSubjects("news", "100.dat<>A only (1)\n200.dat<>A and B (2)\n300.dat<>A B and C (3)\n400.dat<>B alone (4)\n");
+  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"A", "B"}, {"C"}));
+
+  RunSearchPass();
+
+  std::vector<FixedRecord> records = TrackedRecords();
+  ASSERT_EQ(records.size(), 1u);
+  const FixedRecord& r = records[0];
+  const std::string address = ThreadUrl("news", "200");
+  EXPECT_EQ(r.I32(tracked_record::header_size), 504);
+  EXPECT_EQ(r.Text(tracked_record::thread_url), address);
+  EXPECT_EQ(r.Text(tracked_record::dat_url), bbs_.Url("/news/dat/200.dat"));
+  EXPECT_EQ(r.Text(tracked_record::title), "A and B");
+  EXPECT_EQ(r.Text(tracked_record::folder), "A and B");
+  EXPECT_EQ(r.Text(tracked_record::link_file), "20090101000000001.ita");
+  EXPECT_EQ(r.Text(tracked_record::board_name), "ニュース速報");
+  EXPECT_EQ(r.U8(tracked_record::origin), 1);
+  EXPECT_EQ(r.U16(tracked_record::res_count), 0);
+  EXPECT_EQ(r.U8(tracked_record::stop_flag), 0);
+  EXPECT_EQ(TrackedListText(), address);
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), bbs_.Body("/news/subject.txt"));
+  EXPECT_NE(RitsuPane().find("完了\r\n　1本の新着スレッド\r\n終わった！\r\n"), std::string::npos) << RitsuPane();
+}
+
+TEST_F(SearchTest, BoardRegisteredTwiceIsDownloadedOnceAndSearchedTwice) {
+  ServeSubjects("news", "100.dat<>りんご (1)\n200.dat<>みかん (2)\n");
+  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));
+  AddBoard("20090101000000002.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"みかん"}));
+
+  RunSearchPass();
+
+  EXPECT_EQ(bbs_.RequestCount("/news/subject.txt"), 1u);
+  std::vector<FixedRecord> records = TrackedRecords();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(TrackedListText(), ThreadUrl("news", "100") + ThreadUrl("news", "200"));
+}
+
+TEST_F(SearchTest, TrackedThreadGivesNoRecord) {
+  ServeSubjects("news", "100.dat<>りんご (1)\n");
+  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));
+  SetTrackedListText(ThreadUrl("news", "100"));
+
+  RunSearchPass();
+
+  EXPECT_TRUE(CacheFiles(".cch").empty());
+  EXPECT_EQ(TrackedCountPosts(), 0);
+  EXPECT_NE(RitsuPane().find("完了\r\n　新着スレなし\r\n"), std::string::npos) << RitsuPane();
+}
+
+TEST_F(SearchTest, ThreeNewThreadsAreCountedAndAnnounced) {
+  // The keyword "dat" is in every line's key part, so every thread matches; a line with the
+  // keyword twice is looked at twice but recorded once.
+  ServeSubjects("news", "100.dat<>一 (1)\n200.dat<>二 dat dat (2)\n300.dat<>三 (3)");
+  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"dat"}));
+
+  RunSearchPass();
+
+  std::vector<FixedRecord> records = TrackedRecords();
+  ASSERT_EQ(records.size(), 3u);
+  std::vector<std::string> titles;
+  for (const FixedRecord& r : records) titles.push_back(r.Text(tracked_record::title));
+  EXPECT_EQ(titles, (std::vector<std::string>{"一", "二 dat dat", "三"}));
+  EXPECT_EQ(TrackedCountPosts(), 3);
+  EXPECT_NE(RitsuPane().find("完了\r\n　3本の新着スレッド\r\n"), std::string::npos) << RitsuPane();
+}
+
+TEST_F(SearchTest, SecondRequestWithinAMinuteIsRefused) {
+  ServeSubjects("news", "100.dat<>りんご (1)\n");
+  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"みかん"}));
+
+  RunSearchPass();
+  ASSERT_EQ(bbs_.RequestCount("/news/subject.txt"), 1u);
+  std::string first = RitsuPane();
+
+  clock_.tick += 30000;
+  RunSearchPass();
+  EXPECT_EQ(bbs_.RequestCount("/news/subject.txt"), 1u);
+  EXPECT_EQ(RitsuPane().substr(first.size()), "仕事するよ！\r\n　残念、過剰なリロードは禁止。\r\n終わった！\r\n");
+
+  clock_.tick += 30000;  // a full minute after the first pass
+  RunSearchPass();
+  EXPECT_EQ(bbs_.RequestCount("/news/subject.txt"), 2u);
+}
+
+TEST_F(SearchTest, ErrorAnswerKeepsTheLastGoodSubjectList) {
+  const std::string good = "100.dat<>りんご (1)\n";
+  ServeSubjects("news", good);
+  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"みかん"}));
+  DownloadSubjects();
+  ASSERT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), good);
+
+  bbs_.SetBody("/news/subject.txt", "<html><body>503 Service Unavailable</body></html>", "text/html", 503);
+  DownloadSubjects();
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), good);
+
+  // The old list is still searched.
+  AddBoard("20090101000000002.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));
+  EXPECT_EQ(SearchNewThreads(), 1);
+}
+
+TEST_F(SearchTest, LinesWithoutCountOrFirstKeywordAreNotRecorded) {
+  ServeSubjects("news", "100.dat<>りんご\n200.dat<>りんご (2)\n");
+  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));
+  AddBoard("20090101000000002.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {}));  // keyword 1 empty
+
+  RunSearchPass();
+
+  std::vector<FixedRecord> records = TrackedRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Text(tracked_record::thread_url), ThreadUrl("news", "200"));
+}
+
+TEST_F(SearchTest, TitleOfAnExistingFolderGetsTheFirstFreePartNumber) {
+  ASSERT_TRUE(platform::MakeDirectory("Save\\T"));
+  ASSERT_TRUE(platform::MakeDirectory("Save\\TPart_1"));
+  ServeSubjects("news", "100.dat<>T (1)\n");
+  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"T"}));
+
+  RunSearchPass();
+
+  std::vector<FixedRecord> records = TrackedRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Text(tracked_record::title), "T");
+  EXPECT_EQ(records[0].Text(tracked_record::folder), "TPart_2");
+}
+
+}  // namespace
+}  // namespace pio::test
