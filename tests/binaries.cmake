@@ -7,3 +7,12 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/support/fake_bbs.cpp
 # Debian builds cpp-httplib as a shared library; the header only declares it.
 find_library(PIO_HTTPLIB_LIB NAMES cpp-httplib REQUIRED)
 target_link_libraries(pio_test_support PUBLIC ${PIO_HTTPLIB_LIB})
+
+# The console front end run as a program: registration subcommands, then the resident loop.
+if(TARGET pio)
+  add_executable(tests_boards_console ${CMAKE_CURRENT_SOURCE_DIR}/boards/binaries/pio_console_test.cpp)
+  target_link_libraries(tests_boards_console PRIVATE pio_test_support GTest::gtest_main)
+  target_compile_definitions(tests_boards_console PRIVATE PIO_BINARY_PATH="$<TARGET_FILE:pio>")
+  add_dependencies(tests_boards_console pio)
+  gtest_discover_tests(tests_boards_console DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endif()

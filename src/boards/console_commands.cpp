@@ -11,6 +11,7 @@
 #include "boards/board_dialog.h"
 #include "boards/board_jobs.h"
 #include "boards/thread_dialog.h"
+#include "platform/encoding.h"
 #include "platform/fs.h"
 #include "store/board_list.h"
 #include "store/data_file.h"
@@ -44,10 +45,24 @@ void EnsureBoardList() {
 
 bool FitsWordField(const std::string& word) { return FixedRecord::Fits(board_record::keywords[0], word); }
 
+// Arguments arrive in the terminal's UTF-8; the program works in Shift_JIS. A character that
+// Shift_JIS cannot hold would become "?" and change the meaning: refused.
+bool ToSjis(const std::vector<std::string>& utf8, std::vector<std::string>& sjis) {
+  sjis.clear();
+  for (const std::string& a : utf8) {
+    std::string s = platform::SjisFromUtf8(a);
+    if (platform::Utf8FromSjis(s) != a) return false;
+    sjis.push_back(s);
+  }
+  return true;
+}
+
 }  // namespace
 
-int ConsoleAddBoard(const std::vector<std::string>& args) {
+int ConsoleAddBoard(const std::vector<std::string>& utf8_args) {
   static const char* const kUsage = "pio add-board URL KEYWORD1 [KEYWORD2..4] [--ng WORD1 [WORD2]]";
+  std::vector<std::string> args;
+  if (!ToSjis(utf8_args, args)) return Usage(kUsage);
   std::vector<std::string> keywords, ng_words;
   bool in_ng = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -76,8 +91,9 @@ int ConsoleAddBoard(const std::vector<std::string>& args) {
   return 0;
 }
 
-int ConsoleAddThread(const std::vector<std::string>& args) {
-  if (args.size() != 1 || args[0].empty()) return Usage("pio add-thread URL");
+int ConsoleAddThread(const std::vector<std::string>& utf8_args) {
+  std::vector<std::string> args;
+  if (!ToSjis(utf8_args, args) || args.size() != 1 || args[0].empty()) return Usage("pio add-thread URL");
 
   CreateDataFolders();
   LoadTrackedList();
