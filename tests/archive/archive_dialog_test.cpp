@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/messages.h"
+#include "app/thread_queue.h"
 #include "archive/archive_dialog.h"
 #include "archive/archive_jobs.h"
 #include "archive/recording_ui.h"
@@ -35,8 +36,10 @@ class ArchiveDialog : public ::testing::Test {
     CreateDataFolders();
     ReplaceSettings(NewSettingsBlock());
     InitArchiveDialog();
+    CreateWorkerQueue(Worker::NagatoYuki);  // the commander, as while the program runs
     test::TakePosted();
   }
+  void TearDown() override { DestroyWorkerQueue(Worker::NagatoYuki); }
   std::string StoredDestination() { return Settings().Text(settings_layout::archive_folder); }
 
   test::ScratchDir dir;
@@ -75,6 +78,16 @@ TEST_F(ArchiveDialog, CloseIsRefusedUntilEveryQueuedOperationHasEnded) {
   DeleteSkippedFolders();
   OnArchiveButton(ad::kSkip);
   EXPECT_FALSE(ArchiveDialogMayClose());
+}
+
+TEST_F(ArchiveDialog, PressWithoutACommanderIsNotCountedSoTheDialogCanClose) {
+  // Before start-up has run the workers (no connection), nothing would ever end the job.
+  DestroyWorkerQueue(Worker::NagatoYuki);
+  if (PostToWorker(Worker::NagatoYuki, TM_HELLO)) GTEST_SKIP() << "posts cannot fail in this build";
+  OnArchiveButton(ad::kSkip);
+  EXPECT_EQ(ArchiveBusyCount(), 0);
+  EXPECT_TRUE(ArchiveDialogMayClose());
+  EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(ArchiveDialog, OperationsFromAnotherThreadKeepTheCountExact) {

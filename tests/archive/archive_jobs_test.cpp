@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/thread_queue.h"
 #include "archive/archive_dialog.h"
 #include "archive/archive_jobs.h"
 #include "archive/archive_paths.h"
@@ -54,9 +55,11 @@ class ArchiveJobs : public ::testing::Test {
  protected:
   void SetUp() override {
     CreateDataFolders();
+    CreateWorkerQueue(Worker::NagatoYuki);  // the commander the buttons post to
     test::TakePosted();
     while (ArchiveBusyCount() > 0) ArchiveJobDone();
   }
+  void TearDown() override { DestroyWorkerQueue(Worker::NagatoYuki); }
   // One press of the button, then the commander's run of the operation.
   void Press(int button, void (*operation)()) {
     OnArchiveButton(button);
