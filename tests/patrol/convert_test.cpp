@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
 #include "store/settings.h"
@@ -195,7 +196,7 @@ TEST_F(FolderTest, BrokenLinesKeepThePostNumbering) {
                                "\n"
                                "d<><>2009<> four <>\n";
   std::string dat = complete + "half line without LF<>";
-  ConvertResult r = ConvertNewPosts(dat, record, 0);
+  ConvertResult r = ConvertNewPosts(dat, record, platform::TickCount());
   ASSERT_EQ(r.outcome, ConvertOutcome::Converted);
   EXPECT_EQ(r.res_count, 4);
   EXPECT_TRUE(r.id_seen);
@@ -208,7 +209,7 @@ TEST_F(FolderTest, BrokenLinesKeepThePostNumbering) {
   // The next download continues with the first post not yet appended.
   record.header.SetU16(tr::res_count, 4);
   const std::size_t before = record.body.size();
-  r = ConvertNewPosts(complete + "e<><>2009<> five <>\n", record, 0);
+  r = ConvertNewPosts(complete + "e<><>2009<> five <>\n", record, platform::TickCount());
   EXPECT_EQ(r.res_count, 5);
   EXPECT_FALSE(r.id_seen);
   EXPECT_EQ(record.body.substr(before, NumberPiece("5").size()), NumberPiece("5"));

@@ -1,0 +1,80 @@
+// Conversion throughput: a 1000-post dat with IDs, trips, references and plain links (no
+// saved types, so nothing is downloaded) turned into post fragments.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "patrol/convert.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "store/data_file.h"
+#include "store/records.h"
+#include "store/settings.h"
+
+namespace {
+
+namespace tr = pio::tracked_record;
+
+std::string MakeDat(int posts) {
+  std::string dat = "名無し<>sage<>2009/01/05(月) 07:00:00 ID:AAAAAAAA<> 前回までのレス <>ベンチスレ\n";
+  for (int i = 1; i <= posts; ++i) {
+    const std::string n = std::to_string(i);
+    std::string name = (i % 5 == 0) ? "コテハン </b>◆Trip" + n + "xx <b>" : "名無しさん";
+    std::string mail = (i % 3 == 0) ? "" : "sage";
+    std::string id = "Id" + std::string(6 - std::min<std::size_t>(6, n.size()), '0') + n;
+    std::string body = " これはテスト書き込み" + n + "です。<br>二行目の本文、少し長めに書いておきます。<br>";
+    if (i > 1) {
+      const std::string ref = std::to_string(i / 2 + 1);
+      body += "<a href=\"../test/read.cgi/bench/1231231230/" + ref + "\" target=\"_blank\">&gt;&gt;" + ref + "</a><br>";
+    }
+    if (i % 10 == 0) body += "参考 http://example.com/page" + n + " と ttp://example.com/dir/ も見て";
+    body += " ";
+    dat += name + "<>" + mail + "<>2009/01/05(月) 07:" + std::to_string(10 + i % 50) + ":00 ID:" + id + "<>" +
+           body + "<>\n";
+  }
+  return dat;
+}
+
+void BM_ConvertNewPosts(benchmark::State& state) {
+  // A scratch data root with the thread's folder, as after its first conversion.
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path previous = fs::current_path(ec);
+  const fs::path root = fs::temp_directory_path(ec) / ("pio-bench-" + std::to_string(std::random_device()()));
+  fs::create_directories(root, ec);
+  fs::current_path(root, ec);
+  if (ec) {
+    state.SkipWithError("no scratch folder");
+    return;
+  }
+  pio::CreateDataFolders();
+  pio::platform::MakeDirectory("Save\\bench");
+  pio::ReplaceSettings(pio::NewSettingsBlock());
+
+  const int posts = static_cast<int>(state.range(0));
+  const std::string dat = MakeDat(posts);
+  pio::TrackedThreadRecord base;
+  base.header.SetText(tr::thread_url, "http://host.2ch.net/test/read.cgi/bench/1231231230/");
+  base.header.SetText(tr::title, "ベンチスレ");
+  base.header.SetText(tr::folder, "bench");
+  base.header.SetU16(tr::res_count, 1);  // the first line is already converted
+
+  for (auto _ : state) {
+    pio::TrackedThreadRecord record = base;
+    pio::ConvertResult r = pio::ConvertNewPosts(dat, record, pio::platform::TickCount());
+    if (r.res_count != posts + 1) state.SkipWithError("not every post converted");
+    benchmark::DoNotOptimize(record.body.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(dat.size()));
+  state.counters["dat_bytes"] = static_cast<double>(dat.size());
+  fs::current_path(previous, ec);
+  fs::remove_all(root, ec);
+}
+BENCHMARK(BM_ConvertNewPosts)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
