@@ -134,7 +134,11 @@ std::map<std::string, std::string> RecordsByFolder() {
 
 void MoveFallenFolders() {
   RunOperation(archive_dialog::kMoveStatus, [] {
-    std::string destination = WithTrailingSeparator(ui::TheUi().GetText(Slot::DatDown, archive_dialog::kDestination));
+    std::string typed = ui::TheUi().GetText(Slot::DatDown, archive_dialog::kDestination);
+    // The field is read again here; emptied or changed since the press, it must not send the
+    // threads to the root of the drive or to a folder that is not there.
+    if (typed.empty() || !platform::DirectoryExists(typed)) return;
+    std::string destination = WithTrailingSeparator(typed);
     ForEachThreadFolder([](const PageHead& h) { return h.state == PageState::Down; },
                         [&](const std::string& name) {
                           SetStatus(archive_dialog::kMoveStatus, name);

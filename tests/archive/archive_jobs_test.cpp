@@ -219,6 +219,17 @@ TEST_F(ArchiveJobs, MoveOntoAnExistingFolderLeavesTheSourceUntouched) {
   EXPECT_TRUE(ExistsNative("Archive/x/keep.txt"));
 }
 
+TEST_F(ArchiveJobs, DestinationGoneBeforeTheMoveRunsMovesNothing) {
+  MakeThread("x", PAGE_DOWN, 100);
+  for (const char* typed : {"", "NoSuchFolder"}) {
+    ui.SetText(Slot::DatDown, ad::kDestination, typed);
+    MoveFallenFolders();
+    EXPECT_TRUE(ExistsNative("Save/x/index.html"));
+    EXPECT_EQ(ui.History(Slot::DatDown, ad::kMoveStatus).back(), "完了");
+  }
+  EXPECT_FALSE(ExistsNative("/x"));
+}
+
 TEST_F(ArchiveJobs, DestinationEndingInATrailByte5CStillGetsASeparator) {
   // "表" is 0x95 0x5C in Shift_JIS: its second byte is not a folder separator.
   const std::string hyo = "図表";
