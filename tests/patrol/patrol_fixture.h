@@ -13,14 +13,7 @@
 #include "platform/clock.h"
 #include "ui/ui.h"
 
-// The shell's log and message queues replace the runtime stand-in once they land; the
-// helpers at the end read whichever of the two is linked.
-#if __has_include("support/runtime_stand_in.h")
 #include "support/runtime_stand_in.h"
-#define PIO_PATROL_TEST_STAND_IN 1
-#else
-#include "app/thread_queue.h"
-#endif
 
 namespace pio::test {
 
@@ -116,39 +109,18 @@ class TestClock : public platform::ClockSource {
   platform::LocalTime Local() override { return {2009, 1, 5, 9, 5, 7, 0}; }
 };
 
-// Messages posted to the commander since the last call (thread numbers only).
-class CommanderInbox {
- public:
-#ifdef PIO_PATROL_TEST_STAND_IN
-  std::vector<unsigned> Take() {
-    std::vector<unsigned> out;
-    for (const Posted& p : TakePosted())
-      if (p.worker == Worker::NagatoYuki) out.push_back(p.msg);
-    return out;
-  }
-#else
-  CommanderInbox() : queue_(CreateWorkerQueue(Worker::NagatoYuki)) {}
-  ~CommanderInbox() { DestroyWorkerQueue(Worker::NagatoYuki); }
-  std::vector<unsigned> Take() {
-    std::vector<unsigned> out;
-    ThreadMessage m;
-    while (queue_->Size() > 0 && queue_->Get(m)) out.push_back(m.msg);
-    return out;
-  }
-
- private:
-  std::shared_ptr<MessageQueue> queue_;
-#endif
-};
-
-// The main log written since the last call.
-inline std::string TakeMainLog(WindowModel& window) {
-  std::string out;
-  std::swap(out, window.main_log);
-#ifdef PIO_PATROL_TEST_STAND_IN
-  out += TakeLog();
-#endif
+// Messages posted to the commander since the last call.
+inline std::vector<unsigned> TakeCommanderMessages() {
+  std::vector<unsigned> out;
+  for (const Posted& p : TakePosted())
+    if (p.worker == Worker::NagatoYuki) out.push_back(p.msg);
   return out;
 }
+
+// The same, for suites that keep one per fixture.
+struct CommanderInbox {
+  CommanderInbox() { TakePosted(); }
+  std::vector<unsigned> Take() { return TakeCommanderMessages(); }
+};
 
 }  // namespace pio::test

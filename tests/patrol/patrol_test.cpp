@@ -74,7 +74,6 @@ class PatrolTest : public ::testing::Test {
   test::FakeBbs bbs;
   test::WindowModel window;
   test::TestClock clock;
-  test::CommanderInbox commander;
   std::string thread_url, dat_url;
 
   void SetUp() override {
@@ -85,7 +84,7 @@ class PatrolTest : public ::testing::Test {
     debug_mode = false;
     ui::SetUi(&window);
     platform::SetClockSource(&clock);
-    test::TakeMainLog(window);  // what earlier tests left
+    test::TakeLog();  // what earlier tests left
     thread_url = bbs.Url("/test/read.cgi/board/123/");
     dat_url = bbs.Url(kDatPath);
   }
@@ -298,7 +297,7 @@ TEST_F(PatrolTest, DatFallenEndsTheTracking) {
     bbs.SetBody(kDatPath, kPost1 + kPost2);
     Store(NewRecord(c.origin));
     if (c.converted_before) Visit();
-    commander.Take();
+    test::TakeCommanderMessages();
     bbs.SetBody(kDatPath, c.answer, "text/html");
     Visit();
 
@@ -315,7 +314,7 @@ TEST_F(PatrolTest, DatFallenEndsTheTracking) {
       EXPECT_EQ(page, "");
     }
     int count = 0, refresh = 0;
-    for (unsigned msg : commander.Take()) {
+    for (unsigned msg : test::TakeCommanderMessages()) {
       count += msg == TM_TRACKED_COUNT;
       refresh += msg == TM_REFRESH_LIST;
     }
@@ -336,7 +335,7 @@ TEST_F(PatrolTest, StopFlagWritesTheSkipPage) {
     r.header.SetU8(tr::stop_flag, 1);
     ASSERT_TRUE(WriteTrackedRecord(kRecord, r));
     bbs.ClearRequests();
-    commander.Take();
+    test::TakeCommanderMessages();
     PatrolThread(kRecord);  // at once: no five-minute rule, no network
 
     EXPECT_EQ(Requests(), 0u);
@@ -349,7 +348,7 @@ TEST_F(PatrolTest, StopFlagWritesTheSkipPage) {
     EXPECT_NE(page.find(Fragment1() + Fragment2()), std::string::npos);
     std::vector<unsigned> expected = {TM_TRACKED_COUNT};
     if (origin == 2) expected.insert(expected.begin(), TM_URLS_CHANGED);  // the list removal
-    EXPECT_EQ(commander.Take(), expected);
+    EXPECT_EQ(test::TakeCommanderMessages(), expected);
   }
 }
 
@@ -374,7 +373,7 @@ TEST_F(PatrolTest, TitleThatIsNoFolderNameUsesTheFallback) {
   EXPECT_NE(Page("ピオの特製フォルダ").find(Fragment1()), std::string::npos);
   EXPECT_FALSE(test::ExistsNative("../outside"));
   EXPECT_FALSE(test::ExistsNative("outside"));
-  EXPECT_EQ(test::TakeMainLog(window), "【../../outside】ってフォルダ作成失敗。\r\n【ピオの特製フォルダ】を代わりに使うね。\r\n");
+  EXPECT_EQ(test::TakeLog(), "【../../outside】ってフォルダ作成失敗。\r\n【ピオの特製フォルダ】を代わりに使うね。\r\n");
 }
 
 // The save folder vanished (moved away by hand): the record goes, the address stays.
