@@ -54,6 +54,11 @@ TEST_F(BoardTableTest, PageWithoutMarkerIsReadFromByteFifteen) {
   ServeTable(Link("http://live.2ch.net/first/", "一番") + Link("http://live.2ch.net/second/", "二番"));
   UpdateBoardList();
   EXPECT_EQ(BoardList(), BoardListEntry("二番", "http://live.2ch.net/second/"));
+
+  // A table without a single board empties the list.
+  ServeTable("【<B>地震</B>】" + Link("http://www.example.com/other/", "よそ"));
+  UpdateBoardList();
+  EXPECT_EQ(BoardList(), "");
 }
 
 TEST_F(BoardTableTest, FailedDownloadLeavesTheListByteForByte) {
