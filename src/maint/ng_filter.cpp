@@ -1,10 +1,12 @@
 #include "maint/ng_filter.h"
 
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/console_commands.h"
 #include "app/runtime.h"
 #include "maint/maint_jobs.h"
 #include "platform/fs.h"
@@ -120,6 +122,19 @@ bool IsNgSize(std::uint32_t size) {
     if (list->sizes[static_cast<std::size_t>(i)] == size) return true;
   }
   return false;
+}
+
+int ConsoleUpdateNg() {
+  CreateDataFolders();
+  // The count lives in the settings block, so the block is loaded, updated and saved around
+  // the rebuild. A block from an older version is converted only by a full start.
+  if (LoadSettings() == SettingsLoad::Old) {
+    std::fputs("pio update-ng: Cache/Setting.ini is from an older version; start pio once first\n", stderr);
+    return 1;
+  }
+  UpdateNgList();
+  SaveSettings();
+  return 0;
 }
 
 }  // namespace pio

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app/console_commands.h"
 #include "maint/maint_jobs.h"
 #include "patrol/patrol_fixture.h"
 #include "platform/fs.h"
@@ -29,7 +30,11 @@ class NgFilterTest : public ::testing::Test {
     ReplaceSettings(NewSettingsBlock());
     LoadNgList();
   }
-  std::string TakeLog() { return test::TakeMainLog(window); }
+  std::string TakeLog() {
+    std::string out;
+    out.swap(window.main_log);
+    return out;
+  }
   test::ScratchDir scratch;
   test::WindowModel window;
 };
@@ -140,6 +145,20 @@ TEST_F(NgFilterTest, ChecksDuringAnUpdateSeeOneWholeList) {
   checker.join();
   EXPECT_EQ(misses.load(), 0);
   EXPECT_EQ(NgEntryCount(), 4);
+}
+
+// The console subcommand keeps the count in Cache\Setting.ini for the next start.
+TEST_F(NgFilterTest, ConsoleUpdateSavesTheCountWithTheSettings) {
+  test::WriteNative("NG/a.jpg", std::string(2000, 'a'));
+  test::WriteNative("NG/b.jpg", std::string(3000, 'b'));
+  EXPECT_EQ(ConsoleUpdateNg(), 0);
+  // (after the settings loader's remark that there was no Setting.ini yet)
+  EXPECT_TRUE(TakeLog().ends_with("NGファイルデータ更新...2件登録。\r\n"));
+
+  std::string saved = test::ReadNative("Cache/Setting.ini");
+  ASSERT_EQ(saved.size(), settings_layout::kSize);
+  EXPECT_EQ(SettingsBlock(settings_layout::kSize, saved).I32(settings_layout::ng_count), 2);
+  EXPECT_EQ(test::ReadNative("Cache/gyaaaaa.ng").size(), 8u);
 }
 
 }  // namespace

@@ -1,0 +1,199 @@
+#include "patrol/linkify.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "maint/maint_jobs.h"
+#include "patrol_fixture.h"
+#include "platform/fs.h"
+#include "store/settings.h"
+#include "support/fake_bbs.h"
+#include "support/scratch_dir.h"
+#include "ui/ui.h"
+
+namespace pio {
+namespace {
+
+// Image and archive bodies hold NUL bytes, as real ones do.
+std::string BinaryFile(std::size_t size, char fill) {
+  std::string data(size, fill);
+  data[1] = '\0';
+  return data;
+}
+
+std::string ImageLink(const std::string& full, const std::string& name, const std::string& written) {
+  return "<a href=\"\" onMouseover=\"javascript:i_vier('<b','" + full + "','" + name +
+         "');\" onMouseout=\"javascript:ivclose('<b');\" onClick=\"javascript:i_menu('" + full + "','" + name +
+         "'); return false\">" + written + "</a>";
+}
+
+std::string ArchiveLink(const std::string& name, const std::string& written) {
+  return "<a href=\"img/" + name +
+         "\" target=\"_blank\" onMouseOver=\"javascript:url_tip(1,5);\" onMouseout=\"javascript:url_tip(2,0);\">" +
+         written + "</a>";
+}
+
+std::string PlainLink(const std::string& full, int outcome, const std::string& written) {
+  return "<a href=\"" + full + "\" target=\"_blank\" onMouseOver=\"javascript:url_tip(1," +
+         std::to_string(outcome) + ");\" onMouseout=\"javascript:url_tip(2,1);\">" + written + "</a>";
+}
+
+std::string Div(const std::string& inner) { return "<div class=\"bo\" id=\"bo12\">" + inner + "</div>"; }
+
+class LinkifyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::MakeDirectory("Save");
+    platform::MakeDirectory("Save\\t");
+    platform::MakeDirectory("Save\\t\\img");
+    platform::MakeDirectory("Cache");
+    ReplaceSettings(NewSettingsBlock());
+    UpdateNgList();  // no NG\ folder: filtering off
+  }
+  void TearDown() override { ReplaceSettings(NewSettingsBlock()); LoadNgList(); }
+
+  // "127.0.0.1:PORT" and the address as posters write it
+  std::string Host() const { return bbs.BaseUrl().substr(7); }
+  std::string Img(const std::string& name) { return Host() + "/" + name; }
+
+  std::string Linkify(const std::string& body, int post = 12) {
+    std::string text = body;
+    LinkifyBody(text, post, "t");
+    return text;
+  }
+
+  test::ScratchDir scratch;
+  test::FakeBbs bbs;
+};
+
+TEST_F(LinkifyTest, ShortFormImageIsSavedAndLinkedWithTheTextUnchanged) {
+  std::string jpg = BinaryFile(300, 'j');
+  bbs.SetBody("/a.JPG", jpg, "image/jpeg");
+  std::string written = "ttp://" + Img("a.JPG");
+  std::string full = "http://" + Img("a.JPG");
+
+  EXPECT_EQ(Linkify(Div(" look " + written + " <br> ")),
+            Div(" look " + ImageLink(full, "0012_1.JPG", written) + " <br> "));
+  EXPECT_EQ(test::ReadNative("Save/t/img/0012_1.JPG"), jpg);
+  EXPECT_EQ(bbs.RequestCount("/a.JPG"), 1u);
+}
+
+TEST_F(LinkifyTest, EachWrittenStartBecomesAFullAddress) {
+  struct Case { std::string written; } cases[] = {{"http://"}, {"ttp://"}, {"tp://"}};
+  for (const auto& c : cases) {
+    std::string written = c.written + Host() + "/page.html";
+    EXPECT_EQ(Linkify(written), PlainLink("http://" + Host() + "/page.html", 1, written)) << c.written;
+  }
+  // Nothing of an address start gives no link at all.
+  EXPECT_EQ(Linkify(Div("p://x h t t p://y")), Div("p://x h t t p://y"));
+}
+
+TEST_F(LinkifyTest, AddressesWithoutASavedTypeAreLinkedWithoutARequest) {
+  const char* paths[] = {"/dir/", "/dir/file", "/a.txt", "/a.jpg?size=1", "/x.jpeg/", "/longname.html"};
+  for (const char* path : paths) {
+    bbs.SetBody(path, BinaryFile(10, 'x'));
+    std::string written = "http://" + Host() + path;
+    EXPECT_EQ(Linkify(Div(written)), Div(PlainLink(written, 1, written))) << path;
+  }
+  EXPECT_EQ(bbs.RequestCount(), 0u);
+}
+
+TEST_F(LinkifyTest, CountsImagesAndGivesArchivesTheCurrentNumber) {
+  std::string zip = BinaryFile(50, 'z'), png = BinaryFile(60, 'p'), gif = BinaryFile(70, 'g');
+  bbs.SetBody("/p.zip", zip);
+  bbs.SetBody("/b.png", png);
+  bbs.SetBody("/c.gif", gif);
+  std::string z = "http://" + Img("p.zip"), b = "http://" + Img("b.png"), c = "http://" + Img("c.gif");
+
+  EXPECT_EQ(Linkify(Div(z + " " + b + "<br>" + c)),
+            Div(ArchiveLink("0012_0.zip", z) + " " + ImageLink(b, "0012_1.png", b) + "<br>" +
+                ImageLink(c, "0012_2.gif", c)));
+  EXPECT_EQ(test::ReadNative("Save/t/img/0012_0.zip"), zip);
+  EXPECT_EQ(test::ReadNative("Save/t/img/0012_1.png"), png);
+  EXPECT_EQ(test::ReadNative("Save/t/img/0012_2.gif"), gif);
+  // The counter starts again for the next post.
+  EXPECT_EQ(Linkify(b, 7), ImageLink(b, "0007_1.png", b));
+}
+
+TEST_F(LinkifyTest, SeveralArchivesInOnePostEachKeepTheirOwnFile) {
+  std::string one = BinaryFile(10, '1'), two = BinaryFile(20, '2'), three = BinaryFile(30, '3');
+  bbs.SetBody("/one.zip", one);
+  bbs.SetBody("/two.ZIP", two);
+  bbs.SetBody("/c.jpg", BinaryFile(40, 'c'));
+  bbs.SetBody("/three.zip", three);
+  std::string a = "http://" + Img("one.zip"), b = "http://" + Img("two.ZIP"), c = "http://" + Img("c.jpg"),
+              d = "http://" + Img("three.zip");
+
+  // Images keep their numbers; an archive moves on only past names this post already gave.
+  EXPECT_EQ(Linkify(a + " " + b + " " + c + " " + d),
+            ArchiveLink("0012_0.zip", a) + " " + ArchiveLink("0012_1.ZIP", b) + " " +
+                ImageLink(c, "0012_1.jpg", c) + " " + ArchiveLink("0012_2.zip", d));
+  EXPECT_EQ(test::ReadNative("Save/t/img/0012_0.zip"), one);
+  EXPECT_EQ(test::ReadNative("Save/t/img/0012_1.ZIP"), two);
+  EXPECT_EQ(test::ReadNative("Save/t/img/0012_2.zip"), three);
+}
+
+TEST_F(LinkifyTest, TextAnswersAndFailedDownloadsGiveOutcome3AndNoFile) {
+  bbs.SetBody("/err.jpg", "<html><body>404 Not Found</body></html>", "text/html", 404);
+  bbs.SetBody("/moved.png", "<html>moved</html>", "text/html", 200);
+  bbs.SetBody("/text.zip", "PK but only text", "application/zip");
+  bbs.SetBody("/ok.gif", BinaryFile(30, 'o'));
+  std::string err = "http://" + Img("err.jpg"), moved = "http://" + Img("moved.png"),
+              text = "http://" + Img("text.zip"), ok = "http://" + Img("ok.gif");
+  // Nothing listens on port 1 of the loopback address.
+  std::string dead = "http://127.0.0.1:1/a.jpg";
+
+  EXPECT_EQ(Linkify(err + " " + moved + " " + text + " " + dead + " " + ok),
+            PlainLink(err, 3, err) + " " + PlainLink(moved, 3, moved) + " " + PlainLink(text, 3, text) + " " +
+                PlainLink(dead, 3, dead) + " " + ImageLink(ok, "0012_1.gif", ok));
+  EXPECT_FALSE(test::ExistsNative("Save/t/img/0012_0.zip"));
+  EXPECT_EQ(platform::ListDirectory("Save\\t\\img").size(), 1u);
+}
+
+TEST_F(LinkifyTest, AnImageOfAnNgSizeUsesANumberButIsNotSaved) {
+  std::string shock = BinaryFile(1234, 's');
+  test::WriteNative("NG/shock.jpg", shock);
+  UpdateNgList();
+  bbs.SetBody("/copy.jpg", shock);
+  bbs.SetBody("/fine.jpg", BinaryFile(1235, 'f'));
+  std::string copy = "http://" + Img("copy.jpg"), fine = "http://" + Img("fine.jpg");
+
+  EXPECT_EQ(Linkify(copy + " " + fine), PlainLink(copy, 2, copy) + " " + ImageLink(fine, "0012_2.jpg", fine));
+  EXPECT_FALSE(test::ExistsNative("Save/t/img/0012_1.jpg"));
+  EXPECT_TRUE(test::ExistsNative("Save/t/img/0012_2.jpg"));
+}
+
+TEST_F(LinkifyTest, AddressEndsAtTheFirstNonAddressByteAndAtTheEndOfTheBody) {
+  bbs.SetBody("/a.jpg", BinaryFile(20, 'a'));
+  bbs.SetBody("/b.png", BinaryFile(20, 'b'));
+  std::string a = "http://" + Img("a.jpg"), b = "http://" + Img("b.png");
+
+  // "の画像" directly after the address; the second address is the body's last byte.
+  EXPECT_EQ(Linkify(" " + a + "の画像 " + b), " " + ImageLink(a, "0012_1.jpg", a) + "の画像 " + ImageLink(b, "0012_2.png", b));
+  EXPECT_EQ(bbs.RequestCount("/a.jpg"), 1u);
+  EXPECT_EQ(bbs.RequestCount("/b.png"), 1u);
+  // Quotes, angle brackets and spaces end an address too, so they never reach a link.
+  std::string page = "http://" + Host() + "/x\"y'z";
+  EXPECT_EQ(Linkify(page), PlainLink("http://" + Host() + "/x", 1, "http://" + Host() + "/x") + "\"y'z");
+}
+
+TEST_F(LinkifyTest, LongPostsMoveBar1033AndDownloadsShowImg) {
+  test::WindowModel window;
+  ui::SetUi(&window);
+  bbs.SetBody("/a.jpg", BinaryFile(20, 'a'));
+  std::string body = std::string(250, 'x') + " http://" + Img("a.jpg");
+  Linkify(body);
+  Linkify("short http://" + Img("page"));
+  ui::SetUi(nullptr);
+
+  const auto bar = test::WindowModel::K(ui::Slot::Show, 1033);
+  EXPECT_EQ(window.ranges[bar], std::make_pair(0, static_cast<int>(body.size())));
+  // Only the long post moves the bar: to 0, to the address's end, back to 0.
+  EXPECT_EQ(window.positions[bar], (std::vector<int>{0, static_cast<int>(body.size()), 0}));
+  EXPECT_EQ(window.texts[test::WindowModel::K(ui::Slot::Show, 1013)], (std::vector<std::string>{"Img", ""}));
+}
+
+}  // namespace
+}  // namespace pio
