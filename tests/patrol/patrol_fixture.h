@@ -29,6 +29,15 @@ class WindowModel : public ui::Ui {
   std::map<Key, bool> checked;
   std::vector<unsigned> posted_main;
   std::string main_log;  // every text appended to a main-window control
+  static constexpr int kPatrolPane = 1020;  // IzumiKonata's debug pane
+  std::string patrol_log;
+
+  std::string TakePatrolLog() {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::string out;
+    out.swap(patrol_log);
+    return out;
+  }
   // Called on every SetText, after it is recorded (a test hooks a stop request here).
   std::function<void(ui::Slot, int, const std::string&)> on_text;
 
@@ -53,9 +62,10 @@ class WindowModel : public ui::Ui {
     }
     if (on_text) on_text(slot, id, text);
   }
-  void AppendText(ui::Slot slot, int, const std::string& text) override {
+  void AppendText(ui::Slot slot, int id, const std::string& text) override {
     std::lock_guard<std::mutex> lock(mu_);
     if (slot == ui::Slot::Main) main_log += text;
+    if (slot == ui::Slot::Show && id == kPatrolPane) patrol_log += text;
   }
   int TextLength(ui::Slot, int) override { return 0; }
   bool IsChecked(ui::Slot slot, int id) override {

@@ -155,6 +155,8 @@ TEST_F(PatrolTest, FreshRecordBecomesAFinishedPage) {
   EXPECT_EQ(r.header.Text(tr::folder), "テストスレ");
   EXPECT_TRUE(platform::DirectoryExists("Save\\テストスレ\\img"));
   EXPECT_EQ(Requests(), 2u);  // size, then the dat
+  EXPECT_EQ(window.TakePatrolLog(),
+            "　テストスレ\r\n　datをダウンロード中...完了\r\n　スレ処理中...完了\r\n　ファイルに書き出し中...完了\r\n");
 
   const std::string page = Page();
   const std::string head = TemplateText(1) +
@@ -211,6 +213,7 @@ TEST_F(PatrolTest, SizeUnchangedMissingOrDownloadFailed) {
     r.header.SetU32(tr::last_read_tick, 0);
     EXPECT_EQ(r.Bytes(), base.Bytes());
     EXPECT_EQ(Requests(), 1u);
+    EXPECT_EQ(window.TakePatrolLog(), "　テストスレ\r\n　DATのサイズ変化なし。\r\n");
   }
   {  // no Content-Length: record untouched
     bbs.ClearRequests();
@@ -220,6 +223,7 @@ TEST_F(PatrolTest, SizeUnchangedMissingOrDownloadFailed) {
     Visit();
     EXPECT_EQ(RecordBytes(), base.Bytes());
     EXPECT_EQ(Requests(), 1u);
+    EXPECT_EQ(window.TakePatrolLog(), "　テストスレ\r\n　DATのサイズ取得失敗。困った\r\n");
   }
   {  // the download is cut off (a stop request while it runs): record untouched
     bbs.ClearRequests();
@@ -237,6 +241,7 @@ TEST_F(PatrolTest, SizeUnchangedMissingOrDownloadFailed) {
     EXPECT_EQ(RecordBytes(), base.Bytes());
     EXPECT_EQ(window.LastText(Slot::Main, 1019), "-");
     EXPECT_FALSE(platform::DirectoryExists("Save\\テストスレ"));
+    EXPECT_EQ(window.TakePatrolLog(), "　テストスレ\r\n　datをダウンロード中...失敗...なんで？\r\n");
   }
 }
 
@@ -258,6 +263,7 @@ TEST_F(PatrolTest, FiveMinuteRuleUnlessDebugMode) {
     EXPECT_EQ(Requests(), c.visits ? 1u : 0u) << c.since_last_read << " " << c.debug;
     if (!c.visits) {
       EXPECT_EQ(RecordBytes(), r.Bytes());
+      EXPECT_EQ(window.TakePatrolLog(), "　テストスレ\r\n　あらー。前に読んでから5分経ってないねぇ・・・\r\n");
     }
   }
 }
@@ -278,6 +284,7 @@ TEST_F(PatrolTest, NothingNewKeepsTheStoredSize) {
   EXPECT_EQ(r.body, before.body);
   EXPECT_EQ(r.header.U16(tr::res_count), 2);
   EXPECT_EQ(Requests(), 4u);
+  EXPECT_NE(window.TakePatrolLog().find("　datをダウンロード中...完了\r\n　新レス無かった。\r\n"), std::string::npos);
 }
 
 // A thread that fell out of its board: page DOWN only when it has posts; record, companion
@@ -388,6 +395,7 @@ TEST_F(PatrolTest, MissingSaveFolderDropsTheRecord) {
   EXPECT_TRUE(platform::FileExists("Cache\\" + std::string(kLink)));
   EXPECT_TRUE(IsTracked(thread_url));
   EXPECT_FALSE(platform::DirectoryExists("Save\\テストスレ"));
+  EXPECT_NE(window.TakePatrolLog().find("完了\r\nフォルダが無い。中断処理するよ..."), std::string::npos);
 }
 
 // Ten minutes of program time run out after a few posts: the size stored is one less, so the
@@ -472,9 +480,39 @@ TEST_F(PatrolTest, ChangesMadeDuringTheVisitSurvive) {
   EXPECT_EQ(r.header.Text(tr::dat_url), bbs.Url("/moved/dat/123.dat"));
 }
 
+// The master's commands met during a conversion: SKIP ends the pass after its post and sets
+// stop_flag; CLOSE closes the program, also from the last new post.
+TEST_F(PatrolTest, RemoteCommandsActOnTheConversion) {
+  const std::string master = "マスター </b>◆Pio.Trip <b>";
+  ChangeSettings([&](SettingsBlock& b) {
+    b.SetU8(settings_layout::love_call, 1);
+    b.SetText(settings_layout::love_call_name, master);
+  });
+  const std::string skip = master + "<>sage<>2009/01/05(月) 07:06:00<> T Jzkk Yrz. SKIP <>\n";
+  bbs.SetBody(kDatPath, kPost1 + skip + kPost3);
+  Store(NewRecord());
+  Visit();
+  TrackedThreadRecord r = Stored();
+  EXPECT_EQ(r.header.U16(tr::res_count), 2);
+  EXPECT_EQ(r.header.U8(tr::stop_flag), 1);
+  EXPECT_TRUE(window.posted_main.empty());
+  Visit();  // finished with a SKIP page
+  EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord)));
+  EXPECT_NE(Page().find("<meta Pio-SureMode=\"SKIP\">"), std::string::npos);
+
+  platform::RemoveTree("Save\\テストスレ");
+  const std::string close = master + "<>sage<>2009/01/05(月) 07:06:00<> T Jzkk Yrz. CLOSE <>\n";
+  bbs.SetBody(kDatPath, kPost1 + close);
+  Store(NewRecord());
+  Visit();
+  EXPECT_EQ(Stored().header.U16(tr::res_count), 2);
+  EXPECT_EQ(window.posted_main, std::vector<unsigned>{WM_CLOSE_MSG});
+}
+
 TEST_F(PatrolTest, PatrolNextTakesRecordsInTurnAndWraps) {
   PatrolNext();  // no record at all
   EXPECT_EQ(bbs.RequestCount(), 0u);
+  EXPECT_EQ(window.TakePatrolLog(), "さて、宿題するか。\r\n宿題なかったﾔｯﾀｰ!\r\n終わった！\r\n");
 
   bbs.SetBody(kDatPath, kPost1);
   bbs.SetBody("/other/dat/9.dat", kPost1);
