@@ -16,3 +16,12 @@ if(TARGET pio)
   add_dependencies(tests_boards_console pio)
   gtest_discover_tests(tests_boards_console DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endif()
+
+# A remote CLOSE command shuts the resident program down the normal way.
+if(TARGET pio)
+  add_executable(tests_patrol_console ${CMAKE_CURRENT_SOURCE_DIR}/patrol/binaries/close_command_test.cpp)
+  target_link_libraries(tests_patrol_console PRIVATE pio_test_support GTest::gtest_main)
+  target_compile_definitions(tests_patrol_console PRIVATE PIO_BINARY_PATH="$<TARGET_FILE:pio>")
+  add_dependencies(tests_patrol_console pio)
+  gtest_discover_tests(tests_patrol_console DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endif()

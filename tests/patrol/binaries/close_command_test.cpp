@@ -1,0 +1,113 @@
+// A remote CLOSE end to end: the resident `pio` meets an old CLOSE command by the master in a
+// thread it converts for the first time, appends that post, and shuts itself down the normal
+// way (exit 0, the tracked list and the settings written).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/encoding.h"
+#include "store/fixed_record.h"
+#include "store/records.h"
+#include "store/settings.h"
+#include "support/fake_bbs.h"
+#include "support/scratch_dir.h"
+
+extern char** environ;
+
+namespace pio::test {
+namespace {
+
+const std::string kSignature = "マスター </b>◆Pio.Trip <b>";
+
+pid_t StartPio(const std::string& out_name) {
+  std::string binary = PIO_BINARY_PATH;
+  char* argv[] = {binary.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, (out_name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (out_name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Exit code once the program ends by itself within ~60 s; -1 when it had to be killed.
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 600; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+TEST(CloseCommandTest, AnOldCloseInANewlyTrackedThreadShutsTheProgramDownInOrder) {
+  ScratchDir scratch;
+  FakeBbs bbs;
+  const std::string thread_url = bbs.Url("/test/read.cgi/news/1111111111/");
+  // Post 2 is the master's CLOSE from long ago; posts 3 and 4 came after it.
+  bbs.SetBody("/news/dat/1111111111.dat",
+              "名無しさん<><>2009/01/05(月) 07:00:00<> はじめ <>ピオのスレ\n" +
+                  kSignature + "<>sage<>2009/01/05(月) 07:01:00<> T Jzkk Yrz. CLOSE <>\n" +
+                  "名無しさん<><>2009/01/05(月) 07:02:00<> 三番目 <>\n"
+                  "名無しさん<><>2009/01/05(月) 07:03:00<> 四番目 <>\n");
+
+  FixedRecord settings(settings_layout::kSize);
+  settings.SetU16(settings_layout::version, kPioVersion);
+  settings.SetU8(settings_layout::love_call, 1);
+  settings.SetText(settings_layout::love_call_name, kSignature);
+  WriteNative("Cache/Setting.ini", settings.bytes());
+  WriteNative("Cache/AllUrl.txt", thread_url);
+  TrackedThreadRecord record;
+  record.header.SetText(tracked_record::link_file, "20090105070000000.sure");
+  record.header.SetText(tracked_record::thread_url, thread_url);
+  record.header.SetText(tracked_record::dat_url, bbs.Url("/news/dat/1111111111.dat"));
+  record.header.SetText(tracked_record::title, "ピオのスレ");
+  record.header.SetText(tracked_record::folder, "ピオのスレ");
+  record.header.SetU8(tracked_record::origin, 2);
+  WriteNative("Cache/20090105070000000.cch", record.Bytes());
+
+  // Dated an hour back, so a write at shutdown shows.
+  const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* name : {"Cache/Setting.ini", "Cache/AllUrl.txt"}) std::filesystem::last_write_time(name, before);
+
+  setenv("PIO_TIME_SCALE", "200", 1);
+  pid_t pid = StartPio("resident");
+  unsetenv("PIO_TIME_SCALE");
+  ASSERT_GT(pid, 0);
+  const int exit_code = WaitForExit(pid);
+  const std::string log = ReadNative("resident.out");
+  ASSERT_EQ(exit_code, 0) << log << ReadNative("resident.err");
+
+  EXPECT_NE(log.find(platform::Utf8FromSjis("【ピオのスレ】で、マスターの書き込み見つけました♪")), std::string::npos) << log;
+  EXPECT_NE(log.find(platform::Utf8FromSjis("----終了----")), std::string::npos) << log;
+  // The command post is on the page; the posts after it wait for the next start.
+  const std::string page = ReadNative("Save/" + platform::Utf8FromSjis("ピオのスレ") + "/index.html");
+  EXPECT_NE(page.find("T Jzkk Yrz. CLOSE"), std::string::npos);
+  EXPECT_EQ(page.find("三番目"), std::string::npos);
+  auto saved = TrackedThreadRecord::Parse(ReadNative("Cache/20090105070000000.cch"));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->header.U16(tracked_record::res_count), 2);
+
+  // The normal close path wrote both files.
+  for (const char* name : {"Cache/Setting.ini", "Cache/AllUrl.txt"})
+    EXPECT_GT(std::filesystem::last_write_time(name), before + std::chrono::minutes(30)) << name;
+  EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), thread_url);
+  FixedRecord written(settings_layout::kSize, ReadNative("Cache/Setting.ini"));
+  EXPECT_EQ(written.Text(settings_layout::love_call_name), kSignature);
+}
+
+}  // namespace
+}  // namespace pio::test
