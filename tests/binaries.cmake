@@ -8,6 +8,12 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/support/fake_bbs.cpp
 find_library(PIO_HTTPLIB_LIB NAMES cpp-httplib REQUIRED)
 target_link_libraries(pio_test_support PUBLIC ${PIO_HTTPLIB_LIB})
 
+# The console front end is run as a child process by tests/app/pio_binary_test.cpp.
+if(TARGET tests_app AND TARGET pio)
+  target_compile_definitions(tests_app PRIVATE PIO_BINARY="$<TARGET_FILE:pio>")
+  add_dependencies(tests_app pio)
+endif()
+
 # The console front end run as a program: registration subcommands, then the resident loop.
 if(TARGET pio)
   add_executable(tests_boards_console ${CMAKE_CURRENT_SOURCE_DIR}/boards/binaries/pio_console_test.cpp)

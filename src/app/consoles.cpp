@@ -1,5 +1,7 @@
 #include "app/consoles.h"
 
+#include <atomic>
+
 #include "app/messages.h"
 #include "app/runtime.h"
 #include "app/shell.h"
@@ -10,9 +12,16 @@ namespace pio {
 using ui::Slot;
 using ui::TheUi;
 
+namespace {
+std::atomic<LogObserver> g_log_observer{nullptr};
+}  // namespace
+
+void SetLogObserver(LogObserver observer) { g_log_observer.store(observer); }
+
 const char* const kPaneResetLine = "---EditBoxメモリオーバー、リセットします。---\r\n";
 
 void AppendLog(const std::string& text) {
+  if (LogObserver observer = g_log_observer.load()) observer(text);
   ui::Ui& u = TheUi();
   if (u.TextLength(Slot::Main, main_ids::kLog) > kMainLogLimit) u.SetText(Slot::Main, main_ids::kLog, "");
   u.AppendText(Slot::Main, main_ids::kLog, text);

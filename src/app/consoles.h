@@ -1,6 +1,7 @@
 // The log console (main-window edit 1004) and the debug window "Show": its panes, bars and
 // the check boxes that pause the patrols. AppendLog / AppendPaneLog are in app/runtime.h.
 #pragma once
+#include <string>
 
 namespace pio {
 
@@ -25,6 +26,10 @@ constexpr int kYukiPane = 1004, kRitsuPane = 1019, kKonataPane = 1020, kRitsuBut
 constexpr int kMainLogLimit = 10240;
 constexpr int kPaneLimit = 16000;
 extern const char* const kPaneResetLine;
+
+// Sees every text given to AppendLog, whether or not a window shows it (tests use it).
+using LogObserver = void (*)(const std::string& text);
+void SetLogObserver(LogObserver observer);
 
 // Timer 2 / timer 3 follow the debug window's "Ritsu" / "Konata" boxes.
 void ApplyRitsuCheckbox();

@@ -1,5 +1,7 @@
 #include "app/thread_queue.h"
 
+#include <atomic>
+
 #include "app/messages.h"
 
 namespace pio {
@@ -7,6 +9,7 @@ namespace {
 
 std::mutex g_registry_mu;
 std::shared_ptr<MessageQueue> g_queues[3];
+std::atomic<PostObserver> g_observer{nullptr};
 
 int Index(Worker w) { return static_cast<int>(w); }
 
@@ -45,7 +48,10 @@ void DestroyWorkerQueue(Worker worker) {
   g_queues[Index(worker)].reset();
 }
 
+void SetPostObserver(PostObserver observer) { g_observer.store(observer); }
+
 bool PostToWorker(Worker worker, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
+  if (PostObserver observer = g_observer.load()) observer(worker, msg, wparam, lparam);
   std::shared_ptr<MessageQueue> q;
   {
     std::lock_guard<std::mutex> lock(g_registry_mu);

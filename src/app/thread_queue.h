@@ -37,4 +37,8 @@ std::shared_ptr<MessageQueue> CreateWorkerQueue(Worker worker);
 // Called by a worker leaving its loop: later posts fail; messages still queued are dropped.
 void DestroyWorkerQueue(Worker worker);
 
+// Sees every PostToWorker call, also those that fail (tests record the traffic with it).
+using PostObserver = void (*)(Worker worker, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
+void SetPostObserver(PostObserver observer);
+
 }  // namespace pio

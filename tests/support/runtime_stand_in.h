@@ -1,5 +1,7 @@
-// Until the shell's own PostToWorker and AppendLog exist, tests link these, which only
-// remember what they were given. Remove with runtime_stand_in.cpp when the shell has them.
+// Lets a test see what the program posted to the workers and wrote to the main log without
+// running the workers or a window: the three worker queues exist from program start, and a
+// UI that keeps the main log is installed until a test installs its own. A test that installs
+// its own UI restores the previous one afterwards (SetUi(previous), not SetUi(nullptr)).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,9 +14,13 @@ namespace pio::test {
 struct Posted {
   Worker worker;
   unsigned msg;
+  std::uintptr_t wparam;
+  std::intptr_t lparam;
 };
 
+// Everything posted to the workers since the last call, oldest first per worker.
 std::vector<Posted> TakePosted();
+// The main log text of the UI in use since the last call; the log is emptied.
 std::string TakeLog();
 
 }  // namespace pio::test

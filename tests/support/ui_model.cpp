@@ -1,0 +1,59 @@
+#include "support/ui_model.h"
+
+#include <thread>
+
+#include "ui/windows.h"
+
+namespace pio::test {
+
+TestUi::TestUi(bool with_debug_window) : previous_(&ui::TheUi()), test_thread_(std::this_thread::get_id()) {
+  CreateWindowFrom(ui::Slot::Main, ui::MainWindowSpec());
+  if (with_debug_window) CreateDebugWindow();
+  ui::SetUi(this);
+}
+
+TestUi::~TestUi() {
+  OpenGate();
+  ui::SetUi(previous_);
+}
+
+bool TestUi::WaitUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 2000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+bool TestUi::WaitForText(ui::Slot slot, int id, const std::string& part) {
+  return WaitUntil([&] { return GetText(slot, id).find(part) != std::string::npos; });
+}
+
+void TestUi::CloseGate() {
+  std::lock_guard<std::mutex> lock(gate_mu_);
+  gate_closed_ = true;
+}
+
+void TestUi::OpenGate() {
+  {
+    std::lock_guard<std::mutex> lock(gate_mu_);
+    gate_closed_ = false;
+  }
+  gate_cv_.notify_all();
+}
+
+void TestUi::AppendText(ui::Slot slot, int id, const std::string& text) {
+  if (slot == ui::Slot::Show && std::this_thread::get_id() != test_thread_) {
+    std::unique_lock<std::mutex> lock(gate_mu_);
+    gate_cv_.wait(lock, [this] { return !gate_closed_; });
+  }
+  UiModel::AppendText(slot, id, text);
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+}  // namespace pio::test
