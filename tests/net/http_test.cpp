@@ -4,7 +4,9 @@
 #include <atomic>
 #include <thread>
 
+#include "app/messages.h"
 #include "app/runtime.h"
+#include "app/thread_queue.h"
 #include "net/http.h"
 #include "support/fake_bbs.h"
 
@@ -126,6 +128,27 @@ TEST_F(HttpTest, LimitedFetchRefusesLargerBodies) {
   EXPECT_TRUE(body.empty());
   EXPECT_FALSE(HttpFetchLimited(bbs.Url("/img-chunked"), body, 999));
   EXPECT_TRUE(HttpFetchLimited(bbs.Url("/img-chunked"), body, 1000));
+}
+
+TEST_F(HttpTest, ReportsEachSuccessfulDownloadToTheCommander) {
+  auto inbox = CreateWorkerQueue(Worker::NagatoYuki);
+  bbs.SetBody("/five", "12345");
+  bbs.SetBody("/empty", "");
+  std::string body;
+  ASSERT_TRUE(HttpFetch(bbs.Url("/five"), body));
+  ASSERT_TRUE(HttpFetch(bbs.Url("/empty"), body));
+  ASSERT_TRUE(HttpFetchLimited(bbs.Url("/five"), body, 5));
+  ASSERT_FALSE(HttpFetchLimited(bbs.Url("/five"), body, 4));
+  ASSERT_GT(HttpContentLength(bbs.Url("/five")), 0);
+  ASSERT_FALSE(HttpFetch("http://127.0.0.1:9/none", body));
+  std::vector<std::uintptr_t> reported;
+  ThreadMessage m;
+  while (inbox->Size() > 0 && inbox->Get(m)) {
+    EXPECT_EQ(m.msg, TM_ADD_DOWNLOADED);
+    reported.push_back(m.wparam);
+  }
+  DestroyWorkerQueue(Worker::NagatoYuki);
+  EXPECT_EQ(reported, (std::vector<std::uintptr_t>{5, 0, 5}));
 }
 
 }  // namespace
