@@ -57,9 +57,10 @@ class ListViewsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CreateDataFolders();
+    previous_ = &ui::TheUi();
     ui::SetUi(&ui_);
   }
-  void TearDown() override { ui::SetUi(nullptr); }
+  void TearDown() override { ui::SetUi(previous_); }
 
   static void Board(const std::string& name, const std::string& title, std::vector<std::string> keywords,
                     std::vector<std::string> ng = {}) {
@@ -79,6 +80,7 @@ class ListViewsTest : public ::testing::Test {
   }
 
   ListUi ui_;
+  ui::Ui* previous_ = nullptr;
   test::ScratchDir scratch_;
 };
 
