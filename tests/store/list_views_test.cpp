@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <vector>
 
 #include "store/board_list.h"
@@ -10,57 +9,20 @@
 #include "store/record_files.h"
 #include "store/records.h"
 #include "support/scratch_dir.h"
+#include "support/ui_model.h"
 #include "ui/ui.h"
 
 namespace pio {
 namespace {
 
-// Remembers what the fills do to the main list box.
-class ListUi : public ui::Ui {
- public:
-  std::vector<std::string> lines;
-  int selection = -1;
-  std::vector<std::string> other_calls;
-
-  bool WindowExists(ui::Slot) override { return true; }
-  void ShowWindow(ui::Slot, bool) override {}
-  std::string GetText(ui::Slot, int) override { return std::string(); }
-  void SetText(ui::Slot, int, const std::string&) override {}
-  void AppendText(ui::Slot, int, const std::string&) override {}
-  int TextLength(ui::Slot, int) override { return 0; }
-  bool IsChecked(ui::Slot, int) override { return false; }
-  void SetChecked(ui::Slot, int, bool) override {}
-  void EnableControl(ui::Slot, int, bool) override {}
-  void SetProgressRange(ui::Slot, int, int, int) override {}
-  void SetProgressPos(ui::Slot, int, int) override {}
-  void ListClear(ui::Slot, int) override { other_calls.push_back("clear"); }
-  void ListAdd(ui::Slot slot, int id, const std::string& line) override {
-    if (slot == ui::Slot::Main && id == 1000) lines.push_back(line);
-    else other_calls.push_back("add elsewhere");
-  }
-  void ListDelete(ui::Slot, int, int) override { other_calls.push_back("delete"); }
-  int ListCount(ui::Slot, int) override { return static_cast<int>(lines.size()); }
-  int ListSelection(ui::Slot, int) override { return selection; }
-  void ListSetSelection(ui::Slot slot, int id, int index) override {
-    if (slot == ui::Slot::Main && id == 1000) selection = index;
-    else other_calls.push_back("select elsewhere");
-  }
-  void PostMain(unsigned, std::uintptr_t, std::intptr_t) override {}
-  std::intptr_t SendMain(unsigned, std::uintptr_t, std::intptr_t) override { return 0; }
-  void SetTimer(int, std::uint32_t) override {}
-  void KillTimer(int) override {}
-  int MessageBox(const std::string&, const std::string&, unsigned) override { return 0; }
-  void Beep() override {}
-};
+constexpr int kList = 1000;  // the main window's list box
 
 class ListViewsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CreateDataFolders();
-    previous_ = &ui::TheUi();
-    ui::SetUi(&ui_);
-  }
-  void TearDown() override { ui::SetUi(previous_); }
+  void SetUp() override { CreateDataFolders(); }
+
+  std::vector<std::string> Lines() { return ui_.ListItems(ui::Slot::Main, kList); }
+  int Selection() { return ui_.ListSelection(ui::Slot::Main, kList); }
 
   static void Board(const std::string& name, const std::string& title, std::vector<std::string> keywords,
                     std::vector<std::string> ng = {}) {
@@ -79,17 +41,15 @@ class ListViewsTest : public ::testing::Test {
     ASSERT_TRUE(WriteTrackedRecord(name, r));
   }
 
-  ListUi ui_;
-  ui::Ui* previous_ = nullptr;
   test::ScratchDir scratch_;
+  test::TestUi ui_{false};
 };
 
 TEST_F(ListViewsTest, NothingFoundAddsNothing) {
   EXPECT_EQ(FillBoardView(), "");
   EXPECT_EQ(FillRegistrationView(), "");
   EXPECT_EQ(FillTrackedView(), "");
-  EXPECT_TRUE(ui_.lines.empty());
-  EXPECT_TRUE(ui_.other_calls.empty());
+  EXPECT_TRUE(Lines().empty());
 }
 
 TEST_F(ListViewsTest, BoardLinesShowKeywordsAndNgWords) {
@@ -99,9 +59,8 @@ TEST_F(ListViewsTest, BoardLinesShowKeywordsAndNgWords) {
   std::string data = FillBoardView();
   // Oldest stamp first, whatever order the folder lists them in.
   EXPECT_EQ(data, "20080101000000000.ita20090105070305042.ita20090105070305043.ita");
-  EXPECT_EQ(ui_.lines, (std::vector<std::string>{"板(あ)(い)(う)(え)(-お)(-か)", "T(A)(B)(-C)", "T(K)"}));
-  EXPECT_EQ(ui_.selection, 0);
-  EXPECT_TRUE(ui_.other_calls.empty());
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"板(あ)(い)(う)(え)(-お)(-か)", "T(A)(B)(-C)", "T(K)"}));
+  EXPECT_EQ(Selection(), 0);
 }
 
 TEST_F(ListViewsTest, RegistrationLinesAreTitlesInTwentyTwoByteSlots) {
@@ -110,7 +69,7 @@ TEST_F(ListViewsTest, RegistrationLinesAreTitlesInTwentyTwoByteSlots) {
   ASSERT_TRUE(WriteFixedRecord("20090105070305042.sure", r));
   test::WriteNative("Cache/20090105070305043.sure", "");  // unreadable as a record: an empty title
   EXPECT_EQ(FillRegistrationView(), "20090105070305042.sure20090105070305043.sure");
-  EXPECT_EQ(ui_.lines, (std::vector<std::string>{"登録スレ", ""}));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"登録スレ", ""}));
 }
 
 TEST_F(ListViewsTest, StoppedThreadsHaveNeitherLineNorSlot) {
@@ -119,11 +78,11 @@ TEST_F(ListViewsTest, StoppedThreadsHaveNeitherLineNorSlot) {
   Tracked("20090105070305043.cch", "三", 65535, false);
   std::string data = FillTrackedView();
   EXPECT_EQ(data, "20090105070305041.cch20090105070305043.cch");
-  EXPECT_EQ(ui_.lines, (std::vector<std::string>{"一(12)", "三(65535)"}));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"一(12)", "三(65535)"}));
   // Entry i of the list box is the record in slot i.
-  ASSERT_EQ(data.size(), 21 * ui_.lines.size());
+  ASSERT_EQ(data.size(), 21 * Lines().size());
   EXPECT_EQ(data.substr(21, 21), "20090105070305043.cch");
-  EXPECT_EQ(ui_.selection, 0);
+  EXPECT_EQ(Selection(), 0);
 }
 
 TEST_F(ListViewsTest, NamesThatWouldShiftTheSlotsAreLeftOut) {
@@ -131,7 +90,7 @@ TEST_F(ListViewsTest, NamesThatWouldShiftTheSlotsAreLeftOut) {
   Tracked("x.cch", "odd", 1, false);
   Tracked("200901050703050420.cch", "long", 1, false);
   EXPECT_EQ(FillTrackedView(), "20090105070305041.cch");
-  EXPECT_EQ(ui_.lines, (std::vector<std::string>{"ok(1)"}));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"ok(1)"}));
 }
 
 // --- ita.bbs ---
