@@ -84,7 +84,6 @@ class PatrolTest : public ::testing::Test {
     debug_mode = false;
     ui::SetUi(&window);
     platform::SetClockSource(&clock);
-    test::TakeLog();  // what earlier tests left
     thread_url = bbs.Url("/test/read.cgi/board/123/");
     dat_url = bbs.Url(kDatPath);
   }
@@ -380,7 +379,7 @@ TEST_F(PatrolTest, TitleThatIsNoFolderNameUsesTheFallback) {
   EXPECT_NE(Page("ピオの特製フォルダ").find(Fragment1()), std::string::npos);
   EXPECT_FALSE(test::ExistsNative("../outside"));
   EXPECT_FALSE(test::ExistsNative("outside"));
-  EXPECT_EQ(test::TakeLog(), "【../../outside】ってフォルダ作成失敗。\r\n【ピオの特製フォルダ】を代わりに使うね。\r\n");
+  EXPECT_EQ(window.main_log, "【../../outside】ってフォルダ作成失敗。\r\n【ピオの特製フォルダ】を代わりに使うね。\r\n");
 }
 
 // The save folder vanished (moved away by hand): the record goes, the address stays.
