@@ -48,15 +48,16 @@ void DestroyWorkerQueue(Worker worker) {
   g_queues[Index(worker)].reset();
 }
 
+std::shared_ptr<MessageQueue> WorkerQueue(Worker worker) {
+  std::lock_guard<std::mutex> lock(g_registry_mu);
+  return g_queues[Index(worker)];
+}
+
 void SetPostObserver(PostObserver observer) { g_observer.store(observer); }
 
 bool PostToWorker(Worker worker, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
   if (PostObserver observer = g_observer.load()) observer(worker, msg, wparam, lparam);
-  std::shared_ptr<MessageQueue> q;
-  {
-    std::lock_guard<std::mutex> lock(g_registry_mu);
-    q = g_queues[Index(worker)];
-  }
+  std::shared_ptr<MessageQueue> q = WorkerQueue(worker);
   if (!q) return false;
   q->Post(ThreadMessage{msg, wparam, lparam});
   return true;

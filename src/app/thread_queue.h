@@ -36,6 +36,8 @@ class MessageQueue {
 std::shared_ptr<MessageQueue> CreateWorkerQueue(Worker worker);
 // Called by a worker leaving its loop: later posts fail; messages still queued are dropped.
 void DestroyWorkerQueue(Worker worker);
+// The worker's queue as it is now (none when it has not created one or has left).
+std::shared_ptr<MessageQueue> WorkerQueue(Worker worker);
 
 // Sees every PostToWorker call, also those that fail (tests record the traffic with it).
 using PostObserver = void (*)(Worker worker, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);

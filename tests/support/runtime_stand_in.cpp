@@ -70,10 +70,12 @@ Probe g_probe;
 std::vector<Posted> TakePosted() {
   std::vector<Posted> out;
   for (int w = 0; w < 3; ++w) {
-    MessageQueue& q = *g_probe.queues[w];
+    // The queue in use now: a test may have made its own in place of the one made at start.
+    std::shared_ptr<MessageQueue> q = WorkerQueue(static_cast<Worker>(w));
+    if (!q) continue;
     ThreadMessage m;
-    while (q.Size() > 0) {
-      q.Get(m);
+    while (q->Size() > 0) {
+      q->Get(m);
       out.push_back({static_cast<Worker>(w), m.msg, m.wparam, m.lparam});
     }
   }
