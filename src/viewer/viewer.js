@@ -83,9 +83,10 @@ function start() {
 	function whole(text) {
 		return /^[0-9]+$/.test(text) ? parseInt(text, 10) : -1;
 	}
-	var marker = (BMode == "Opera") ? "s_res('&lt;b','" : "s_res('<b','";
 	for (n = 1; n <= Max_Res; n++) {
 		var html = res_info(n, BODY);
+		// Current browsers, like Opera, give back the "<" of an attribute as "&lt;".
+		var marker = (BMode == "Opera" || html.indexOf("s_res('&lt;b','") >= 0) ? "s_res('&lt;b','" : "s_res('<b','";
 		var code = String(10000 + n).substring(1);
 		p = 0;
 		while ((p = html.indexOf(marker, p)) >= 0) {
@@ -143,6 +144,9 @@ function start() {
 
 function m_move(e) {
 	var sx = 0, sy = 0;
+	// The body's handler passes no event; browsers that have one keep it in window.event.
+	if (!e) e = window.event;
+	if (!e) return;
 	if (BMode == "Opera") {
 		sx = document.body.scrollLeft;
 		sy = document.body.scrollTop;
@@ -197,8 +201,10 @@ function ct(tid) {
 		s_ley("", "tip" + tid, 0, 0, 0);
 		TipNo--;
 	} else {
-		for (k = tid; k <= TipNo; k++) s_ley("", "tip" + k, 0, 0, 0);
-		TipNo -= TipNo - tid;
+		// Tip tid itself goes too, also when the level was lowered under it at the cap, and
+		// the next tip opens at its level.
+		for (k = tid; k <= TipNo || k == tid; k++) s_ley("", "tip" + k, 0, 0, 0);
+		TipNo = tid - 1;
 	}
 }
 
@@ -316,16 +322,21 @@ function go_abn(res) {
 
 function create_tag(res) {
 	var c = res_info(res, GRES).length / 4;
+	var date;
 	var tag = "<a href=\"\" style=\"color:" + (c == 0 ? "#0000ff" : (c <= 3 ? "#660066" : "#ff0000")) + "\" class=\"no\""
 		+ " onMouseover=\"javascript:g_res('<t'," + res + ");\" onClick=\"javascript:no_menu('<t'," + res + "); return false;\">" + res + "</a>"
-		+ " 名前：" + res_info(res, NAME) + "[" + res_info(res, MAIL) + "]" + " 投函日：" + res_info(res, DATE);
+		+ " 名前：" + res_info(res, NAME) + "[" + res_info(res, MAIL) + "]";
+	// The post's date element already carries its label.
+	date = res_info(res, DATE);
+	tag += (date.indexOf(" 投函日：") == 0) ? date : " 投函日：" + date;
 	if (IDMode == 1) {
 		tag += "<a href=\"\" onMouseover=\"javascript:w_res('<t'," + res + ");\" onClick=\"javascript:ID_menu('<t'," + res + "); return false;\">ID:</a>" + res_info(res, ID);
 	}
 	tag += "<div class=\"bo\">" + res_info(res, BODY) + "</div>";
 	// The body's anchors were written as calls from the page; inside a tip they are calls
-	// from the tip.
-	return tag.replace(/<b/g, "<t");
+	// from the tip. Only the origin argument changes: current browsers give back tags in
+	// lower case ("<br>" must stay) and the "<" of an attribute as "&lt;".
+	return tag.replace(/(<|&lt;)b'/g, "$1t'");
 }
 
 function s_tip(tid, tag) {

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Browser suite of the viewer script. The native build writes the fixture pages through the
+# real conversion and page writer (tests_viewer, FixturePages.WriteForTheBrowserSuite); Node's
+# test runner then opens them in Debian's Chromium through playwright-core.
+# Last line: "browser: N passed, M failed"; exit status non-zero on any failure.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${PIO_BROWSER_BUILD:-$root/build/native}
+out=$root/build/browser-pages
+screens=$root/build/screens
+log=$root/build/browser-tests.tap
+
+fail() {
+  echo "$1"
+  echo "browser: 0 passed, 1 failed"
+  exit 1
+}
+
+mkdir -p "$root/build" "$screens"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build.configure.log" 2>&1 ||
+    { tail -n 30 "$build.configure.log"; fail "browser: configure failed"; }
+fi
+cmake --build "$build" --target tests_viewer -j"$(nproc)" >"$build/browser-build.log" 2>&1 ||
+  { tail -n 40 "$build/browser-build.log"; fail "browser: build of tests_viewer failed"; }
+PIO_FIXTURE_OUT="$out" "$build/tests/tests_viewer" --gtest_filter='FixturePages.WriteForTheBrowserSuite' \
+  >"$root/build/browser-pages.log" 2>&1 || { tail -n 30 "$root/build/browser-pages.log"; fail "browser: fixture pages not written"; }
+[ -f "$out/Save/refs/index.html" ] || fail "browser: fixture pages missing"
+
+if [ ! -d "$here/node_modules/playwright-core" ]; then
+  (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
+    fail "browser: npm ci failed"
+fi
+
+PIO_PAGES="$out/Save" PIO_SCREENS="$screens" \
+  node --test --test-concurrency=1 --test-reporter=spec --test-reporter-destination=stdout \
+  --test-reporter=tap --test-reporter-destination="$log" "$here/viewer.test.mjs"
+status=$?
+pass=$(grep -E '^# pass [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || true)
+failed=$(grep -E '^# fail [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || true)
+pass=${pass:-0}
+failed=${failed:-0}
+if [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
+if [ "$pass" -eq 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
+echo "browser: $pass passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,444 @@
+// The viewer script of saved thread pages, in a real browser, with real mouse events.
+// The pages under PIO_PAGES were written by the program (see run.sh); each fixture thread
+// shows one thing. Every page is watched for uncaught script errors and for dialogs.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const PAGES = process.env.PIO_PAGES;
+const SCREENS = process.env.PIO_SCREENS || fs.mkdtempSync(path.join(os.tmpdir(), 'pio-screens-'));
+assert.ok(PAGES && fs.existsSync(PAGES), 'PIO_PAGES must name the Save folder of the fixture pages');
+
+const BLUE = 'rgb(0, 0, 255)';
+const PURPLE = 'rgb(102, 0, 102)';
+const RED = 'rgb(255, 0, 0)';
+const BLACK = 'rgb(0, 0, 0)';
+// The page's "あぼ～ん": Shift_JIS 0x8160 reads as WAVE DASH in browsers, FULLWIDTH TILDE on Windows.
+const HIDDEN = /^あぼ[\u301c\uff5e]ん$/;
+const tilde = (s) => s.replace(/\u301c/g, '\uff5e');
+
+let context;
+let profile;
+
+before(async () => {
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pio-chromium-'));
+  context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.PIO_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 1100, height: 800 },
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+      '--disable-sync', '--no-first-run'],
+  });
+});
+
+after(async () => {
+  if (context) await context.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+});
+
+// Opens a fixture page (optionally a copy edited as a user would edit the saved file) and
+// collects its script errors and dialogs. Dialogs are accepted, as a user closes them.
+async function open(fixture, file = 'index.html', initScript = null) {
+  const page = await context.newPage();
+  if (initScript) await page.addInitScript(initScript);
+  const errors = [];
+  const dialogs = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('dialog', async (d) => { dialogs.push(d.message()); await d.accept(); });
+  await page.goto(pathToFileURL(path.join(PAGES, fixture, file)).href);
+  await page.waitForFunction(() => typeof BMode !== 'undefined' && BMode !== '');
+  return { page, errors, dialogs };
+}
+
+async function done({ page, errors }) {
+  await page.close();
+  assert.deepEqual(errors, [], 'uncaught script errors');
+}
+
+const colour = (page, id) => page.$eval('#' + id, (el) => getComputedStyle(el).color);
+const text = (page, selector) => page.locator(selector).innerText();
+const global = (page, name) => page.evaluate((n) => window[n], name);
+// The anchor link to `target` inside an element (a post body or a tip).
+const anchor = (page, inside, target) => page.locator(`${inside} a[href="#r${target}"]`).first();
+const tipText = (page, k) => text(page, '#tip' + k);
+
+// A user's mouse reaches an element from beside it, in small moves: the browser reports
+// mouse-over before the move that caused it, so the script places a tip at the position of
+// the previous move. Tests move the same way (a jump to just left of the element, then
+// two small steps in) instead of teleporting into the element's centre.
+async function hover(page, target) {
+  const locator = typeof target === 'string' ? page.locator(target).first() : target;
+  await locator.scrollIntoViewIfNeeded();
+  const b = await locator.boundingBox();
+  assert.ok(b, 'element is shown');
+  const y = b.y + Math.min(b.height / 2, 8);
+  await page.mouse.move(b.x - 2, y);
+  await page.mouse.move(b.x + Math.min(b.width / 2, 4), y, { steps: 2 });
+  return { x: b.x + Math.min(b.width / 2, 4), y };
+}
+// "全部閉じる" in the topmost tip, as a user clears tips that cover the posts below them.
+async function closeTips(page) {
+  const open = await page.evaluate(() => TipNo);
+  if (open > 0) await click(page, page.locator(`#tip${open} a.tmenu`, { hasText: '全部閉じる' }));
+  assert.equal(await page.evaluate(() => TipNo), 0);
+}
+async function click(page, target) {
+  const at = await hover(page, target);
+  await page.mouse.click(at.x, at.y);
+}
+// Double-click on a layer's left padding half-way down, away from its links and from the
+// line the layer was opened from (an emptied layer uncovers that line, and the link there
+// would take the mouse-over again).
+async function dblclick(page, locator) {
+  const b = await locator.boundingBox();
+  assert.ok(b, 'layer is shown');
+  await page.mouse.dblclick(b.x + 2, b.y + b.height / 2);
+}
+
+async function box(page, selector) {
+  return page.$eval(selector, (el) => {
+    const r = el.getBoundingClientRect();
+    return { x: r.left + window.scrollX, y: r.top + window.scrollY, w: r.width, h: r.height, left: el.style.left };
+  });
+}
+
+test('load: back-references count each anchoring post once and colour post numbers', async () => {
+  const p = await open('refs');
+  const { page } = p;
+  assert.equal(await global(page, 'BMode'), 'NN');
+  assert.equal(await page.evaluate(() => Anchor[0]), '0002000300040005');
+  assert.equal(await page.evaluate(() => Anchor[2]), '0005', 'post 5 anchors post 3 twice: counted once');
+  assert.equal(await page.evaluate(() => Anchor[3] + '/' + Anchor[4]), '0006/0006', 'a range anchors each post');
+  assert.equal(await page.evaluate(() => Anchor[19]), '0007', 'a future target is stored');
+  assert.equal(await colour(page, 'n1'), RED, '4 anchoring posts');
+  assert.equal(await colour(page, 'n2'), PURPLE, '3 anchoring posts');
+  assert.equal(await colour(page, 'n3'), PURPLE, '1 anchoring post');
+  assert.equal(await colour(page, 'n6'), BLUE, 'no anchoring post');
+
+  // The back-reference tip of post 3 lists post 5 once.
+  await hover(page, '#n3');
+  const tip = await tipText(page, 1);
+  assert.match(tip, />>3に対するアンカーは1件/);
+  assert.match(tip, /二度目/);
+  await done(p);
+});
+
+test('tips: a single anchor, a range, a future anchor and a range past the last post', async () => {
+  const p = await open('refs');
+  const { page } = p;
+  await hover(page, anchor(page, '#bo3', 2));
+  let tip = await tipText(page, 1);
+  assert.match(tip, /おはよう/);
+  assert.match(tip, /閉じる \| 全部閉じる/);
+  // Placed below the mouse, in page coordinates with "px" (BMode "NN").
+  const mouse = await page.evaluate(() => [MouseX, MouseY]);
+  const b = await box(page, '#tip1');
+  assert.match(b.left, /^\d+(\.\d+)?px$/);
+  assert.ok(Math.abs(b.y - (mouse[1] + 10)) <= 6, `tip top ${b.y} vs mouse ${mouse[1]}`);
+  assert.ok(b.w > 0 && b.h > 0, 'tip is shown');
+
+  await closeTips(page);
+  await hover(page, anchor(page, '#bo6', '4-5'));
+  tip = await tipText(page, 1);
+  assert.match(tip, /二度目/);
+  assert.equal(await page.locator('#tip1 a.no').count(), 2, 'posts 4 and 5');
+  assert.equal(await global(page, 'TipNo'), 1, 'from the body the tip replaces tip 1');
+
+  assert.match(tip, /投函日：2009/);
+  assert.doesNotMatch(tip, /投函日： 投函日：/, 'the date keeps one label');
+  await closeTips(page);
+  await hover(page, anchor(page, '#bo7', 20));
+  assert.match(await tipText(page, 1), />>20は未来安価：参照できません/);
+
+  await closeTips(page);
+  await hover(page, anchor(page, '#bo8', '9-12'));
+  tip = await tipText(page, 1);
+  assert.deepEqual(await page.locator('#tip1 a.no').allInnerTexts(), ['9', '10']);
+  assert.match(tip, /最後のレス[\s\S]*>>11-12は、未来安価/);
+  await done(p);
+});
+
+test('tips: nesting from inside a tip, 閉じる, 全部閉じる and double-click', async () => {
+  const p = await open('refs');
+  const { page } = p;
+  await hover(page, anchor(page, '#bo3', 2));                      // tip 1: post 2, which anchors 1
+  await hover(page, anchor(page, '#tip1', 1));                     // tip 2: post 1
+  assert.match(await tipText(page, 2), /スレ立て/);
+  assert.match(await tipText(page, 1), /おはよう/, 'the outer tip stays');
+  await hover(page, page.locator('#tip2 a.no').first());           // tip 3: who anchors post 1
+  assert.match(await tipText(page, 3), />>1に対するアンカーは4件/);
+  assert.ok((await page.locator('#tip3 .bo br').count()) >= 1, 'line breaks of a body stay in a tip');
+  assert.equal(await global(page, 'TipNo'), 3);
+  await page.screenshot({ path: path.join(SCREENS, 'viewer-nested-tips.png') });
+
+  await click(page, page.locator('#tip3 a.tmenu', { hasText: /^閉じる$/ }));
+  assert.equal(await tipText(page, 3), '');
+  assert.match(await tipText(page, 2), /スレ立て/);
+  assert.equal(await global(page, 'TipNo'), 2);
+
+  await dblclick(page, page.locator('#tip2'));
+  assert.equal(await tipText(page, 2), '', 'double-click closes the tip');
+  assert.match(await tipText(page, 1), /おはよう/);
+
+  await hover(page, anchor(page, '#tip1', 1));
+  await click(page, page.locator('#tip2 a.tmenu', { hasText: '全部閉じる' }));
+  for (const k of [1, 2, 3]) assert.equal(await tipText(page, k), '');
+  assert.equal(await global(page, 'TipNo'), 0);
+  await done(p);
+});
+
+test('tips: the 20th level is the deepest and a further tip replaces it', async () => {
+  const p = await open('big');
+  const { page } = p;
+  let post = 300;
+  await hover(page, anchor(page, '#bo' + post, post - 1));
+  post -= 1;
+  for (let level = 1; level <= 22; level++) {
+    const shown = Math.min(level, 20);
+    assert.match(await tipText(page, shown), new RegExp('レス' + post + '(?!\\d)'), `level ${level}`);
+    await hover(page, anchor(page, '#tip' + shown, post - 1));
+    post -= 1;
+  }
+  assert.equal(await page.locator('#tip21').count(), 0);
+  assert.match(await tipText(page, 20), new RegExp('レス' + post + '(?!\\d)'));
+  assert.match(await tipText(page, 19), /レス28[0-9]/);
+  assert.ok((await global(page, 'TipNo')) <= 20);
+
+  // The 20th tip's own "閉じる" closes it and leaves the 19th.
+  await click(page, page.locator('#tip20 a.tmenu', { hasText: /^閉じる$/ }));
+  assert.equal(await tipText(page, 20), '');
+  assert.notEqual(await tipText(page, 19), '');
+  // ... and the level below can be opened again from the 19th.
+  const in19 = await page.locator('#tip19 .bo a').first().getAttribute('href');
+  await hover(page, page.locator('#tip19 .bo a').first());
+  assert.notEqual(await tipText(page, 20), '', `tip from ${in19}`);
+  await done(p);
+});
+
+test('tips: back-references and all posts of one ID', async () => {
+  const p = await open('ids');
+  const { page } = p;
+  await hover(page, '#ic1');
+  const tip = await tipText(page, 1);
+  assert.match(tip, /DDDDDDDD の書き込み回数：全6回/);
+  assert.equal(await page.locator('#tip1 a.no').count(), 6);
+  // From the ID tip, the ID of a listed post opens the next level.
+  await hover(page, page.locator('#tip1 a', { hasText: 'ID:' }).first());
+  assert.match(await tipText(page, 2), /DDDDDDDD の書き込み回数/);
+  await hover(page, '#n2');
+  assert.match(await tipText(page, 1), />>2に対するアンカーは1件[\s\S]*トリップさんへ/);
+  assert.equal(await tipText(page, 2), '', 'a tip from the body closes the others');
+  await done(p);
+});
+
+test('load: ID colours at 1, 2-5 and 6 or more posts', async () => {
+  const p = await open('ids');
+  const { page } = p;
+  assert.equal(await global(page, 'ID_Count'), 4);
+  assert.equal(await colour(page, 'ic2'), BLACK, 'AAAAAAAA posts once');
+  assert.equal(await colour(page, 'ic4'), BLUE, 'BBBBBBBB posts twice');
+  assert.equal(await colour(page, 'ic3'), BLUE, 'CCCCCCCC posts 5 times');
+  assert.equal(await colour(page, 'ic1'), RED, 'DDDDDDDD posts 6 times');
+  await done(p);
+});
+
+test('menus: hiding a post, a name and an ID, with the notice shown once', async () => {
+  const p = await open('ids');
+  const { page, dialogs } = p;
+  await click(page, '#n6');
+  const items = await page.locator('#imenu a').allInnerTexts();
+  assert.deepEqual(items.map(tilde), ['このレスをあぼ～ん', 'この名前であぼ～ん', '閉じる']);
+  await click(page, page.locator('#imenu a').first());
+  assert.equal(dialogs.length, 1);
+  assert.match(dialogs[0], /^このあぼ[\u301c\uff5e]ん機能は、ブラウザの表示上で行われるものです。\n/);
+  assert.match(await text(page, '#name6'), HIDDEN);
+  assert.match(await text(page, '#mail6'), HIDDEN);
+  assert.match(await text(page, '#id6'), HIDDEN);
+  assert.equal(await text(page, '#bo6'), '');
+  assert.equal(await colour(page, 'ic6'), BLACK);
+  assert.equal(await text(page, '#imenu'), '', 'the menu closes');
+
+  // A name with a trip (markup inside the name) is hidden by its own menu.
+  await click(page, '#n2');
+  await click(page, page.locator('#imenu a').nth(1));
+  assert.match(await text(page, '#name2'), HIDDEN);
+  assert.match(await text(page, '#name1'), /名無しさん/);
+
+  await click(page, '#ic1');
+  assert.deepEqual(await page.locator('#imenu a').allInnerTexts(), ['このIDをあぼーん', '閉じる']);
+  await click(page, page.locator('#imenu a').first());
+  for (const n of [1, 5, 7, 10, 12, 14]) assert.equal(await text(page, '#bo' + n), '', `post ${n}`);
+  assert.notEqual(await text(page, '#bo3'), '');
+  assert.equal(dialogs.length, 1, 'the notice is shown once per page');
+
+  // The same ID again: already hidden.
+  await click(page, '#ic1');
+  await click(page, page.locator('#imenu a').first());
+  assert.equal(dialogs.at(-1), 'あぼーん済み');
+
+  // "閉じる" just closes the menu.
+  await click(page, '#n3');
+  await click(page, page.locator('#imenu a', { hasText: '閉じる' }));
+  assert.equal(await text(page, '#imenu'), '');
+  assert.notEqual(await text(page, '#bo3'), '');
+  await done(p);
+});
+
+test('a board without IDs: no ID colours, no ID tally, hiding by number still blanks the post', async () => {
+  const p = await open('noid');
+  const { page } = p;
+  assert.equal(await global(page, 'IDMode'), 0);
+  assert.equal(await global(page, 'ID_Count'), 0);
+  assert.equal(await page.locator('[id^="ic"]').count(), 0);
+  assert.equal(await colour(page, 'n1'), PURPLE, 'post 2 anchors post 1');
+  await hover(page, '#n1');
+  const tip = await tipText(page, 1);
+  assert.doesNotMatch(tip, /ID:/);
+  assert.match(tip, /返事2/);
+  await closeTips(page);
+  await click(page, '#n2');
+  await click(page, page.locator('#imenu a').first());
+  assert.match(await text(page, '#name2'), HIDDEN);
+  assert.match(await text(page, '#mail2'), HIDDEN);
+  assert.equal(await text(page, '#bo2'), '');
+  await done(p);
+});
+
+// The user's edit of a saved page: values written into the abn_ form's inputs.
+function withRules(rules) {
+  let html = fs.readFileSync(path.join(PAGES, 'rules', 'index.html'), 'latin1');
+  for (const [field, value] of Object.entries(rules)) {
+    const empty = `name="${field}" value=""`;
+    assert.ok(html.includes(empty), field);
+    html = html.replace(empty, `name="${field}" value="${value}"`);
+  }
+  fs.writeFileSync(path.join(PAGES, 'rules', 'index-user.html'), html, 'latin1');
+  return 'index-user.html';
+}
+
+test('stored rules: names (also the last post), IDs and body words are hidden at load', async () => {
+  const plain = await open('rules');
+  assert.equal(await colour(plain.page, 'n1'), RED, 'without rules post 1 has 4 anchoring posts');
+  await done(plain);
+
+  const p = await open('rules', withRules({ abn1: 'Alice', abn10: 'RULEID01', abn20: 'NGWORD' }));
+  const { page, dialogs } = p;
+  for (const n of [2, 3, 4, 5, 7]) assert.match(await text(page, '#name' + n), HIDDEN, `post ${n}`);
+  for (const n of [1, 6]) assert.doesNotMatch(await text(page, '#name' + n), HIDDEN, `post ${n}`);
+  // Hidden posts are not counted as anchoring posts.
+  assert.equal(await page.evaluate(() => Anchor[0]), '0006');
+  assert.equal(await colour(page, 'n1'), PURPLE);
+  assert.equal(dialogs.length, 0, 'stored rules show no notice');
+  await done(p);
+});
+
+test('image viewer and image menu for a saved image', async () => {
+  const p = await open('images');
+  const { page } = p;
+  const link = page.locator('#bo1 a').first();
+  await hover(page, link);
+  const viewer = page.locator('#ivier img');
+  await viewer.waitFor();
+  assert.equal(await viewer.getAttribute('src'), 'img/0001_1.bmp');
+  assert.equal(await viewer.getAttribute('width'), '300');
+  await page.waitForFunction(() => document.querySelector('#ivier img').naturalWidth > 0);
+  assert.match(await text(page, '#ivier'), /http:\/\/127\.0\.0\.1:\d+\/img\/pic\.bmp[\s\S]*URLを開く[\s\S]*別窓表示[\s\S]*閉じる/);
+  await page.screenshot({ path: path.join(SCREENS, 'viewer-image.png') });
+
+  // Leaving the link keeps the viewer so that its links can be reached.
+  await page.mouse.move(5, 5);
+  assert.notEqual(await text(page, '#ivier'), '');
+  await click(page, page.locator('#ivier a', { hasText: '閉じる' }));
+  assert.equal(await text(page, '#ivier'), '');
+
+  // Click: the menu; "別窓表示" opens the saved file in another window.
+  await click(page, link);
+  assert.deepEqual(await page.locator('#imenu a').allInnerTexts(), ['URLを開く', '別窓表示', '閉じる']);
+  assert.equal(await text(page, '#ivier'), '', 'the menu empties the viewer');
+  const [popup] = await Promise.all([context.waitForEvent('page'), click(page, page.locator('#imenu a', { hasText: '別窓表示' }))]);
+  await popup.waitForLoadState();
+  assert.match(popup.url(), /\/Save\/images\/img\/0001_1\.bmp$/);
+  await popup.close();
+  await page.bringToFront();
+  assert.equal(await text(page, '#imenu'), '');
+
+  // Double-click on the viewer closes it.
+  await hover(page, link);
+  await dblclick(page, page.locator('#ivier'));
+  assert.equal(await text(page, '#ivier'), '');
+  await done(p);
+});
+
+test('short tips over plain links for outcomes 1 to 5', async () => {
+  const p = await open('images');
+  const { page } = p;
+  const cases = [[2, 'URLクリックで別窓表示します'], [3, 'NGファイル注意！'], [4, '画像ダウンロード失敗'],
+    [5, '圧縮ファイルダウンロードしました']];
+  for (const [post, message] of cases) {
+    await hover(page, page.locator(`#bo${post} a`).first());
+    assert.equal(await text(page, '#url_t'), message, `post ${post}`);
+    const b = await box(page, '#url_t');
+    const mouse = await page.evaluate(() => [MouseX, MouseY]);
+    assert.ok(Math.abs(b.x - (mouse[0] + 10)) <= 6 && b.w > 0, `beside the mouse: ${b.x} vs ${mouse[0]}`);
+    await page.mouse.move(5, 5);
+    assert.equal(await text(page, '#url_t'), '', 'leaving the link empties it');
+  }
+  // Outcome 4 has no link in a converted page; the script still knows its text.
+  await page.evaluate(() => url_tip(1, 4));
+  assert.equal(await text(page, '#url_t'), 'ダウンロード失敗');
+  await page.evaluate(() => url_tip(1, 9));
+  assert.equal(await text(page, '#url_t'), 'ダウンロード失敗', 'an unknown type shows nothing new');
+  await done(p);
+});
+
+// Times the load-time call of start(): this listener is added before the body's onLoad and
+// wraps start() before that handler calls it.
+function timeStartAtLoad() {
+  window.addEventListener('load', () => {
+    const original = window.start;
+    window.start = function () {
+      const t0 = performance.now();
+      original();
+      window.startAtLoadMs = performance.now() - t0;
+      window.start = original;
+    };
+  });
+}
+
+test('a 1000-post page: future anchor, range past the end, and the time start() takes', async (t) => {
+  const p = await open('big', 'index.html', timeStartAtLoad);
+  const { page } = p;
+  await hover(page, anchor(page, '#bo500', 2000));
+  assert.match(await tipText(page, 1), />>2000は未来安価：参照できません/);
+  assert.equal(await page.evaluate(() => Anchor.join('').indexOf('0500') >= 0 && Anchor[1999] === undefined), true);
+  await closeTips(page);
+  await hover(page, anchor(page, '#bo600', '998-1005'));
+  assert.deepEqual(await page.locator('#tip1 a.no').allInnerTexts(), ['998', '999', '1000']);
+  assert.match(await tipText(page, 1), />>1001-1005は、未来安価/);
+  assert.equal(await colour(page, 'n1'), RED);
+  assert.equal(await colour(page, 'n1000'), PURPLE, 'post 1000 is anchored by the range of post 600');
+
+  const runs = await page.evaluate(() => {
+    const ms = [];
+    for (let i = 0; i < 7; i++) {
+      const t0 = performance.now();
+      start();
+      ms.push(performance.now() - t0);
+    }
+    return ms;
+  });
+  const atLoad = await page.evaluate(() => window.startAtLoadMs);
+  assert.equal(typeof atLoad, 'number', 'start() ran at load');
+  t.diagnostic(`start() at load of the 1000-post page: ${atLoad.toFixed(1)} ms`);
+  console.log(`# start() at load of the 1000-post page: ${atLoad.toFixed(1)} ms`);
+  const sorted = [...runs].sort((a, b) => a - b);
+  t.diagnostic(`start() on 1000 posts: median ${sorted[3].toFixed(1)} ms, min ${sorted[0].toFixed(1)} ms, max ${sorted[6].toFixed(1)} ms`);
+  console.log(`# start() on 1000 posts: median ${sorted[3].toFixed(1)} ms (runs: ${runs.map((x) => x.toFixed(1)).join(', ')})`);
+  assert.equal(await colour(page, 'n1'), RED, 'running start() again changes nothing');
+  await done(p);
+});
