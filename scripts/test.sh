@@ -28,6 +28,20 @@ run_ctest() {
   report "$name" $((total - fail)) "$fail"
 }
 
+# A suite script whose last line reads "<name>: N passed, M failed".
+run_suite() {
+  local name=$1 script=$2 log="build/$1-suite.log"
+  bash "$script" 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  local line p f
+  line=$(grep -E "^$name: [0-9]+ passed, [0-9]+ failed" "$log" | tail -1)
+  p=$(echo "$line" | grep -oE '[0-9]+ passed' | grep -oE '[0-9]+')
+  f=$(echo "$line" | grep -oE '[0-9]+ failed' | grep -oE '[0-9]+')
+  p=${p:-0}; f=${f:-0}
+  if [ "$rc" -ne 0 ] && [ "$f" -eq 0 ]; then f=1; fi
+  report "$name" "$p" "$f"
+}
+
 build() {  # dir, extra cmake args...
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir.configure.log" 2>&1 &&
@@ -53,13 +67,9 @@ for phase in $phases; do
       if build build/win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DPIO_TESTS=OFF; then
         report win32-build 1 0
       else report win32-build 0 1; fi ;;
-    browser)
-      if [ -f tests/browser/run.sh ]; then
-        if bash tests/browser/run.sh; then report browser 1 0; else report browser 0 1; fi
-      fi ;;
-    wine)
-      if [ -f tests/wine/run.sh ]; then
-        if bash tests/wine/run.sh; then report wine 1 0; else report wine 0 1; fi
+    browser|wine)
+      if [ -f "tests/$phase/run.sh" ]; then
+        run_suite "$phase" "tests/$phase/run.sh"
       fi ;;
   esac
 done

@@ -164,8 +164,14 @@ void DemoBbs::Start() {
       {"news", "1700000101", "【速報】ピオ、巡回を始める", 0, true, false},
       {"pic", "1700000201", "ピオの画像を貼るスレ", 0, true, false},
   };
-  for (DemoThread& t : threads_)
+  for (DemoThread& t : threads_) {
     for (int i = 0; i < 4; ++i) AddPost(t);
+    // The thread's page as a browser reads it; registration takes the title from it.
+    std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">"
+                       "<title>" + t.title + "</title></head><body><h1>" + t.title + "</h1></body></html>";
+    for (const char* tail : {"", "1", "l50"})
+      server_.SetBody("/test/read.cgi/" + t.board + "/" + t.key + "/" + tail, page, "text/html");
+  }
   for (const char* board : {"demo", "news", "pic"}) PublishSubjects(board);
 
   // Linked files: pictures and one archive.

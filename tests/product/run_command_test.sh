@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The README's run command as a newcomer meets it, without a display: the demo BBS starts,
+# Pio greets, the board table is fetched, the demo thread's page is written and its path
+# printed, and Ctrl-C (SIGINT to the whole group) stops everything cleanly.
+#   run_command_test.sh BUILD_DIR
+set -u
+build=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'kill -KILL -- -$pid 2>/dev/null; rm -rf "$work"' EXIT
+out=$work/out.txt err=$work/err.txt
+
+fail() { echo "FAIL: $1"; echo "--- stdout"; cat "$out"; echo "--- stderr"; tail -n 40 "$err"; exit 1; }
+wait_for() {  # file, fixed text, seconds
+  local i
+  for i in $(seq 1 $(($3 * 10))); do grep -qF -- "$2" "$1" && return 0; sleep 0.1; done
+  return 1
+}
+
+env -u DISPLAY PIO_SKIP_SETUP=1 PIO_SKIP_BUILD=1 PIO_BUILD_DIR="$build" PIO_DATA_DIR="$work/data" \
+  setsid bash "$root/scripts/run.sh" >"$out" 2>"$err" </dev/null &
+pid=$!
+
+wait_for "$out" "マスター、起動しました。" 60 || fail "no start-up lines"
+for greeting in "...起動完了。指示を請う。" "起動できたよ！" "起きたぁ～今行く～"; do
+  wait_for "$err" "$greeting" 30 || fail "no greeting '$greeting'"
+done
+wait_for "$out" "【デモ板】の板、登録したよ。" 5 || fail "the demo board was not registered"
+[ -s "$work/data/Cache/ita.bbs" ] || fail "no board table in Cache/ita.bbs"
+wait_for "$out" "run: saved page $work/data/Save/ピオのデモスレ　画像もあるよ/index.html" 90 ||
+  fail "the demo thread's page path was not printed"
+[ -s "$work/data/Save/ピオのデモスレ　画像もあるよ/index.html" ] || fail "the printed page does not exist"
+
+kill -INT -- -"$pid"
+for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "still running 30 s after Ctrl-C"
+wait "$pid"
+rc=$?
+[ "$rc" -eq 0 ] || fail "exit status $rc after Ctrl-C"
+grep -qF "全処理終了" "$out" || fail "no orderly shutdown"
+for farewell in "私の役目は終えた。存在を抹消する。" "バイバイ。また明日。" "ふぅ～疲れた。"; do
+  grep -qF -- "$farewell" "$err" || fail "no farewell '$farewell'"
+done
+[ -s "$work/data/Cache/Setting.ini" ] || fail "Setting.ini not written"
+echo "run command: ok"
