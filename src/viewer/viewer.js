@@ -40,6 +40,12 @@ function start() {
 		BMode = "IE";
 	}
 
+	// The post anchors carry the name "#rN" while the reference links point at "#rN", which a
+	// browser looks up as the name "rN": give each anchor that name so a click reaches the post.
+	for (i = 0; i < document.anchors.length; i++) {
+		if (document.anchors[i].name.charAt(0) == "#") document.anchors[i].name = document.anchors[i].name.substring(1);
+	}
+
 	Max_Res = parseInt(document.forms["maxres_"].elements["maxres"].value, 10);
 	if (isNaN(Max_Res)) Max_Res = 0;
 	TipNo = 0;

@@ -423,6 +423,14 @@ test('a 1000-post page: future anchor, range past the end, and the time start() 
   assert.equal(await colour(page, 'n1'), RED);
   assert.equal(await colour(page, 'n1000'), PURPLE, 'post 1000 is anchored by the range of post 600');
 
+  // A click on a reference jumps to the post it names.
+  await closeTips(page);
+  await click(page, anchor(page, '#bo500', 499));
+  await page.waitForFunction(() => location.hash === '#r499');
+  const top = await page.$eval('#n499', (el) => el.getBoundingClientRect().top);
+  assert.ok(top >= -5 && top < 60, `post 499 is at the top of the window after the jump (top ${top})`);
+  await closeTips(page);
+
   const runs = await page.evaluate(() => {
     const ms = [];
     for (let i = 0; i < 7; i++) {
