@@ -17,7 +17,7 @@ class CommanderTest : public AppTest {
   void Start() {
     ui.SetChecked(Slot::Show, debug_ids::kKonata, true);
     ui.SetTimer(kPatrolTimer, kPatrolPeriod);
-    StartWorker(Worker::NagatoYuki);
+    StartCommander();
   }
   void Post(unsigned msg, std::uintptr_t w = 0) { ASSERT_TRUE(PostToWorker(Worker::NagatoYuki, msg, w)); }
 };

@@ -21,8 +21,9 @@ TEST(StartProgram, StartsTheFileBesideTheProgramAndRefusesWhatCannotRun) {
   EXPECT_FALSE(platform::StartProgram("plain.exe"));
   EXPECT_FALSE(platform::StartProgram("missing.exe"));
   ASSERT_TRUE(platform::StartProgram("run.sh"));
-  // The child runs on its own; give it a bounded while to leave its mark in this folder.
-  for (int i = 0; i < 500 && test::ReadNative("started.txt").empty(); ++i)
+  // The child runs on its own; give it a bounded while (30 s, for a loaded machine) to leave
+  // its mark in this folder.
+  for (int i = 0; i < 3000 && test::ReadNative("started.txt").empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(test::ReadNative("started.txt"), "started\n");
 }

@@ -144,7 +144,11 @@ FakeBbs::FakeBbs() : impl_(std::make_unique<Impl>()) {
   impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
   // Requests made before listen() starts wait in the socket's backlog, but a test that
   // stops at once should find the loop running.
-  while (!impl->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 30000 && !impl->server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!impl->server.is_running()) {
+    std::fprintf(stderr, "FakeBbs: the server loop did not start\n");
+    std::abort();
+  }
 }
 
 FakeBbs::~FakeBbs() {

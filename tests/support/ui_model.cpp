@@ -29,6 +29,12 @@ bool TestUi::WaitForText(ui::Slot slot, int id, const std::string& part) {
   return WaitUntil([&] { return GetText(slot, id).find(part) != std::string::npos; });
 }
 
+std::vector<std::string> TestUi::Appends(ui::Slot slot, int id) {
+  std::lock_guard<std::mutex> lock(appends_mu_);
+  auto it = appends_.find({slot, id});
+  return it == appends_.end() ? std::vector<std::string>() : it->second;
+}
+
 void TestUi::CloseGate() {
   std::lock_guard<std::mutex> lock(gate_mu_);
   gate_closed_ = true;
@@ -48,6 +54,8 @@ void TestUi::AppendText(ui::Slot slot, int id, const std::string& text) {
     gate_cv_.wait(lock, [this] { return !gate_closed_; });
   }
   UiModel::AppendText(slot, id, text);
+  std::lock_guard<std::mutex> lock(appends_mu_);
+  appends_[{slot, id}].push_back(text);
 }
 
 int CountOf(const std::string& text, const std::string& part) {

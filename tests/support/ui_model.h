@@ -3,8 +3,11 @@
 #pragma once
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ui/model.h"
 
@@ -19,6 +22,9 @@ class TestUi : public ui::UiModel {
   static bool WaitUntil(const std::function<bool()>& done);
   // Waits until the text of a control contains `part` (Shift_JIS).
   bool WaitForText(ui::Slot slot, int id, const std::string& part);
+  // Every text appended to a control, in order. Unlike the control's text, it survives a
+  // pane reset and tells one append from the next.
+  std::vector<std::string> Appends(ui::Slot slot, int id);
 
   // While closed, worker threads that append to a debug pane wait at the gate (the test's
   // own thread never does). Used to let messages pile up in a worker's queue.
@@ -33,6 +39,8 @@ class TestUi : public ui::UiModel {
   std::mutex gate_mu_;
   std::condition_variable gate_cv_;
   bool gate_closed_ = false;
+  std::mutex appends_mu_;
+  std::map<std::pair<ui::Slot, int>, std::vector<std::string>> appends_;
 };
 
 // Occurrences of `part` in `text`.
