@@ -7,6 +7,7 @@
 #include "app/runtime.h"
 #include "app/shell.h"
 #include "archive/archive_jobs.h"
+#include "boards/board_dialog.h"
 #include "boards/board_jobs.h"
 #include "maint/maint_jobs.h"
 #include "platform/clock.h"
@@ -186,20 +187,7 @@ bool Commander::Handle(unsigned msg, std::uintptr_t wparam, std::intptr_t) {
   }
 }
 
-void Commander::FindBoardTitle() {
-  // With no board list in memory the field is left as it is.
-  if (board_list_.size() < board_list_entry::kSize) return;
-  const std::string typed = TheUi().GetText(Slot::Ita, 1004);
-  std::string title;
-  for (std::size_t at = 0; board_list_.size() - at >= board_list_entry::kSize; at += board_list_entry::kSize) {
-    FixedRecord entry(board_list_entry::kSize, board_list_.substr(at, board_list_entry::kSize));
-    if (entry.Text(board_list_entry::board_url) == typed) {
-      title = entry.Text(board_list_entry::board_title);
-      break;
-    }
-  }
-  TheUi().SetText(Slot::Ita, 1003, title);
-}
+void Commander::FindBoardTitle() { LookUpBoardTitle(board_list_); }
 
 void Commander::AddDownloaded(std::uint32_t bytes) {
   byte_remainder_ += bytes;

@@ -9,7 +9,7 @@
 #include "app/thread_queue.h"
 #include "archive/archive_dialog.h"
 #include "archive/archive_jobs.h"
-#include "archive/recording_ui.h"
+#include "support/recording_ui.h"
 #include "store/data_file.h"
 #include "store/settings.h"
 #include "support/runtime_stand_in.h"

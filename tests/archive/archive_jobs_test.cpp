@@ -11,7 +11,7 @@
 #include "archive/archive_dialog.h"
 #include "archive/archive_jobs.h"
 #include "archive/archive_paths.h"
-#include "archive/recording_ui.h"
+#include "support/recording_ui.h"
 #include "patrol/thread_page.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
@@ -45,11 +45,7 @@ void MakeThread(const std::string& name, int mode, int res_count, int images = 0
   for (int i = 0; i < images; ++i) WriteNative("Save/" + name + "/img/" + std::to_string(i) + ".jpg", "JFIF");
 }
 
-std::set<std::string> SaveNames() {
-  std::set<std::string> out;
-  for (const auto& e : fs::directory_iterator("Save")) out.insert(e.path().filename().string());
-  return out;
-}
+std::set<std::string> SaveNames() { return test::NamesIn("Save"); }
 
 class ArchiveJobs : public ::testing::Test {
  protected:

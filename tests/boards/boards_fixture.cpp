@@ -18,10 +18,8 @@ void BoardsTest::SetUp() {
   clock_.tick = next_tick;
   next_tick += 10'000'000;
   platform::SetClockSource(&clock_);
-  ui_.CreateDebugWindow();
   ui_.CreateWindowFrom(ui::Slot::Ita, BoardDialogForm());
   ui_.CreateWindowFrom(ui::Slot::Sure, ThreadDialogForm());
-  ui::SetUi(&ui_);
   CreateDataFolders();
   SetTrackedListText("");
   commander_ = CreateWorkerQueue(Worker::NagatoYuki);
@@ -31,7 +29,6 @@ void BoardsTest::SetUp() {
 void BoardsTest::TearDown() {
   DestroyWorkerQueue(Worker::NagatoYuki);
   DestroyWorkerQueue(Worker::TainakaRitsu);
-  ui::SetUi(nullptr);
   platform::SetClockSource(nullptr);
   SetTrackedListText("");
 }

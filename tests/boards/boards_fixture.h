@@ -1,5 +1,5 @@
-// Shared set-up of the board-patrol suites: a scratch data root with its folders, the UI model
-// with the debug window and both registration dialogs, a test clock, the commander's and
+// Shared set-up of the board-patrol suites: a scratch data root with its folders, the test UI
+// with both registration dialogs, a test clock, the commander's and
 // TainakaRitsu's queues, and builders of board records and list entries.
 #pragma once
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include "store/fixed_record.h"
 #include "store/records.h"
 #include "support/scratch_dir.h"
-#include "ui/model.h"
+#include "support/ui_model.h"
 
 namespace pio::test {
 
@@ -47,7 +47,7 @@ class BoardsTest : public ::testing::Test {
   std::string RitsuPane();
 
   ScratchDir scratch_;
-  ui::UiModel ui_;
+  TestUi ui_;  // the program's UI from construction to destruction
   TestClock clock_;
   std::shared_ptr<MessageQueue> commander_, ritsu_;
 };

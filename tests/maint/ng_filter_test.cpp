@@ -6,11 +6,12 @@
 #include <thread>
 
 #include "app/console_commands.h"
+#include "app/consoles.h"
 #include "maint/maint_jobs.h"
-#include "patrol/patrol_fixture.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
 #include "store/settings.h"
+#include "support/recording_ui.h"
 #include "support/scratch_dir.h"
 
 namespace pio {
@@ -22,21 +23,15 @@ class NgFilterTest : public ::testing::Test {
     CreateDataFolders();
     ReplaceSettings(NewSettingsBlock());
     LoadNgList();
-    ui::SetUi(&window);
     TakeLog();
   }
   void TearDown() override {
-    ui::SetUi(nullptr);
     ReplaceSettings(NewSettingsBlock());
     LoadNgList();
   }
-  std::string TakeLog() {
-    std::string out;
-    out.swap(window.main_log);
-    return out;
-  }
+  std::string TakeLog() { return window.TakeText(ui::Slot::Main, main_ids::kLog); }
   test::ScratchDir scratch;
-  test::WindowModel window;
+  test::RecordingUi window;
 };
 
 TEST_F(NgFilterTest, RegistersTheLengthOfEveryFileInNg) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "archive/recording_ui.h"
+#include "support/recording_ui.h"
 #include "maint/options_dialog.h"
 #include "store/data_file.h"
 #include "store/settings.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/messages.h"
-#include "archive/recording_ui.h"
+#include "support/recording_ui.h"
 #include "maint/maint_jobs.h"
 #include "maint/self_update.h"
 #include "maint/texts.h"
@@ -46,11 +46,7 @@ std::string Reply(const std::string& tag, int version, const std::string& messag
   return r;
 }
 
-std::set<std::string> ScratchFiles() {
-  std::set<std::string> out;
-  for (const auto& e : fs::directory_iterator(".")) out.insert(e.path().filename().string());
-  return out;
-}
+std::set<std::string> ScratchFiles() { return test::NamesIn("."); }
 
 class VersionCheck : public ::testing::Test {
  protected:

@@ -181,18 +181,15 @@ TEST_F(LinkifyTest, AddressEndsAtTheFirstNonAddressByteAndAtTheEndOfTheBody) {
 
 TEST_F(LinkifyTest, LongPostsMoveBar1033AndDownloadsShowImg) {
   test::WindowModel window;
-  ui::SetUi(&window);
   bbs.SetBody("/a.jpg", BinaryFile(20, 'a'));
   std::string body = std::string(250, 'x') + " http://" + Img("a.jpg");
   Linkify(body);
   Linkify("short http://" + Img("page"));
-  ui::SetUi(nullptr);
 
-  const auto bar = test::WindowModel::K(ui::Slot::Show, 1033);
-  EXPECT_EQ(window.ranges[bar], std::make_pair(0, static_cast<int>(body.size())));
+  EXPECT_EQ(window.Range(ui::Slot::Show, 1033), std::make_pair(0, static_cast<int>(body.size())));
   // Only the long post moves the bar: to 0, to the address's end, back to 0.
-  EXPECT_EQ(window.positions[bar], (std::vector<int>{0, static_cast<int>(body.size()), 0}));
-  EXPECT_EQ(window.texts[test::WindowModel::K(ui::Slot::Show, 1013)], (std::vector<std::string>{"Img", ""}));
+  EXPECT_EQ(window.Positions(ui::Slot::Show, 1033), (std::vector<int>{0, static_cast<int>(body.size()), 0}));
+  EXPECT_EQ(window.History(ui::Slot::Show, 1013), (std::vector<std::string>{"Img", ""}));
 }
 
 }  // namespace

@@ -34,19 +34,13 @@ class LoveCallTest : public ::testing::Test {
       b.SetU8(settings_layout::love_call, 1);
       b.SetText(settings_layout::love_call_name, kSignature);
     });
-    ui::SetUi(&window);
     TakeLog();
   }
   void TearDown() override {
-    ui::SetUi(nullptr);
     ReplaceSettings(NewSettingsBlock());
     SetTrackedListText("");
   }
-  std::string TakeLog() {
-    std::string out;
-    out.swap(window.main_log);
-    return out;
-  }
+  std::string TakeLog() { return window.TakeMainLog(); }
   std::string ThreadUrl(const std::string& key) { return bbs.Url("/test/read.cgi/board/" + key + "/"); }
 
   test::ScratchDir scratch;

@@ -82,14 +82,12 @@ class PatrolTest : public ::testing::Test {
     SetTrackedListText("");
     stop_requested = false;
     debug_mode = false;
-    ui::SetUi(&window);
     platform::SetClockSource(&clock);
     thread_url = bbs.Url("/test/read.cgi/board/123/");
     dat_url = bbs.Url(kDatPath);
   }
   void TearDown() override {
     platform::SetClockSource(nullptr);
-    ui::SetUi(nullptr);
     stop_requested = false;
     debug_mode = false;
   }
@@ -179,7 +177,7 @@ TEST_F(PatrolTest, FreshRecordBecomesAFinishedPage) {
   EXPECT_EQ(edit_1019, (std::vector<std::string>{"テストスレ", "-"}));
   EXPECT_EQ(window.LastText(Slot::Show, 1003), "3");
   EXPECT_EQ(window.LastText(Slot::Show, 1010), "3");
-  EXPECT_EQ(window.ranges[window.K(Slot::Show, 1030)], std::make_pair(1, 3));
+  EXPECT_EQ(window.Range(Slot::Show, 1030), std::make_pair(1, 3));
   EXPECT_EQ(window.LastPos(Slot::Show, 1030), 0);
   EXPECT_EQ(window.LastPos(Slot::Show, 1034), 0);
 
@@ -379,7 +377,7 @@ TEST_F(PatrolTest, TitleThatIsNoFolderNameUsesTheFallback) {
   EXPECT_NE(Page("ピオの特製フォルダ").find(Fragment1()), std::string::npos);
   EXPECT_FALSE(test::ExistsNative("../outside"));
   EXPECT_FALSE(test::ExistsNative("outside"));
-  EXPECT_EQ(window.main_log, "【../../outside】ってフォルダ作成失敗。\r\n【ピオの特製フォルダ】を代わりに使うね。\r\n");
+  EXPECT_EQ(window.TakeMainLog(), "【../../outside】ってフォルダ作成失敗。\r\n【ピオの特製フォルダ】を代わりに使うね。\r\n");
 }
 
 // The save folder vanished (moved away by hand): the record goes, the address stays.
@@ -494,7 +492,7 @@ TEST_F(PatrolTest, RemoteCommandsActOnTheConversion) {
   TrackedThreadRecord r = Stored();
   EXPECT_EQ(r.header.U16(tr::res_count), 2);
   EXPECT_EQ(r.header.U8(tr::stop_flag), 1);
-  EXPECT_TRUE(window.posted_main.empty());
+  EXPECT_TRUE(window.MainMessages().empty());
   Visit();  // finished with a SKIP page
   EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord)));
   EXPECT_NE(Page().find("<meta Pio-SureMode=\"SKIP\">"), std::string::npos);
@@ -505,7 +503,7 @@ TEST_F(PatrolTest, RemoteCommandsActOnTheConversion) {
   Store(NewRecord());
   Visit();
   EXPECT_EQ(Stored().header.U16(tr::res_count), 2);
-  EXPECT_EQ(window.posted_main, std::vector<unsigned>{WM_CLOSE_MSG});
+  EXPECT_EQ(window.MainMessages(), std::vector<unsigned>{WM_CLOSE_MSG});
 }
 
 TEST_F(PatrolTest, PatrolNextTakesRecordsInTurnAndWraps) {

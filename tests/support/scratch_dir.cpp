@@ -40,4 +40,10 @@ void WriteNative(const std::string& relative_path, const std::string& bytes) {
 
 bool ExistsNative(const std::string& relative_path) { return std::filesystem::exists(relative_path); }
 
+std::set<std::string> NamesIn(const std::string& relative_folder) {
+  std::set<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(relative_folder)) out.insert(e.path().filename().string());
+  return out;
+}
+
 }  // namespace pio::test

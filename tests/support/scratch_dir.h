@@ -1,6 +1,7 @@
 // A fresh data root for one test: a temporary folder made the current directory for the
 // test's lifetime (the program addresses every file relative to it).
 #pragma once
+#include <set>
 #include <string>
 
 namespace pio::test {
@@ -23,5 +24,7 @@ class ScratchDir {
 std::string ReadNative(const std::string& relative_path);
 void WriteNative(const std::string& relative_path, const std::string& bytes);
 bool ExistsNative(const std::string& relative_path);
+// Names of the files and folders directly inside a folder below the scratch folder.
+std::set<std::string> NamesIn(const std::string& relative_folder);
 
 }  // namespace pio::test
