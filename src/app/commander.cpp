@@ -15,6 +15,7 @@
 #include "store/board_list.h"
 #include "store/data_file.h"
 #include "store/list_views.h"
+#include "store/record_lock.h"
 #include "store/records.h"
 #include "store/settings.h"
 #include "store/text.h"
@@ -320,6 +321,9 @@ void Commander::DeleteEntry(int kind, int index) {
   } else if (kind == 3) {
     std::string name = SlotName(list_data_, kSlot, index);
     if (name.empty()) return;
+    // The patrol rewrites this record after each visit; without the lock either write could
+    // undo the other.
+    auto lock = LockRecord(name);
     auto bytes = ReadDataFile(FOLDER_CACHE, name);
     if (!bytes) return;
     auto record = TrackedThreadRecord::Parse(*bytes);

@@ -14,7 +14,7 @@
 namespace pio {
 
 int RegisterThreadByAddress(const std::string& thread_url) {
-  if (IsTracked(thread_url)) return 0;
+  if (IsTracked(thread_url)) return 0;  // spares the fetch; the add below decides
   std::string page;
   if (!HttpFetch(thread_url + "1", page)) return 0;
   std::optional<std::string> title = ThreadPageTitle(page);
@@ -41,9 +41,10 @@ int RegisterThreadByAddress(const std::string& thread_url) {
   header.SetText(tracked_record::board_name, BoardTitleOf(BoardUrlOf(thread_url)).value_or(std::string()));
   header.SetU8(tracked_record::origin, 2);
 
+  // The search or another SURE may have taken the address while the page was read.
+  if (!AddTrackedIfAbsent(thread_url)) return 0;
   WriteFixedRecord(stamp + ".sure", registration);
   WriteTrackedRecord(stamp + ".cch", tracked);
-  AddTracked(thread_url);
   PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
   // The debug window's tracked count goes down for every thread that ends, so it must go up
   // for this one too.

@@ -60,8 +60,7 @@ bool LineMatches(const std::string& line, const FixedRecord& board) {
 // Starts tracking one found thread; false when it is already tracked.
 bool TrackFoundThread(const SubjectLine& found, const std::string& board_file, const FixedRecord& board) {
   std::string address = ThreadUrlOf(board.Text(board_record::board_url), found.key);
-  if (IsTracked(address)) return false;
-  AddTracked(address);
+  if (!AddTrackedIfAbsent(address)) return false;
 
   TrackedThreadRecord record;
   FixedRecord& h = record.header;

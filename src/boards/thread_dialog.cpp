@@ -61,13 +61,12 @@ bool RegisterThread() {
           "vip", ui::MB_OK_);
       return false;
     }
-    if (IsTracked(address)) {
+    if (!AddTrackedIfAbsent(address)) {
       int answer = ui.MessageBox("そのスレ、既に追跡中 or スキップ指定されてる。強制登録する?", "ピオ", ui::MB_YESNO_);
       if (answer != ui::ID_YES) return false;
       RemoveTracked(address);
       continue;  // look again: the address may be listed more than once
     }
-    AddTracked(address);
 
     FixedRecord registration(registration_record::kSize);
     const std::string cache_file = RecordStamp() + ".cch";

@@ -33,6 +33,16 @@ void AddTracked(const std::string& thread_url) {
   AnnounceChange();
 }
 
+bool AddTrackedIfAbsent(const std::string& thread_url) {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_list.find(thread_url) != std::string::npos) return false;
+    g_list += thread_url;
+  }
+  AnnounceChange();
+  return true;
+}
+
 void RemoveTracked(const std::string& thread_url) {
   bool found;
   {

@@ -8,6 +8,9 @@ namespace pio {
 bool IsTracked(const std::string& thread_url);
 // Appends and posts TM_URLS_CHANGED to the commander.
 void AddTracked(const std::string& thread_url);
+// AddTracked unless IsTracked holds, as one step: of several threads adding one address,
+// exactly one gets true (and only it may write the thread's records).
+bool AddTrackedIfAbsent(const std::string& thread_url);
 // Removes the first occurrence and posts TM_URLS_CHANGED; a missing address only logs
 // "追跡URL削除部でエラー発生。\r\n" to the main log.
 void RemoveTracked(const std::string& thread_url);

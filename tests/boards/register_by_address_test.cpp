@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "app/messages.h"
+#include "boards/search.h"
 #include "boards_fixture.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
@@ -104,6 +109,31 @@ TEST_F(RegisterByAddressTest, RefusesTrackedAddressesAndUnreadablePagesWritingNo
   EXPECT_TRUE(CacheFiles(".cch").empty());
   EXPECT_EQ(TrackedListText(), ThreadUrl("123"));
   for (const ThreadMessage& m : Drain(Worker::NagatoYuki)) EXPECT_EQ(m.msg, TM_ADD_DOWNLOADED);
+}
+
+// The remote SURE command (on the patrol's thread), the search (on its own) and a second SURE
+// may meet on one address: exactly one of them starts tracking it.
+TEST_F(RegisterByAddressTest, OneAddressMetByTheSearchAndSeveralSureCommandsGetsOneRecord) {
+  ServeThread("200", "みかんのスレ");
+  WriteDataFile(FOLDER_CACHE, "board.sjt", "100.dat<>りんご (1)\n200.dat<>みかん (2)\n", 0);
+  WriteDataFile(FOLDER_CACHE, "20090101000000001.ita",
+                BoardRecord(bbs.Url("/board/"), "ニュース速報", {"みかん"}).bytes(), 0);
+  const std::string url = ThreadUrl("200");
+
+  constexpr int kSure = 3;
+  std::atomic<int> registered{0}, found{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kSure; ++i) threads.emplace_back([&] { registered += RegisterThreadByAddress(url); });
+  threads.emplace_back([&] { found += SearchNewThreads(); });
+  for (std::thread& t : threads) t.join();
+
+  EXPECT_EQ(registered + found, 1);
+  EXPECT_EQ(CacheFiles(".cch").size(), 1u);
+  EXPECT_EQ(CacheFiles(".sure").size(), static_cast<std::size_t>(registered.load()));
+  EXPECT_EQ(TrackedListText(), url);
+  auto record = ReadTrackedRecord(CacheFiles(".cch").at(0));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->header.Text(tracked_record::thread_url), url);
 }
 
 }  // namespace

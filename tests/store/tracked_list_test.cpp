@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -121,6 +122,34 @@ TEST_F(TrackedListTest, ConcurrentChangesLoseNothing) {
 
   SaveTrackedList();
   EXPECT_EQ(test::ReadNative("Cache/AllUrl.txt"), list);
+}
+
+TEST_F(TrackedListTest, AddIfAbsentLetsExactlyOneOfManyThreadsAddAnAddress) {
+  constexpr int kThreads = 4, kUrls = 200;
+  auto url = [](int i) { return "http://h/test/read.cgi/b/" + NumberText(1000 + i) + "/"; };
+  std::vector<std::atomic<int>> wins(kUrls);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kUrls; ++i)
+        if (AddTrackedIfAbsent(url(i))) ++wins[i];
+    });
+  }
+  for (std::thread& th : threads) th.join();
+
+  std::size_t want_size = 0;
+  for (int i = 0; i < kUrls; ++i) {
+    EXPECT_EQ(wins[i].load(), 1) << url(i);
+    want_size += url(i).size();
+  }
+  EXPECT_EQ(TrackedListText().size(), want_size);
+  EXPECT_EQ(UrlsChangedPosts(), kUrls);
+
+  // Absent means what IsTracked means: a prefix of a listed address is present.
+  EXPECT_FALSE(AddTrackedIfAbsent(url(0).substr(0, url(0).size() - 1)));
+  EXPECT_TRUE(AddTrackedIfAbsent(kA));
+  EXPECT_EQ(TrackedListText().size(), want_size + kA.size());
+  EXPECT_EQ(UrlsChangedPosts(), 1);
 }
 
 }  // namespace
