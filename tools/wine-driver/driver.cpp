@@ -19,7 +19,11 @@
 //   driver list CAPTION ID                 the entries of a list or combo box, one a line
 //   driver select CAPTION ID INDEX         select an entry and tell the owner as a user would
 //   driver command CAPTION ID              post WM_COMMAND with this id (menu items)
-//   driver close CAPTION                   post WM_CLOSE
+//   driver watch-text CAPTION ID [MS]      follow the control's text until the window is gone;
+//                                          prints the last text seen (fails if it stays)
+//   driver open-menu CAPTION               open the first popup of the menu bar (for a screenshot)
+//   driver key CAPTION VK                  post a key press (virtual-key code) to the window
+//   driver close CAPTION                   send WM_CLOSE (waits at most 3 s)
 //   driver menu CAPTION                    the menu bar and its popups, one item a line
 //   driver msgbox [MS]                     wait for a message box; prints caption, then text
 //
@@ -243,6 +247,50 @@ int Run(const Args& a) {
     }
     return 0;
   }
+  if (cmd == L"watch-text") {
+    std::wstring last;
+    bool gone = WaitFor(static_cast<DWORD>(a.Int(4, default_wait)), [&] {
+      HWND top = Find(a.At(2));
+      if (!top) return true;
+      // Polled tightly: the last lines of a closing window live only for a few milliseconds.
+      for (int i = 0; i < 20; ++i) {
+        HWND c = Control(top, a.Int(3, 0));
+        if (!c || !IsWindow(c)) return true;
+        DWORD_PTR len = 0;
+        if (!SendMessageTimeoutW(c, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &len)) return !IsWindow(top);
+        std::wstring buf(len + 1, L'\0');
+        DWORD_PTR got = 0;
+        if (SendMessageTimeoutW(c, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, 1000,
+                                &got) &&
+            got > 0) {
+          buf.resize(got);
+          last = buf;
+        }
+        Sleep(2);
+      }
+      return false;
+    });
+    Print(last);
+    if (!gone) Fail(L"window \"" + a.At(2) + L"\" is still there");
+    return gone ? 0 : 1;
+  }
+  if (cmd == L"open-menu") {
+    HWND h = Find(a.At(2));
+    if (!h) return 1;
+    SetForegroundWindow(h);
+    // As a user would from the keyboard: F10 selects the menu bar, Down opens its popup.
+    PostMessageW(h, WM_SYSCOMMAND, SC_KEYMENU, 0);
+    Sleep(300);
+    PostMessageW(h, WM_KEYDOWN, VK_DOWN, 0);
+    return 0;
+  }
+  if (cmd == L"key") {
+    HWND h = Find(a.At(2));
+    if (!h) return 1;
+    PostMessageW(h, WM_KEYDOWN, static_cast<WPARAM>(a.Int(3, 0)), 0);
+    PostMessageW(h, WM_KEYUP, static_cast<WPARAM>(a.Int(3, 0)), 0xC0000000);
+    return 0;
+  }
   if (cmd == L"click") {
     HWND c = NeedControl(a);
     if (!c) return 1;
@@ -318,7 +366,10 @@ int Run(const Args& a) {
   if (cmd == L"close") {
     HWND h = Find(a.At(2));
     if (!h) return 1;
-    PostMessageW(h, WM_CLOSE, 0, 0);
+    // Sent, so the window has decided by the time we return; a close that opens a modal box
+    // does not hold us beyond the time-out.
+    DWORD_PTR r = 0;
+    SendMessageTimeoutW(h, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 3000, &r);
     return 0;
   }
   if (cmd == L"menu") {

@@ -1,0 +1,250 @@
+#!/usr/bin/env bash
+# End-to-end checks of Pio.exe under Wine on a private Xvfb display, against the fake BBS on
+# 127.0.0.1. Builds what it needs, makes a fresh Wine prefix under build/, drives the
+# program with the Win32 driver and leaves screenshots in build/screens/.
+# Last line: "wine: N passed, M failed"; the exit status is non-zero when a check failed.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+build=$root/build
+win=$build/win32
+work=$build/wine-run
+screens=$build/screens
+export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEARCH=win32 LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+passed=0
+failed=0
+pids=()
+note() { echo "wine: $*"; }
+finish() {
+  note "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit $?
+}
+die() {  # a step the checks cannot do without
+  note "cannot run: $*"
+  failed=$((failed + 1))
+  finish
+}
+cleanup() {
+  wineserver -k >/dev/null 2>&1
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+}
+trap cleanup EXIT
+
+# --- build ----------------------------------------------------------------------------------
+mkdir -p "$build" "$screens"
+if [ ! -f "$win/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DPIO_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/wine-configure.log" 2>&1 || die "configure failed (build/wine-configure.log)"
+fi
+cmake --build "$win" -j"$(nproc)" --target Pio wine-driver >"$build/wine-build.log" 2>&1 ||
+  { tail -30 "$build/wine-build.log"; die "cross build failed (build/wine-build.log)"; }
+
+bbs_bin=$build/wine_bbs
+if [ ! -x "$bbs_bin" ] || [ -n "$(find tests/wine/wine_bbs.cpp tests/support/fake_bbs.cpp tests/support/fake_bbs.h -newer "$bbs_bin")" ]; then
+  # The server code holds no Japanese literals and includes <chrono>: UTF-8 execution charset.
+  g++ -std=c++20 -O1 -Itests -c tests/support/fake_bbs.cpp -o "$build/wine_fake_bbs.o" &&
+    g++ -std=c++20 -O1 -Itests -finput-charset=UTF-8 -fexec-charset=CP932 -c tests/wine/wine_bbs.cpp -o "$build/wine_bbs.o" &&
+    g++ -o "$bbs_bin" "$build/wine_bbs.o" "$build/wine_fake_bbs.o" $(pkg-config --libs cpp-httplib 2>/dev/null) -lpthread ||
+    die "could not build the fake BBS server"
+fi
+
+# --- display, prefix, server ----------------------------------------------------------------
+display=""
+for n in $(seq 90 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || die "no free X display"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X${display#:}" ] || die "Xvfb did not start on $display"
+
+rm -rf "$WINEPREFIX"
+wineboot -i >/dev/null 2>&1 || die "wineboot failed"
+# The Japanese UI font by a free stand-in, and one virtual desktop that every program of the
+# prefix (the program under test and the driver) shares, with window frames.
+reg=$build/wine-settings.reg
+{
+  printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\n'
+  printf '"ＭＳ Ｐゴシック"="IPAPGothic"\n"ＭＳ ゴシック"="IPAGothic"\n"MS UI Gothic"="IPAPGothic"\n\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\n"Desktop"="Default"\n\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n"Default"="1024x768"\n'
+} | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"
+wine regedit "$reg" >/dev/null 2>&1 || die "regedit failed"
+wineserver -w
+# Start the session's helpers (wineserver, services, the desktop) from here with their output
+# going to a file: started later from a check, they would inherit the pipe of its $(...).
+wineserver -p >/dev/null 2>&1
+wine explorer /desktop=Default,1024x768 >"$build/wine-desktop.log" 2>&1 &
+pids+=($!)
+
+rm -f "$build/wine_bbs.port"
+"$bbs_bin" "$build/wine_bbs.port" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$build/wine_bbs.port" ] && break; sleep 0.1; done
+[ -s "$build/wine_bbs.port" ] || die "the fake BBS did not start"
+base="http://127.0.0.1:$(cat "$build/wine_bbs.port")"
+export PIO_MENU_URL="$base/bbstable.html" PIO_BOARD_DOMAINS="127.0.0.1:" PIO_UPDATE_URL="$base/pio/" PIO_TIME_SCALE=60
+
+rm -rf "$work" "$screens"/wine-*.png
+mkdir -p "$work"
+cp "$win/Pio.exe" "$work/"
+cd "$work"
+
+# --- helpers --------------------------------------------------------------------------------
+drv() { timeout 300 wine "$win/driver.exe" "$@"; }
+check() {  # name, command...
+  local name=$1; shift
+  local out
+  if out=$("$@" 2>&1); then
+    passed=$((passed + 1)); echo "  ok   $name"
+  else
+    failed=$((failed + 1)); echo "  FAIL $name"; [ -n "$out" ] && echo "$out" | sed 's/^/       /'
+  fi
+}
+shot() {  # file, window caption
+  local r
+  r=$(drv rect "$2") || { echo "  (no window \"$2\" for $1)"; return; }
+  set -- "$1" $r
+  import -window root -crop "${4}x${5}+${2}+${3}" +repage "$screens/wine-$1.png" 2>/dev/null
+}
+wait_file() {  # path, seconds
+  local i
+  for i in $(seq $(($2 * 10))); do [ -e "$1" ] && return 0; sleep 0.1; done
+  echo "no file $1 after $2 s"; return 1
+}
+contains() { grep -qF -- "$2" <<<"$1" || { echo "expected \"$2\" in:"; echo "$1"; return 1; }; }
+sjis_field() { dd if="$1" bs=1 skip="$2" count="$3" 2>/dev/null | tr -d '\0' | iconv -f CP932 -t UTF-8; }
+
+MAIN="MOSSKAPER 「ピオ」"
+SHOW="Show"
+
+# --- start-up ---------------------------------------------------------------------------------
+echo "wine: checks (display $display, BBS $base)"
+wine Pio.exe >"$build/wine-pio1.log" 2>&1 &
+check "main window appears" drv wait-visible "$MAIN" 60000
+check "start-up phase 1 logged" drv wait-text "$MAIN" 1004 "実行の準備をします。" 20000
+check "connection confirmed" drv wait-text "$MAIN" 1004 "インターネット接続を確認" 20000
+check "start-up phase 2 logged" drv wait-text "$MAIN" 1004 "板常駐とスレ巡回の開始..." 20000
+check "board radio checked at start" drv checked "$MAIN" 1006
+check "NagatoYuki greets in its pane" drv wait-text "$SHOW" 1004 "起動完了。指示を請う。" 20000
+check "TainakaRitsu greets in its pane" drv wait-text "$SHOW" 1019 "起動できたよ！" 20000
+check "IzumiKonata greets in its pane" drv wait-text "$SHOW" 1020 "起きたぁ～今行く～" 20000
+check "board table downloaded" wait_file Cache/ita.bbs 30
+check "debug window hidden at start" drv wait-hidden "$SHOW" 2000
+check "Debug box shows the debug window" drv check "$MAIN" 1009 1
+check "debug window visible" drv wait-visible "$SHOW" 5000
+shot debug "$SHOW"
+drv close "$SHOW" >/dev/null
+check "debug window refuses to close" drv visible "$SHOW"
+check "Debug box hides it again" drv check "$MAIN" 1009 0
+check "debug window hidden" drv wait-hidden "$SHOW" 5000
+shot main "$MAIN"
+# The menu cannot be read from another process under Wine: it is checked on this picture.
+drv open-menu "$MAIN" >/dev/null
+sleep 1
+import -window root -crop 400x440+0+0 +repage "$screens/wine-menu.png" 2>/dev/null
+for _ in 1 2; do drv key "$MAIN" 27 >/dev/null; sleep 0.3; done  # Escape closes popup and bar
+
+# --- second copy ---------------------------------------------------------------------------
+wine Pio.exe >"$build/wine-pio2.log" 2>&1 &
+second=$!
+box=$(drv msgbox 60000)
+check "second copy shows the duplicate box" contains "$box" "終了要求を受信しました。多重起動のようです。"
+drv click "ピオ" 1 >/dev/null 2>&1 || drv click "ピオ" 2 >/dev/null 2>&1
+check "second copy ends" bash -c "for i in \$(seq 600); do kill -0 $second 2>/dev/null || exit 0; sleep 0.1; done; exit 1"
+check "one main window left" bash -c "[ \"\$(wine '$win/driver.exe' count '$MAIN')\" = 1 ]"
+check "running copy logged the warning and runs on" drv wait-text "$MAIN" 1004 "マスター、ピオの多重起動は禁止ですよ。" 20000
+
+# --- board registration ----------------------------------------------------------------------
+ITA="板登録"
+drv click "$MAIN" 1001 >/dev/null
+check "board dialog opens" drv wait-visible "$ITA" 10000
+check "main window disabled while the dialog is open" bash -c "! wine '$win/driver.exe' enabled '$MAIN' 0"
+drv set "$ITA" 1004 "$base/news/" >/dev/null
+check "board title shown from the board list" drv wait-text "$ITA" 1003 "ニュース速報" 20000
+drv set "$ITA" 1019 "ピオテスト" >/dev/null
+shot dialog-ita "$ITA"
+drv click "$ITA" 1001 >/dev/null
+check "board dialog closes after 登録！" drv wait-gone "$ITA" 10000
+check "board record written" bash -c 'ls Cache/*.ita >/dev/null 2>&1'
+check "main window enabled again" drv enabled "$MAIN" 0
+
+# --- thread registration -----------------------------------------------------------------------
+SURE="スレ登録"
+drv click "$MAIN" 1005 >/dev/null
+check "thread dialog opens" drv wait-visible "$SURE" 10000
+drv set "$SURE" 1004 "$base/test/read.cgi/news/1111111111/" >/dev/null
+check "thread title fetched" drv wait-text "$SURE" 1025 "ピオ観察スレ" 20000
+shot dialog-sure "$SURE"
+drv click "$SURE" 1001 >/dev/null
+check "thread dialog closes after 登録！" drv wait-gone "$SURE" 10000
+check "thread records written" bash -c 'ls Cache/*.sure Cache/*.cch >/dev/null 2>&1'
+
+# --- options -------------------------------------------------------------------------------------
+OPT="設定"
+drv command "$MAIN" 1046 >/dev/null
+check "options dialog opens" drv wait-visible "$OPT" 10000
+check "love call enables the edits" drv check "$OPT" 1009 1
+drv set "$OPT" 1004 "ピオ使い" >/dev/null
+drv set "$OPT" 1019 "Pio16trip" >/dev/null
+drv check "$OPT" 1006 1 >/dev/null
+shot dialog-option "$OPT"
+drv click "$OPT" 1001 >/dev/null
+check "options dialog closes after 完了" drv wait-gone "$OPT" 10000
+check "love call stored" bash -c '[ "$(od -An -tu1 -j8 -N1 Cache/Setting.ini | tr -d " ")" = 1 ]'
+check "handle stored" bash -c "[ \"\$(dd if=Cache/Setting.ini bs=1 skip=9 count=51 2>/dev/null | tr -d '\\0' | iconv -f CP932 -t UTF-8)\" = 'ピオ使い' ]"
+check "KByte unit stored" bash -c '[ "$(od -An -tu1 -j416 -N1 Cache/Setting.ini | tr -d " ")" = 1 ]'
+
+# --- about ---------------------------------------------------------------------------------------
+ABOUT="ソフトについて"
+drv command "$MAIN" 1041 >/dev/null
+check "about window opens" drv wait-visible "$ABOUT" 10000
+check "about window shows 16" drv wait-text "$ABOUT" 1011 "16" 5000
+check "about window at the corner" bash -c "wine '$win/driver.exe' rect '$ABOUT' | grep -q '^-1 -1 '"
+shot dialog-about "$ABOUT"
+drv click "$ABOUT" 1001 >/dev/null
+check "about window closes" drv wait-gone "$ABOUT" 10000
+
+# --- archive dialog: close refused while busy ------------------------------------------------------
+DAT="DAT落ちSAVEフォルダ内の処理"
+drv command "$MAIN" 1048 >/dev/null  # the version check holds the commander for a few seconds
+drv command "$MAIN" 1045 >/dev/null
+check "archive dialog opens" drv wait-visible "$DAT" 10000
+drv click "$DAT" 1005 >/dev/null
+shot dialog-datdown "$DAT"
+drv click "$DAT" 1037 >/dev/null
+box=$(drv msgbox 10000)
+check "close refused while busy" contains "$box" "マスター、命令実行中ですよ。終わるまで待ってください。"
+drv click "ピオ" 1 >/dev/null 2>&1 || drv click "ピオ" 2 >/dev/null 2>&1
+check "dialog still open" drv visible "$DAT"
+check "skip deletion finishes" drv wait-text "$DAT" 1025 "完了" 60000
+drv click "$DAT" 1037 >/dev/null
+check "archive dialog closes when idle" drv wait-gone "$DAT" 10000
+check "version check answered" drv wait-text "$MAIN" 1004 "バージョンアップ必要無し。" 60000
+
+# --- patrol and shutdown -----------------------------------------------------------------------------
+check "registered thread saved" wait_file "Save/ピオ観察スレ/index.html" 120
+check "searched thread saved" wait_file "Save/ピオテスト新着スレ/index.html" 120
+shot main-running "$MAIN"
+marker=$build/wine-close.marker
+touch "$marker"
+sleep 1
+drv watch-text "$MAIN" 1004 120000 >"$build/wine-last-log.txt" 2>&1 &
+watcher=$!
+sleep 2
+drv close "$MAIN" >/dev/null
+check "program ends" drv wait-gone "$MAIN" 120000
+wait $watcher
+last_log=$(cat "$build/wine-last-log.txt")
+check "shutdown logged 終了準備中..." contains "$last_log" "終了準備中..."
+# "全スレッド終了確認" is logged a few milliseconds before the window goes, too late to be
+# read from outside; the files below, written after it, show that step ran.
+check "Setting.ini written at close" bash -c "[ Cache/Setting.ini -nt '$marker' ] && [ \$(stat -c %s Cache/Setting.ini) = 420 ]"
+check "AllUrl.txt written at close" bash -c "[ Cache/AllUrl.txt -nt '$marker' ] && grep -q 1111111111 Cache/AllUrl.txt"
+
+ls "$screens"/wine-*.png 2>/dev/null | sed 's/^/  screenshot /'
+finish
