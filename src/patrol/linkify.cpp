@@ -30,10 +30,13 @@ std::string LowerAscii(std::string_view text) {
 }
 
 // "http://" + rest, whichever of the three written starts the poster used.
+// The missing letters are prepended by appending to them: GCC 12 warns (-Wrestrict, falsely)
+// on "literal" + temporary string.
 std::string FullAddress(std::string_view text) {
   if (text.size() > 2 && text[2] == 't') return std::string(text);
-  if (text.size() > 2 && text[2] == 'p') return "h" + std::string(text);
-  return "ht" + std::string(text);
+  std::string full = text.size() > 2 && text[2] == 'p' ? "h" : "ht";
+  full.append(text);
+  return full;
 }
 
 // The text from the last "." when that dot lies among the last 7 characters and the
