@@ -14,20 +14,17 @@ if(TARGET tests_app AND TARGET pio)
   add_dependencies(tests_app pio)
 endif()
 
-# The console front end run as a program: registration subcommands, then the resident loop.
+# Suites that run the console front end as a program: registration subcommands and the
+# resident loop (boards), a remote CLOSE command shutting it down the normal way (patrol).
 if(TARGET pio)
-  add_executable(tests_boards_console ${CMAKE_CURRENT_SOURCE_DIR}/boards/binaries/pio_console_test.cpp)
-  target_link_libraries(tests_boards_console PRIVATE pio_test_support GTest::gtest_main)
-  target_compile_definitions(tests_boards_console PRIVATE PIO_BINARY_PATH="$<TARGET_FILE:pio>")
-  add_dependencies(tests_boards_console pio)
-  gtest_discover_tests(tests_boards_console DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-endif()
-
-# A remote CLOSE command shuts the resident program down the normal way.
-if(TARGET pio)
-  add_executable(tests_patrol_console ${CMAKE_CURRENT_SOURCE_DIR}/patrol/binaries/close_command_test.cpp)
-  target_link_libraries(tests_patrol_console PRIVATE pio_test_support GTest::gtest_main)
-  target_compile_definitions(tests_patrol_console PRIVATE PIO_BINARY_PATH="$<TARGET_FILE:pio>")
-  add_dependencies(tests_patrol_console pio)
-  gtest_discover_tests(tests_patrol_console DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  foreach(suite IN ITEMS "boards_console;boards/binaries/pio_console_test.cpp"
+                         "patrol_console;patrol/binaries/close_command_test.cpp")
+    list(GET suite 0 name)
+    list(GET suite 1 source)
+    add_executable(tests_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    target_link_libraries(tests_${name} PRIVATE pio_test_support GTest::gtest_main)
+    target_compile_definitions(tests_${name} PRIVATE PIO_BINARY_PATH="$<TARGET_FILE:pio>")
+    add_dependencies(tests_${name} pio)
+    gtest_discover_tests(tests_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endforeach()
 endif()
