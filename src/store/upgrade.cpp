@@ -69,12 +69,15 @@ void ConvertTrackedRecord(const std::string& name) {
 void ConvertSettings() {
   std::optional<std::string> file = ReadDataFile(FOLDER_CACHE, kSettingsFile);
   if (!file) return;
-  std::string old = file->substr(0, kOldSettingsSize);
-  std::string block(settings_layout::kSize, '\0');
-  CopyBytes(block, settings_layout::ng_count, old, settings_layout::ng_count,
-            settings_layout::love_call_name.offset + settings_layout::love_call_name.size - settings_layout::ng_count);
-  SettingsBlock converted(settings_layout::kSize, block);
+  SettingsBlock old(kOldSettingsSize, *file);
+  SettingsBlock converted(settings_layout::kSize);
   converted.SetU32(settings_layout::version, kPioVersion);
+  converted.SetI32(settings_layout::ng_count, old.I32(settings_layout::ng_count));
+  converted.SetU8(settings_layout::love_call, old.U8(settings_layout::love_call));
+  // The strings only: the old program overwrote its fields in place, so a shorter value can
+  // be followed by what was left of a longer one.
+  for (const Field& f : {settings_layout::handle, settings_layout::trip, settings_layout::love_call_name})
+    converted.SetText(f, old.Text(f));
   WriteDataFile(FOLDER_CACHE, kSettingsFile, converted.bytes(), 0);
 }
 

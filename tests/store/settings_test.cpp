@@ -209,6 +209,21 @@ TEST_F(UpgradeTest, Version3ConvertsSettingsAndBoardsOnly) {
   ExpectBoardConverted();
 }
 
+TEST_F(UpgradeTest, ConvertedSettingsStringsKeepNoOldLeftovers) {
+  // The old program copied a shorter handle over a longer one in place, so bytes of the
+  // earlier value can follow the NUL; the converted fields hold the strings and zeros only.
+  std::string old = OldSettings(2);
+  old.replace(13, 1, std::string(1, '\0'));
+  old.replace(14, 6, "stale!");
+  old.replace(64, 1, std::string(1, '\0'));
+  old.replace(65, 4, "old!");
+  old.replace(131, 1, std::string(1, '\0'));
+  old.replace(132, 3, "abc");
+  test::WriteNative("Cache/Setting.ini", old);
+  UpgradeStore();
+  ExpectSettingsConverted();
+}
+
 TEST_F(UpgradeTest, Version4ConvertsBoardsOnly) {
   Place(4);
   UpgradeStore();
