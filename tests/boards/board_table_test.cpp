@@ -61,6 +61,17 @@ TEST_F(BoardTableTest, PageWithoutMarkerIsReadFromByteFifteen) {
   EXPECT_EQ(BoardList(), "");
 }
 
+TEST_F(BoardTableTest, ScanResumesFiveBytesAfterAnExaminedLinkAndSixAfterASkippedOne) {
+  // Each "X" puts the next "http://" exactly five bytes after the "<" that ended the link
+  // before it: found after an examined link, passed over after a skipped (too long) one.
+  const std::string too_long = "http://" + std::string(40, 'x') + ".2ch.net/long/";
+  ServeTable("【<B>地震</B>】<A HREF=http://live.2ch.net/a/>A</A>Xhttp://live.2ch.net/b/>B</A>X" + too_long +
+             ">L</A>Xhttp://live.2ch.net/c/>C</A><br><A HREF=http://live.2ch.net/d/>D</A>");
+  UpdateBoardList();
+  EXPECT_EQ(BoardList(), BoardListEntry("A", "http://live.2ch.net/a/") + BoardListEntry("B", "http://live.2ch.net/b/") +
+                             BoardListEntry("D", "http://live.2ch.net/d/"));
+}
+
 TEST_F(BoardTableTest, FailedDownloadLeavesTheListByteForByte) {
   const std::string before = BoardListEntry("ニュース速報", "http://live.2ch.net/news/") + std::string("\x01\x02", 2);
   ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "ita.bbs", before, 0));

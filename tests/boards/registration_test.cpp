@@ -25,9 +25,18 @@ class BoardDialogTest : public BoardsTest {
   void Type(int id, const std::string& text) { ui_.SetText(Slot::Ita, id, text); }
   std::string Shown(int id) { return ui_.GetText(Slot::Ita, id); }
 
+  // The last board's address takes the whole 50 bytes of its field: its subject.txt address
+  // would not fit the record.
   const std::string list_ = BoardListEntry("ニュース速報", "http://live.2ch.net/news/") +
-                            BoardListEntry("VIP", "http://ex.2ch.net/vip/");
+                            BoardListEntry("VIP", "http://ex.2ch.net/vip/") +
+                            BoardListEntry("長い板", "http://" + std::string(32, 'x') + ".2ch.net/b/");
 };
+
+const char kBoardRefusal[] =
+    "入力項目が不十分か、板URL間違ってるよ。\r\n\r\n検索キーワードを入れてない　→　入れる\r\n板URLが違う　→　正しく\r\n"
+    "何が悪いの？　→　ReLoadボタンをクリックで解決するかも？";
+const char kThreadRefusal[] =
+    "登録できないよ。\r\n\r\nURLが良くない　→　良く\r\nスレタイ取得中　→　数秒待って再クリック！\r\n既に追跡中　→　Saveフォルダチェック";
 
 TEST_F(BoardDialogTest, LookupShowsTheTitleOnlyForAnExactListAddress) {
   Type(ita_dialog::kAddress, "http://ex.2ch.net/vip/");
@@ -68,7 +77,9 @@ TEST_F(BoardDialogTest, MissingTitleOrFirstKeywordIsRefused) {
   struct Case {
     const char* address;
     const char* keyword;
-  } cases[] = {{"http://live.2ch.net/nws/", "りんご"}, {"http://live.2ch.net/news/", ""}};
+  } cases[] = {{"http://live.2ch.net/nws/", "りんご"},
+               {"http://live.2ch.net/news/", ""},
+               {"http://xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.2ch.net/b/", "りんご"}};
   for (const Case& c : cases) {
     Type(ita_dialog::kAddress, c.address);
     LookUpBoardTitle(list_);
@@ -77,7 +88,8 @@ TEST_F(BoardDialogTest, MissingTitleOrFirstKeywordIsRefused) {
     EXPECT_FALSE(RegisterBoard()) << c.address;
     ASSERT_EQ(ui_.Boxes().size(), shown + 1);
     EXPECT_EQ(ui_.Boxes().back().caption, "vip");
-    EXPECT_EQ(ui_.Boxes().back().text.rfind("入力項目が不十分か、板URL間違ってるよ。", 0), 0u);
+    EXPECT_EQ(ui_.Boxes().back().text, kBoardRefusal);
+    EXPECT_EQ(ui_.Boxes().back().type, ui::MB_OK_);
   }
   EXPECT_TRUE(CacheFiles(".ita").empty());
   EXPECT_TRUE(Drain(Worker::TainakaRitsu).empty());
@@ -117,6 +129,8 @@ TEST_F(ThreadDialogTest, OnlyTheCompleteAddressIsFetched) {
   EXPECT_FALSE(RegisterThread());
   ASSERT_EQ(ui_.Boxes().size(), 1u);
   EXPECT_EQ(ui_.Boxes()[0].caption, "vip");
+  EXPECT_EQ(ui_.Boxes()[0].text, kThreadRefusal);
+  EXPECT_EQ(ui_.Boxes()[0].type, ui::MB_OK_);
   EXPECT_TRUE(CacheFiles(".cch").empty());
 
   Type(address_);
@@ -173,6 +187,7 @@ TEST_F(ThreadDialogTest, TrackedAddressIsRegisteredAgainOnlyWhenForced) {
   EXPECT_FALSE(RegisterThread());
   ASSERT_EQ(ui_.Boxes().size(), 1u);
   EXPECT_EQ(ui_.Boxes()[0].caption, "ピオ");
+  EXPECT_EQ(ui_.Boxes()[0].text, "そのスレ、既に追跡中 or スキップ指定されてる。強制登録する?");
   EXPECT_EQ(ui_.Boxes()[0].type, ui::MB_YESNO_);
   EXPECT_EQ(CacheFiles(".cch").size(), 1u);
   EXPECT_EQ(TrackedListText(), address_);
