@@ -26,16 +26,12 @@ int CountChar(std::string_view text, std::string_view pattern) {
 
 std::string NumberText(std::int32_t value) { return std::to_string(value); }
 
-namespace {
-
-std::string StampOf(const platform::LocalTime& t) {
+std::string RecordStampOf(const platform::LocalTime& t) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d%03d", t.year, t.month, t.day, t.hour, t.minute, t.second,
                 t.millisecond);
   return buf;
 }
-
-}  // namespace
 
 std::string RecordStamp() {
   // A repeated name would silently replace another record, so wait for the clock to move
@@ -43,10 +39,10 @@ std::string RecordStamp() {
   static std::mutex mutex;
   static std::string last;
   std::lock_guard<std::mutex> lock(mutex);
-  std::string stamp = StampOf(platform::Now());
+  std::string stamp = RecordStampOf(platform::Now());
   for (int tries = 0; stamp <= last && tries < 100; ++tries) {
     platform::SleepMs(1);
-    stamp = StampOf(platform::Now());
+    stamp = RecordStampOf(platform::Now());
   }
   if (stamp <= last) {
     // The clock is stuck (a test clock, or it went backwards): count on from the last name.

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
+
 namespace pio {
 
 // 1-based position of the first occurrence of `pattern` at or after `start`, or 0.
@@ -15,5 +17,7 @@ int CountChar(std::string_view text, std::string_view pattern);
 std::string NumberText(std::int32_t value);
 // 17-digit local-time name of a record file; never the same text twice in one process.
 std::string RecordStamp();
+// The stamp text of one local time: yyyymmddhhmmss and 3 digits of milliseconds.
+std::string RecordStampOf(const platform::LocalTime& t);
 
 }  // namespace pio

@@ -38,6 +38,16 @@ struct FixedClock : platform::ClockSource {
   platform::LocalTime Local() override { return t; }
 };
 
+TEST(RecordStamp, FieldsAreZeroPaddedToSeventeenDigits) {
+  struct Case { platform::LocalTime t; const char* want; } cases[] = {
+      {{2009, 1, 5, 7, 3, 5, 42}, "20090105070305042"},
+      {{2010, 12, 31, 23, 59, 59, 999}, "20101231235959999"},
+      {{2011, 10, 1, 0, 0, 0, 0}, "20111001000000000"},
+      {{2012, 2, 29, 10, 10, 10, 7}, "20120229101010007"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RecordStampOf(c.t), c.want);
+}
+
 TEST(RecordStamp, SeventeenDigitsAndNeverRepeats) {
   FixedClock clock;
   platform::SetClockSource(&clock);
