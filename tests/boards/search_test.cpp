@@ -93,6 +93,22 @@ TEST_F(SearchTest, AllKeywordsAndNoNgWordMakeANewThread) {
   EXPECT_NE(RitsuPane().find("完了\r\n　1本の新着スレッド\r\n終わった！\r\n"), std::string::npos) << RitsuPane();
 }
 
+TEST_F(SearchTest, KeywordsAreTestedOverTheWholeLineOfTheMatchOnly) {
+  // The first line counts from the cache's first byte, key included; a keyword on the
+  // neighbouring line does not count.
+  ServeSubjects("news", "100.dat<>A first (1)\n200.dat<>B second (2)\n300.dat<>A third (3)\n");
+  ServeSubjects("live", "400.dat<>B before (4)\n500.dat<>A after (5)\n600.dat<>C (6)\n");
+  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"A", "100"}));
+  AddBoard("20090101000000002.ita", BoardRecord(BoardUrl("live"), "実況", {"A", "B"}));
+
+  RunSearchPass();
+
+  std::vector<FixedRecord> records = TrackedRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Text(tracked_record::thread_url), ThreadUrl("news", "100"));
+  EXPECT_EQ(records[0].Text(tracked_record::title), "A first");
+}
+
 TEST_F(SearchTest, BoardRegisteredTwiceIsDownloadedOnceAndSearchedTwice) {
   ServeSubjects("news", "100.dat<>りんご (1)\n200.dat<>みかん (2)\n");
   AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));
