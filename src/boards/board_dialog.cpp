@@ -50,6 +50,15 @@ bool RegisterBoard() {
         "vip", ui::MB_OK_);
     return false;
   }
+  // The edit boxes count characters, the record counts bytes: a word cut to fit would find
+  // threads the user did not ask for, so a word too long for its field is refused instead.
+  for (int id : {kKeywords[0], kKeywords[1], kKeywords[2], kKeywords[3], kNgWords[0], kNgWords[1]}) {
+    if (!FixedRecord::Fits(board_record::keywords[0], DialogText(id))) {
+      ui::TheUi().MessageBox("マスター、検索キーワードとNGワードは半角30文字（全角15文字）までにしてね。", "ピオ",
+                             ui::MB_OK_);
+      return false;
+    }
+  }
   FixedRecord record(board_record::kSize);
   record.SetText(board_record::board_url, board_url);
   record.SetText(board_record::board_title, board_title);

@@ -95,6 +95,28 @@ TEST_F(BoardDialogTest, MissingTitleOrFirstKeywordIsRefused) {
   EXPECT_TRUE(Drain(Worker::TainakaRitsu).empty());
 }
 
+TEST_F(BoardDialogTest, WordLongerThanItsFieldIsRefusedNotCut) {
+  // Fifteen kanji are thirty bytes and fit; sixteen do not, in any keyword or NG word.
+  const std::string fifteen = "一二三四五六七八九十百千万億兆";
+  for (int id : {ita_dialog::kKeywords[0], ita_dialog::kKeywords[3], ita_dialog::kNgWords[1]}) {
+    Type(ita_dialog::kAddress, "http://live.2ch.net/news/");
+    LookUpBoardTitle(list_);
+    Type(ita_dialog::kKeywords[0], "ok");
+    Type(id, fifteen + "京");
+    std::size_t shown = ui_.Boxes().size();
+    EXPECT_FALSE(RegisterBoard()) << id;
+    ASSERT_EQ(ui_.Boxes().size(), shown + 1);
+    EXPECT_EQ(ui_.Boxes().back().caption, "ピオ");
+    EXPECT_TRUE(CacheFiles(".ita").empty());
+    Type(id, "");
+  }
+  Type(ita_dialog::kKeywords[0], fifteen);
+  EXPECT_TRUE(RegisterBoard());
+  ASSERT_EQ(CacheFiles(".ita").size(), 1u);
+  EXPECT_EQ(FixedRecord(board_record::kSize, *ReadDataFile(FOLDER_CACHE, CacheFiles(".ita")[0])).Text(board_record::keywords[0]),
+            fifteen);
+}
+
 TEST_F(BoardDialogTest, ReloadAsksForTheFourStepsInOrder) {
   ReloadBoardList();
   EXPECT_EQ(Numbers(Drain(Worker::NagatoYuki)),
