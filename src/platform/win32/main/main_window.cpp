@@ -37,10 +37,12 @@ void CreateMainMenu() {
 
 void FillTrayRecord(HWND hwnd) {
   g_tray = NOTIFYICONDATAW{};
-  g_tray.cbSize = sizeof(g_tray);
+  // The first record layout (88 bytes in its ANSI form) is all the icon needs.
+  g_tray.cbSize = NOTIFYICONDATAW_V1_SIZE;
   g_tray.hWnd = hwnd;
   g_tray.uID = kTrayIconId;
-  g_tray.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  // 23; with the first layout the balloon bit has no effect.
+  g_tray.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO;
   g_tray.uCallbackMessage = AM_TRAY;
   g_tray.hIcon = ::LoadIconW(Instance(), MAKEINTRESOURCEW(102));
   ::lstrcpynW(g_tray.szTip, L"M Sbtr Woe", ARRAYSIZE(g_tray.szTip));
