@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <map>
 #include <string>
 
 #include "app/messages.h"
@@ -30,6 +31,72 @@ void RequestClose(HWND hwnd) { ::SendMessageW(hwnd, WM_CLOSE, 0, 0); }
 
 HWND Item(HWND hwnd, int id) { return ::GetDlgItem(hwnd, id); }
 
+std::size_t SjisBytes(const std::wstring& text) { return Sjis(text).size(); }
+
+std::wstring EditText(HWND edit) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(edit)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The longest start of `text` that takes at most `limit` bytes in Shift_JIS.
+std::wstring FitSjis(const std::wstring& text, std::size_t limit) {
+  std::size_t n = 0;
+  while (n < text.size() && SjisBytes(text.substr(0, n + 1)) <= limit) ++n;
+  return text.substr(0, n);
+}
+
+// The keyword edits' limit counts Shift_JIS bytes, as the record fields do; a wide edit
+// counts characters, so a Japanese word would pass its limit at twice the bytes and then be
+// cut in the record. What was typed or pasted beyond the limit is dropped, as the edit's own
+// limit does with a single-byte text.
+class ByteLimitedEdits {
+ public:
+  void Reset() { last_.clear(); }
+  void OnChange(HWND edit, std::size_t limit) {
+    std::wstring now = EditText(edit);
+    std::wstring& before = last_[edit];
+    if (SjisBytes(now) <= limit) {
+      before = now;
+      return;
+    }
+    // The change replaced the middle of the old text: keep what it left of both ends.
+    std::size_t head = 0;
+    while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < before.size() - head && tail < now.size() - head &&
+           before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
+      ++tail;
+    std::wstring kept = now.substr(0, head) + now.substr(now.size() - tail);
+    std::wstring fitted;
+    std::size_t caret = 0;
+    if (SjisBytes(kept) <= limit) {
+      std::wstring inserted = FitSjis(now.substr(head, now.size() - head - tail), limit - SjisBytes(kept));
+      fitted = now.substr(0, head) + inserted + now.substr(now.size() - tail);
+      caret = head + inserted.size();
+    } else {
+      fitted = FitSjis(now, limit);
+      caret = fitted.size();
+    }
+    before = fitted;
+    ::SetWindowTextW(edit, fitted.c_str());  // its change notice finds the text within the limit
+    ::SendMessageW(edit, EM_SETSEL, caret, static_cast<LPARAM>(caret));
+  }
+
+ private:
+  std::map<HWND, std::wstring> last_;
+};
+
+ByteLimitedEdits g_word_edits;
+
+bool IsWordEdit(int id) {
+  for (int k : ita_dialog::kKeywords)
+    if (k == id) return true;
+  for (int k : ita_dialog::kNgWords)
+    if (k == id) return true;
+  return false;
+}
+
 LRESULT CALLBACK ItaProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG:
@@ -37,11 +104,14 @@ LRESULT CALLBACK ItaProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       BuildControls(hwnd, layout::Ita(), ui::Slot::Ita);
       for (int id : ita_dialog::kKeywords) ::SendDlgItemMessageW(hwnd, id, EM_LIMITTEXT, ita_dialog::kWordLimit, 0);
       for (int id : ita_dialog::kNgWords) ::SendDlgItemMessageW(hwnd, id, EM_LIMITTEXT, ita_dialog::kWordLimit, 0);
+      g_word_edits.Reset();
       OnBoardDialogOpened();
       ::SetFocus(Item(hwnd, ita_dialog::kAddress));
       return 0;
     case WM_COMMAND:
       if (LOWORD(wp) == ita_dialog::kAddress && HIWORD(wp) == EN_CHANGE) OnBoardAddressChanged();
+      if (IsWordEdit(LOWORD(wp)) && HIWORD(wp) == EN_CHANGE)
+        g_word_edits.OnChange(reinterpret_cast<HWND>(lp), ita_dialog::kWordLimit);
       if (Clicked(wp, ita_dialog::kReload)) ReloadBoardList();
       if (Clicked(wp, ita_dialog::kRegister) && RegisterBoard()) RequestClose(hwnd);
       if (Clicked(wp, ita_dialog::kCancel)) RequestClose(hwnd);
