@@ -98,6 +98,7 @@ bool IsWordEdit(int id) {
 }
 
 LRESULT CALLBACK ItaProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  BoxOwnerScope box_owner(hwnd);
   switch (msg) {
     case WM_INITDIALOG:
       SetSlotWindow(ui::Slot::Ita, hwnd);
@@ -129,6 +130,7 @@ LRESULT CALLBACK ItaProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CALLBACK SureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  BoxOwnerScope box_owner(hwnd);
   switch (msg) {
     case WM_INITDIALOG:
       SetSlotWindow(ui::Slot::Sure, hwnd);
@@ -154,6 +156,7 @@ LRESULT CALLBACK SureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CALLBACK OptionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  BoxOwnerScope box_owner(hwnd);
   switch (msg) {
     case WM_INITDIALOG:
       SetSlotWindow(ui::Slot::Option, hwnd);
@@ -181,6 +184,7 @@ LRESULT CALLBACK OptionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CALLBACK VupProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  BoxOwnerScope box_owner(hwnd);
   switch (msg) {
     case WM_INITDIALOG:
       SetSlotWindow(ui::Slot::Vup, hwnd);
@@ -218,6 +222,7 @@ std::string PickFolder(HWND owner) {
 }
 
 LRESULT CALLBACK DatDownProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  BoxOwnerScope box_owner(hwnd);
   switch (msg) {
     case WM_INITDIALOG:
       SetSlotWindow(ui::Slot::DatDown, hwnd);
@@ -248,6 +253,7 @@ LRESULT CALLBACK DatDownProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CALLBACK AboutProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  BoxOwnerScope box_owner(hwnd);
   switch (msg) {
     case WM_INITDIALOG: {
       SetSlotWindow(ui::Slot::Pio, hwnd);

@@ -76,6 +76,7 @@ bool IsMainButton(int id) {
 }
 
 LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  BoxOwnerScope box_owner(hwnd);
   switch (msg) {
     case WM_CREATE:
       SetSlotWindow(ui::Slot::Main, hwnd);

@@ -17,6 +17,7 @@ std::atomic<HWND> g_slots[8];
 HFONT g_fonts[8];
 HBRUSH g_brush;
 DWORD g_main_thread = ::GetCurrentThreadId();
+HWND g_box_owner = nullptr;  // main thread only
 
 HWND ControlOf(ui::Slot slot, int id) {
   HWND w = SlotWindow(slot);
@@ -219,9 +220,14 @@ void WinUi::KillTimer(int id) {
     ::PostMessageW(m, kKillTimerMsg, static_cast<WPARAM>(id), 0);
 }
 
+BoxOwnerScope::BoxOwnerScope(HWND owner) : saved_(g_box_owner) { g_box_owner = owner; }
+BoxOwnerScope::~BoxOwnerScope() { g_box_owner = saved_; }
+
 int WinUi::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
-  // Owned by the main window when asked on its thread; a box of another thread stands alone.
-  HWND owner = OnMainThread() ? SlotWindow(ui::Slot::Main) : nullptr;
+  // Asked on the main thread: owned by the window being served (see BoxOwnerScope); a box of
+  // another thread stands alone.
+  HWND owner = nullptr;
+  if (OnMainThread()) owner = g_box_owner && ::IsWindow(g_box_owner) ? g_box_owner : SlotWindow(ui::Slot::Main);
   if (owner && !::IsWindow(owner)) owner = nullptr;
   return ::MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), type);
 }

@@ -38,6 +38,20 @@ HWND CreateTopWindow(const ui::WindowSpec& spec, HWND owner, int x, int y, WNDPR
 // Creates the table's controls in order, each with the font of the slot.
 void BuildControls(HWND parent, const ui::WindowSpec& spec, ui::Slot slot);
 
+// Message boxes asked for on the main thread are owned by the window whose procedure is
+// running: a dialog's own boxes disable the dialog, so it takes no second click (and cannot
+// be closed) while its question is open. Outside any such procedure, the main window.
+class BoxOwnerScope {
+ public:
+  explicit BoxOwnerScope(HWND owner);
+  ~BoxOwnerScope();
+  BoxOwnerScope(const BoxOwnerScope&) = delete;
+  BoxOwnerScope& operator=(const BoxOwnerScope&) = delete;
+
+ private:
+  HWND saved_;
+};
+
 class WinUi : public ui::Ui {
  public:
   bool WindowExists(ui::Slot slot) override;
