@@ -118,6 +118,12 @@ wait_file() {  # path, seconds
 }
 contains() { grep -qF -- "$2" <<<"$1" || { echo "expected \"$2\" in:"; echo "$1"; return 1; }; }
 sjis_field() { dd if="$1" bs=1 skip="$2" count="$3" 2>/dev/null | tr -d '\0' | iconv -f CP932 -t UTF-8; }
+dismiss_box() {  # caption: answers a message box if one is open
+  if timeout 20 wine "$win/driver.exe" msgbox 300 >/dev/null 2>&1; then drv click "$1" 1 >/dev/null 2>&1 || drv click "$1" 2 >/dev/null 2>&1; fi
+}
+wait_enabled() {  # caption: waits until the window takes input again
+  local i; for i in $(seq 50); do wine "$win/driver.exe" enabled "$1" 0 && return 0; sleep 0.1; done; echo "\"$1\" stays disabled"; return 1
+}
 
 MAIN="MOSSKAPER 「ピオ」"
 SHOW="Show"
@@ -159,11 +165,31 @@ check "second copy ends" bash -c "for i in \$(seq 600); do kill -0 $second 2>/de
 check "one main window left" bash -c "[ \"\$(wine '$win/driver.exe' count '$MAIN')\" = 1 ]"
 check "running copy logged the warning and runs on" drv wait-text "$MAIN" 1004 "マスター、ピオの多重起動は禁止ですよ。" 20000
 
+# --- tray icon -------------------------------------------------------------------------------
+drv minimize "$MAIN" >/dev/null
+check "minimised window goes into the tray" drv wait-hidden "$MAIN" 5000
+dismiss_box "ピオ"  # "アイコン追加に失敗！" if the icon could not be added
+drv post "$MAIN" 4096 1 512 >/dev/null  # AM_TRAY, mouse move over the icon
+sleep 0.5
+check "other mouse events on the icon are ignored" bash -c "! wine '$win/driver.exe' visible '$MAIN'"
+drv post "$MAIN" 4096 1 513 >/dev/null  # AM_TRAY, left button down
+check "a press on the tray icon restores the window" drv wait-visible "$MAIN" 5000
+
 # --- board registration ----------------------------------------------------------------------
 ITA="板登録"
 drv click "$MAIN" 1001 >/dev/null
 check "board dialog opens" drv wait-visible "$ITA" 10000
 check "main window disabled while the dialog is open" bash -c "! wine '$win/driver.exe' enabled '$MAIN' 0"
+check "board dialog starts in the address" bash -c "[ \"\$(wine '$win/driver.exe' focus '$ITA')\" = 1004 ]"
+drv set "$ITA" 1021 "ピオピオピオピオピオピオピオピオピオピオ" >/dev/null
+check "keyword edit keeps 30 Shift_JIS bytes" bash -c "[ \"\$(wine '$win/driver.exe' get '$ITA' 1021)\" = 'ピオピオピオピオピオピオピオピ' ]"
+drv set "$ITA" 1021 "" >/dev/null
+drv click "$ITA" 1001 >/dev/null
+box=$(drv msgbox 10000)
+check "board without a title refused" contains "$box" "入力項目が不十分か、板URL間違ってるよ。"
+check "the refusal holds the dialog until answered" bash -c "! wine '$win/driver.exe' enabled '$ITA' 0"
+dismiss_box "vip"
+check "board dialog usable after the refusal" wait_enabled "$ITA"
 drv set "$ITA" 1004 "$base/news/" >/dev/null
 check "board title shown from the board list" drv wait-text "$ITA" 1003 "ニュース速報" 20000
 drv set "$ITA" 1019 "ピオテスト" >/dev/null
@@ -177,6 +203,7 @@ check "main window enabled again" drv enabled "$MAIN" 0
 SURE="スレ登録"
 drv click "$MAIN" 1005 >/dev/null
 check "thread dialog opens" drv wait-visible "$SURE" 10000
+check "thread dialog starts in the address" bash -c "[ \"\$(wine '$win/driver.exe' focus '$SURE')\" = 1004 ]"
 drv set "$SURE" 1004 "$base/test/read.cgi/news/1111111111/" >/dev/null
 check "thread title fetched" drv wait-text "$SURE" 1025 "ピオ観察スレ" 20000
 shot dialog-sure "$SURE"
@@ -189,6 +216,7 @@ OPT="設定"
 drv command "$MAIN" 1046 >/dev/null
 check "options dialog opens" drv wait-visible "$OPT" 10000
 check "love call enables the edits" drv check "$OPT" 1009 1
+check "love call puts the focus in the handle" bash -c "[ \"\$(wine '$win/driver.exe' focus '$OPT')\" = 1004 ]"
 drv set "$OPT" 1004 "ピオ使い" >/dev/null
 drv set "$OPT" 1019 "Pio16trip" >/dev/null
 drv check "$OPT" 1006 1 >/dev/null

@@ -26,6 +26,10 @@
 //   driver close CAPTION                   send WM_CLOSE (waits at most 3 s)
 //   driver menu CAPTION                    the menu bar and its popups, one item a line
 //   driver msgbox [MS]                     wait for a message box; prints caption, then text
+//   driver focus CAPTION                   the id of the control that has the keyboard focus
+//                                          in the window's thread (0: the window itself)
+//   driver minimize CAPTION                minimise the window as its title-bar button does
+//   driver post CAPTION MSG WPARAM LPARAM  post a message (decimal numbers) to the window
 //
 // Exit status: 0 done, 1 condition not met (or timed out), 2 usage error.
 #include <windows.h>
@@ -390,6 +394,30 @@ int Run(const Args& a) {
     }
     Print(WindowText(box));
     Print(WindowText(GetDlgItem(box, 0xFFFF)));
+    return 0;
+  }
+  if (cmd == L"focus") {
+    HWND h = Find(a.At(2));
+    if (!h) return 1;
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(h, nullptr), &info) || !info.hwndFocus) {
+      Fail(L"no focus in the thread of \"" + a.At(2) + L"\"");
+      return 1;
+    }
+    Print(std::to_wstring(info.hwndFocus == h ? 0 : GetDlgCtrlID(info.hwndFocus)));
+    return 0;
+  }
+  if (cmd == L"minimize") {
+    HWND h = Find(a.At(2));
+    if (!h) return 1;
+    PostMessageW(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    return 0;
+  }
+  if (cmd == L"post") {
+    HWND h = Find(a.At(2));
+    if (!h) return 1;
+    PostMessageW(h, static_cast<UINT>(a.Int(3, 0)), static_cast<WPARAM>(a.Int(4, 0)), static_cast<LPARAM>(a.Int(5, 0)));
     return 0;
   }
   Fail(L"unknown command \"" + cmd + L"\"");
