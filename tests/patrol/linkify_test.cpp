@@ -117,6 +117,33 @@ TEST_F(LinkifyTest, CountsImagesAndGivesArchivesTheCurrentNumber) {
   EXPECT_EQ(Linkify(b, 7), ImageLink(b, "0007_1.png", b));
 }
 
+// Every saved type in any case: six are images (".lzh" among them) and raise the counter,
+// ".zip" is an archive, which takes no number and is never held against the NG list.
+TEST_F(LinkifyTest, EverySavedTypeIsRecognisedWhateverItsCase) {
+  std::string zip = BinaryFile(500, 'z');
+  test::WriteNative("NG/same_size_as_the_zip", std::string(500, 'n'));
+  UpdateNgList();
+  struct Case { std::string path; bool image; } cases[] = {
+      {"/a.JPEG", true}, {"/b.Bmp", true}, {"/c.gif", true}, {"/d.pNg", true},
+      {"/e.LZH", true},  {"/f.jpg", true}, {"/g.Zip", false},
+  };
+  std::string body, want;
+  int counter = 0;
+  for (const Case& c : cases) {
+    bbs.SetBody(c.path, c.image ? BinaryFile(100 + counter, 'i') : zip);
+    std::string url = "http://" + Img(c.path.substr(1));
+    std::string extension = c.path.substr(c.path.find('.'));
+    body += url + " ";
+    if (c.image)
+      want += ImageLink(url, "0012_" + std::to_string(++counter) + extension, url) + " ";
+    else
+      want += ArchiveLink("0012_" + std::to_string(counter) + extension, url) + " ";
+  }
+  EXPECT_EQ(Linkify(body), want);
+  EXPECT_EQ(test::ReadNative("Save/t/img/0012_6.Zip"), zip);
+  EXPECT_EQ(test::ReadNative("Save/t/img/0012_5.LZH"), BinaryFile(104, 'i'));
+}
+
 TEST_F(LinkifyTest, SeveralArchivesInOnePostEachKeepTheirOwnFile) {
   std::string one = BinaryFile(10, '1'), two = BinaryFile(20, '2'), three = BinaryFile(30, '3');
   bbs.SetBody("/one.zip", one);
