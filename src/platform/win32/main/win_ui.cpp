@@ -232,7 +232,7 @@ int WinUi::MessageBox(const std::string& text, const std::string& caption, unsig
   return ::MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), type);
 }
 
-void WinUi::Beep() { ::MessageBeep(MB_OK); }
+void WinUi::Beep() { ::MessageBeep(MB_ICONASTERISK); }
 
 void WinUi::PostToWindow(std::uintptr_t window, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
   ::PostMessageW(reinterpret_cast<HWND>(window), msg, wparam, lparam);
