@@ -61,7 +61,7 @@ std::string SlotName(const std::string& data, std::size_t width, int index) {
 void SetFreeDiskProbe(FreeDiskProbe probe) { g_probe.store(probe); }
 
 void Commander::Prepare() {
-  start_tick_ = platform::TickCount();
+  last_tick_ = platform::TickCount();
   ui::Ui& u = TheUi();
   download_unit_ = Settings().U8(settings_layout::download_unit);
   static const char* const kLabels[] = {"総DL量(MByte)", "総DL量(KByte)", "総DL量(GByte)"};
@@ -206,8 +206,13 @@ void Commander::PeriodicJob() {
     urls_dirty_ = false;
   }
   SaveSettings();
-  const auto elapsed = static_cast<std::int32_t>(platform::TickCount() - start_tick_);
-  const auto hours = static_cast<std::int32_t>(static_cast<double>(elapsed) * 2.777e-7);
+  // The tick count wraps every 49.7 days (and a signed difference turns negative after 24.8);
+  // adding each job's unsigned step keeps the hours right for as long as the program runs,
+  // since the jobs come every few minutes.
+  const std::uint32_t now = platform::TickCount();
+  elapsed_ms_ += now - last_tick_;
+  last_tick_ = now;
+  const auto hours = static_cast<std::int32_t>(static_cast<double>(elapsed_ms_) * 2.777e-7);
   TheUi().SetText(Slot::Main, main_ids::kHours, NumberText(hours));
   disk_state_ = DiskCheck(disk_state_);
 }

@@ -85,6 +85,26 @@ TEST_F(CommanderTest, PeriodicJobWritesFilesAndTruncatedHours) {
   EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), "untouched");
 }
 
+// A resident program outlives half the tick count's range (24.8 days) and its wrap (49.7 days):
+// the hours keep counting instead of turning negative or starting again from 0.
+TEST_F(CommanderTest, RunningHoursKeepCountingPastTheTickCountsRange) {
+  SteppedClock clock;
+  platform::SetClockSource(&clock);
+  const std::uint32_t start = clock.tick.load();
+  Start();
+  SyncCommander();
+  struct Step {
+    std::uint64_t elapsed;
+    const char* hours;
+  };
+  for (const Step& s : {Step{2000000000, "555"}, Step{4000000000, "1110"}, Step{6000000000, "1666"}}) {
+    clock.tick = static_cast<std::uint32_t>(start + s.elapsed);
+    Post(TM_WORK);
+    SyncCommander();
+    EXPECT_EQ(Main(main_ids::kHours), s.hours) << s.elapsed;
+  }
+}
+
 TEST_F(CommanderTest, BacklogStopsThePatrolTimerAtTwentyAndRestartsItAtTen) {
   WriteNative("Cache/20090105070305001.cch", "");
   WriteNative("Cache/20090105070305002.cch", "");
