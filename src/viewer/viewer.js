@@ -203,15 +203,10 @@ function s_res(mother, res) {
 
 function ct(tid) {
 	var k;
-	if (tid == TipNo) {
-		s_ley("", "tip" + tid, 0, 0, 0);
-		TipNo--;
-	} else {
-		// Tip tid itself goes too, also when the level was lowered under it at the cap, and
-		// the next tip opens at its level.
-		for (k = tid; k <= TipNo || k == tid; k++) s_ley("", "tip" + k, 0, 0, 0);
-		TipNo = tid - 1;
-	}
+	// Tips tid and above all go, up to the 20th: that one stays open while a mouse move holds
+	// the level at 19 under the cap. The next tip opens at tid's level.
+	for (k = tid; k <= 20; k++) s_ley("", "tip" + k, 0, 0, 0);
+	TipNo = tid - 1;
 }
 
 function cta() {

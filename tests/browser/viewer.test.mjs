@@ -450,3 +450,24 @@ test('a 1000-post page: future anchor, range past the end, and the time start() 
   assert.equal(await colour(page, 'n1'), RED, 'running start() again changes nothing');
   await done(p);
 });
+
+test('tips: closing a lower tip also closes the 20th, which is open while the level is held at 19', async () => {
+  const p = await open('big');
+  const { page } = p;
+  let post = 300;
+  await hover(page, anchor(page, '#bo' + post, post - 1));
+  for (let level = 1; level < 20; level++) {
+    post -= 1;
+    await hover(page, anchor(page, '#tip' + level, post - 1));
+  }
+  assert.notEqual(await tipText(page, 20), '');
+  assert.equal(await global(page, 'TipNo'), 19, 'a mouse move holds the level under the cap');
+
+  // A double-click on the 19th tip, as on its own "閉じる".
+  await dblclick(page, page.locator('#tip19'));
+  assert.equal(await tipText(page, 19), '');
+  assert.equal(await tipText(page, 20), '', 'no tip is left above the closed one');
+  assert.equal(await global(page, 'TipNo'), 18);
+  assert.notEqual(await tipText(page, 18), '');
+  await done(p);
+});
