@@ -263,7 +263,10 @@ int UiModel::ShowDialog(const std::string& name) {
   return 0;
 }
 
-void UiModel::CreateDebugWindow() { CreateWindowFrom(Slot::Show, DebugWindowSpec()); }
+void UiModel::CreateDebugWindow() {
+  CreateWindowFrom(Slot::Show, DebugWindowSpec());
+  SetProgressRange(Slot::Show, 1034, 0, 6000);  // the ten-minute bar counts tenths of a second
+}
 
 void UiModel::DestroyMainWindow() {
   {

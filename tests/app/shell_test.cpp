@@ -46,6 +46,7 @@ TEST_F(ShellTest, StartsTheWorkersAndSavesOnClose) {
             "りっちゃん正常起動。\r\nこなた正常起動。\r\n完了。\r\n板常駐とスレ巡回の開始...\r\n");
   EXPECT_TRUE(ui.WindowExists(Slot::Show));
   EXPECT_FALSE(ui.IsShown(Slot::Show));
+  EXPECT_EQ(ui.ProgressHigh(Slot::Show, debug_ids::kTimerBar), 6000) << "the ten-minute bar's range";
   EXPECT_FALSE(debug_mode.load());
   EXPECT_EQ(running_workers.load(), 3);
   EXPECT_FALSE(stop_requested.load());
