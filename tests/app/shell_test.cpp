@@ -1,6 +1,7 @@
 // Start-up, the main window's messages and the orderly shutdown, pumped through the UI model.
 #include "app_fixture.h"
 #include "app/shell.h"
+#include "app/thread_queue.h"
 #include "support/fake_bbs.h"
 
 #include <cstdlib>
@@ -72,6 +73,69 @@ TEST_F(ShellTest, StartsTheWorkersAndSavesOnClose) {
   ASSERT_EQ(settings.size(), 420u);
   EXPECT_EQ(settings[0], 16);
   EXPECT_EQ(settings[1], 0);
+}
+
+struct Sent {
+  Worker worker;
+  unsigned msg;
+  std::uintptr_t wparam;
+  bool operator==(const Sent&) const = default;
+};
+std::vector<Sent> g_sent;  // only the test thread posts here: no worker runs
+void RecordPost(Worker w, unsigned msg, std::uintptr_t wparam, std::intptr_t) { g_sent.push_back({w, msg, wparam}); }
+
+// What each button, menu item and timer tick hands to whom, in order, and what it says.
+TEST_F(ShellTest, CommandsAndTimersPostTheirRequests) {
+  using W = Worker;
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::vector<Sent> posts;
+    const char* log;
+    const char* dialog;
+  };
+  const Case cases[] = {
+      {"1001", [] { OnMainCommand(1001); }, {}, "", "Ita"},
+      {"1002", [] { OnMainCommand(1002); }, {{W::NagatoYuki, TM_DELETE_SELECTED, 0}}, "", nullptr},
+      {"1005", [] { OnMainCommand(1005); }, {}, "", "Sure"},
+      {"1006", [] { OnMainCommand(1006); }, {{W::NagatoYuki, TM_REFRESH_LIST, 0}}, "", nullptr},
+      {"1007", [] { OnMainCommand(1007); }, {{W::NagatoYuki, TM_REFRESH_LIST, 0}}, "", nullptr},
+      {"1012", [] { OnMainCommand(1012); }, {{W::NagatoYuki, TM_REFRESH_LIST, 0}}, "", nullptr},
+      {"1008", [] { OnMainCommand(1008); }, {}, "", "Option"},
+      {"menu 1041", [] { OnMainCommand(1041); }, {}, "", "Pio"},
+      {"menu 1042 (greyed)", [] { OnMainCommand(1042); }, {}, "", nullptr},
+      {"menu 1044", [] { OnMainCommand(1044); }, {{W::NagatoYuki, TM_BOARD_MOVE, 0}}, "板移転の処理\r\n", nullptr},
+      {"menu 1045", [] { OnMainCommand(1045); }, {}, "", "DatDown"},
+      {"menu 1046", [] { OnMainCommand(1046); }, {}, "", "Option"},
+      {"menu 1048", [] { OnMainCommand(1048); }, {{W::NagatoYuki, TM_VERSION_CHECK, 0}}, "バージョンアップチェック\r\n",
+       nullptr},
+      {"timer 2", [] { OnMainTimer(kSearchTimer); }, {{W::TainakaRitsu, TM_WORK, 0}}, "", nullptr},
+      {"timer 3", [] { OnMainTimer(kPatrolTimer); }, {{W::IzumiKonata, TM_WORK, 0}, {W::NagatoYuki, TM_BACKLOG, 1}}, "",
+       nullptr},
+      {"timer 4", [] { OnMainTimer(kCommanderTimer); }, {{W::NagatoYuki, TM_WORK, 0}}, "", nullptr},
+      {"timer 9", [] { OnMainTimer(9); }, {}, "", nullptr},
+      {"debug 1001", [] { OnDebugCommand(1001); }, {{W::TainakaRitsu, TM_WORK, 0}}, "", nullptr},
+      {"debug 1018", [] { OnDebugCommand(1018); }, {{W::NagatoYuki, TM_BACKLOG, 1}, {W::IzumiKonata, TM_WORK, 0}}, "",
+       nullptr},
+      {"debug 1002", [] { OnDebugCommand(1002); }, {{W::NagatoYuki, TM_TEST, 0}}, "", nullptr},
+  };
+  SetPostObserver(&RecordPost);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_sent.clear();
+    ui.SetText(Slot::Main, main_ids::kLog, "");
+    const std::size_t dialogs = ui.Dialogs().size();
+    c.act();
+    EXPECT_EQ(g_sent, c.posts);
+    EXPECT_EQ(Main(main_ids::kLog), c.log);
+    std::vector<std::string> opened = ui.Dialogs();
+    opened.erase(opened.begin(), opened.begin() + static_cast<std::ptrdiff_t>(dialogs));
+    EXPECT_EQ(opened, c.dialog ? std::vector<std::string>{c.dialog} : std::vector<std::string>{});
+  }
+  SetPostObserver(nullptr);
+  // The exit item closes; with no worker running yet that is at once.
+  OnMainCommand(1049);
+  EXPECT_TRUE(ui.MainDestroyed());
 }
 
 TEST_F(ShellTest, ShutdownLogsItsProgress) {
