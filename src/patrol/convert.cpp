@@ -145,7 +145,7 @@ bool IsPlainName(std::string_view name) {
   return !IsDeviceName(name);
 }
 
-void PrepareSaveFolder(FixedRecord& header) {
+bool PrepareSaveFolder(FixedRecord& header) {
   std::string folder = header.Text(tracked_record::folder);
   // An existing folder belongs to another thread; a name that is not one plain folder name
   // could reach outside Save\. Both take the fallback.
@@ -156,10 +156,11 @@ void PrepareSaveFolder(FixedRecord& header) {
     folder = kFallbackFolder;
     if (n >= 1) folder += "Part_" + NumberText(n);
     AppendLog("【" + folder + "】を代わりに使うね。\r\n");
-    platform::MakeDirectory(SavePath(folder));
+    made = platform::MakeDirectory(SavePath(folder));
     header.SetText(tracked_record::folder, folder);
   }
   platform::MakeDirectory(SavePath(folder + "\\img"));
+  return made;
 }
 
 DatPost SplitDatLine(std::string_view line) {
@@ -283,7 +284,8 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   std::size_t pos = 0;
   for (int seen = 0; seen < res_count; ++seen) pos = dat.find('\n', pos) + 1;
 
-  if (res_count == 0) PrepareSaveFolder(header);
+  const std::string first_folder = header.Text(tracked_record::folder);
+  const bool made_folder = res_count == 0 && PrepareSaveFolder(header);
   const std::string folder = header.Text(tracked_record::folder);
   if (!IsPlainName(folder) || !platform::DirectoryExists(SavePath(folder))) {
     result.outcome = ConvertOutcome::FolderMissing;
@@ -343,6 +345,12 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   if (stop_requested) {
     AppendPaneLog(PANE_IZUMIKONATA, "中断--スレッド終了要求を受信\r\n");
     --size_to_store;
+  }
+  // A folder made by this visit that received no post would be taken for another thread's
+  // folder at the next first conversion; remove it so the next visit makes it again.
+  if (made_folder && n == 0) {
+    platform::RemoveTree(SavePath(folder));
+    header.SetText(tracked_record::folder, first_folder);
   }
   // Posted, not sent: the close path waits for this worker to leave its loop.
   if (close) ui.PostMain(WM_CLOSE_MSG, 0, 0);

@@ -28,8 +28,9 @@ extern const char* const kFallbackFolder;
 
 // On the first conversion (res_count 0): creates Save\<folder> and its img\, falling back to
 // the numbered fallback folder (announced in the main log) when the record's folder cannot be
-// created. May change the record's folder.
-void PrepareSaveFolder(FixedRecord& header);
+// created. May change the record's folder. True when the folder it leaves in the record was
+// made by this call.
+bool PrepareSaveFolder(FixedRecord& header);
 
 // One dat line split into its fields. The views point into the line.
 struct DatPost {

@@ -455,6 +455,33 @@ TEST_F(PatrolTest, StopRequestDuringConversionKeepsWhatWasConverted) {
   EXPECT_EQ(r.body.substr(0, (Fragment1() + Fragment2() + Fragment3()).size()), Fragment1() + Fragment2() + Fragment3());
 }
 
+// A first visit stopped before its first post was appended leaves no folder behind, so the
+// next visit makes the thread's own folder again instead of taking it for someone else's.
+TEST_F(PatrolTest, StopBeforeTheFirstPostLeavesNoFolder) {
+  bbs.SetBody(kDatPath, kPost1 + kPost2);
+  Store(NewRecord());
+  window.on_text = [](Slot slot, int id, const std::string& text) {
+    if (slot == Slot::Show && id == 1010 && text == "1") stop_requested = true;
+  };
+  Visit();
+  window.on_text = nullptr;
+  stop_requested = false;
+  TrackedThreadRecord r = Stored();
+  EXPECT_EQ(r.header.U16(tr::res_count), 0);
+  EXPECT_EQ(r.header.Text(tr::folder), "テストスレ");
+  EXPECT_FALSE(platform::DirectoryExists("Save\\テストスレ"));
+
+  window.TakeMainLog();
+  Visit();
+  r = Stored();
+  EXPECT_EQ(r.header.U16(tr::res_count), 2);
+  EXPECT_EQ(r.header.Text(tr::folder), "テストスレ");
+  EXPECT_EQ(Page(), Page("テストスレ"));
+  EXPECT_NE(Page().find(Fragment1() + Fragment2()), std::string::npos);
+  EXPECT_FALSE(platform::DirectoryExists("Save\\ピオの特製フォルダ"));
+  EXPECT_EQ(window.TakeMainLog(), "");
+}
+
 // A list deletion or a board move made while the visit was downloading is not lost.
 TEST_F(PatrolTest, ChangesMadeDuringTheVisitSurvive) {
   bbs.SetBody(kDatPath, kPost1);
