@@ -122,6 +122,25 @@ TEST_F(ArchiveJobs, MarkerCountsOnlyWithinTheFirst299Bytes) {
   EXPECT_EQ(SaveNames(), (std::set<std::string>{"late", "nul", "nopage", "file.txt"}));
 }
 
+TEST_F(ArchiveJobs, MarkerAndPostCountAreReadUpToByte299Exactly) {
+  const std::string down = "<meta Pio-SureMode=\"DOWN\">";  // 26 bytes
+  const std::string count = "<meta Pio-ResCount=\"";       // 20 bytes
+  struct Case {
+    const char* name;
+    std::string page;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"ends_at_299", std::string(273, ' ') + down, true},   // no post count: 0
+      {"ends_at_300", std::string(274, ' ') + down, false},  // not recognised
+      {"count_cut", std::string(252, ' ') + down + count + "25\">", true},   // only "2" is read
+      {"count_whole", std::string(251, ' ') + down + count + "25\">", false},
+  };
+  for (const Case& c : cases) WriteNative(std::string("Save/") + c.name + "/index.html", c.page);
+  Press(ad::kEarly, DeleteEarlyFallenFolders);
+  for (const Case& c : cases) EXPECT_EQ(SaveNames().count(c.name), c.deleted ? 0u : 1u) << c.name;
+}
+
 TEST_F(ArchiveJobs, ThreadFolderKeepsWhatThePatrolDidNotPutThere) {
   MakeThread("mixed", PAGE_SKIP, 3, 2);
   WriteNative("Save/mixed/second.dat", "x");
