@@ -1,27 +1,17 @@
 #include "platform/clock.h"
 
-#include <atomic>
-#include <thread>  // brings the clocks; <chrono> itself cannot be compiled for a CP932 target
-#include <cstdlib>
 #include <ctime>
-#include <thread>
+#include <thread>  // brings the clocks; <chrono> itself cannot be compiled for a CP932 target
+
+#include "platform/clock_system.h"
 
 namespace pio::platform {
 namespace {
 
-std::atomic<ClockSource*> g_source{nullptr};
-
-double ReadScale() {
-  const char* v = std::getenv("PIO_TIME_SCALE");
-  if (!v || !*v) return 1.0;
-  double s = std::strtod(v, nullptr);
-  return s >= 1.0 ? s : 1.0;
-}
-
 struct Origin {
   std::chrono::steady_clock::time_point steady = std::chrono::steady_clock::now();
   std::chrono::system_clock::time_point wall = std::chrono::system_clock::now();
-  double scale = ReadScale();
+  double scale = TimeScale();
   // Start the tick count well away from 0 so "previous pass at tick 0" rules behave as on a
   // machine that has been up for a while.
   std::uint64_t base_ms = 10ull * 60 * 1000;
@@ -40,15 +30,11 @@ std::uint64_t ScaledElapsedMs() {
 
 }  // namespace
 
-double TimeScale() { return TheOrigin().scale; }
+namespace detail {
 
-std::uint32_t TickCount() {
-  if (ClockSource* s = g_source.load()) return s->Tick();
-  return static_cast<std::uint32_t>(TheOrigin().base_ms + ScaledElapsedMs());
-}
+std::uint32_t SystemTickCount() { return static_cast<std::uint32_t>(TheOrigin().base_ms + ScaledElapsedMs()); }
 
-LocalTime Now() {
-  if (ClockSource* s = g_source.load()) return s->Local();
+LocalTime SystemNow() {
   Origin& o = TheOrigin();
   auto t = o.wall + std::chrono::milliseconds(ScaledElapsedMs());
   auto secs = std::chrono::time_point_cast<std::chrono::seconds>(t);
@@ -59,15 +45,10 @@ LocalTime Now() {
   return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms};
 }
 
+}  // namespace detail
+
 void SleepMs(std::uint32_t ms) {
   std::this_thread::sleep_for(std::chrono::microseconds(static_cast<std::uint64_t>(ms * 1000.0 / TimeScale())));
 }
-
-std::uint32_t ScaledPeriod(std::uint32_t program_ms) {
-  double real = program_ms / TimeScale();
-  return real < 1.0 ? 1u : static_cast<std::uint32_t>(real);
-}
-
-void SetClockSource(ClockSource* source) { g_source.store(source); }
 
 }  // namespace pio::platform

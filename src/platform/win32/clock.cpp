@@ -1,28 +1,17 @@
 #include <windows.h>
 
-#include <atomic>
-#include <cstdlib>
-
 #include "platform/clock.h"
+#include "platform/clock_system.h"
 
 namespace pio::platform {
 namespace {
-
-std::atomic<ClockSource*> g_source{nullptr};
-
-double ReadScale() {
-  const char* v = std::getenv("PIO_TIME_SCALE");
-  if (!v || !*v) return 1.0;
-  double s = std::strtod(v, nullptr);
-  return s >= 1.0 ? s : 1.0;
-}
 
 // Program time starts at the machine's tick count and, when scaled, runs faster from there.
 struct Origin {
   ULONGLONG tick64 = ::GetTickCount64();
   DWORD tick = ::GetTickCount();
   FILETIME wall{};
-  double scale = ReadScale();
+  double scale = TimeScale();
   Origin() { ::GetSystemTimeAsFileTime(&wall); }
 };
 
@@ -38,17 +27,15 @@ ULONGLONG ScaledElapsedMs() {
 
 }  // namespace
 
-double TimeScale() { return TheOrigin().scale; }
+namespace detail {
 
-std::uint32_t TickCount() {
-  if (ClockSource* s = g_source.load()) return s->Tick();
+std::uint32_t SystemTickCount() {
   Origin& o = TheOrigin();
   if (o.scale == 1.0) return ::GetTickCount();
   return static_cast<std::uint32_t>(o.tick + ScaledElapsedMs());
 }
 
-LocalTime Now() {
-  if (ClockSource* s = g_source.load()) return s->Local();
+LocalTime SystemNow() {
   Origin& o = TheOrigin();
   SYSTEMTIME st;
   if (o.scale == 1.0) {
@@ -66,13 +53,8 @@ LocalTime Now() {
   return LocalTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
 }
 
+}  // namespace detail
+
 void SleepMs(std::uint32_t ms) { ::Sleep(static_cast<DWORD>(ms / TimeScale())); }
-
-std::uint32_t ScaledPeriod(std::uint32_t program_ms) {
-  double real = program_ms / TimeScale();
-  return real < 1.0 ? 1u : static_cast<std::uint32_t>(real);
-}
-
-void SetClockSource(ClockSource* source) { g_source.store(source); }
 
 }  // namespace pio::platform
