@@ -21,6 +21,8 @@ constexpr std::uint32_t ES_MULTILINE = 0x4, ES_AUTOVSCROLL = 0x40, ES_AUTOHSCROL
                         ES_READONLY = 0x800, ES_WANTRETURN = 0x1000;
 constexpr std::uint32_t LBS_NOTIFY = 0x1;
 constexpr std::uint32_t PBS_VERTICAL = 0x4;
+// Used by the dialogs' layouts (ui/dialog_layouts.cpp).
+constexpr std::uint32_t WS_GROUP = 0x00020000, BS_DEFPUSHBUTTON = 0x1, SS_BITMAP = 0xE;
 }  // namespace style
 
 // The caption that the single-instance check looks for.

@@ -13,10 +13,10 @@
 #include "archive/archive_dialog.h"
 #include "boards/board_dialog.h"
 #include "boards/thread_dialog.h"
-#include "dialog_layouts.h"
 #include "maint/options_dialog.h"
 #include "maint/version_up_dialog.h"
 #include "store/records.h"
+#include "ui/dialog_layouts.h"
 
 namespace pio::win {
 namespace {
@@ -102,7 +102,7 @@ LRESULT CALLBACK ItaProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG:
       SetSlotWindow(ui::Slot::Ita, hwnd);
-      BuildControls(hwnd, layout::Ita(), ui::Slot::Ita);
+      BuildControls(hwnd, ui::ItaDialogSpec(), ui::Slot::Ita);
       for (int id : ita_dialog::kKeywords) ::SendDlgItemMessageW(hwnd, id, EM_LIMITTEXT, ita_dialog::kWordLimit, 0);
       for (int id : ita_dialog::kNgWords) ::SendDlgItemMessageW(hwnd, id, EM_LIMITTEXT, ita_dialog::kWordLimit, 0);
       g_word_edits.Reset();
@@ -134,7 +134,7 @@ LRESULT CALLBACK SureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG:
       SetSlotWindow(ui::Slot::Sure, hwnd);
-      BuildControls(hwnd, layout::Sure(), ui::Slot::Sure);
+      BuildControls(hwnd, ui::SureDialogSpec(), ui::Slot::Sure);
       ::ShowWindow(Item(hwnd, sure_dialog::kBoardTitle), SW_HIDE);
       OnThreadDialogOpened();
       ::SetFocus(Item(hwnd, sure_dialog::kAddress));
@@ -160,7 +160,7 @@ LRESULT CALLBACK OptionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG:
       SetSlotWindow(ui::Slot::Option, hwnd);
-      BuildControls(hwnd, layout::Option(), ui::Slot::Option);
+      BuildControls(hwnd, ui::OptionDialogSpec(), ui::Slot::Option);
       InitOptionsDialog();
       return 0;
     case WM_COMMAND:
@@ -188,7 +188,7 @@ LRESULT CALLBACK VupProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG:
       SetSlotWindow(ui::Slot::Vup, hwnd);
-      BuildControls(hwnd, layout::Vup(), ui::Slot::Vup);
+      BuildControls(hwnd, ui::VupDialogSpec(), ui::Slot::Vup);
       ::PostMessageW(hwnd, VM_CONVERT_SETTINGS, 0, 0);
       return 0;
     case VM_CONVERT_SETTINGS:
@@ -226,7 +226,7 @@ LRESULT CALLBACK DatDownProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG:
       SetSlotWindow(ui::Slot::DatDown, hwnd);
-      BuildControls(hwnd, layout::DatDown(), ui::Slot::DatDown);
+      BuildControls(hwnd, ui::DatDownDialogSpec(), ui::Slot::DatDown);
       InitArchiveDialog();
       return 0;
     case WM_COMMAND:
@@ -257,7 +257,7 @@ LRESULT CALLBACK AboutProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG: {
       SetSlotWindow(ui::Slot::Pio, hwnd);
-      BuildControls(hwnd, layout::About(), ui::Slot::Pio);
+      BuildControls(hwnd, ui::AboutDialogSpec(), ui::Slot::Pio);
       HBITMAP picture = static_cast<HBITMAP>(
           ::LoadImageW(Instance(), MAKEINTRESOURCEW(101), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
       ::SendDlgItemMessageW(hwnd, 1040, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
@@ -291,12 +291,12 @@ struct DialogKind {
 };
 
 const DialogKind kDialogs[] = {
-    {"Ita", ui::Slot::Ita, layout::Ita, ItaProc, false},
-    {"Sure", ui::Slot::Sure, layout::Sure, SureProc, false},
-    {"Option", ui::Slot::Option, layout::Option, OptionProc, false},
-    {"Vup", ui::Slot::Vup, layout::Vup, VupProc, false},
-    {"DatDown", ui::Slot::DatDown, layout::DatDown, DatDownProc, false},
-    {"Pio", ui::Slot::Pio, layout::About, AboutProc, true},
+    {"Ita", ui::Slot::Ita, ui::ItaDialogSpec, ItaProc, false},
+    {"Sure", ui::Slot::Sure, ui::SureDialogSpec, SureProc, false},
+    {"Option", ui::Slot::Option, ui::OptionDialogSpec, OptionProc, false},
+    {"Vup", ui::Slot::Vup, ui::VupDialogSpec, VupProc, false},
+    {"DatDown", ui::Slot::DatDown, ui::DatDownDialogSpec, DatDownProc, false},
+    {"Pio", ui::Slot::Pio, ui::AboutDialogSpec, AboutProc, true},
 };
 
 }  // namespace

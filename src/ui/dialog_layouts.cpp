@@ -1,14 +1,13 @@
-// The layouts of the six dialogs as data, in creation order (client coordinates).
-#include "dialog_layouts.h"
+// The layouts of the six dialogs as data, in creation order (client coordinates); styles are
+// the Win32 numbers.
+#include "ui/dialog_layouts.h"
 
-#include <commctrl.h>
+#include "ui/windows.h"
 
-namespace pio::win::layout {
+namespace pio::ui {
 namespace {
 
-using ui::ControlKind;
-using ui::ControlSpec;
-using ui::WindowSpec;
+using namespace style;
 constexpr ControlKind B = ControlKind::Button, S = ControlKind::Static, E = ControlKind::Edit;
 constexpr std::uint32_t kDialog = WS_CAPTION | WS_SYSMENU;
 constexpr std::uint32_t kPush = BS_PUSHBUTTON | WS_TABSTOP;
@@ -152,11 +151,11 @@ const WindowSpec kAbout{
 
 }  // namespace
 
-const ui::WindowSpec& Ita() { return kIta; }
-const ui::WindowSpec& Sure() { return kSure; }
-const ui::WindowSpec& Option() { return kOption; }
-const ui::WindowSpec& Vup() { return kVup; }
-const ui::WindowSpec& DatDown() { return kDatDown; }
-const ui::WindowSpec& About() { return kAbout; }
+const WindowSpec& ItaDialogSpec() { return kIta; }
+const WindowSpec& SureDialogSpec() { return kSure; }
+const WindowSpec& OptionDialogSpec() { return kOption; }
+const WindowSpec& VupDialogSpec() { return kVup; }
+const WindowSpec& DatDownDialogSpec() { return kDatDown; }
+const WindowSpec& AboutDialogSpec() { return kAbout; }
 
-}  // namespace pio::win::layout
+}  // namespace pio::ui
