@@ -97,114 +97,125 @@ bool IsWordEdit(int id) {
   return false;
 }
 
-LRESULT CALLBACK ItaProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+// What every dialog shares: it owns the message boxes shown while it handles a message, its
+// slot holds it from WM_INITDIALOG (controls built from its layout) to WM_DESTROY, WM_CLOSE
+// ends it, and a click on its close button asks to close. A dialog adds only its own handlers;
+// a null one adds nothing.
+struct DialogFrame {
+  ui::Slot slot;
+  const ui::WindowSpec& (*layout)();
+  void (*init)(HWND hwnd) = nullptr;  // once the controls exist
+  void (*command)(HWND hwnd, WPARAM wp, LPARAM lp) = nullptr;  // before the close button's check
+  int close_button = 0;  // 0: none; without it and without `command`, WM_COMMAND is left alone
+  bool (*may_close)() = nullptr;  // WM_CLOSE ends the dialog unless this says no
+  bool (*message)(HWND hwnd, UINT msg) = nullptr;  // the dialog's own messages; true when handled
+  void (*destroy)(HWND hwnd) = nullptr;  // before the slot is cleared
+};
+
+LRESULT RunFrame(const DialogFrame& f, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   BoxOwnerScope box_owner(hwnd);
   switch (msg) {
     case WM_INITDIALOG:
-      SetSlotWindow(ui::Slot::Ita, hwnd);
-      BuildControls(hwnd, ui::ItaDialogSpec(), ui::Slot::Ita);
-      for (int id : ita_dialog::kKeywords) ::SendDlgItemMessageW(hwnd, id, EM_LIMITTEXT, ita_dialog::kWordLimit, 0);
-      for (int id : ita_dialog::kNgWords) ::SendDlgItemMessageW(hwnd, id, EM_LIMITTEXT, ita_dialog::kWordLimit, 0);
-      g_word_edits.Reset();
-      OnBoardDialogOpened();
-      ::SetFocus(Item(hwnd, ita_dialog::kAddress));
+      SetSlotWindow(f.slot, hwnd);
+      BuildControls(hwnd, f.layout(), f.slot);
+      if (f.init) f.init(hwnd);
       return 0;
     case WM_COMMAND:
-      if (LOWORD(wp) == ita_dialog::kAddress && HIWORD(wp) == EN_CHANGE) OnBoardAddressChanged();
-      if (IsWordEdit(LOWORD(wp)) && HIWORD(wp) == EN_CHANGE)
-        g_word_edits.OnChange(reinterpret_cast<HWND>(lp), ita_dialog::kWordLimit);
-      if (Clicked(wp, ita_dialog::kReload)) ReloadBoardList();
-      if (Clicked(wp, ita_dialog::kRegister) && RegisterBoard()) RequestClose(hwnd);
-      if (Clicked(wp, ita_dialog::kCancel)) RequestClose(hwnd);
+      if (!f.command && !f.close_button) break;
+      if (f.command) f.command(hwnd, wp, lp);
+      if (f.close_button && Clicked(wp, f.close_button)) RequestClose(hwnd);
       return 0;
     case WM_CLOSE:
-      OnBoardDialogClosing();
-      CloseDialog(hwnd, 0);
+      if (!f.may_close || f.may_close()) CloseDialog(hwnd, 0);
       return 0;
     case WM_DESTROY:
-      SetSlotWindow(ui::Slot::Ita, nullptr);
+      if (f.destroy) f.destroy(hwnd);
+      SetSlotWindow(f.slot, nullptr);
       return 0;
     default:
-      return ::DefWindowProcW(hwnd, msg, wp, lp);
+      if (f.message && f.message(hwnd, msg)) return 0;
+      break;
   }
+  return ::DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-LRESULT CALLBACK SureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  BoxOwnerScope box_owner(hwnd);
-  switch (msg) {
-    case WM_INITDIALOG:
-      SetSlotWindow(ui::Slot::Sure, hwnd);
-      BuildControls(hwnd, ui::SureDialogSpec(), ui::Slot::Sure);
-      ::ShowWindow(Item(hwnd, sure_dialog::kBoardTitle), SW_HIDE);
-      OnThreadDialogOpened();
-      ::SetFocus(Item(hwnd, sure_dialog::kAddress));
-      return 0;
-    case WM_COMMAND:
-      if (LOWORD(wp) == sure_dialog::kAddress && HIWORD(wp) == EN_CHANGE) OnThreadAddressChanged();
-      if (Clicked(wp, sure_dialog::kRegister) && RegisterThread()) RequestClose(hwnd);
-      if (Clicked(wp, sure_dialog::kCancel)) RequestClose(hwnd);
-      return 0;
-    case WM_CLOSE:
-      CloseDialog(hwnd, 0);
-      return 0;
-    case WM_DESTROY:
-      SetSlotWindow(ui::Slot::Sure, nullptr);
-      return 0;
-    default:
-      return ::DefWindowProcW(hwnd, msg, wp, lp);
-  }
+template <const DialogFrame& F>
+LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return RunFrame(F, hwnd, msg, wp, lp);
 }
 
-LRESULT CALLBACK OptionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  BoxOwnerScope box_owner(hwnd);
-  switch (msg) {
-    case WM_INITDIALOG:
-      SetSlotWindow(ui::Slot::Option, hwnd);
-      BuildControls(hwnd, ui::OptionDialogSpec(), ui::Slot::Option);
-      InitOptionsDialog();
-      return 0;
-    case WM_COMMAND:
-      if (Clicked(wp, options_dialog::kLoveCall)) {
-        OnLoveCallClicked();
-        if (::IsDlgButtonChecked(hwnd, options_dialog::kLoveCall) == BST_CHECKED)
-          ::SetFocus(Item(hwnd, options_dialog::kHandle));
-      }
-      if (Clicked(wp, options_dialog::kDone) && SaveOptions()) CloseDialog(hwnd, 0);
-      if (Clicked(wp, options_dialog::kCancel)) RequestClose(hwnd);
-      return 0;
-    case WM_CLOSE:
-      CloseDialog(hwnd, 0);
-      return 0;
-    case WM_DESTROY:
-      SetSlotWindow(ui::Slot::Option, nullptr);
-      return 0;
-    default:
-      return ::DefWindowProcW(hwnd, msg, wp, lp);
-  }
-}
+const DialogFrame kItaFrame{
+    .slot = ui::Slot::Ita,
+    .layout = ui::ItaDialogSpec,
+    .init =
+        [](HWND hwnd) {
+          for (int id : ita_dialog::kKeywords) ::SendDlgItemMessageW(hwnd, id, EM_LIMITTEXT, ita_dialog::kWordLimit, 0);
+          for (int id : ita_dialog::kNgWords) ::SendDlgItemMessageW(hwnd, id, EM_LIMITTEXT, ita_dialog::kWordLimit, 0);
+          g_word_edits.Reset();
+          OnBoardDialogOpened();
+          ::SetFocus(Item(hwnd, ita_dialog::kAddress));
+        },
+    .command =
+        [](HWND hwnd, WPARAM wp, LPARAM lp) {
+          if (LOWORD(wp) == ita_dialog::kAddress && HIWORD(wp) == EN_CHANGE) OnBoardAddressChanged();
+          if (IsWordEdit(LOWORD(wp)) && HIWORD(wp) == EN_CHANGE)
+            g_word_edits.OnChange(reinterpret_cast<HWND>(lp), ita_dialog::kWordLimit);
+          if (Clicked(wp, ita_dialog::kReload)) ReloadBoardList();
+          if (Clicked(wp, ita_dialog::kRegister) && RegisterBoard()) RequestClose(hwnd);
+        },
+    .close_button = ita_dialog::kCancel,
+    .may_close =
+        [] {
+          OnBoardDialogClosing();
+          return true;
+        },
+};
 
-LRESULT CALLBACK VupProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  BoxOwnerScope box_owner(hwnd);
-  switch (msg) {
-    case WM_INITDIALOG:
-      SetSlotWindow(ui::Slot::Vup, hwnd);
-      BuildControls(hwnd, ui::VupDialogSpec(), ui::Slot::Vup);
-      ::PostMessageW(hwnd, VM_CONVERT_SETTINGS, 0, 0);
-      return 0;
-    case VM_CONVERT_SETTINGS:
-      RunVersionUp();
-      CloseDialog(hwnd, 0);
-      return 0;
-    case WM_CLOSE:
-      CloseDialog(hwnd, 0);
-      return 0;
-    case WM_DESTROY:
-      SetSlotWindow(ui::Slot::Vup, nullptr);
-      return 0;
-    default:
-      return ::DefWindowProcW(hwnd, msg, wp, lp);
-  }
-}
+const DialogFrame kSureFrame{
+    .slot = ui::Slot::Sure,
+    .layout = ui::SureDialogSpec,
+    .init =
+        [](HWND hwnd) {
+          ::ShowWindow(Item(hwnd, sure_dialog::kBoardTitle), SW_HIDE);
+          OnThreadDialogOpened();
+          ::SetFocus(Item(hwnd, sure_dialog::kAddress));
+        },
+    .command =
+        [](HWND hwnd, WPARAM wp, LPARAM) {
+          if (LOWORD(wp) == sure_dialog::kAddress && HIWORD(wp) == EN_CHANGE) OnThreadAddressChanged();
+          if (Clicked(wp, sure_dialog::kRegister) && RegisterThread()) RequestClose(hwnd);
+        },
+    .close_button = sure_dialog::kCancel,
+};
+
+const DialogFrame kOptionFrame{
+    .slot = ui::Slot::Option,
+    .layout = ui::OptionDialogSpec,
+    .init = [](HWND) { InitOptionsDialog(); },
+    .command =
+        [](HWND hwnd, WPARAM wp, LPARAM) {
+          if (Clicked(wp, options_dialog::kLoveCall)) {
+            OnLoveCallClicked();
+            if (::IsDlgButtonChecked(hwnd, options_dialog::kLoveCall) == BST_CHECKED)
+              ::SetFocus(Item(hwnd, options_dialog::kHandle));
+          }
+          if (Clicked(wp, options_dialog::kDone) && SaveOptions()) CloseDialog(hwnd, 0);
+        },
+    .close_button = options_dialog::kCancel,
+};
+
+const DialogFrame kVupFrame{
+    .slot = ui::Slot::Vup,
+    .layout = ui::VupDialogSpec,
+    .init = [](HWND hwnd) { ::PostMessageW(hwnd, VM_CONVERT_SETTINGS, 0, 0); },
+    .message =
+        [](HWND hwnd, UINT msg) {
+          if (msg != VM_CONVERT_SETTINGS) return false;
+          RunVersionUp();
+          CloseDialog(hwnd, 0);
+          return true;
+        },
+};
 
 // The folder picker of the archive dialog; empty when nothing was chosen.
 std::string PickFolder(HWND owner) {
@@ -221,82 +232,60 @@ std::string PickFolder(HWND owner) {
   return ok ? Sjis(path) : std::string();
 }
 
-LRESULT CALLBACK DatDownProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  BoxOwnerScope box_owner(hwnd);
-  switch (msg) {
-    case WM_INITDIALOG:
-      SetSlotWindow(ui::Slot::DatDown, hwnd);
-      BuildControls(hwnd, ui::DatDownDialogSpec(), ui::Slot::DatDown);
-      InitArchiveDialog();
-      return 0;
-    case WM_COMMAND:
-      if (HIWORD(wp) != BN_CLICKED) return 0;
-      switch (LOWORD(wp)) {
-        case archive_dialog::kPicker: {
-          std::string picked = PickFolder(hwnd);
-          if (!picked.empty()) SetPickedArchiveFolder(picked);
-          break;
-        }
-        case archive_dialog::kClose: RequestClose(hwnd); break;
-        default: OnArchiveButton(LOWORD(wp)); break;  // ignores ids that are not run buttons
-      }
-      return 0;
-    case WM_CLOSE:
-      if (ArchiveDialogMayClose()) CloseDialog(hwnd, 0);
-      return 0;
-    case WM_DESTROY:
-      SetSlotWindow(ui::Slot::DatDown, nullptr);
-      return 0;
-    default:
-      return ::DefWindowProcW(hwnd, msg, wp, lp);
-  }
-}
+const DialogFrame kDatDownFrame{
+    .slot = ui::Slot::DatDown,
+    .layout = ui::DatDownDialogSpec,
+    .init = [](HWND) { InitArchiveDialog(); },
+    .command =
+        [](HWND hwnd, WPARAM wp, LPARAM) {
+          if (HIWORD(wp) != BN_CLICKED) return;
+          switch (LOWORD(wp)) {
+            case archive_dialog::kPicker: {
+              std::string picked = PickFolder(hwnd);
+              if (!picked.empty()) SetPickedArchiveFolder(picked);
+              break;
+            }
+            case archive_dialog::kClose: break;  // the frame's close button
+            default: OnArchiveButton(LOWORD(wp)); break;  // ignores ids that are not run buttons
+          }
+        },
+    .close_button = archive_dialog::kClose,
+    .may_close = ArchiveDialogMayClose,
+};
 
-LRESULT CALLBACK AboutProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  BoxOwnerScope box_owner(hwnd);
-  switch (msg) {
-    case WM_INITDIALOG: {
-      SetSlotWindow(ui::Slot::Pio, hwnd);
-      BuildControls(hwnd, ui::AboutDialogSpec(), ui::Slot::Pio);
-      HBITMAP picture = static_cast<HBITMAP>(
-          ::LoadImageW(Instance(), MAKEINTRESOURCEW(101), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
-      ::SendDlgItemMessageW(hwnd, 1040, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
-      ::SetDlgItemInt(hwnd, 1011, kPioVersion, FALSE);
-      return 0;
-    }
-    case WM_COMMAND:
-      if (Clicked(wp, 1001)) RequestClose(hwnd);
-      return 0;
-    case WM_CLOSE:
-      CloseDialog(hwnd, 0);
-      return 0;
-    case WM_DESTROY: {
-      HBITMAP picture =
-          reinterpret_cast<HBITMAP>(::SendDlgItemMessageW(hwnd, 1040, STM_SETIMAGE, IMAGE_BITMAP, 0));
-      if (picture) ::DeleteObject(picture);
-      SetSlotWindow(ui::Slot::Pio, nullptr);
-      return 0;
-    }
-    default:
-      return ::DefWindowProcW(hwnd, msg, wp, lp);
-  }
-}
+const DialogFrame kAboutFrame{
+    .slot = ui::Slot::Pio,
+    .layout = ui::AboutDialogSpec,
+    .init =
+        [](HWND hwnd) {
+          HBITMAP picture = static_cast<HBITMAP>(
+              ::LoadImageW(Instance(), MAKEINTRESOURCEW(101), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+          ::SendDlgItemMessageW(hwnd, 1040, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+          ::SetDlgItemInt(hwnd, 1011, kPioVersion, FALSE);
+        },
+    .close_button = 1001,
+    .destroy =
+        [](HWND hwnd) {
+          HBITMAP picture =
+              reinterpret_cast<HBITMAP>(::SendDlgItemMessageW(hwnd, 1040, STM_SETIMAGE, IMAGE_BITMAP, 0));
+          if (picture) ::DeleteObject(picture);
+        },
+};
 
 struct DialogKind {
   const char* name;
-  ui::Slot slot;
-  const ui::WindowSpec& (*layout)();
+  const DialogFrame& frame;
   WNDPROC proc;
   bool top_left;  // the About window opens at the screen's corner
 };
 
 const DialogKind kDialogs[] = {
-    {"Ita", ui::Slot::Ita, ui::ItaDialogSpec, ItaProc, false},
-    {"Sure", ui::Slot::Sure, ui::SureDialogSpec, SureProc, false},
-    {"Option", ui::Slot::Option, ui::OptionDialogSpec, OptionProc, false},
-    {"Vup", ui::Slot::Vup, ui::VupDialogSpec, VupProc, false},
-    {"DatDown", ui::Slot::DatDown, ui::DatDownDialogSpec, DatDownProc, false},
-    {"Pio", ui::Slot::Pio, ui::AboutDialogSpec, AboutProc, true},
+    {"Ita", kItaFrame, FrameProc<kItaFrame>, false},
+    {"Sure", kSureFrame, FrameProc<kSureFrame>, false},
+    {"Option", kOptionFrame, FrameProc<kOptionFrame>, false},
+    {"Vup", kVupFrame, FrameProc<kVupFrame>, false},
+    {"DatDown", kDatDownFrame, FrameProc<kDatDownFrame>, false},
+    {"Pio", kAboutFrame, FrameProc<kAboutFrame>, true},
 };
 
 }  // namespace
@@ -318,10 +307,10 @@ int WinUi::ShowDialog(const std::string& name) {
   HWND owner = SlotWindow(ui::Slot::Main);
   int x = kind->top_left ? -1 : CW_USEDEFAULT;
   int y = kind->top_left ? -1 : CW_USEDEFAULT;
-  HWND dialog = CreateTopWindow(kind->layout(), owner, x, y, kind->proc);
+  HWND dialog = CreateTopWindow(kind->frame.layout(), owner, x, y, kind->proc);
   if (!dialog) return 0;
   ::SendMessageW(dialog, WM_INITDIALOG, 0, 0);
-  if (kind->slot == ui::Slot::Pio)
+  if (kind->frame.slot == ui::Slot::Pio)
     ::SendMessageW(dialog, WM_SETICON, ICON_SMALL,
                    reinterpret_cast<LPARAM>(::LoadIconW(Instance(), MAKEINTRESOURCEW(102))));
   ::ShowWindow(dialog, SW_SHOW);
