@@ -227,6 +227,34 @@ check "love call stored" bash -c '[ "$(od -An -tu1 -j8 -N1 Cache/Setting.ini | t
 check "handle stored" bash -c "[ \"\$(dd if=Cache/Setting.ini bs=1 skip=9 count=51 2>/dev/null | tr -d '\\0' | iconv -f CP932 -t UTF-8)\" = 'ピオ使い' ]"
 check "KByte unit stored" bash -c '[ "$(od -An -tu1 -j416 -N1 Cache/Setting.ini | tr -d " ")" = 1 ]'
 
+# --- dialogs closed without their action ----------------------------------------------------------
+# Each dialog once by its cancel button (1018) and once by the window's own close box: it goes,
+# and the main window takes input again, so the next dialog opens from its button.
+drv click "$MAIN" 1008 >/dev/null
+check "options dialog opens from its button" drv wait-visible "$OPT" 10000
+drv set "$OPT" 1004 "取り消す名前" >/dev/null
+for how in cancel close; do
+  for spec in "$OPT 1008" "$ITA 1001" "$SURE 1005"; do
+    cap=${spec% *}
+    if ! drv visible "$cap"; then
+      drv click "$MAIN" "${spec##* }" >/dev/null
+      check "$cap dialog opens again" drv wait-visible "$cap" 10000
+    fi
+    if [ "$how" = cancel ]; then drv click "$cap" 1018 >/dev/null; else drv close "$cap" >/dev/null; fi
+    check "$cap dialog closed by $how" drv wait-gone "$cap" 10000
+    check "main window enabled after $cap $how" wait_enabled "$MAIN"
+  done
+done
+drv click "$MAIN" 1008 >/dev/null
+check "options dialog opens after the others closed" drv wait-visible "$OPT" 10000
+check "cancelled handle not taken" bash -c "[ \"\$(wine '$win/driver.exe' get '$OPT' 1004)\" = 'ピオ使い' ]"
+drv close "$OPT" >/dev/null
+check "options dialog closed by close" drv wait-gone "$OPT" 10000
+check "main window usable: Debug box works" drv check "$MAIN" 1009 1
+check "debug window shown after the dialogs" drv wait-visible "$SHOW" 5000
+drv check "$MAIN" 1009 0 >/dev/null
+check "debug window hidden after the dialogs" drv wait-hidden "$SHOW" 5000
+
 # --- about ---------------------------------------------------------------------------------------
 ABOUT="ソフトについて"
 drv command "$MAIN" 1041 >/dev/null
@@ -273,6 +301,62 @@ check "shutdown logged 終了準備中..." contains "$last_log" "終了準備中
 # read from outside; the files below, written after it, show that step ran.
 check "Setting.ini written at close" bash -c "[ Cache/Setting.ini -nt '$marker' ] && [ \$(stat -c %s Cache/Setting.ini) = 420 ]"
 check "AllUrl.txt written at close" bash -c "[ Cache/AllUrl.txt -nt '$marker' ] && grep -q 1111111111 Cache/AllUrl.txt"
+
+# --- start with an old settings file ------------------------------------------------------------------
+# A version-3 Setting.ini (416 bytes) and an old-layout .cch record in a fresh work folder: the
+# version-up dialog converts the settings, leaves the record alone, closes, and start-up goes on.
+VUP="バージョンアップ処理"
+vup=$build/wine-vup
+rm -rf "$vup"
+mkdir -p "$vup/Cache"
+cp "$win/Pio.exe" "$vup/"
+cd "$vup"
+python3 - <<'PY' || die "could not write the old settings fixture"
+import struct
+def field(text, size):
+    b = text.encode("cp932")
+    return b + bytes(size - len(b))
+s = bytearray(416)
+s[0:4] = struct.pack("<I", 3)
+s[8] = 1
+s[9:60] = field("ピオ使い", 51)
+s[60:111] = field("Pio3trip", 51)
+s[111:213] = field("ピオ使い </b>◆Pio3trip <b>", 102)
+s[214:220] = b"\xff" * 6  # not part of the old block's meaning: must not survive
+open("Cache/Setting.ini", "wb").write(bytes(s))
+h = bytearray(492)
+h[0:4] = struct.pack("<I", 492)
+h[27:128] = field("http://127.0.0.1/test/read.cgi/old/1000000000/", 101)
+open("Cache/1000000000.cch", "wb").write(bytes(h) + b"<dt>old tail</dt>")
+PY
+cp Cache/1000000000.cch "$build/wine-old.cch"
+rm -f "$build/wine-vup-catch.txt"
+drv catch-window "$VUP" 120000 >"$build/wine-vup-catch.txt" 2>&1 &
+catcher=$!
+for _ in $(seq 300); do grep -q watching "$build/wine-vup-catch.txt" 2>/dev/null && break; sleep 0.1; done
+wine Pio.exe >"$build/wine-pio3.log" 2>&1 &
+check "old settings: main window appears" drv wait-visible "$MAIN" 60000
+check "old settings: バージョンアップ？ logged" drv wait-text "$MAIN" 1004 "バージョンアップ？" 20000
+check "old settings: start-up goes on after the version-up" drv wait-text "$MAIN" 1004 "板常駐とスレ巡回の開始..." 20000
+wait $catcher
+caught=$?
+check "version-up dialog appeared" bash -c "[ $caught = 0 ] || { cat '$build/wine-vup-catch.txt'; exit 1; }"
+check "version-up dialog closed itself" drv wait-gone "$VUP" 10000
+check "main window enabled after the version-up" wait_enabled "$MAIN"
+vup_settings() {  # what the converted block must hold
+  [ "$(stat -c %s Cache/Setting.ini)" = 420 ] || { echo "Setting.ini is $(stat -c %s Cache/Setting.ini) bytes"; return 1; }
+  [ "$(od -An -tu2 -N2 Cache/Setting.ini | tr -d ' ')" = 16 ] || { echo "version word $(od -An -tu2 -N2 Cache/Setting.ini)"; return 1; }
+  [ "$(od -An -tu1 -j8 -N1 Cache/Setting.ini | tr -d ' ')" = 1 ] || { echo "love call byte lost"; return 1; }
+  [ "$(sjis_field Cache/Setting.ini 9 51)" = "ピオ使い" ] || { echo "handle: $(sjis_field Cache/Setting.ini 9 51)"; return 1; }
+  [ "$(sjis_field Cache/Setting.ini 60 51)" = "Pio3trip" ] || { echo "trip: $(sjis_field Cache/Setting.ini 60 51)"; return 1; }
+  [ "$(sjis_field Cache/Setting.ini 111 102)" = "ピオ使い </b>◆Pio3trip <b>" ] || { echo "love-call name: $(sjis_field Cache/Setting.ini 111 102)"; return 1; }
+  [ "$(od -v -An -tu1 -j214 -N206 Cache/Setting.ini | tr -d ' 0\n')" = "" ] || { echo "archive folder, raw dat or unit not cleared"; return 1; }
+}
+check "Setting.ini converted: 420 bytes, version 16, handle, trip and love call kept" vup_settings
+check "old .cch record left as it was" cmp "$build/wine-old.cch" Cache/1000000000.cch
+drv close "$MAIN" >/dev/null
+check "old settings: program ends" drv wait-gone "$MAIN" 120000
+check "converted Setting.ini still right after the close" vup_settings
 
 ls "$screens"/wine-*.png 2>/dev/null | sed 's/^/  screenshot /'
 finish

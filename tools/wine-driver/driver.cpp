@@ -30,6 +30,8 @@
 //                                          in the window's thread (0: the window itself)
 //   driver minimize CAPTION                minimise the window as its title-bar button does
 //   driver post CAPTION MSG WPARAM LPARAM  post a message (decimal numbers) to the window
+//   driver catch-window CAPTION [MS]       prints "watching" once ready, then waits until a
+//                                          window with the caption has existed, however briefly
 //
 // Exit status: 0 done, 1 condition not met (or timed out), 2 usage error.
 #include <windows.h>
@@ -170,6 +172,18 @@ BOOL CALLBACK MatchMessageBox(HWND h, LPARAM lp) {
     return FALSE;
   }
   return TRUE;
+}
+
+// catch-window: a window that lives for a few milliseconds is missed by polling alone, so
+// the creation and show events of every process are watched as well.
+std::wstring g_catch_caption;
+bool g_caught = false;
+
+void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD, HWND h, LONG object, LONG, DWORD, DWORD) {
+  if (object != OBJID_WINDOW || !h) return;
+  wchar_t buf[512] = {};
+  GetWindowTextW(h, buf, 511);
+  if (g_catch_caption == buf) g_caught = true;
 }
 
 HWND FindMessageBox() {
@@ -413,6 +427,23 @@ int Run(const Args& a) {
     if (!h) return 1;
     PostMessageW(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     return 0;
+  }
+  if (cmd == L"catch-window") {
+    g_catch_caption = a.At(2);
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_NAMECHANGE, nullptr, OnWinEvent, 0, 0,
+                                         WINEVENT_OUTOFCONTEXT);
+    Print(L"watching");
+    DWORD start = GetTickCount();
+    const DWORD ms = static_cast<DWORD>(a.Int(3, default_wait));
+    while (!g_caught && GetTickCount() - start < ms) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      if (Find(g_catch_caption)) g_caught = true;
+    }
+    if (hook) UnhookWinEvent(hook);
+    if (!g_caught) Fail(L"no window \"" + g_catch_caption + L"\" appeared");
+    return g_caught ? 0 : 1;
   }
   if (cmd == L"post") {
     HWND h = Find(a.At(2));
