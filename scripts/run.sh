@@ -82,8 +82,8 @@ cd "$data" || exit 1
 pids+=($!)
 
 if [ "$front" = auto ] && [ -n "${DISPLAY:-}" ] && command -v wine >/dev/null &&
-   [ -x "$root/tests/wine/pio-under-wine.sh" ]; then
-  bash "$root/tests/wine/pio-under-wine.sh" "$root" "$data"
+   [ "$front" != console ]; then
+  bash "$root/scripts/pio-under-wine.sh" "$root" "$data"
   rc=$?
 else
   # Ctrl-C reaches pio with the terminal's signal; it closes in order and exits 0.

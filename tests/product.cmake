@@ -2,3 +2,12 @@
 add_test(NAME RunCommand.DemoWithoutDisplayStartsPatrolsAndStopsOnCtrlC
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/product/run_command_test.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(RunCommand.DemoWithoutDisplayStartsPatrolsAndStopsOnCtrlC PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+
+# With a display the run command starts the Windows program under Wine (not in the sanitizer
+# build: the Windows program is the same there).
+if(NOT PIO_SANITIZE)
+  add_test(NAME RunCommand.WithDisplayRunsPioExeUnderWineAndClosesOnCtrlC
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/product/run_command_wine_test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(RunCommand.WithDisplayRunsPioExeUnderWineAndClosesOnCtrlC PROPERTIES
+                       TIMEOUT 600 RUN_SERIAL TRUE SKIP_REGULAR_EXPRESSION "SKIP:")
+endif()
