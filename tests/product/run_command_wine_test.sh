@@ -20,14 +20,11 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $1"; cat "$out"; exit 1; }
 
-display=""
-for n in $(seq 150 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+source "$root/tests/support/xvfb.sh"
+start_xvfb 150 199
+started=$?
+[ -n "$xvfb_pid" ] && pids+=("$xvfb_pid")
+[ "$started" -eq 0 ] || fail "no X display could be started"
 
 DISPLAY=$display PIO_SKIP_SETUP=1 PIO_SKIP_BUILD=1 PIO_BUILD_DIR="$build" PIO_DATA_DIR="$work/data" \
   bash "$root/scripts/run.sh" >"$out" 2>&1 </dev/null &

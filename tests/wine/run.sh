@@ -51,16 +51,13 @@ if [ ! -x "$bbs_bin" ] || [ -n "$(find tests/wine/wine_bbs.cpp tests/support/fak
 fi
 
 # --- display, prefix, server ----------------------------------------------------------------
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
+source "$root/tests/support/xvfb.sh"
+start_xvfb 90 140
+started=$?
+[ -n "$xvfb_pid" ] && pids+=("$xvfb_pid")
 [ -n "$display" ] || die "no free X display"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
+[ "$started" -eq 0 ] || die "Xvfb did not start on $display"
 export DISPLAY=$display
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X${display#:}" ] || die "Xvfb did not start on $display"
 
 rm -rf "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1 || die "wineboot failed"
