@@ -286,13 +286,8 @@ shot main-running "$MAIN"
 marker=$build/wine-close.marker
 touch "$marker"
 sleep 1
-drv watch-text "$MAIN" 1004 120000 >"$build/wine-last-log.txt" 2>&1 &
-watcher=$!
-sleep 2
-drv close "$MAIN" >/dev/null
+last_log=$(drv close "$MAIN" 1004)
 check "program ends" drv wait-gone "$MAIN" 120000
-wait $watcher
-last_log=$(cat "$build/wine-last-log.txt")
 check "shutdown logged 終了準備中..." contains "$last_log" "終了準備中..."
 # "全スレッド終了確認" is logged a few milliseconds before the window goes, too late to be
 # read from outside; the files below, written after it, show that step ran.

@@ -23,7 +23,8 @@
 //                                          prints the last text seen (fails if it stays)
 //   driver open-menu CAPTION               open the first popup of the menu bar (for a screenshot)
 //   driver key CAPTION VK                  post a key press (virtual-key code) to the window
-//   driver close CAPTION                   send WM_CLOSE (waits at most 3 s)
+//   driver close CAPTION [ID]              send WM_CLOSE (waits at most 3 s); with ID, print that
+//                                          control's text as the close handler left it
 //   driver menu CAPTION                    the menu bar and its popups, one item a line
 //   driver msgbox [MS]                     wait for a message box; prints caption, then text
 //   driver focus CAPTION                   the id of the control that has the keyboard focus
@@ -386,8 +387,12 @@ int Run(const Args& a) {
     if (!h) return 1;
     // Sent, so the window has decided by the time we return; a close that opens a modal box
     // does not hold us beyond the time-out.
+    HWND control = a.v.size() > 3 ? Control(h, a.Int(3, 0)) : nullptr;
     DWORD_PTR r = 0;
     SendMessageTimeoutW(h, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 3000, &r);
+    // Read at once: a sent message is handled before the timer that takes the window down, so
+    // what the close handler wrote is still there however fast the shutdown runs.
+    if (control) Print(WindowText(control));
     return 0;
   }
   if (cmd == L"menu") {
