@@ -10,6 +10,7 @@
 
 #include "app/console_commands.h"
 #include "app/messages.h"
+#include "app/runtime.h"
 #include "app/shell.h"
 #include "console_ui.h"
 #include "ui/windows.h"
@@ -49,6 +50,7 @@ pio::ConsoleUi* MakeUi() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pio::ConnectStoreToRuntime();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty()) {
     if (args[0] == "--help" || args[0] == "-h") {

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "app/runtime.h"
 #include "store/data_file.h"
 #include "store/records.h"
+#include "store/store_port.h"
 
 namespace pio {
 namespace {
@@ -50,7 +50,7 @@ void ReplaceSettings(const SettingsBlock& block) {
 SettingsLoad LoadSettings() {
   std::optional<std::string> file = ReadDataFile(FOLDER_CACHE, kSettingsFile);
   if (!file) {
-    AppendLog("設定ファイルが無いです\r\n");
+    StoreLog("設定ファイルが無いです\r\n");
     return SettingsLoad::Missing;
   }
   SettingsBlock image(settings_layout::kSize, *file);

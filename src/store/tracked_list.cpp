@@ -2,9 +2,8 @@
 
 #include <mutex>
 
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "store/data_file.h"
+#include "store/store_port.h"
 
 namespace pio {
 namespace {
@@ -16,7 +15,7 @@ const char kTrackedFile[] = "AllUrl.txt";
 std::mutex g_mutex;
 std::string g_list;
 
-void AnnounceChange() { PostToWorker(Worker::NagatoYuki, TM_URLS_CHANGED); }
+void AnnounceChange() { StoreTrackedListChanged(); }
 
 }  // namespace
 
@@ -52,7 +51,7 @@ void RemoveTracked(const std::string& thread_url) {
     if (found) g_list.erase(at, thread_url.size());
   }
   if (!found) {
-    AppendLog("追跡URL削除部でエラー発生。\r\n");
+    StoreLog("追跡URL削除部でエラー発生。\r\n");
     return;
   }
   AnnounceChange();

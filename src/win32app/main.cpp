@@ -1,5 +1,9 @@
 #include <windows.h>
 
+#include "app/runtime.h"
 #include "win_ui.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return pio::win::RunProgram(); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  pio::ConnectStoreToRuntime();
+  return pio::win::RunProgram();
+}
