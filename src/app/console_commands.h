@@ -14,5 +14,7 @@ int ConsoleAddBoard(const std::vector<std::string>& args);
 int ConsoleAddThread(const std::vector<std::string>& args);
 // pio update-ng
 int ConsoleUpdateNg();
+// pio catalogue: rebuilds Save/index.html from the folders and prints its path
+int ConsoleCatalogue();
 
 }  // namespace pio

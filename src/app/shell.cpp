@@ -6,7 +6,9 @@
 #include "app/messages.h"
 #include "app/runtime.h"
 #include "app/workers.h"
+#include "archive/catalogue.h"
 #include "maint/maint_jobs.h"
+#include "patrol/thread_page.h"
 #include "platform/connection.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
@@ -66,6 +68,10 @@ void OnStartThreads() {
   } else if (loaded == SettingsLoad::Missing) {
     ChangeSettings([](SettingsBlock& b) { b.SetI32(settings_layout::ng_count, 0); });
   }
+  // The catalogue of Save\ follows every page written from now on, starting from the folders
+  // as they are.
+  SetPageWrittenHook(&CataloguePageWritten);
+  RebuildCatalogue();
   StartWorker(Worker::NagatoYuki);
   AppendLog("長門ちゃん正常起動。\r\n");
   u.SetChecked(Slot::Main, main_ids::kBoards, true);

@@ -7,6 +7,8 @@
 
 #include "archive/archive_dialog.h"
 #include "archive/archive_paths.h"
+#include "archive/catalogue.h"
+#include "archive/saved_page.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
 #include "store/record_files.h"
@@ -19,59 +21,9 @@ namespace {
 
 using ui::Slot;
 
-const char kDown[] = "<meta Pio-SureMode=\"DOWN\">";
-const char kSkip[] = "<meta Pio-SureMode=\"SKIP\">";
-const char kResCount[] = "<meta Pio-ResCount=\"";
-// The page writer puts the state marker and the post count well inside this many bytes.
-constexpr std::size_t kHeadBytes = 299;
-
-enum class PageState { Other, Down, Skip };
-
-struct PageHead {
-  PageState state = PageState::Other;
-  int res_count = 0;
-};
-
 void SetStatus(int id, const std::string& text) { ui::TheUi().SetText(Slot::DatDown, id, text); }
 
 std::string FolderPath(const std::string& name) { return DataPath(FOLDER_SAVE, name); }
-
-// The head of Save\<name>\index.html, none when the page cannot be read. Only the first 299
-// bytes count, and nothing after a NUL among them.
-std::optional<PageHead> ReadPageHead(const std::string& name) {
-  std::optional<std::string> page = ReadDataFile(FOLDER_SAVE, name + "\\index.html");
-  if (!page) return std::nullopt;
-  std::string head = page->substr(0, kHeadBytes);
-  head = head.substr(0, head.find('\0'));
-  PageHead out;
-  std::size_t marker = head.find(kDown);
-  if (marker != std::string::npos) {
-    out.state = PageState::Down;
-  } else {
-    marker = head.find(kSkip);
-    if (marker != std::string::npos) out.state = PageState::Skip;
-  }
-  if (marker != std::string::npos) {
-    std::size_t at = head.find(kResCount, marker);
-    if (at != std::string::npos) {
-      // At most four digits up to the closing quote; no digits count as 0.
-      for (std::size_t i = at + sizeof(kResCount) - 1, n = 0; i < head.size() && n < 4; ++i, ++n) {
-        char c = head[i];
-        if (c < '0' || c > '9') break;
-        out.res_count = out.res_count * 10 + (c - '0');
-      }
-    }
-  }
-  return out;
-}
-
-// Thread folders directly inside Save\, in directory order.
-std::vector<std::string> SaveFolders() {
-  std::vector<std::string> out;
-  for (const platform::DirEntry& e : platform::ListDirectory(DataPath(FOLDER_SAVE, "")))
-    if (e.is_directory) out.push_back(e.name);
-  return out;
-}
 
 // The first "*.dat" file of the folder (case as the Windows search has it), if any.
 std::optional<std::string> FirstDatFile(const std::string& folder) {
@@ -102,11 +54,14 @@ void DeleteThreadFolder(const std::string& name) {
   platform::RemoveEmptyDirectory(folder);
 }
 
-// Runs one operation between its status lines and ends it in the dialog's busy count.
+// Runs one operation between its status lines and ends it in the dialog's busy count. The
+// body lists the folders it acted on, whose catalogue entries are then read again.
 template <typename Body>
 void RunOperation(int status_id, Body body) {
   SetStatus(status_id, "実行中...");
-  body();
+  std::vector<std::string> acted;
+  body(acted);
+  CatalogueFoldersChanged(acted);
   SetStatus(status_id, "完了");
   ArchiveJobDone();
 }
@@ -133,7 +88,7 @@ std::map<std::string, std::string> RecordsByFolder() {
 }  // namespace
 
 void MoveFallenFolders() {
-  RunOperation(archive_dialog::kMoveStatus, [] {
+  RunOperation(archive_dialog::kMoveStatus, [](std::vector<std::string>& acted) {
     std::string typed = ui::TheUi().GetText(Slot::DatDown, archive_dialog::kDestination);
     // The field is read again here; emptied or changed since the press, it must not send the
     // threads to the root of the drive or to a folder that is not there.
@@ -145,32 +100,35 @@ void MoveFallenFolders() {
                           // Falls back to copy-and-delete on another volume; a failed move
                           // leaves the folder where it was.
                           platform::MovePath(FolderPath(name), destination + name);
+                          acted.push_back(name);
                         });
   });
 }
 
 void DeleteEarlyFallenFolders() {
-  RunOperation(archive_dialog::kEarlyStatus, [] {
+  RunOperation(archive_dialog::kEarlyStatus, [](std::vector<std::string>& acted) {
     ForEachThreadFolder([](const PageHead& h) { return h.state == PageState::Down && h.res_count < 20; },
-                        [](const std::string& name) {
+                        [&](const std::string& name) {
                           SetStatus(archive_dialog::kEarlyStatus, name);
                           DeleteThreadFolder(name);
+                          acted.push_back(name);
                         });
   });
 }
 
 void DeleteSkippedFolders() {
-  RunOperation(archive_dialog::kSkipStatus, [] {
+  RunOperation(archive_dialog::kSkipStatus, [](std::vector<std::string>& acted) {
     ForEachThreadFolder([](const PageHead& h) { return h.state == PageState::Skip; },
-                        [](const std::string& name) {
+                        [&](const std::string& name) {
                           SetStatus(archive_dialog::kSkipStatus, name);
                           DeleteThreadFolder(name);
+                          acted.push_back(name);
                         });
   });
 }
 
 void DeleteFoldersByWord() {
-  RunOperation(archive_dialog::kWordStatus, [] {
+  RunOperation(archive_dialog::kWordStatus, [](std::vector<std::string>& acted) {
     std::string word = ui::TheUi().GetText(Slot::DatDown, archive_dialog::kWord);
     // Only names listed directly inside Save\ are compared, so no word reaches outside it.
     std::vector<std::string> matches;
@@ -189,20 +147,22 @@ void DeleteFoldersByWord() {
       } else {
         DeleteThreadFolder(name);
       }
+      acted.push_back(name);
     }
   });
 }
 
 void DeleteImagelessFallenFolders() {
-  RunOperation(archive_dialog::kImagelessStatus, [] {
+  RunOperation(archive_dialog::kImagelessStatus, [](std::vector<std::string>& acted) {
     ForEachThreadFolder([](const PageHead& h) { return h.state == PageState::Down; },
-                        [](const std::string& name) {
+                        [&](const std::string& name) {
                           std::string folder = FolderPath(name);
                           // Only an img\ that existed and was empty can be removed.
                           if (!platform::RemoveEmptyDirectory(folder + "\\img")) return;
                           platform::DeleteFile(folder + "\\index.html");
                           DeleteFirstDat(folder);
                           platform::RemoveEmptyDirectory(folder);
+                          acted.push_back(name);
                         });
   });
 }

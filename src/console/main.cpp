@@ -28,6 +28,7 @@ const Subcommand kSubcommands[] = {
      [](const std::vector<std::string>& a) { return pio::ConsoleAddBoard(a); }},
     {"add-thread", "pio add-thread URL", [](const std::vector<std::string>& a) { return pio::ConsoleAddThread(a); }},
     {"update-ng", "pio update-ng", [](const std::vector<std::string>&) { return pio::ConsoleUpdateNg(); }},
+    {"catalogue", "pio catalogue", [](const std::vector<std::string>&) { return pio::ConsoleCatalogue(); }},
 };
 
 void PrintHelp(std::FILE* out) {

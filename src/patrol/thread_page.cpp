@@ -1,6 +1,8 @@
 // The thread page writer.
 #include "patrol/thread_page.h"
 
+#include <atomic>
+
 #include "net/url_forms.h"
 #include "patrol/convert.h"
 #include "platform/fs.h"
@@ -12,6 +14,8 @@
 namespace pio {
 
 namespace {
+
+std::atomic<PageWrittenHook> g_page_written{nullptr};
 
 struct ModeText {
   const char* sure_mode;
@@ -69,7 +73,11 @@ std::string BuildThreadPage(const FixedRecord& header, const std::string& body, 
 void WriteThreadPage(const FixedRecord& header, const std::string& body, int mode) {
   const std::string folder = header.Text(tracked_record::folder);
   if (!IsPlainName(folder) || !platform::DirectoryExists(DataPath(FOLDER_SAVE, folder))) return;
-  WriteDataFile(FOLDER_SAVE, folder + "\\index.html", BuildThreadPage(header, body, mode, platform::Now()), 0);
+  const std::string page = BuildThreadPage(header, body, mode, platform::Now());
+  if (WriteDataFile(FOLDER_SAVE, folder + "\\index.html", page, 0) == 0) return;
+  if (PageWrittenHook hook = g_page_written.load()) hook(folder, page);
 }
+
+void SetPageWrittenHook(PageWrittenHook hook) { g_page_written.store(hook); }
 
 }  // namespace pio

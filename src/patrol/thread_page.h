@@ -20,4 +20,9 @@ std::string BuildThreadPage(const FixedRecord& header, const std::string& body, 
 // folder name or does not exist.
 void WriteThreadPage(const FixedRecord& header, const std::string& body, int mode);
 
+// Told of every page written, with its folder and bytes, on the writing thread. The program
+// sets it at start (the archive's catalogue keeps its entry up to date); none by default.
+using PageWrittenHook = void (*)(const std::string& folder, const std::string& page);
+void SetPageWrittenHook(PageWrittenHook hook);
+
 }  // namespace pio

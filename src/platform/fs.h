@@ -3,6 +3,7 @@
 // them to a native path (UTF-16 on Windows, UTF-8 with "/" on Linux). A 0x5C trail byte
 // inside a double-byte character is never taken for a separator.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,7 +15,9 @@ namespace pio::platform {
 // UTF-16 path, for messages only).
 std::string NativePathText(const std::string& store_path);
 
-std::optional<std::string> ReadWholeFile(const std::string& store_path);
+// The file's bytes, or only its first `max_bytes` (a reader that needs just the head of a
+// large file).
+std::optional<std::string> ReadWholeFile(const std::string& store_path, std::size_t max_bytes = SIZE_MAX);
 // Replaces the file with exactly these bytes; crash-safe (temporary file, then rename).
 bool ReplaceFile(const std::string& store_path, const std::string& bytes);
 bool AppendFile(const std::string& store_path, const std::string& bytes);
@@ -38,6 +41,7 @@ struct DirEntry {
   std::string name;  // Shift_JIS, no folder part
   bool is_directory = false;
   std::int64_t size = 0;
+  std::int64_t modified = 0;  // last write, seconds since 1970-01-01 UTC
 };
 // Entries of a folder (no "." or ".."), in the order the OS gives them.
 std::vector<DirEntry> ListDirectory(const std::string& store_dir);

@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -64,7 +65,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 std::string NativePathText(const std::string& store_path) { return ToNative(store_path); }
 
-std::optional<std::string> ReadWholeFile(const std::string& store_path) {
+std::optional<std::string> ReadWholeFile(const std::string& store_path, std::size_t max_bytes) {
   std::string path = ToNative(store_path);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -74,7 +75,7 @@ std::optional<std::string> ReadWholeFile(const std::string& store_path) {
     return std::nullopt;
   }
   std::string data;
-  data.resize(static_cast<std::size_t>(st.st_size));
+  data.resize(std::min(static_cast<std::size_t>(st.st_size), max_bytes));
   std::size_t got = 0;
   while (got < data.size()) {
     ssize_t n = ::read(fd, data.data() + got, data.size() - got);
@@ -191,6 +192,7 @@ std::vector<DirEntry> ListDirectory(const std::string& store_dir) {
     entry.name = SjisFromUtf8(name);
     entry.is_directory = S_ISDIR(st.st_mode);
     entry.size = static_cast<std::int64_t>(st.st_size);
+    entry.modified = static_cast<std::int64_t>(st.st_mtime);
     out.push_back(std::move(entry));
   }
   ::closedir(d);

@@ -5,6 +5,7 @@
 #undef DeleteFile
 #undef ReplaceFile
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -97,7 +98,7 @@ std::string NativePathText(const std::string& store_path) {
   return out;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& store_path) {
+std::optional<std::string> ReadWholeFile(const std::string& store_path, std::size_t max_bytes) {
   HANDLE h = ::CreateFileW(Wide(store_path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -106,7 +107,7 @@ std::optional<std::string> ReadWholeFile(const std::string& store_path) {
     ::CloseHandle(h);
     return std::nullopt;
   }
-  std::string data(static_cast<std::size_t>(size.QuadPart), '\0');
+  std::string data(std::min(static_cast<std::size_t>(size.QuadPart), max_bytes), '\0');
   std::size_t got = 0;
   while (got < data.size()) {
     DWORD n = 0;
@@ -206,6 +207,10 @@ std::vector<DirEntry> ListDirectory(const std::string& store_dir) {
     entry.name = SjisFromWide(name);
     entry.is_directory = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.size = (static_cast<std::int64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+    // FILETIME counts 100 ns steps from 1601-01-01.
+    const std::int64_t ticks = (static_cast<std::int64_t>(fd.ftLastWriteTime.dwHighDateTime) << 32) |
+                               fd.ftLastWriteTime.dwLowDateTime;
+    entry.modified = ticks / 10000000 - 11644473600LL;
     out.push_back(std::move(entry));
   });
   return out;

@@ -1,0 +1,50 @@
+// The catalogue of the archive: Save\index.html, one self-contained page (UTF-8) that lists
+// every folder of Save\ holding a page written by the program. It is kept in memory and
+// rewritten (crash-safe replace) after every page write and archive operation; only the entry
+// of the folder that changed is read again.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/saved_page.h"
+
+namespace pio {
+
+struct CatalogueEntry {
+  std::string folder;         // name in Save\ (Shift_JIS)
+  std::string title;          // as the page's <title> holds it (Shift_JIS, may hold entities)
+  std::string board;          // the board name of the page's information line
+  PageState state = PageState::Other;
+  int res_count = 0;
+  std::int64_t modified = 0;  // index.html's last write, seconds since 1970 UTC
+  int pictures = 0;           // saved images in img\ (archives are counted apart)
+  int archives = 0;
+  std::string first_picture;  // file name of the first image in img\, empty when none
+  std::int64_t bytes = 0;     // files of the folder and of its img\ together
+};
+
+// Save\ + this name is the catalogue. A file, so no archive operation takes it for a thread,
+// and a thread titled the same gets a numbered folder.
+inline constexpr char kCatalogueName[] = "index.html";
+
+// The entry of Save\<folder>; none when the folder holds no page written by the program.
+// `page` holds the page's bytes when the caller has them, which saves reading the file.
+std::optional<CatalogueEntry> ReadCatalogueEntry(const std::string& folder, const std::string* page = nullptr);
+
+// Reads every folder of Save\ again, writes the catalogue and keeps its entries for the
+// updates below. Returns the number of entries.
+std::size_t RebuildCatalogue();
+// A page was written to Save\<folder>: its entry is made from these bytes and the catalogue
+// rewritten. Ignored until the catalogue was built.
+void CataloguePageWritten(const std::string& folder, const std::string& page);
+// An archive operation deleted, moved or emptied these folders: their entries are read again
+// (or dropped) and the catalogue rewritten once. Ignored until the catalogue was built.
+void CatalogueFoldersChanged(const std::vector<std::string>& folders);
+// Forgets the kept entries; updates are ignored until the next rebuild.
+void StopCatalogue();
+// The entries kept now, in no particular order.
+std::vector<CatalogueEntry> CatalogueEntries();
+
+}  // namespace pio

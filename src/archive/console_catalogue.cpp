@@ -1,0 +1,34 @@
+// pio catalogue: the catalogue of Save\ made again on demand, for a user who changed the
+// folders by hand or wants its path.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/console_commands.h"
+#include "app/runtime.h"
+#include "archive/catalogue.h"
+#include "platform/fs.h"
+#include "store/data_file.h"
+#include "store/text.h"
+
+namespace pio {
+
+int ConsoleCatalogue() {
+  CreateDataFolders();
+  const std::size_t count = RebuildCatalogue();
+  StopCatalogue();
+  const std::string path = DataPath(FOLDER_SAVE, kCatalogueName);
+  if (!platform::FileExists(path)) {
+    AppendLog("マスター、保存スレの一覧が書けませんでした。\r\n");
+    return 1;
+  }
+  AppendLog("マスター、保存スレの一覧を作り直しました。全部で" + NumberText(static_cast<int>(count)) + "件です。\r\n");
+  std::error_code ec;
+  std::filesystem::path native = std::filesystem::absolute(platform::NativePathText(path), ec);
+  std::printf("%s\n", ec ? platform::NativePathText(path).c_str() : native.string().c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace pio

@@ -1,0 +1,311 @@
+// The catalogue of Save\ (Save\index.html) over pages written by the program's own page
+// writer, in a scratch data folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/thread_queue.h"
+#include "archive/archive_dialog.h"
+#include "archive/archive_jobs.h"
+#include "archive/catalogue.h"
+#include "boards/thread_folder.h"
+#include "patrol/convert.h"
+#include "patrol/thread_page.h"
+#include "platform/encoding.h"
+#include "store/data_file.h"
+#include "store/records.h"
+#include "support/recording_ui.h"
+#include "support/scratch_dir.h"
+
+namespace pio {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ad = archive_dialog;
+namespace tr = tracked_record;
+using test::ExistsNative;
+using test::ReadNative;
+using test::WriteNative;
+
+// A 1x1 GIF of one colour: a real picture for the thumbnails.
+std::string Gif(unsigned char r, unsigned char g, unsigned char b) {
+  std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13);
+  gif += static_cast<char>(r);
+  gif += static_cast<char>(g);
+  gif += static_cast<char>(b);
+  gif += std::string("\0\0\0\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3b", 21);
+  return gif;
+}
+
+struct Thread {
+  std::string folder;  // ASCII unless a case says otherwise (Shift_JIS)
+  std::string title;   // Shift_JIS
+  std::string board;
+  int mode;
+  int res_count;
+  std::vector<std::string> img;  // file names in img\ (pictures get a GIF, others bytes)
+};
+
+FixedRecord HeaderOf(const Thread& t) {
+  FixedRecord h(tr::kHeaderSize);
+  h.SetText(tr::title, t.title);
+  h.SetText(tr::folder, t.folder);
+  h.SetText(tr::thread_url, "http://hoge.2ch.net/test/read.cgi/" + t.board + "/1234567890/");
+  h.SetText(tr::board_name, t.board);
+  h.SetU16(tr::res_count, static_cast<std::uint16_t>(t.res_count));
+  h.SetU8(tr::id_mode, 2);
+  return h;
+}
+
+std::string Native(const std::string& sjis) { return platform::Utf8FromSjis(sjis); }
+
+// Save\<folder> as the patrol leaves it, the page written by the program's page writer.
+void Write(const Thread& t) {
+  fs::create_directories("Save/" + Native(t.folder) + "/img");
+  for (const std::string& f : t.img)
+    WriteNative("Save/" + Native(t.folder) + "/img/" + f, f.ends_with(".zip") ? std::string("PK\3\4zip") : Gif(200, 40, 40));
+  WriteThreadPage(HeaderOf(t), "<dt>1</dt><dd>post</dd>\r\n", t.mode);
+}
+
+std::map<std::string, CatalogueEntry> ByFolder(const std::vector<CatalogueEntry>& entries) {
+  std::map<std::string, CatalogueEntry> out;
+  for (const CatalogueEntry& e : entries) out[e.folder] = e;
+  return out;
+}
+
+std::string CatalogueFile() { return ReadNative("Save/index.html"); }
+
+// The data-state of each row of the written file, by the link it holds.
+std::map<std::string, std::string> RowsInFile() {
+  std::map<std::string, std::string> out;
+  std::string page = CatalogueFile();
+  std::regex row("<tr data-state=\"([a-z]+)\"[^]*?<td class=\"title\"><a href=\"([^\"]*)/index.html\">");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), row); it != std::sregex_iterator(); ++it)
+    out[(*it)[2]] = (*it)[1];
+  return out;
+}
+
+class Catalogue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateDataFolders();
+    SetPageWrittenHook(&CataloguePageWritten);
+  }
+  void TearDown() override {
+    SetPageWrittenHook(nullptr);
+    StopCatalogue();
+  }
+  test::ScratchDir dir;
+};
+
+TEST_F(Catalogue, ListsProgramPagesInEveryStateWithTheirFiles) {
+  ASSERT_EQ(RebuildCatalogue(), 0u);
+  ASSERT_TRUE(ExistsNative("Save/index.html"));
+  Write({"live", "生きてるスレ", "news", PAGE_BE, 250, {"0003_1.jpg", "0001_2.png", "0002_0.zip"}});
+  Write({"down", "落ちたスレ", "mog2", PAGE_DOWN, 19, {}});
+  Write({"skip", "飛ばしたスレ", "pc", PAGE_SKIP, 1000, {"0010_1.GIF"}});
+
+  std::map<std::string, CatalogueEntry> e = ByFolder(CatalogueEntries());
+  ASSERT_EQ(e.size(), 3u);
+  struct Want {
+    const char* folder;
+    PageState state;
+    int res;
+    const char* title;
+    const char* board;
+    int pictures, archives;
+    const char* first;
+  };
+  const Want wants[] = {
+      {"live", PageState::Live, 250, "生きてるスレ", "news", 2, 1, "0001_2.png"},
+      {"down", PageState::Down, 19, "落ちたスレ", "mog2", 0, 0, ""},
+      {"skip", PageState::Skip, 1000, "飛ばしたスレ", "pc", 1, 0, "0010_1.GIF"},
+  };
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.folder);
+    const CatalogueEntry& got = e[w.folder];
+    EXPECT_EQ(got.state, w.state);
+    EXPECT_EQ(got.res_count, w.res);
+    EXPECT_EQ(got.title, w.title);
+    EXPECT_EQ(got.board, w.board);
+    EXPECT_EQ(got.pictures, w.pictures);
+    EXPECT_EQ(got.archives, w.archives);
+    EXPECT_EQ(got.first_picture, w.first);
+    EXPECT_GT(got.modified, 1600000000);
+    EXPECT_GT(got.bytes, static_cast<std::int64_t>(fs::file_size(std::string("Save/") + w.folder + "/index.html")) - 1);
+  }
+  EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"live", "live"}, {"down", "fallen"}, {"skip", "skipped"}}));
+  const std::string page = CatalogueFile();
+  EXPECT_NE(page.find("<b id=\"n-live\">1</b>"), std::string::npos);
+  EXPECT_NE(page.find("<b id=\"n-fallen\">1</b>"), std::string::npos);
+  EXPECT_NE(page.find("<b id=\"n-skipped\">1</b>"), std::string::npos);
+  EXPECT_NE(page.find(Native("生きてるスレ")), std::string::npos);  // UTF-8 on disk
+  EXPECT_NE(page.find("src=\"live/img/0001_2.png\""), std::string::npos);
+  EXPECT_NE(page.find("loading=\"lazy\""), std::string::npos);
+  // Self-contained: nothing is fetched from elsewhere.
+  EXPECT_EQ(page.find("http://"), std::string::npos);
+  EXPECT_EQ(page.find("https://"), std::string::npos);
+  EXPECT_EQ(page.find("<script src"), std::string::npos);
+}
+
+TEST_F(Catalogue, FoldersWithoutAProgramPageAreIgnoredAndUntouched) {
+  Write({"thread", "t", "news", PAGE_BE, 3, {}});
+  struct Foreign {
+    const char* file;
+    std::string bytes;
+  };
+  const Foreign foreign[] = {
+      {"Save/mine/index.html", "<html><title>my own page</title></html>"},
+      {"Save/late/index.html", std::string(280, ' ') + "<meta Pio-SureMode=\"BE\">"},  // marker past byte 299
+      {"Save/nul/index.html", std::string(5, ' ') + std::string(1, '\0') + "<meta Pio-SureMode=\"DOWN\">"},
+      {"Save/nopage/readme.txt", "no page here"},
+      {"Save/notes.txt", "a file directly in Save"},
+  };
+  for (const Foreign& f : foreign) WriteNative(f.file, f.bytes);
+  fs::create_directories("Save/empty");
+
+  EXPECT_EQ(RebuildCatalogue(), 1u);
+  EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"thread", "live"}}));
+  for (const Foreign& f : foreign) EXPECT_EQ(ReadNative(f.file), f.bytes) << f.file;
+  EXPECT_TRUE(fs::is_directory("Save/empty"));
+  EXPECT_TRUE(fs::is_empty("Save/empty"));
+}
+
+TEST_F(Catalogue, AVisitUpdatesOnlyItsOwnEntry) {
+  Write({"a", "A", "news", PAGE_BE, 5, {}});
+  Write({"b", "B", "news", PAGE_BE, 8, {"0001_1.jpg"}});
+  ASSERT_EQ(RebuildCatalogue(), 2u);
+  // b's page changes behind the catalogue's back: a visit of a must not read it again.
+  WriteNative("Save/b/index.html", "<html>replaced by hand</html>");
+
+  Write({"a", "A", "news", PAGE_DOWN, 7, {"0006_1.jpg"}});
+  std::map<std::string, CatalogueEntry> e = ByFolder(CatalogueEntries());
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e["a"].state, PageState::Down);
+  EXPECT_EQ(e["a"].res_count, 7);
+  EXPECT_EQ(e["a"].pictures, 1);
+  EXPECT_EQ(e["b"].state, PageState::Live);
+  EXPECT_EQ(e["b"].res_count, 8);
+  EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"a", "fallen"}, {"b", "live"}}));
+}
+
+TEST_F(Catalogue, RebuildAtStartReadsTheFoldersAsTheyAre) {
+  // Pages written while no catalogue was kept (an earlier run, a copy from elsewhere).
+  Write({"one", "1", "news", PAGE_BE, 1, {}});
+  Write({"two", "2", "news", PAGE_SKIP, 2, {}});
+  EXPECT_FALSE(ExistsNative("Save/index.html"));
+  CataloguePageWritten("one", "ignored before the catalogue is built");
+  EXPECT_FALSE(ExistsNative("Save/index.html"));
+
+  EXPECT_EQ(RebuildCatalogue(), 2u);
+  EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"one", "live"}, {"two", "skipped"}}));
+  // A folder removed by hand is gone after the next rebuild.
+  fs::remove_all("Save/one");
+  EXPECT_EQ(RebuildCatalogue(), 1u);
+  EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"two", "skipped"}}));
+}
+
+// Hostile titles, boards and folder names never reach the page as markup.
+TEST_F(Catalogue, TextFromTheServerIsEscaped) {
+  struct Case {
+    std::string folder, title, board, shown_title, href;
+  };
+  const Case cases[] = {
+      {"x1", "<script>alert(1)</script>", "news", "&lt;script&gt;alert(1)&lt;/script&gt;", "x1"},
+      {"x2", "\"><img src=x onerror=alert(2)>", "b\"><b>", "&quot;&gt;&lt;img src=x onerror=alert(2)&gt;", "x2"},
+      {"x3", "Tom &amp; Jerry's", "news", "Tom &amp; Jerry&#39;s", "x3"},
+      {"a b#c%d;e", "t", "news", "t", "a%20b%23c%25d%3Be"},
+      {"スレ", "t", "news", "t", "%E3%82%B9%E3%83%AC"},
+  };
+  for (const Case& c : cases) Write({c.folder, c.title, c.board, PAGE_BE, 1, {}});
+  ASSERT_EQ(RebuildCatalogue(), std::size(cases));
+  const std::string page = CatalogueFile();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_NE(page.find("<a href=\"" + c.href + "/index.html\">" + c.shown_title + "</a>"), std::string::npos);
+  }
+  EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+  EXPECT_EQ(page.find("<img src=x"), std::string::npos);
+  EXPECT_EQ(page.find("<b>\""), std::string::npos);
+  EXPECT_NE(page.find("b&quot;&gt;&lt;b&gt;"), std::string::npos);
+}
+
+class CatalogueAndArchive : public Catalogue {
+ protected:
+  void SetUp() override {
+    Catalogue::SetUp();
+    CreateWorkerQueue(Worker::NagatoYuki);
+    while (ArchiveBusyCount() > 0) ArchiveJobDone();
+  }
+  void TearDown() override {
+    DestroyWorkerQueue(Worker::NagatoYuki);
+    Catalogue::TearDown();
+  }
+  // Runs one operation as the dialog's button and the commander do, then checks that the
+  // kept catalogue is what a fresh rebuild from the folders makes.
+  void RunAndCompare(int button, void (*operation)()) {
+    OnArchiveButton(button);
+    operation();
+    std::map<std::string, std::string> kept = RowsInFile();
+    ASSERT_TRUE(fs::is_regular_file("Save/index.html"));
+    RebuildCatalogue();
+    EXPECT_EQ(kept, RowsInFile());
+  }
+  test::RecordingUi ui;
+};
+
+TEST_F(CatalogueAndArchive, EveryOperationLeavesTheCatalogueAsARebuildWould) {
+  fs::create_directories("Moved");
+  ui.SetText(ui::Slot::DatDown, ad::kDestination, (fs::current_path() / "Moved").string());
+  Write({"live", "L", "news", PAGE_BE, 30, {"0001_1.jpg"}});
+  Write({"down5", "D5", "news", PAGE_DOWN, 5, {"0001_1.jpg"}});
+  Write({"down50", "D50", "news", PAGE_DOWN, 50, {}});
+  Write({"down60", "D60", "news", PAGE_DOWN, 60, {"0002_1.jpg"}});
+  Write({"skip", "S", "news", PAGE_SKIP, 9, {}});
+  Write({"index", "word", "news", PAGE_BE, 9, {}});
+  ASSERT_EQ(RebuildCatalogue(), 6u);
+
+  RunAndCompare(ad::kSkip, DeleteSkippedFolders);
+  EXPECT_EQ(RowsInFile().count("skip"), 0u);
+  RunAndCompare(ad::kEarly, DeleteEarlyFallenFolders);
+  EXPECT_EQ(RowsInFile().count("down5"), 0u);
+  RunAndCompare(ad::kImageless, DeleteImagelessFallenFolders);
+  EXPECT_EQ(RowsInFile().count("down50"), 0u);
+  RunAndCompare(ad::kMove, MoveFallenFolders);
+  EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"index", "live"}, {"live", "live"}}));
+  EXPECT_TRUE(ExistsNative("Moved/down60/index.html"));
+  // A word that the catalogue's own name holds takes the thread folder, never the file.
+  ui.SetText(ui::Slot::DatDown, ad::kWord, "index");
+  RunAndCompare(ad::kWordRun, DeleteFoldersByWord);
+  EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"live", "live"}}));
+  // An empty word deletes every thread folder; the catalogue stays, listing none.
+  ui.SetText(ui::Slot::DatDown, ad::kWord, "");
+  RunAndCompare(ad::kWordRun, DeleteFoldersByWord);
+  EXPECT_EQ(test::NamesIn("Save"), (std::set<std::string>{"index.html"}));
+  EXPECT_TRUE(RowsInFile().empty());
+  EXPECT_NE(CatalogueFile().find("<p class=\"note\" id=\"empty\">"), std::string::npos);
+}
+
+TEST_F(Catalogue, AThreadTitledLikeTheCatalogueStillGetsAFolder) {
+  ASSERT_EQ(RebuildCatalogue(), 0u);
+  EXPECT_EQ(FolderForTitle("index.html"), "index.htmlPart_1");
+  // A record that already names the catalogue's name takes the fallback folder.
+  FixedRecord h = HeaderOf({"index.html", "index.html", "news", PAGE_BE, 0, {}});
+  PrepareSaveFolder(h);
+  const std::string folder = h.Text(tr::folder);
+  EXPECT_NE(folder, "index.html");
+  EXPECT_TRUE(fs::is_directory("Save/" + Native(folder)));
+  h.SetU16(tr::res_count, 4);
+  WriteThreadPage(h, "<dt>1</dt>\r\n", PAGE_BE);
+  EXPECT_TRUE(fs::is_regular_file("Save/index.html"));
+  EXPECT_EQ(CatalogueEntries().size(), 1u);
+}
+
+}  // namespace
+}  // namespace pio
