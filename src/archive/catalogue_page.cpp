@@ -46,7 +46,8 @@ th.num{text-align:right}
 .time{white-space:nowrap;font-variant-numeric:tabular-nums}
 .thumb{width:60px}
 .thumb img{display:block;width:48px;height:48px;object-fit:cover;border-radius:4px;background:var(--line)}
-.title a{font-weight:600;overflow-wrap:anywhere}
+.title a{overflow-wrap:anywhere}
+.board{white-space:nowrap}
 .st{display:inline-block;padding:0 7px;border-radius:9px;font-size:.85em;border:1px solid currentColor;white-space:nowrap}
 .st.live{color:var(--live)}.st.fallen{color:var(--fallen)}.st.skipped{color:var(--skipped)}
 a{color:var(--accent)}
@@ -59,10 +60,10 @@ input{width:100%}.controls label:first-child{flex:1 1 100%}
 thead tr{display:flex;flex-wrap:wrap;gap:2px 4px;border-bottom:2px solid var(--line);padding-bottom:4px}
 th{border:0}th.thumb{display:none}
 table,tbody{display:block}
-tbody tr{display:grid;grid-template-columns:56px 1fr 1fr 1fr;column-gap:8px;padding:8px 0;border-bottom:1px solid var(--line)}
-tbody td{border:0;padding:1px 0;text-align:left}
-td.thumb{grid-row:1/span 4;width:auto}
-td.title{grid-column:2/-1}
+tbody tr{display:block;position:relative;min-height:66px;padding:8px 0 8px 62px;border-bottom:1px solid var(--line)}
+tbody td{display:inline-block;border:0;padding:1px 12px 1px 0;text-align:left!important;white-space:nowrap}
+td.thumb{position:absolute;left:0;top:8px;width:auto;padding:0}
+td.title{display:block;white-space:normal;padding-bottom:3px}
 td[data-label]::before{content:attr(data-label) " ";color:var(--muted);font-size:.85em}
 }
 </style>

@@ -307,5 +307,45 @@ TEST_F(Catalogue, AThreadTitledLikeTheCatalogueStillGetsAFolder) {
   EXPECT_EQ(CatalogueEntries().size(), 1u);
 }
 
+// With PIO_CATALOGUE_OUT set to a folder, leaves <folder>/Save with program-written pages in
+// every state and their catalogue for the browser suite (tests/browser/run.sh).
+TEST(CatalogueFixture, WriteForTheBrowserSuite) {
+  const char* out = std::getenv("PIO_CATALOGUE_OUT");
+  if (out == nullptr || *out == '\0') GTEST_SKIP() << "PIO_CATALOGUE_OUT not set";
+  fs::create_directories(out);
+  const fs::path previous = fs::current_path();
+  fs::current_path(out);
+  fs::remove_all("Save");
+  CreateDataFolders();
+  RebuildCatalogue();  // first, so that the thread titled "index.html" gets a numbered folder
+  struct Fixture {
+    Thread thread;
+    int age_minutes;  // how long ago the page was last written
+    unsigned char r, g, b;
+  };
+  const Fixture fixtures[] = {
+      {{"ピオ観察スレ Part3", "ピオ観察スレ Part3", "ニュース速報", PAGE_BE, 520, {"0004_1.jpg", "0012_1.png", "0020_0.zip"}}, 60, 230, 90, 120},
+      {{"dat落ちしたスレ", "dat落ちしたスレ", "mog2", PAGE_DOWN, 19, {}}, 3 * 1440, 0, 0, 0},
+      {{"スキップしたスレ", "スキップしたスレ", "pc", PAGE_SKIP, 88, {"0002_1.gif"}}, 2 * 1440, 70, 140, 220},
+      {{"画像まとめ", "画像まとめ &amp; 壁紙", "ニュース速報", PAGE_BE, 999, {"0001_1.jpg", "0001_2.jpg", "0003_1.jpg"}}, 10, 60, 180, 90},
+      {{"hostile", "<b>太字</b> & \"引用\" <script>alert(1)</script>", "<i>vip</i>", PAGE_BE, 3, {}}, 5 * 1440, 0, 0, 0},
+      {{FolderForTitle("index.html"), "index.html", "news", PAGE_DOWN, 45, {"0009_1.bmp"}}, 7 * 1440, 250, 200, 40},
+      {{"長いタイトル", "とても長いタイトルのスレッドでございますよマスター、ほんとうに長いのでちゃんと折り返して表示されるかどうか", "ニュース速報", PAGE_DOWN, 1000, {"0100_1.png"}}, 30 * 1440, 150, 60, 200},
+      {{"Ascii thread", "Ascii thread", "pc", PAGE_SKIP, 2, {}}, 60 * 1440, 0, 0, 0},
+  };
+  for (const Fixture& f : fixtures) {
+    Write(f.thread);
+    for (const std::string& img : f.thread.img)
+      if (!img.ends_with(".zip")) WriteNative("Save/" + Native(f.thread.folder) + "/img/" + img, Gif(f.r, f.g, f.b));
+    fs::last_write_time("Save/" + Native(f.thread.folder) + "/index.html",
+                        fs::file_time_type::clock::now() - std::chrono::minutes(f.age_minutes));
+  }
+  // A folder of the user's own, with a page the program did not write.
+  WriteNative("Save/my notes/index.html", "<html><title>my notes</title><body>mine</body></html>");
+  EXPECT_EQ(RebuildCatalogue(), std::size(fixtures));
+  StopCatalogue();
+  fs::current_path(previous);
+}
+
 }  // namespace
 }  // namespace pio

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Browser suite of the viewer script. The native build writes the fixture pages through the
+# Browser suite of the viewer script and of the archive's catalogue. The native build writes
+# the fixture pages through the
 # real conversion and page writer (tests_viewer, FixturePages.WriteForTheBrowserSuite); Node's
 # test runner then opens them in Debian's Chromium through playwright-core.
 # Last line: "browser: N passed, M failed"; exit status non-zero on any failure.
@@ -22,20 +23,25 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build.configure.log" 2>&1 ||
     { tail -n 30 "$build.configure.log"; fail "browser: configure failed"; }
 fi
-cmake --build "$build" --target tests_viewer -j"$(nproc)" >"$build/browser-build.log" 2>&1 ||
-  { tail -n 40 "$build/browser-build.log"; fail "browser: build of tests_viewer failed"; }
+cmake --build "$build" --target tests_viewer tests_archive -j"$(nproc)" >"$build/browser-build.log" 2>&1 ||
+  { tail -n 40 "$build/browser-build.log"; fail "browser: build of the fixture writers failed"; }
 PIO_FIXTURE_OUT="$out" "$build/tests/tests_viewer" --gtest_filter='FixturePages.WriteForTheBrowserSuite' \
   >"$root/build/browser-pages.log" 2>&1 || { tail -n 30 "$root/build/browser-pages.log"; fail "browser: fixture pages not written"; }
 [ -f "$out/Save/refs/index.html" ] || fail "browser: fixture pages missing"
+# The archive's catalogue over program-written pages (tests_archive, CatalogueFixture).
+catalogue_out=$root/build/catalogue-pages
+PIO_CATALOGUE_OUT="$catalogue_out" "$build/tests/tests_archive" --gtest_filter='CatalogueFixture.WriteForTheBrowserSuite' \
+  >"$root/build/catalogue-pages.log" 2>&1 || { tail -n 30 "$root/build/catalogue-pages.log"; fail "browser: catalogue fixture not written"; }
+[ -f "$catalogue_out/Save/index.html" ] || fail "browser: catalogue fixture missing"
 
 if [ ! -d "$here/node_modules/playwright-core" ]; then
   (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
     fail "browser: npm ci failed"
 fi
 
-PIO_PAGES="$out/Save" PIO_SCREENS="$screens" \
+PIO_PAGES="$out/Save" PIO_CATALOGUE="$catalogue_out/Save" PIO_SCREENS="$screens" \
   node --test --test-concurrency=1 --test-reporter=spec --test-reporter-destination=stdout \
-  --test-reporter=tap --test-reporter-destination="$log" "$here/viewer.test.mjs"
+  --test-reporter=tap --test-reporter-destination="$log" "$here/viewer.test.mjs" "$here/catalogue.test.mjs"
 status=$?
 pass=$(grep -E '^# pass [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || true)
 failed=$(grep -E '^# fail [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || true)
