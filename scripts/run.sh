@@ -43,6 +43,7 @@ if [ "$mode" = real ]; then
   data=${PIO_DATA_DIR:-$root/pio-data}
   mkdir -p "$data" && cd "$data" || exit 1
   echo "run: data folder $data (the real service)"
+  echo "run: catalogue of saved threads $data/Save/index.html (open it in a browser)"
   exec "$pio_bin"
 fi
 
@@ -62,6 +63,7 @@ export PIO_UPDATE_URL=$base/pio/
 export PIO_TIME_SCALE=${PIO_TIME_SCALE:-60}
 echo "run: demo BBS at $base/ (PIO_TIME_SCALE=$PIO_TIME_SCALE)"
 echo "run: data folder $data"
+echo "run: catalogue of saved threads $data/Save/index.html (open it in a browser)"
 
 cd "$data" || exit 1
 "$pio_bin" add-board "$base/demo/" "ピオ" 2>/dev/null

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The README's run command as a newcomer meets it, without a display: the demo BBS starts,
 # Pio greets, the board table is fetched, the demo thread's page is written and its path
-# printed, and Ctrl-C (SIGINT to the whole group) stops everything cleanly.
+# printed, the catalogue lists it, and Ctrl-C (SIGINT to the whole group) stops everything cleanly.
 #   run_command_test.sh BUILD_DIR
 set -u
 build=$(cd "$1" && pwd)
@@ -30,6 +30,9 @@ wait_for "$out" "【デモ板】の板、登録したよ。" 5 || fail "the demo
 wait_for "$out" "run: saved page $work/data/Save/ピオのデモスレ　画像もあるよ/index.html" 90 ||
   fail "the demo thread's page path was not printed"
 [ -s "$work/data/Save/ピオのデモスレ　画像もあるよ/index.html" ] || fail "the printed page does not exist"
+grep -qF "run: catalogue of saved threads $work/data/Save/index.html" "$out" || fail "the catalogue's path was not printed"
+# The running program keeps the catalogue: the demo thread is listed once its page is written.
+wait_for "$work/data/Save/index.html" ">ピオのデモスレ　画像もあるよ</a>" 30 || fail "the catalogue does not list the demo thread"
 
 kill -INT -- -"$pid"
 for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
