@@ -8,8 +8,10 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/console_commands.h"
 #include "app/thread_queue.h"
 #include "archive/archive_dialog.h"
 #include "archive/archive_jobs.h"
@@ -21,6 +23,7 @@
 #include "store/data_file.h"
 #include "store/records.h"
 #include "support/recording_ui.h"
+#include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
 
 namespace pio {
@@ -305,6 +308,45 @@ TEST_F(Catalogue, AThreadTitledLikeTheCatalogueStillGetsAFolder) {
   WriteThreadPage(h, "<dt>1</dt>\r\n", PAGE_BE);
   EXPECT_TRUE(fs::is_regular_file("Save/index.html"));
   EXPECT_EQ(CatalogueEntries().size(), 1u);
+}
+
+TEST_F(Catalogue, PagesWrittenFromSeveralThreadsAtOnceAreAllListed) {
+  ASSERT_EQ(RebuildCatalogue(), 0u);
+  constexpr int kWriters = 4, kPages = 15;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([w] {
+      for (int i = 0; i < kPages; ++i)
+        Write({"w" + std::to_string(w) + "_" + std::to_string(i), "t", "news", i % 3, i + 1, {"0001_1.jpg"}});
+    });
+  // Meanwhile the commander deletes skipped threads, as the archive dialog asks.
+  std::thread commander([] {
+    for (int i = 0; i < 5; ++i) DeleteSkippedFolders();
+  });
+  for (std::thread& t : writers) t.join();
+  commander.join();
+  std::map<std::string, std::string> kept = RowsInFile();
+  std::vector<CatalogueEntry> entries = CatalogueEntries();
+  RebuildCatalogue();
+  EXPECT_EQ(kept, RowsInFile());
+  EXPECT_EQ(entries.size(), CatalogueEntries().size());
+  EXPECT_GE(kept.size(), static_cast<std::size_t>(kWriters * kPages * 2 / 3));
+}
+
+// pio catalogue: rebuilds, says so and prints the path; a folder in the catalogue's place (a
+// thread saved under that name before there was a catalogue) is left alone and reported.
+TEST_F(Catalogue, ConsoleCommandRebuildsOrSaysWhyNot) {
+  Write({"one", "1", "news", PAGE_BE, 1, {}});
+  test::TakeLog();
+  EXPECT_EQ(ConsoleCatalogue(), 0);
+  EXPECT_EQ(test::TakeLog(), "マスター、保存スレの一覧を作り直しました。全部で1件です。\r\n");
+  EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"one", "live"}}));
+
+  fs::remove("Save/index.html");
+  WriteNative("Save/index.html/index.html", "<html>an old thread folder of that name</html>");
+  EXPECT_EQ(ConsoleCatalogue(), 1);
+  EXPECT_EQ(test::TakeLog(), "マスター、保存スレの一覧が書けませんでした。\r\n");
+  EXPECT_EQ(ReadNative("Save/index.html/index.html"), "<html>an old thread folder of that name</html>");
 }
 
 // With PIO_CATALOGUE_OUT set to a folder, leaves <folder>/Save with program-written pages in
