@@ -27,12 +27,14 @@ std::mutex g_mutex;
 bool g_built = false;
 std::map<std::string, Kept> g_kept;
 
-// The board name of the information line: the text of the first link after the title.
+// The board name of the information line: the text of the link after "関連リンク" (the
+// sentence of every state ends with it), looked for behind the title and the page's script.
 std::string BoardOf(const std::string& page) {
-  static const std::string title_end = "</title>", link = "\" target=\"_blank\">", link_end = "</a>";
+  static const std::string title_end = "</title>", lead = "関連リンク", link = "\" target=\"_blank\">",
+                           link_end = "</a>";
   std::size_t at = page.find(title_end);
-  if (at == std::string::npos) return {};
-  at = page.find(link, at);
+  if (at != std::string::npos) at = page.find(lead, at);
+  if (at != std::string::npos) at = page.find(link, at);
   if (at == std::string::npos) return {};
   at += link.size();
   std::size_t end = page.find(link_end, at);
