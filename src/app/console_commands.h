@@ -1,7 +1,8 @@
-// Registering without windows: the `pio` subcommands. Each runs the same code as the dialog or
-// menu item, so what the character says reaches the console (the console UI is set up with the
-// main and debug windows before these run, and no worker is running). Each returns the exit
-// status: 0 on success, 1 otherwise.
+// Registering without windows: the `pio` subcommands' dialog steps. Each runs the same code as
+// the dialog or menu item, on the main thread, so what the character says reaches whoever
+// asked (the front end has loaded the settings and the tracked list and runs the commander
+// before these run, and saves what changed afterwards). Each returns the exit status: 0 on
+// success, 1 otherwise.
 #pragma once
 #include <string>
 #include <vector>
@@ -14,5 +15,15 @@ int ConsoleAddBoard(const std::vector<std::string>& args);
 int ConsoleAddThread(const std::vector<std::string>& args);
 // pio update-ng
 int ConsoleUpdateNg();
+
+// Arguments arrive in the terminal's UTF-8; the program works in Shift_JIS. False when one
+// holds a character Shift_JIS cannot (it would become "?" and change the meaning).
+bool SjisArgs(const std::vector<std::string>& utf8, std::vector<std::string>& sjis);
+
+// A command's own remarks that are not the character's (usage lines, UTF-8, ending in "\n"):
+// the caller's standard error. The front end routes them to whoever ran the command.
+void CommandError(const std::string& utf8_text);
+using CommandErrorSink = void (*)(const std::string& utf8_text);
+void SetCommandErrorSink(CommandErrorSink sink);  // nullptr: this process's standard error
 
 }  // namespace pio

@@ -1,7 +1,6 @@
 // `pio add-board` and `pio add-thread`: the registration dialogs' own logic, with the dialog's
 // controls filled from the command line and the commander's share of the work (board list,
 // lookups, title fetch) done in line, since no worker runs for a subcommand.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,13 +10,11 @@
 #include "boards/board_dialog.h"
 #include "boards/board_jobs.h"
 #include "boards/thread_dialog.h"
-#include "platform/encoding.h"
 #include "platform/fs.h"
 #include "store/board_list.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/records.h"
-#include "store/tracked_list.h"
 #include "ui/model.h"
 
 namespace pio {
@@ -26,7 +23,7 @@ namespace {
 using ui::Slot;
 
 int Usage(const char* usage) {
-  std::fprintf(stderr, "usage: %s\n", usage);
+  CommandError(std::string("usage: ") + usage + "\n");
   return 1;
 }
 
@@ -45,24 +42,12 @@ void EnsureBoardList() {
 
 bool FitsWordField(const std::string& word) { return FixedRecord::Fits(board_record::keywords[0], word); }
 
-// Arguments arrive in the terminal's UTF-8; the program works in Shift_JIS. A character that
-// Shift_JIS cannot hold would become "?" and change the meaning: refused.
-bool ToSjis(const std::vector<std::string>& utf8, std::vector<std::string>& sjis) {
-  sjis.clear();
-  for (const std::string& a : utf8) {
-    std::string s = platform::SjisFromUtf8(a);
-    if (platform::Utf8FromSjis(s) != a) return false;
-    sjis.push_back(s);
-  }
-  return true;
-}
-
 }  // namespace
 
 int ConsoleAddBoard(const std::vector<std::string>& utf8_args) {
   static const char* const kUsage = "pio add-board URL KEYWORD1 [KEYWORD2..4] [--ng WORD1 [WORD2]]";
   std::vector<std::string> args;
-  if (!ToSjis(utf8_args, args)) return Usage(kUsage);
+  if (!SjisArgs(utf8_args, args)) return Usage(kUsage);
   std::vector<std::string> keywords, ng_words;
   bool in_ng = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -93,10 +78,9 @@ int ConsoleAddBoard(const std::vector<std::string>& utf8_args) {
 
 int ConsoleAddThread(const std::vector<std::string>& utf8_args) {
   std::vector<std::string> args;
-  if (!ToSjis(utf8_args, args) || args.size() != 1 || args[0].empty()) return Usage("pio add-thread URL");
+  if (!SjisArgs(utf8_args, args) || args.size() != 1 || args[0].empty()) return Usage("pio add-thread URL");
 
   CreateDataFolders();
-  LoadTrackedList();
   EnsureBoardList();
   OpenForm(Slot::Sure, ThreadDialogForm());
   ui::Ui& ui = ui::TheUi();
@@ -104,8 +88,6 @@ int ConsoleAddThread(const std::vector<std::string>& utf8_args) {
   FetchThreadTitle();
 
   if (!RegisterThread()) return 1;
-  // The commander would save the list at its next periodic job; none runs here.
-  SaveTrackedList();
   AppendLog("【" + ui.GetText(Slot::Sure, sure_dialog::kTitle) + "】、追跡するね。\r\n");
   return 0;
 }

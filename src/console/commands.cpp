@@ -1,0 +1,110 @@
+// The table of console commands and the steps that are one menu item each.
+#include <vector>
+
+#include "app/console_commands.h"
+#include "app/shell.h"
+#include "boards/board_jobs.h"
+#include "command_steps.h"
+#include "platform/fs.h"
+#include "store/data_file.h"
+#include "ui/ui.h"
+
+namespace pio {
+namespace {
+
+// Main-menu items.
+constexpr int kMenuBoardMoves = 1044, kMenuVersionCheck = 1048;
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+int AddBoardStep(CommandContext& c) { return ConsoleAddBoard(c.args); }
+int AddThreadStep(CommandContext& c) { return ConsoleAddThread(c.args); }
+
+int UpdateNgStep(CommandContext& c) {
+  if (!c.args.empty()) return UsageError("pio update-ng");
+  return ConsoleUpdateNg();
+}
+
+int ReloadBoardsStep(CommandContext& c) {
+  if (!c.args.empty()) return UsageError("pio reload-boards");
+  OnMainCommand(kMenuBoardMoves);
+  c.finish = [&c] {
+    if (!platform::FileExists(DataPath(FOLDER_CACHE, "ita.bbs"))) {
+      c.reply.out += "マスター、板一覧を取ってこれなかったよ。。。\r\n";
+      c.status = 1;
+      return;
+    }
+    c.reply.out += "板一覧を読み直して、移転した板も追いかけたよ。\r\n";
+  };
+  return 0;
+}
+
+int FollowMovesStep(CommandContext& c) {
+  if (!c.args.empty()) return UsageError("pio follow-moves");
+  if (!c.OnCommander([] { ApplyBoardMoves(); })) return 1;
+  c.finish = [&c] {
+    if (!platform::FileExists(DataPath(FOLDER_CACHE, "ita.bbs"))) {
+      c.reply.out += "マスター、板一覧が無いから、移転先がわからないよ。先に reload-boards してね。\r\n";
+      c.status = 1;
+      return;
+    }
+    c.reply.out += "移転した板、追いかけたよ。\r\n";
+  };
+  return 0;
+}
+
+int CheckUpdateStep(CommandContext& c) {
+  if (!c.args.empty()) return UsageError("pio check-update");
+  OnMainCommand(kMenuVersionCheck);
+  c.finish = [&c] {
+    bool warned = false, offered = false;
+    for (unsigned type : c.reply.boxes) {
+      warned = warned || (type & ui::MB_ICONWARNING_) == ui::MB_ICONWARNING_;
+      offered = offered || type == ui::MB_YESNO_;
+    }
+    if (warned || !Contains(c.reply.out, "ダウンロードURL：")) {
+      if (!warned) c.reply.out += "マスター、バージョン情報を取ってこれなかったよ。。。\r\n";
+      c.status = 1;
+      return;
+    }
+    // Only the Windows program can swap its own executable.
+    if (offered) c.reply.out += "このピオは自分では入れ替わらないから、新しいのはマスターが入れてね。\r\n";
+  };
+  return 0;
+}
+
+// New commands: one line each, in the order of `pio --help`.
+const std::vector<Command> kCommands = {
+    {"list", "pio list boards|threads|cache", "what the main list shows in that view, numbered, with the count",
+     true, ListStep},
+    {"remove", "pio remove boards|threads|cache N", "delete line N of that list, as the Delete button does", true,
+     RemoveStep},
+    {"add-board", "pio add-board URL KEYWORD1 [KEYWORD2..4] [--ng WORD1 [WORD2]]",
+     "register a board to search for new threads", true, AddBoardStep},
+    {"add-thread", "pio add-thread URL", "track a thread", true, AddThreadStep},
+    {"reload-boards", "pio reload-boards", "fetch the board table again, then follow board moves", true,
+     ReloadBoardsStep},
+    {"follow-moves", "pio follow-moves", "point the records of moved boards at their new address", true,
+     FollowMovesStep},
+    {"options", "pio options [--handle H] [--trip T] [--love-call on|off] [--save-dat on|off] [--archive DIR]",
+     "show the options, or change them as the options dialog does", true, OptionsStep},
+    {"archive",
+     "pio archive move-fallen | delete-short [20] | delete-skipped | delete-without-images | delete-word WORD",
+     "tidy Save/ as the archive dialog's five buttons do", true, ArchiveStep},
+    {"update-ng", "pio update-ng", "register the sizes of the pictures in NG/", true, UpdateNgStep},
+    {"check-update", "pio check-update", "ask whether a newer version exists (never replaces itself)", true,
+     CheckUpdateStep},
+    {"about", "pio about", "name and version", false, AboutStep},
+    {"status", "pio status", "whether a resident runs here, since when, and what it is doing", false, StatusStep},
+};
+
+}  // namespace
+
+int UsageError(const char* usage) {
+  CommandError(std::string("usage: ") + usage + "\n");
+  return 1;
+}
+
+const std::vector<Command>& Commands() { return kCommands; }
+
+}  // namespace pio
