@@ -4,15 +4,21 @@
 // before these run, and saves what changed afterwards). Each returns the exit status: 0 on
 // success, 1 otherwise.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace pio {
 
+// The rest of a step that waits for the commander: the front end runs it on the main thread
+// once the commander has done everything the step posted, and takes its exit status.
+using ConsoleThen = std::function<int()>;
+
 // pio add-board URL KEYWORD1 [KEYWORD2..4] [--ng WORD1 [WORD2]]   (args: everything after "add-board")
-int ConsoleAddBoard(const std::vector<std::string>& args);
-// pio add-thread URL
-int ConsoleAddThread(const std::vector<std::string>& args);
+// Fills the dialog and asks the commander for the board's title; `then` presses "登録！".
+int ConsoleAddBoard(const std::vector<std::string>& args, ConsoleThen& then);
+// pio add-thread URL. Fills the dialog and asks for the title; `then` presses "登録！".
+int ConsoleAddThread(const std::vector<std::string>& args, ConsoleThen& then);
 // pio update-ng
 int ConsoleUpdateNg();
 

@@ -26,6 +26,7 @@ struct Run {
   EndMark* end;
   std::function<void()> end_call;
   bool stepped = false;
+  bool refused = false;
 };
 
 std::string Utf8Lines(const std::string& sjis) {
@@ -35,14 +36,39 @@ std::string Utf8Lines(const std::string& sjis) {
   return out;
 }
 
-// Main thread.
+// Main thread: the step, or the rest of it; then the end mark behind what it posted.
 void RunStep(Run& run) {
-  run.stepped = true;
+  // After a close request the helpers are leaving and the last save may be done: a change
+  // now could be lost.
+  if (stop_requested.load()) {
+    run.refused = true;
+    return;
+  }
   ConsoleUi::MarkAnsweringThread();
   CommandContext& ctx = *run.ctx;
-  ctx.status = run.command->step(ctx);
+  if (!run.stepped) {
+    run.stepped = true;
+    ctx.status = run.command->step(ctx);
+  } else {
+    ConsoleThen then = std::move(ctx.then);
+    ctx.then = nullptr;
+    ctx.status = then();
+  }
+  {
+    std::lock_guard<std::mutex> lock(run.end->mu);
+    run.end->done = false;
+  }
   run.end->posted =
       PostToWorker(Worker::NagatoYuki, TM_CONSOLE_CALL, reinterpret_cast<std::uintptr_t>(&run.end_call));
+}
+
+// Waits until the commander has run everything posted before the end mark.
+void WaitForCommander(EndMark& end) {
+  if (!end.posted) return;
+  std::unique_lock<std::mutex> lock(end.mu);
+  // A commander that leaves its loop drops what is still queued: stop waiting then.
+  while (!end.cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return end.done; }))
+    if (!WorkerQueue(Worker::NagatoYuki)) break;
 }
 
 }  // namespace
@@ -61,11 +87,10 @@ const Command* FindCommand(const std::string& name) {
 CommandAnswer RunCommand(ConsoleUi& ui, const Command& command, const std::vector<std::string>& args,
                          bool resident) {
   CommandReply reply;
-  CommandContext ctx{args, ui, reply, resident, 0, nullptr, {}};
+  CommandContext ctx{args, ui, reply, resident, 0, nullptr, nullptr, {}};
   EndMark end;
-  Run run{&ctx, &command, &end, nullptr, false};
+  Run run{&ctx, &command, &end, nullptr};
   run.end_call = [&end] {
-    ConsoleUi::MarkAnsweringThread();
     std::lock_guard<std::mutex> lock(end.mu);
     end.done = true;
     end.cv.notify_all();
@@ -73,18 +98,15 @@ CommandAnswer RunCommand(ConsoleUi& ui, const Command& command, const std::vecto
   // The commander answers too: marked before the step can post it anything.
   std::function<void()> mark = [] { ConsoleUi::MarkAnsweringThread(); };
   ui.BeginReply(&reply);
-  bool commander = PostToWorker(Worker::NagatoYuki, TM_CONSOLE_CALL, reinterpret_cast<std::uintptr_t>(&mark));
-  ui.SendMain(AM_CONSOLE_COMMAND, reinterpret_cast<std::uintptr_t>(&run), 0);
-  if (commander && end.posted) {
-    std::unique_lock<std::mutex> lock(end.mu);
-    // A commander that leaves its loop drops what is still queued: stop waiting then.
-    while (!end.cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return end.done; }))
-      if (!WorkerQueue(Worker::NagatoYuki)) break;
-  }
+  PostToWorker(Worker::NagatoYuki, TM_CONSOLE_CALL, reinterpret_cast<std::uintptr_t>(&mark));
+  do {
+    ui.SendMain(AM_CONSOLE_COMMAND, reinterpret_cast<std::uintptr_t>(&run), 0);
+    WaitForCommander(end);
+  } while (run.stepped && !run.refused && ctx.then);
   // Boxes the commander posted to the main thread come before this.
   ui.SendMain(AM_CONSOLE_FENCE, 0, 0);
   ui.EndReply();
-  if (!run.stepped) {
+  if (!run.stepped || run.refused) {
     reply.out += "マスター、ピオはもう終わるところだから、今は受け付けられないよ。\r\n";
     ctx.status = 1;
   } else if (ctx.finish) {

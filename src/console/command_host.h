@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console_commands.h"
 #include "command_channel.h"
 #include "console_ui.h"
 
@@ -24,6 +25,9 @@ struct CommandContext {
   CommandReply& reply;
   bool resident;  // run by a resident (else by a one-shot run)
   int status = 0;
+  // Set by a step that waits for the commander: the rest of the step, run on the main thread
+  // once the commander has done what was posted; it may set `then` again.
+  ConsoleThen then;
   // Runs on the caller's thread once the step and all it queued are done; may change
   // `status` and add to `reply.out` (Shift_JIS).
   std::function<void()> finish;

@@ -17,8 +17,8 @@ constexpr int kMenuBoardMoves = 1044, kMenuVersionCheck = 1048;
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-int AddBoardStep(CommandContext& c) { return ConsoleAddBoard(c.args); }
-int AddThreadStep(CommandContext& c) { return ConsoleAddThread(c.args); }
+int AddBoardStep(CommandContext& c) { return ConsoleAddBoard(c.args, c.then); }
+int AddThreadStep(CommandContext& c) { return ConsoleAddThread(c.args, c.then); }
 
 int UpdateNgStep(CommandContext& c) {
   if (!c.args.empty()) return UsageError("pio update-ng");
