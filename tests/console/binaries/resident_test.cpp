@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -340,6 +341,103 @@ TEST_F(ResidentTest, OptionsAndArchiveGiveTheDialogsAnswers) {
   }
 }
 
+// The version reply record: "PIO\0", the version, the message and the download address.
+std::string VersionReply(int version, const std::string& message) {
+  std::string r(208, '\0');
+  r.replace(0, 3, "PIO");
+  r[4] = static_cast<char>(version & 0xFF);
+  r[5] = static_cast<char>(version >> 8);
+  r.replace(6, message.size(), message);
+  r.replace(107, 9, "http://x/");
+  return r;
+}
+
+// The version check reports; this build never fetches or starts a new executable.
+TEST_F(ResidentTest, CheckUpdateReportsAndNeverReplacesItself) {
+  setenv("PIO_UPDATE_URL", bbs_.Url("/pio/").c_str(), 1);
+  struct Case {
+    int version;  // 0: an error page instead of the reply; -1: no server at all
+    int status;
+    std::vector<const char*> says;
+  };
+  const std::vector<Case> cases = {
+      {16, 0, {"バージョンアップチェック\n", "バージョンアップ必要無し。\n", "ダウンロードURL：\nhttp://x/\n"}},
+      {17, 0, {"[17] 新しいピオです", "このピオは自分では入れ替わらないから、新しいのはマスターが入れてね。"}},
+      {0, 1, {"[ピオ] データ取得失敗。"}},
+      {-1, 1, {"マスター、バージョン情報を取ってこれなかったよ。。。"}},
+  };
+  for (bool with_resident : {false, true}) {
+    SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
+    setenv("PIO_UPDATE_URL", bbs_.Url("/pio/").c_str(), 1);
+    std::unique_ptr<Resident> resident;
+    if (with_resident) {
+      resident = std::make_unique<Resident>();
+      ASSERT_TRUE(resident->Up()) << resident->out();
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.version);
+      if (c.version > 0)
+        bbs_.SetBody("/pio/pio.up", VersionReply(c.version, "新しいピオです"), "application/octet-stream");
+      else
+        bbs_.Remove("/pio/pio.up");
+      // The command's process reads the address; a resident asks with its own.
+      setenv("PIO_UPDATE_URL", c.version < 0 && !with_resident ? "http://127.0.0.1:9/pio/" : bbs_.Url("/pio/").c_str(), 1);
+      if (c.version < 0 && with_resident) continue;  // the resident's address is fixed at its start
+      Result r = Pio({"check-update"});
+      EXPECT_EQ(r.status, c.status) << r.out << r.err;
+      for (const char* part : c.says) EXPECT_TRUE(Has(r.out, part)) << part << "\n" << r.out;
+    }
+    if (resident) {
+      EXPECT_EQ(resident->Stop(), 0);
+    }
+  }
+  EXPECT_EQ(bbs_.RequestCount("/pio/n.exe"), 0u);
+  EXPECT_FALSE(ExistsNative("Pio_new.exe"));
+  unsetenv("PIO_UPDATE_URL");
+}
+
+// A board that moved in the board table: its record follows after reload-boards.
+TEST_F(ResidentTest, ReloadBoardsFollowsAMovedBoard) {
+  for (bool with_resident : {false, true}) {
+    SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
+    ScratchDir folder;
+    bbs_.SetBody("/bbstable.html",
+                 "<HTML>【<B>地震</B>】<BR><A HREF=" + bbs_.Url("/news/") + ">ニュース速報</A><br></HTML>",
+                 "text/html");
+    ASSERT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("見つかる")}).status, 0);
+    std::string record;
+    for (const auto& e : fs::directory_iterator("Cache"))
+      if (e.path().extension() == ".ita") record = e.path().string();
+    ASSERT_FALSE(record.empty());
+    std::unique_ptr<Resident> resident;
+    if (with_resident) {
+      resident = std::make_unique<Resident>();
+      ASSERT_TRUE(resident->Up()) << resident->out();
+    }
+    bbs_.SetBody("/bbstable.html",
+                 "<HTML>【<B>地震</B>】<BR><A HREF=" + bbs_.Url("/news2/") + ">ニュース速報</A><br></HTML>",
+                 "text/html");
+    // The board table on disk still has the old address: nothing to follow yet.
+    Result r = Pio({"follow-moves"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "移転した板、追いかけたよ。")) << r.out;
+    EXPECT_FALSE(Has(ReadNative(record), "/news2/"));
+    r = Pio({"reload-boards"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "板移転の処理\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "板一覧を読み直して、移転した板も追いかけたよ。")) << r.out;
+    EXPECT_TRUE(Has(ReadNative(record), bbs_.Url("/news2/subject.txt"))) << ReadNative(record);
+    if (resident) {
+      EXPECT_EQ(resident->Stop(), 0);
+    }
+    // Without a board table there is nowhere to follow to.
+    fs::remove("Cache/ita.bbs");
+    r = Pio({"follow-moves"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.out, "板一覧が無いから")) << r.out;
+  }
+}
+
 TEST_F(ResidentTest, ClosedOutputLeavesTheResidentRunningAndSaving) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -357,6 +455,18 @@ TEST_F(ResidentTest, ClosedOutputLeavesTheResidentRunningAndSaving) {
   EXPECT_TRUE(Has(status.out, "マスター、ピオはここで常駐してるよ。")) << status.out;
   ASSERT_EQ(resident.Stop(), 0);
   EXPECT_EQ(ReadNative("Cache/Setting.ini").size(), 420u);
+}
+
+TEST_F(ResidentTest, QuietLeavesOnlyTheMainLog) {
+  pid_t pid = Start({"--quiet"}, "quiet");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitFor([] { return Has(Out("quiet"), "板常駐とスレ巡回の開始..."); })) << Out("quiet");
+  // A command answered proves the helpers run.
+  EXPECT_EQ(Pio({"list", "boards"}).status, 0);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(Wait(pid), 0);
+  EXPECT_TRUE(Has(Out("quiet"), "全処理終了")) << Out("quiet");
+  EXPECT_EQ(Err("quiet"), "");
 }
 
 TEST_F(ResidentTest, EveryCommandHasItsOwnHelp) {
