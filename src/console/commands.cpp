@@ -25,31 +25,28 @@ int UpdateNgStep(CommandContext& c) {
   return ConsoleUpdateNg();
 }
 
+// Board moves need the board table on disk; `said` is the answer when it is there.
+void AnswerWithBoardTable(CommandContext& c, const char* missing, const char* said) {
+  c.finish = [&c, missing, said] {
+    bool have = platform::FileExists(DataPath(FOLDER_CACHE, "ita.bbs"));
+    c.reply.out += have ? said : missing;
+    if (!have) c.status = 1;
+  };
+}
+
 int ReloadBoardsStep(CommandContext& c) {
   if (!c.args.empty()) return UsageError("pio reload-boards");
   OnMainCommand(kMenuBoardMoves);
-  c.finish = [&c] {
-    if (!platform::FileExists(DataPath(FOLDER_CACHE, "ita.bbs"))) {
-      c.reply.out += "マスター、板一覧を取ってこれなかったよ。。。\r\n";
-      c.status = 1;
-      return;
-    }
-    c.reply.out += "板一覧を読み直して、移転した板も追いかけたよ。\r\n";
-  };
+  AnswerWithBoardTable(c, "マスター、板一覧を取ってこれなかったよ。。。\r\n",
+                       "板一覧を読み直して、移転した板も追いかけたよ。\r\n");
   return 0;
 }
 
 int FollowMovesStep(CommandContext& c) {
   if (!c.args.empty()) return UsageError("pio follow-moves");
   if (!c.OnCommander([] { ApplyBoardMoves(); })) return 1;
-  c.finish = [&c] {
-    if (!platform::FileExists(DataPath(FOLDER_CACHE, "ita.bbs"))) {
-      c.reply.out += "マスター、板一覧が無いから、移転先がわからないよ。先に reload-boards してね。\r\n";
-      c.status = 1;
-      return;
-    }
-    c.reply.out += "移転した板、追いかけたよ。\r\n";
-  };
+  AnswerWithBoardTable(c, "マスター、板一覧が無いから、移転先がわからないよ。先に reload-boards してね。\r\n",
+                       "移転した板、追いかけたよ。\r\n");
   return 0;
 }
 

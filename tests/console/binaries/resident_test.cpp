@@ -1,10 +1,8 @@
 // The console program as a resident, run as a real process in a scratch data folder: one
 // resident per folder, subcommands handed to it (and run on their own without one), the
 // files after its shutdown, its signals, and the commands' answers.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +19,7 @@
 #include "platform/encoding.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"
-
-extern char** environ;
+#include "support/spawn.h"
 
 namespace pio::test {
 namespace {
@@ -45,22 +42,7 @@ bool WaitFor(const std::function<bool()>& done) {
 // Starts pio with stdout and stderr going to logs/NAME.out and .err (outside the data folders).
 pid_t Start(const std::vector<std::string>& args, const std::string& name, int stdout_fd = -1) {
   fs::create_directories("logs");
-  std::vector<std::string> all{PIO_BINARY_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (stdout_fd >= 0)
-    posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
-  else
-    posix_spawn_file_actions_addopen(&actions, 1, ("logs/" + name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, ("logs/" + name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return SpawnProgram(PIO_BINARY_PATH, args, "logs/" + name + ".out", "logs/" + name + ".err", stdout_fd);
 }
 
 std::string Out(const std::string& name) { return S(ReadNative("logs/" + name + ".out")); }
