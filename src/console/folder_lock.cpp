@@ -21,6 +21,7 @@ int Flock(int fd, int how) {
 }  // namespace
 
 FolderLock::~FolderLock() {
+  if (turn_fd_ >= 0) ::close(turn_fd_);
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -64,6 +65,8 @@ bool FolderLock::ShareForCommand() {
     return false;
   }
   fd_ = fd;
+  turn_fd_ = ::open(kCommandLockPath, O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (turn_fd_ >= 0) Flock(turn_fd_, LOCK_EX);
   return true;
 }
 

@@ -246,6 +246,19 @@ TEST_F(ResidentTest, SubcommandsWithoutAResidentStoreTheSame) {
   ExpectRegistrationsStored();
 }
 
+// Two commands at once without a resident: each loads the tracked list and saves it at its
+// end, so run together one would save over the other's address.
+TEST_F(ResidentTest, CommandsOnTheirOwnAtOnceLoseNothing) {
+  ASSERT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("見つかる")}).status, 0);  // the board table
+  pid_t a = Start({"add-thread", Thread("3333333333")}, "a");
+  pid_t b = Start({"add-thread", Thread("4444444444")}, "b");
+  EXPECT_EQ(Wait(a), 0) << Out("a") << Err("a");
+  EXPECT_EQ(Wait(b), 0) << Out("b") << Err("b");
+  std::string urls = ReadNative("Cache/AllUrl.txt");
+  EXPECT_TRUE(Has(urls, Thread("3333333333"))) << urls;
+  EXPECT_TRUE(Has(urls, Thread("4444444444"))) << urls;
+}
+
 TEST_F(ResidentTest, StatusTellsWhetherAResidentRunsHere) {
   Result none = Pio({"status"});
   EXPECT_EQ(none.status, 0);
