@@ -93,11 +93,12 @@ bool CommandServer::Listen(const char* path) {
   // Only a resident holding the folder's lock gets here, so a socket file found is a dead
   // resident's.
   ::unlink(path);
-  // Created 0600 from the start: no moment in which another user could connect.
+  // Created for the owner only from the start (no moment in which another user could
+  // connect), then 0600: connecting needs write permission, nothing needs execute.
   mode_t old = ::umask(077);
   int rc = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   ::umask(old);
-  if (rc != 0 || ::listen(fd_, 8) != 0) {
+  if (rc != 0 || ::chmod(path, 0600) != 0 || ::listen(fd_, 8) != 0) {
     ::close(fd_);
     fd_ = -1;
     return false;

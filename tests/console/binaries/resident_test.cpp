@@ -218,6 +218,11 @@ class ResidentTest : public ::testing::Test {
 TEST_F(ResidentTest, SecondResidentIsRefusedAndTouchesNothing) {
   Resident first;
   ASSERT_TRUE(first.Up()) << first.out();
+  // Its command channel is for its own user only.
+  struct stat channel {};
+  ASSERT_EQ(::stat("Cache/pio.sock", &channel), 0);
+  EXPECT_TRUE(S_ISSOCK(channel.st_mode));
+  EXPECT_EQ(channel.st_mode & 0777, 0600u);
   std::map<std::string, std::string> before = FolderState();
   Result second = Pio({});
   EXPECT_EQ(second.status, 1);
