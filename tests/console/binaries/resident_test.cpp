@@ -264,6 +264,44 @@ TEST_F(ResidentTest, CommandsOnTheirOwnAtOnceLoseNothing) {
   EXPECT_TRUE(Has(urls, Thread("4444444444"))) << urls;
 }
 
+// The Delete button in each view, by the line `pio list` shows, with and without a resident.
+TEST_F(ResidentTest, RemoveDeletesTheListedLineInEachView) {
+  for (bool with_resident : {false, true}) {
+    SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
+    ScratchDir folder;
+    ASSERT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("見つかる")}).status, 0);
+    ASSERT_EQ(Pio({"add-thread", Thread("3333333333")}).status, 0);
+    std::unique_ptr<Resident> resident;
+    if (with_resident) {
+      resident = std::make_unique<Resident>();
+      ASSERT_TRUE(resident->Up()) << resident->out();
+    }
+    Result r = Pio({"list", "cache"});
+    EXPECT_TRUE(Has(r.out, "1: ") && Has(r.out, "全部で1件だよ。")) << r.out;
+    for (const char* view : {"cache", "boards"}) {
+      SCOPED_TRACE(view);
+      r = Pio({"remove", view, "1"});
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_TRUE(Has(r.out, "リストから消したよ。")) << r.out;
+      EXPECT_TRUE(Has(Pio({"list", view}).out, "全部で0件だよ。"));
+      r = Pio({"remove", view, "1"});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(Has(r.out, "[ピオ] 削除する項目が無いんだけど・・・?")) << r.out;
+    }
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+             {"remove", "cache", "0"}, {"remove", "cache", "x"}, {"remove", "all", "1"}, {"list", "all"}}) {
+      r = Pio(wrong);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(Has(r.err, "usage: pio " + wrong[0])) << r.err;
+    }
+    if (resident) {
+      EXPECT_EQ(resident->Stop(), 0);
+    }
+    // The board record is gone; the thread's record stays, marked to stop at its next visit.
+    for (const auto& e : fs::directory_iterator("Cache")) EXPECT_NE(e.path().extension(), ".ita");
+  }
+}
+
 TEST_F(ResidentTest, StatusTellsWhetherAResidentRunsHere) {
   Result none = Pio({"status"});
   EXPECT_EQ(none.status, 0);
