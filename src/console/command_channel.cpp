@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ namespace {
 constexpr std::uint32_t kMaxArgs = 64;
 constexpr std::uint32_t kMaxArgBytes = 64 * 1024;
 constexpr std::uint32_t kMaxAnswerBytes = 16 * 1024 * 1024;
+constexpr int kRequestSeconds = 5;
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
@@ -114,6 +116,10 @@ void CommandServer::Serve(const std::function<CommandAnswer(const std::vector<st
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return;
     }
+    // A client sends its request as soon as it is connected; one that does not must not hold
+    // the channel (commands are answered one at a time).
+    timeval wait{kRequestSeconds, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     std::uint32_t count = 0;
     std::vector<std::string> args;
     bool ok = SameUser(client) && ReadU32(client, count) && count <= kMaxArgs;

@@ -3,11 +3,14 @@
 // files after its shutdown, its signals, and the commands' answers.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -474,6 +477,22 @@ TEST_F(ResidentTest, ReloadBoardsFollowsAMovedBoard) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.out, "板一覧が無いから")) << r.out;
   }
+}
+
+// A client that connects and says nothing does not keep the channel from the next one.
+TEST_F(ResidentTest, SilentClientDoesNotHoldTheChannel) {
+  Resident resident;
+  ASSERT_TRUE(resident.Up()) << resident.out();
+  int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, "Cache/pio.sock");
+  ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  Result r = Pio({"status"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(Has(r.out, "マスター、ピオはここで常駐してるよ。")) << r.out;
+  ::close(silent);
+  EXPECT_EQ(resident.Stop(), 0);
 }
 
 TEST_F(ResidentTest, ClosedOutputLeavesTheResidentRunningAndSaving) {
