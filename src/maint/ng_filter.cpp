@@ -1,6 +1,5 @@
 #include "maint/ng_filter.h"
 
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
