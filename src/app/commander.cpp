@@ -1,6 +1,7 @@
 #include "app/commander.h"
 
 #include <atomic>
+#include <functional>
 
 #include "app/consoles.h"
 #include "app/messages.h"
@@ -182,6 +183,11 @@ bool Commander::Handle(unsigned msg, std::uintptr_t wparam, std::intptr_t) {
       Say("リストの項目削除...");
       DeleteSelected();
       Say("完了\r\n");
+      return true;
+    case TM_CONSOLE_CALL:
+      Say("端末からの指示...");
+      (*reinterpret_cast<std::function<void()>*>(wparam))();
+      Say("了解\r\n");
       return true;
     default:
       return false;

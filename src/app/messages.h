@@ -29,6 +29,9 @@ constexpr unsigned TM_REFRESH_LIST = 0x8022;
 constexpr unsigned TM_DELETE_SELECTED = 0x8023;
 constexpr unsigned TM_DISK_RETRY = 0x8026;
 constexpr unsigned TM_DELETE_IMAGELESS = 0x8027;
+// A console command's share of work for the commander: wParam points to a
+// std::function<void()> that stays alive until it has run.
+constexpr unsigned TM_CONSOLE_CALL = 0x8030;
 
 // Main-window messages.
 constexpr unsigned AM_TRAY = 0x1000;

@@ -29,20 +29,25 @@ void Queue(unsigned msg) {
 
 void StartMove() {
   std::string destination = ui::TheUi().GetText(Slot::DatDown, ad::kDestination);
-  // Only a folder can receive the thread folders.
-  if (destination.empty() || !platform::DirectoryExists(destination)) {
-    Say("指定されたフォルダが見つからないみたいなんですけど。。。");
-    return;
-  }
-  if (destination.size() > ad::kMaxDestination) {
-    Say("マスター、その移動先は長すぎてピオには覚えられないよ。。。\r\n200バイトまでの場所にしてね。");
-    return;
-  }
+  if (!AcceptArchiveDestination(destination)) return;
   Queue(TM_MOVE_DAT_FALLEN);
   ChangeSettings([&](SettingsBlock& s) { s.SetText(settings_layout::archive_folder, destination); });
 }
 
 }  // namespace
+
+bool AcceptArchiveDestination(const std::string& destination) {
+  // Only a folder can receive the thread folders.
+  if (destination.empty() || !platform::DirectoryExists(destination)) {
+    Say("指定されたフォルダが見つからないみたいなんですけど。。。");
+    return false;
+  }
+  if (destination.size() > ad::kMaxDestination) {
+    Say("マスター、その移動先は長すぎてピオには覚えられないよ。。。\r\n200バイトまでの場所にしてね。");
+    return false;
+  }
+  return true;
+}
 
 void InitArchiveDialog() {
   g_busy.store(0);

@@ -32,6 +32,9 @@ void InitArchiveDialog();
 // the commander and counts it as busy; the move is refused when its destination does not
 // exist or is too long for the settings.
 void OnArchiveButton(int control_id);
+// The move's destination check: true when `destination` may be stored as the move's
+// destination; false after telling the user why not (message box).
+bool AcceptArchiveDestination(const std::string& destination);
 // The folder picker chose `path`: the destination field gets it, ending in a separator.
 void SetPickedArchiveFolder(const std::string& path);
 // A close request (button or close box): false while operations are queued or running, after

@@ -1,6 +1,5 @@
 // pio catalogue: the catalogue of Save\ made again on demand, for a user who changed the
 // folders by hand or wants its path.
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -14,10 +13,10 @@
 
 namespace pio {
 
-int ConsoleCatalogue() {
+int ConsoleCatalogue(std::string& path_text, bool keep_following) {
   CreateDataFolders();
   const std::size_t count = RebuildCatalogue();
-  StopCatalogue();
+  if (!keep_following) StopCatalogue();
   const std::string path = DataPath(FOLDER_SAVE, kCatalogueName);
   if (!platform::FileExists(path)) {
     AppendLog("マスター、保存スレの一覧が書けませんでした。\r\n");
@@ -26,8 +25,7 @@ int ConsoleCatalogue() {
   AppendLog("マスター、保存スレの一覧を作り直しました。全部で" + NumberText(static_cast<int>(count)) + "件です。\r\n");
   std::error_code ec;
   std::filesystem::path native = std::filesystem::absolute(platform::NativePathText(path), ec);
-  std::printf("%s\n", ec ? platform::NativePathText(path).c_str() : native.string().c_str());
-  std::fflush(stdout);
+  path_text = ec ? platform::NativePathText(path) : native.string();
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/consoles.h"
+#include "archive/archive_dialog.h"
 #include "platform/encoding.h"
 #include "store/upgrade.h"
 
@@ -11,6 +12,8 @@ namespace {
 
 const char* const kPaneNames[3] = {"NagatoYuki", "TainakaRitsu", "IzumiKonata"};
 
+thread_local bool t_answering = false;
+
 int PaneIndex(int id) {
   switch (id) {
     case debug_ids::kYukiPane: return 0;
@@ -18,6 +21,12 @@ int PaneIndex(int id) {
     case debug_ids::kKonataPane: return 2;
     default: return -1;
   }
+}
+
+bool IsArchiveStatus(int id) {
+  namespace ad = archive_dialog;
+  return id == ad::kMoveStatus || id == ad::kEarlyStatus || id == ad::kSkipStatus || id == ad::kWordStatus ||
+         id == ad::kImagelessStatus;
 }
 
 std::string WithoutCr(const std::string& s) {
@@ -30,12 +39,17 @@ std::string WithoutCr(const std::string& s) {
 
 }  // namespace
 
+CommandReply* ConsoleUi::Gathering() { return t_answering ? reply_ : nullptr; }
+
 void ConsoleUi::AppendText(ui::Slot slot, int id, const std::string& text) {
   if (!WindowExists(slot)) return;
   UiModel::AppendText(slot, id, text);
   if (slot == ui::Slot::Main && id == main_ids::kLog) {
-    std::string out = WithoutCr(platform::Utf8FromSjis(text));
     std::lock_guard<std::mutex> lock(print_mu_);
+    if (CommandReply* r = Gathering()) r->out += text;
+    if (!echo_log_) return;
+    std::string out = WithoutCr(platform::Utf8FromSjis(text));
+    // A closed stdout (`pio | head`) fails the write; the program carries on.
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
     if (!out.empty()) log_open_line_ = out.back() != '\n';
@@ -49,6 +63,8 @@ void ConsoleUi::SetText(ui::Slot slot, int id, const std::string& text) {
   UiModel::SetText(slot, id, text);
   // A pane set from outside starts a new line on the console too.
   if (slot == ui::Slot::Show && PaneIndex(id) >= 0 && !text.empty()) PaneText(PaneIndex(id), text);
+  // The archive dialog's status lines are the archive commands' progress.
+  if (slot == ui::Slot::DatDown && IsArchiveStatus(id)) Reply(text + "\r\n");
 }
 
 void ConsoleUi::PaneText(int pane, const std::string& text) {
@@ -57,8 +73,11 @@ void ConsoleUi::PaneText(int pane, const std::string& text) {
   line += WithoutCr(text);
   std::size_t nl;
   while ((nl = line.find('\n')) != std::string::npos) {
-    std::string out = std::string(kPaneNames[pane]) + ": " + platform::Utf8FromSjis(line.substr(0, nl)) + "\n";
-    std::fwrite(out.data(), 1, out.size(), stderr);
+    last_pane_lines_[pane] = line.substr(0, nl);
+    if (print_panes_) {
+      std::string out = std::string(kPaneNames[pane]) + ": " + platform::Utf8FromSjis(line.substr(0, nl)) + "\n";
+      std::fwrite(out.data(), 1, out.size(), stderr);
+    }
     line.erase(0, nl + 1);
   }
   std::fflush(stderr);
@@ -66,8 +85,13 @@ void ConsoleUi::PaneText(int pane, const std::string& text) {
 
 int ConsoleUi::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
   UiModel::MessageBox(text, caption, type);
-  std::string out = "\n[" + platform::Utf8FromSjis(caption) + "] " + WithoutCr(platform::Utf8FromSjis(text)) + "\n";
   std::lock_guard<std::mutex> lock(print_mu_);
+  if (CommandReply* r = Gathering()) {
+    r->out += "[" + caption + "] " + text + "\r\n";
+    r->boxes.push_back(type);
+  }
+  if (!echo_log_) return 0;
+  std::string out = "\n[" + platform::Utf8FromSjis(caption) + "] " + WithoutCr(platform::Utf8FromSjis(text)) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
   log_open_line_ = false;
@@ -83,7 +107,7 @@ int ConsoleUi::ShowDialog(const std::string& name) {
 
 void ConsoleUi::Flush() {
   std::lock_guard<std::mutex> lock(print_mu_);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 3 && print_panes_; ++i) {
     if (pane_lines_[i].empty()) continue;
     std::string out = std::string(kPaneNames[i]) + ": " + platform::Utf8FromSjis(pane_lines_[i]) + "\n";
     std::fwrite(out.data(), 1, out.size(), stderr);
@@ -93,6 +117,40 @@ void ConsoleUi::Flush() {
   log_open_line_ = false;
   std::fflush(stdout);
   std::fflush(stderr);
+}
+
+void ConsoleUi::BeginReply(CommandReply* reply) {
+  std::lock_guard<std::mutex> lock(print_mu_);
+  reply_ = reply;
+}
+
+void ConsoleUi::EndReply() {
+  std::lock_guard<std::mutex> lock(print_mu_);
+  reply_ = nullptr;
+}
+
+void ConsoleUi::MarkAnsweringThread() { t_answering = true; }
+
+void ConsoleUi::Reply(const std::string& sjis) {
+  std::lock_guard<std::mutex> lock(print_mu_);
+  if (CommandReply* r = Gathering()) r->out += sjis;
+}
+
+void ConsoleUi::Error(const std::string& utf8) {
+  {
+    std::lock_guard<std::mutex> lock(print_mu_);
+    if (CommandReply* r = Gathering()) {
+      r->err += utf8;
+      return;
+    }
+  }
+  std::fputs(utf8.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+std::string ConsoleUi::LastPaneLine(int pane) {
+  std::lock_guard<std::mutex> lock(print_mu_);
+  return last_pane_lines_[pane];
 }
 
 }  // namespace pio

@@ -1,9 +1,12 @@
 // `pio`: the resident program with a console instead of windows. Run it from the data root.
+// One resident per data folder; a subcommand beside a resident is handed to it, otherwise it
+// runs on its own.
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
-#include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,75 +15,163 @@
 #include "app/messages.h"
 #include "app/runtime.h"
 #include "app/shell.h"
+#include "app/workers.h"
+#include "command_channel.h"
+#include "command_host.h"
+#include "command_steps.h"
 #include "console_ui.h"
+#include "folder_lock.h"
+#include "maint/maint_jobs.h"
+#include "platform/encoding.h"
+#include "store/settings.h"
+#include "store/tracked_list.h"
 #include "ui/windows.h"
 
 namespace {
 
-struct Subcommand {
-  const char* name;
-  const char* usage;
-  int (*run)(const std::vector<std::string>& args);
-};
-
-const Subcommand kSubcommands[] = {
-    {"add-board", "pio add-board URL KEYWORD1 [KEYWORD2..4] [--ng WORD1 [WORD2]]",
-     [](const std::vector<std::string>& a) { return pio::ConsoleAddBoard(a); }},
-    {"add-thread", "pio add-thread URL", [](const std::vector<std::string>& a) { return pio::ConsoleAddThread(a); }},
-    {"update-ng", "pio update-ng", [](const std::vector<std::string>&) { return pio::ConsoleUpdateNg(); }},
-    {"catalogue", "pio catalogue", [](const std::vector<std::string>&) { return pio::ConsoleCatalogue(); }},
-};
+pio::ConsoleUi* g_ui = nullptr;
 
 void PrintHelp(std::FILE* out) {
   std::fputs(
-      "usage: pio                 run the resident program until SIGINT or SIGTERM\n"
-      "                           (run it from the folder that holds Cache/, Save/ and NG/)\n",
+      "usage: pio [--quiet]         run the resident program until SIGINT, SIGTERM or SIGHUP\n"
+      "                             (run it from the folder that holds Cache/, Save/ and NG/;\n"
+      "                             --quiet leaves only the main log, without the helpers' lines)\n",
       out);
-  for (const Subcommand& s : kSubcommands) std::fprintf(out, "       %s\n", s.usage);
-  std::fputs("       pio --help\n", out);
+  for (const pio::Command& c : pio::Commands()) std::fprintf(out, "       %s\n           %s\n", c.usage, c.summary);
+  std::fputs(
+      "       pio COMMAND --help\n"
+      "       pio --help\n"
+      "A command run beside a resident in the same folder is handed to it.\n",
+      out);
 }
 
-pio::ConsoleUi* MakeUi() {
-  // Never destroyed: threads may still reach it while the process ends.
-  auto* ui = new pio::ConsoleUi();
+// Never destroyed: threads may still reach it while the process ends.
+pio::ConsoleUi* MakeUi(bool echo_log, bool print_panes) {
+  auto* ui = new pio::ConsoleUi(echo_log, print_panes);
   pio::ui::SetUi(ui);
   ui->CreateWindowFrom(pio::ui::Slot::Main, pio::ui::MainWindowSpec());
+  g_ui = ui;
+  pio::SetCommandErrorSink([](const std::string& text) { g_ui->Error(text); });
   return ui;
 }
 
-}  // namespace
+// The character's words in the terminal's UTF-8.
+void Say(const char* sjis) { std::fputs(pio::platform::Utf8FromSjis(sjis).c_str(), stdout); }
 
-int main(int argc, char** argv) {
-  pio::ConnectStoreToRuntime();
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty()) {
-    if (args[0] == "--help" || args[0] == "-h") {
-      PrintHelp(stdout);
-      return 0;
-    }
-    for (const Subcommand& s : kSubcommands) {
-      if (args[0] != s.name) continue;
-      pio::ConsoleUi* ui = MakeUi();
-      ui->CreateDebugWindow();
-      int rc = s.run(std::vector<std::string>(args.begin() + 1, args.end()));
-      ui->Flush();
-      return rc;
-    }
-    std::fprintf(stderr, "pio: unknown command '%s'\n", args[0].c_str());
-    PrintHelp(stderr);
-    return 2;
+int Print(const pio::CommandAnswer& answer) {
+  std::fputs(answer.out.c_str(), stdout);
+  std::fputs(answer.err.c_str(), stderr);
+  std::fflush(stdout);
+  return answer.status;
+}
+
+int HandToResident(const std::vector<std::string>& args) {
+  std::optional<pio::CommandAnswer> answer = pio::AskResident(pio::kChannelPath, args);
+  if (!answer) {
+    Say("マスター、常駐しているピオから返事が無いよ。。。\n");
+    return 1;
   }
+  return Print(*answer);
+}
 
-  // SIGINT and SIGTERM are taken by one thread and turned into a close request, so every
-  // other thread (the workers included) runs with them blocked.
+// No resident here: the command runs in this process, with a commander of its own, and what
+// it changed in the settings and the tracked list is saved at the end.
+int RunOneShot(const pio::Command& command, const std::vector<std::string>& args) {
+  pio::ConsoleUi* ui = MakeUi(false, false);
+  ui->CreateDebugWindow();
+  ui->SetHandlers(pio::HandleConsoleMessage, [](int) {});
+  std::string settings_before, tracked_before;
+  if (command.needs_store) {
+    pio::SettingsLoad loaded = pio::LoadSettings();
+    if (loaded == pio::SettingsLoad::Old) {
+      std::fprintf(stderr, "pio %s: Cache/Setting.ini is from an older version; start pio once first\n", command.name);
+      return 1;
+    }
+    if (loaded == pio::SettingsLoad::Missing)
+      pio::ChangeSettings([](pio::SettingsBlock& b) { b.SetI32(pio::settings_layout::ng_count, 0); });
+    settings_before = pio::Settings().bytes();
+    pio::LoadNgList();
+    pio::LoadTrackedList();
+    tracked_before = pio::TrackedListText();
+    pio::StartWorker(pio::Worker::NagatoYuki);
+  }
+  pio::CommandAnswer answer;
+  std::atomic<bool> done{false};
+  std::thread asker([&] {
+    answer = pio::RunCommand(*ui, command, args, false);
+    done = true;
+    ui->Wake();
+  });
+  while (!done) ui->Pump(100);
+  asker.join();
+  if (command.needs_store) {
+    pio::PostToWorker(pio::Worker::NagatoYuki, pio::WM_QUIT_MSG);
+    while (pio::running_workers.load() != 0) ui->Pump(20);
+    pio::ReleaseWorkers();
+    if (pio::TrackedListText() != tracked_before) pio::SaveTrackedList();
+    if (pio::Settings().bytes() != settings_before) pio::SaveSettings();
+  }
+  return Print(answer);
+}
+
+int RunSubcommand(const pio::Command& command, const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::printf("usage: %s\n       %s\n", command.usage, command.summary);
+    return 0;
+  }
+  pio::FolderLock lock;
+  if (!lock.ShareForCommand()) {
+    std::vector<std::string> all{command.name};
+    all.insert(all.end(), args.begin(), args.end());
+    return HandToResident(all);
+  }
+  return RunOneShot(command, args);
+}
+
+int RunResident(bool quiet) {
+  pio::FolderLock lock;
+  if (!lock.TakeForResident()) {
+    Say("マスター、このフォルダではもうピオが常駐してるよ。二人目は起動しないね。\n");
+    return 1;
+  }
+  // SIGINT, SIGTERM and SIGHUP (a closed terminal, a lost ssh session) are taken by one
+  // thread and turned into a close request, so every other thread runs with them blocked.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
+  // Started under nohup, SIGHUP stays ignored, as the user asked.
+  struct sigaction hup {};
+  if (sigaction(SIGHUP, nullptr, &hup) != 0 || hup.sa_handler != SIG_IGN) sigaddset(&stop_signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  pio::ConsoleUi* ui = MakeUi();
-  ui->SetHandlers(pio::HandleMainMessage, pio::OnMainTimer);
+  pio::ConsoleUi* ui = MakeUi(true, !quiet);
+  static std::atomic<bool> ready{false};
+  ui->SetHandlers(
+      [](unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
+        std::intptr_t r = pio::HandleConsoleMessage(msg, wparam, lparam);
+        // Commands wait for the helpers: the commander runs from here on.
+        if (msg == pio::AM_START_THREADS) ready = true;
+        return r;
+      },
+      pio::OnMainTimer);
+  pio::SetResidentSince(std::time(nullptr));
+
+  // Never destroyed, like the UI: its thread serves until the process ends.
+  auto* server = new pio::CommandServer();
+  if (server->Listen(pio::kChannelPath)) {
+    std::thread([ui, server] {
+      server->Serve([ui](const std::vector<std::string>& args) {
+        while (!ready && !ui->MainDestroyed()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const pio::Command* command = args.empty() ? nullptr : pio::FindCommand(args[0]);
+        if (!command) return pio::CommandAnswer{2, "", "pio: unknown command\n"};
+        return pio::RunCommand(*ui, *command, std::vector<std::string>(args.begin() + 1, args.end()), true);
+      });
+    }).detach();
+  } else {
+    std::fputs("pio: no command channel in Cache/; subcommands cannot reach this resident\n", stderr);
+  }
+
   std::thread([ui, stop_signals] {
     // One close request is enough: the shutdown waits for the workers however often it is
     // asked (a shell or `timeout` may deliver the same stop to the whole process group).
@@ -96,5 +187,30 @@ int main(int argc, char** argv) {
   pio::OnMainWindowCreated();
   while (!ui->MainDestroyed()) ui->Pump(1000);
   ui->Flush();
+  server->Close();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A closed output (`pio | head`) ends the printing, never the program.
+  signal(SIGPIPE, SIG_IGN);
+  pio::ConnectStoreToRuntime();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool quiet = false;
+  if (!args.empty() && args[0] == "--quiet") {
+    quiet = true;
+    args.erase(args.begin());
+  }
+  if (args.empty()) return RunResident(quiet);
+  if (args[0] == "--help" || args[0] == "-h") {
+    PrintHelp(stdout);
+    return 0;
+  }
+  if (const pio::Command* command = pio::FindCommand(args[0]))
+    return RunSubcommand(*command, std::vector<std::string>(args.begin() + 1, args.end()));
+  std::fprintf(stderr, "pio: unknown command '%s'\n", args[0].c_str());
+  PrintHelp(stderr);
+  return 2;
 }

@@ -1,6 +1,5 @@
 #include "maint/ng_filter.h"
 
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -126,14 +125,7 @@ bool IsNgSize(std::uint32_t size) {
 
 int ConsoleUpdateNg() {
   CreateDataFolders();
-  // The count lives in the settings block, so the block is loaded, updated and saved around
-  // the rebuild. A block from an older version is converted only by a full start.
-  if (LoadSettings() == SettingsLoad::Old) {
-    std::fputs("pio update-ng: Cache/Setting.ini is from an older version; start pio once first\n", stderr);
-    return 1;
-  }
   UpdateNgList();
-  SaveSettings();
   return 0;
 }
 

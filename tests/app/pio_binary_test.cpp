@@ -68,7 +68,8 @@ class PioProcess {
 };
 
 TEST(PioBinaryTest, RunsUntilSignalledThenSavesAndSaysGoodbye) {
-  for (int sig : {SIGTERM, SIGINT}) {
+  // SIGHUP: a closed terminal or a lost ssh session.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(sig);
     ScratchDir dir;
     PioProcess pio;

@@ -338,13 +338,15 @@ TEST_F(Catalogue, PagesWrittenFromSeveralThreadsAtOnceAreAllListed) {
 TEST_F(Catalogue, ConsoleCommandRebuildsOrSaysWhyNot) {
   Write({"one", "1", "news", PAGE_BE, 1, {}});
   test::TakeLog();
-  EXPECT_EQ(ConsoleCatalogue(), 0);
+  std::string path;
+  EXPECT_EQ(ConsoleCatalogue(path, false), 0);
   EXPECT_EQ(test::TakeLog(), "マスター、保存スレの一覧を作り直しました。全部で1件です。\r\n");
+  EXPECT_EQ(fs::path(path), fs::absolute("Save/index.html"));
   EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"one", "live"}}));
 
   fs::remove("Save/index.html");
   WriteNative("Save/index.html/index.html", "<html>an old thread folder of that name</html>");
-  EXPECT_EQ(ConsoleCatalogue(), 1);
+  EXPECT_EQ(ConsoleCatalogue(path, false), 1);
   EXPECT_EQ(test::TakeLog(), "マスター、保存スレの一覧が書けませんでした。\r\n");
   EXPECT_EQ(ReadNative("Save/index.html/index.html"), "<html>an old thread folder of that name</html>");
 }

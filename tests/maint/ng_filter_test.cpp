@@ -142,17 +142,19 @@ TEST_F(NgFilterTest, ChecksDuringAnUpdateSeeOneWholeList) {
   EXPECT_EQ(NgEntryCount(), 4);
 }
 
-// The console subcommand keeps the count in Cache\Setting.ini for the next start.
-TEST_F(NgFilterTest, ConsoleUpdateSavesTheCountWithTheSettings) {
+// The console subcommand changes the count in the settings block in memory: the program
+// that runs it (a resident, or `pio update-ng` on its own) saves the block, so a resident's
+// block is never overwritten from the file (tests/console/binaries check Setting.ini).
+TEST_F(NgFilterTest, ConsoleUpdateSetsTheCountInTheSettingsBlock) {
   test::WriteNative("NG/a.jpg", std::string(2000, 'a'));
   test::WriteNative("NG/b.jpg", std::string(3000, 'b'));
+  ChangeSettings([](SettingsBlock& b) { b.SetText(settings_layout::handle, "kept"); });
   EXPECT_EQ(ConsoleUpdateNg(), 0);
-  // (after the settings loader's remark that there was no Setting.ini yet)
   EXPECT_TRUE(TakeLog().ends_with("NGファイルデータ更新...2件登録。\r\n"));
 
-  std::string saved = test::ReadNative("Cache/Setting.ini");
-  ASSERT_EQ(saved.size(), settings_layout::kSize);
-  EXPECT_EQ(SettingsBlock(settings_layout::kSize, saved).I32(settings_layout::ng_count), 2);
+  EXPECT_EQ(Settings().I32(settings_layout::ng_count), 2);
+  EXPECT_EQ(Settings().Text(settings_layout::handle), "kept");
+  EXPECT_FALSE(test::ExistsNative("Cache/Setting.ini"));
   EXPECT_EQ(test::ReadNative("Cache/gyaaaaa.ng").size(), 8u);
 }
 

@@ -1,10 +1,8 @@
 // The console front end end to end: `pio add-board` and `pio add-thread` on a fresh data
 // root against the fake BBS, then the resident `pio`, which must find the board's new thread
 // and write pages for both threads into Save/.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,27 +14,14 @@
 #include "platform/encoding.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"
-
-extern char** environ;
+#include "support/spawn.h"
 
 namespace pio::test {
 namespace {
 
 // Starts the program in the current folder with stdout and stderr going to files there.
 pid_t Start(const std::vector<std::string>& args, const std::string& out_name) {
-  std::vector<std::string> all{PIO_BINARY_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (out_name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (out_name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return SpawnProgram(PIO_BINARY_PATH, args, out_name + ".out", out_name + ".err");
 }
 
 int ExitCode(pid_t pid) {

@@ -1,0 +1,33 @@
+#include "app/console_commands.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/encoding.h"
+
+namespace pio {
+namespace {
+std::atomic<CommandErrorSink> g_error_sink{nullptr};
+}  // namespace
+
+bool SjisArgs(const std::vector<std::string>& utf8, std::vector<std::string>& sjis) {
+  sjis.clear();
+  for (const std::string& a : utf8) {
+    std::string s = platform::SjisFromUtf8(a);
+    if (platform::Utf8FromSjis(s) != a) return false;
+    sjis.push_back(s);
+  }
+  return true;
+}
+
+void SetCommandErrorSink(CommandErrorSink sink) { g_error_sink.store(sink); }
+
+void CommandError(const std::string& utf8_text) {
+  if (CommandErrorSink sink = g_error_sink.load()) {
+    sink(utf8_text);
+    return;
+  }
+  std::fputs(utf8_text.c_str(), stderr);
+}
+
+}  // namespace pio

@@ -1,0 +1,119 @@
+// The table of console commands and the steps that are one menu item each.
+#include <vector>
+
+#include "app/console_commands.h"
+#include "app/shell.h"
+#include "boards/board_jobs.h"
+#include "command_steps.h"
+#include "platform/encoding.h"
+#include "platform/fs.h"
+#include "store/data_file.h"
+#include "ui/ui.h"
+
+namespace pio {
+namespace {
+
+// Main-menu items.
+constexpr int kMenuBoardMoves = 1044, kMenuVersionCheck = 1048;
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+int AddBoardStep(CommandContext& c) { return ConsoleAddBoard(c.args, c.then); }
+int AddThreadStep(CommandContext& c) { return ConsoleAddThread(c.args, c.then); }
+
+int UpdateNgStep(CommandContext& c) {
+  if (!c.args.empty()) return UsageError("pio update-ng");
+  return ConsoleUpdateNg();
+}
+
+// Board moves need the board table on disk; `said` is the answer when it is there.
+void AnswerWithBoardTable(CommandContext& c, const char* missing, const char* said) {
+  c.finish = [&c, missing, said] {
+    bool have = platform::FileExists(DataPath(FOLDER_CACHE, "ita.bbs"));
+    c.reply.out += have ? said : missing;
+    if (!have) c.status = 1;
+  };
+}
+
+int ReloadBoardsStep(CommandContext& c) {
+  if (!c.args.empty()) return UsageError("pio reload-boards");
+  OnMainCommand(kMenuBoardMoves);
+  AnswerWithBoardTable(c, "マスター、板一覧を取ってこれなかったよ。。。\r\n",
+                       "板一覧を読み直して、移転した板も追いかけたよ。\r\n");
+  return 0;
+}
+
+int FollowMovesStep(CommandContext& c) {
+  if (!c.args.empty()) return UsageError("pio follow-moves");
+  if (!c.OnCommander([] { ApplyBoardMoves(); })) return 1;
+  AnswerWithBoardTable(c, "マスター、板一覧が無いから、移転先がわからないよ。先に reload-boards してね。\r\n",
+                       "移転した板、追いかけたよ。\r\n");
+  return 0;
+}
+
+// The catalogue's path goes to standard output on its own line, so a script can open it.
+int CatalogueStep(CommandContext& c) {
+  if (!c.args.empty()) return UsageError("pio catalogue");
+  std::string path;
+  int status = ConsoleCatalogue(path, c.resident);
+  if (status == 0) c.finish = [&c, path] { c.reply.out += platform::SjisFromUtf8(path) + "\r\n"; };
+  return status;
+}
+
+int CheckUpdateStep(CommandContext& c) {
+  if (!c.args.empty()) return UsageError("pio check-update");
+  OnMainCommand(kMenuVersionCheck);
+  c.finish = [&c] {
+    bool warned = false, offered = false;
+    for (unsigned type : c.reply.boxes) {
+      warned = warned || (type & ui::MB_ICONWARNING_) == ui::MB_ICONWARNING_;
+      offered = offered || type == ui::MB_YESNO_;
+    }
+    if (warned || !Contains(c.reply.out, "ダウンロードURL：")) {
+      if (!warned) c.reply.out += "マスター、バージョン情報を取ってこれなかったよ。。。\r\n";
+      c.status = 1;
+      return;
+    }
+    // Only the Windows program can swap its own executable.
+    if (offered) c.reply.out += "このピオは自分では入れ替わらないから、新しいのはマスターが入れてね。\r\n";
+  };
+  return 0;
+}
+
+// New commands: one line each, in the order of `pio --help`.
+const std::vector<Command> kCommands = {
+    {"list", "pio list boards|threads|cache", "what the main list shows in that view, numbered, with the count",
+     true, ListStep},
+    {"remove", "pio remove boards|threads|cache N", "delete line N of that list, as the Delete button does", true,
+     RemoveStep},
+    {"add-board", "pio add-board URL KEYWORD1 [KEYWORD2..4] [--ng WORD1 [WORD2]]",
+     "register a board to search for new threads", true, AddBoardStep},
+    {"add-thread", "pio add-thread URL", "track a thread", true, AddThreadStep},
+    {"reload-boards", "pio reload-boards", "fetch the board table again, then follow board moves", true,
+     ReloadBoardsStep},
+    {"follow-moves", "pio follow-moves", "point the records of moved boards at their new address", true,
+     FollowMovesStep},
+    {"options", "pio options [--handle H] [--trip T] [--love-call on|off] [--save-dat on|off] [--archive DIR]",
+     "show the options, or change them as the options dialog does", true, OptionsStep},
+    {"archive",
+     "pio archive move-fallen | delete-short [20] | delete-skipped | delete-without-images | delete-word WORD",
+     "tidy Save/ as the archive dialog's five buttons do", true, ArchiveStep},
+    {"update-ng", "pio update-ng", "register the sizes of the pictures in NG/", true, UpdateNgStep},
+    {"check-update", "pio check-update", "ask whether a newer version exists (never replaces itself)", true,
+     CheckUpdateStep},
+    {"catalogue", "pio catalogue", "rebuild Save/index.html, the catalogue of every saved thread, and print its path",
+     false, CatalogueStep},
+    {"about", "pio about", "name and version", false, AboutStep},
+    {"status", "pio status", "whether a resident runs here, since when, and what it is doing", false, StatusStep},
+};
+
+}  // namespace
+
+int UsageError(const char* usage) {
+  CommandError(std::string("usage: ") + usage + "\n");
+  return 1;
+}
+
+const std::vector<Command>& Commands() { return kCommands; }
+
+}  // namespace pio

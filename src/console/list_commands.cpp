@@ -1,0 +1,90 @@
+// `pio list VIEW` and `pio remove VIEW N`: the main window's list box, its three view
+// buttons and its Delete button. The main thread presses the buttons; the commander fills
+// the list and deletes, as for a click.
+#include <cstdlib>
+#include <memory>
+
+#include "app/consoles.h"
+#include "app/shell.h"
+#include "command_steps.h"
+#include "store/text.h"
+
+namespace pio {
+namespace {
+
+using ui::Slot;
+
+// The view button named by `name`; 0 for none.
+int ViewButton(const std::string& name) {
+  if (name == "boards") return main_ids::kBoards;
+  if (name == "threads") return main_ids::kThreads;
+  if (name == "cache") return main_ids::kCache;
+  return 0;
+}
+
+// Clicks a view button: the three are one radio group.
+void ShowView(ConsoleUi& ui, int button) {
+  for (int id : {main_ids::kBoards, main_ids::kThreads, main_ids::kCache}) ui.SetChecked(Slot::Main, id, id == button);
+  OnMainCommand(button);
+}
+
+// 1-based line number; 0 when `text` is not one.
+int LineNumber(const std::string& text) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::atoi(text.c_str());
+}
+
+}  // namespace
+
+int ListStep(CommandContext& c) {
+  static const char* const kUsage = "pio list boards|threads|cache";
+  int button = c.args.size() == 1 ? ViewButton(c.args[0]) : 0;
+  if (button == 0) return UsageError(kUsage);
+  ShowView(c.ui, button);
+  // Read right after the commander filled it, before anything else can refill it.
+  c.OnCommander([&c] {
+    std::vector<std::string> items = c.ui.ListItems(Slot::Main, main_ids::kList);
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i)
+      out += NumberText(static_cast<std::int32_t>(i + 1)) + ": " + items[i] + "\r\n";
+    out += "全部で" + c.ui.GetText(Slot::Main, main_ids::kCount) + "件だよ。\r\n";
+    c.ui.Reply(out);
+  });
+  return 0;
+}
+
+int RemoveStep(CommandContext& c) {
+  static const char* const kUsage = "pio remove boards|threads|cache N";
+  int button = c.args.size() == 2 ? ViewButton(c.args[0]) : 0;
+  int line = c.args.size() == 2 ? LineNumber(c.args[1]) : 0;
+  if (button == 0 || line == 0) return UsageError(kUsage);
+  ShowView(c.ui, button);
+  // Between the refill and the deletion: select the line, as a click would.
+  auto removed = std::make_shared<std::string>();
+  auto missing = std::make_shared<bool>(false);
+  c.OnCommander([&c, line, removed, missing] {
+    std::vector<std::string> items = c.ui.ListItems(Slot::Main, main_ids::kList);
+    if (items.empty()) return;  // the Delete button says there is nothing to delete
+    if (static_cast<std::size_t>(line) > items.size()) {
+      *missing = true;
+      c.ui.ListSetSelection(Slot::Main, main_ids::kList, -1);  // nothing selected: nothing deleted
+      return;
+    }
+    *removed = items[static_cast<std::size_t>(line) - 1];
+    c.ui.ListSetSelection(Slot::Main, main_ids::kList, line - 1);
+  });
+  OnMainCommand(main_ids::kDelete);
+  c.finish = [&c, line, removed, missing] {
+    if (*missing) {
+      c.reply.out += "マスター、" + NumberText(line) + "番の項目は無いよ。\r\n";
+      c.status = 1;
+    } else if (removed->empty()) {
+      c.status = 1;
+    } else {
+      c.reply.out += "「" + *removed + "」、リストから消したよ。\r\n";
+    }
+  };
+  return 0;
+}
+
+}  // namespace pio

@@ -1,0 +1,73 @@
+// `pio status` and `pio about`.
+#include <unistd.h>
+
+#include <atomic>
+
+#include "app/consoles.h"
+#include "command_steps.h"
+#include "platform/fs.h"
+#include "store/data_file.h"
+#include "store/records.h"
+#include "store/text.h"
+#include "ui/dialog_layouts.h"
+
+namespace pio {
+namespace {
+
+using ui::Slot;
+
+std::atomic<std::time_t> g_since{0};
+
+std::string CountOf(const char* suffix) {
+  return NumberText(static_cast<std::int32_t>(platform::ListFilesWithSuffix("Cache", suffix).size()));
+}
+
+std::string LocalTime(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &tm);
+  return text;
+}
+
+// The text of control `id` in a window table.
+std::string Caption(const ui::WindowSpec& spec, int id) {
+  for (const ui::ControlSpec& c : spec.controls)
+    if (c.id == id && c.caption) return c.caption;
+  return std::string();
+}
+
+}  // namespace
+
+void SetResidentSince(std::time_t since) { g_since.store(since); }
+
+int StatusStep(CommandContext& c) {
+  if (!c.args.empty()) return UsageError("pio status");
+  std::string out;
+  if (!c.resident) {
+    out = "マスター、ここではピオは常駐してないよ。\r\n";
+    out += "追跡中のスレ：" + CountOf(".cch") + "\r\n";
+    out += "登録した板：" + CountOf(".ita") + "\r\n";
+    c.ui.Reply(out);
+    return 0;
+  }
+  out = "マスター、ピオはここで常駐してるよ。(pid " + NumberText(static_cast<std::int32_t>(::getpid())) + ")\r\n";
+  out += "起動：" + LocalTime(g_since.load()) + "\r\n";
+  out += "追跡中のスレ：" + c.ui.GetText(Slot::Show, debug_ids::kTrackedCount) + "\r\n";
+  out += "登録した板：" + CountOf(".ita") + "\r\n";
+  out += c.ui.GetText(Slot::Main, main_ids::kTotalLabel) + "：" + c.ui.GetText(Slot::Main, main_ids::kTotal) + "\r\n";
+  out += "最後の巡回：" + c.ui.LastPaneLine(2) + "\r\n";
+  out += "最後の検索：" + c.ui.LastPaneLine(1) + "\r\n";
+  c.ui.Reply(out);
+  return 0;
+}
+
+int AboutStep(CommandContext& c) {
+  if (!c.args.empty()) return UsageError("pio about");
+  const ui::WindowSpec& about = ui::AboutDialogSpec();
+  c.ui.Reply(Caption(about, 1013) + "\r\n" + Caption(about, 1010) + NumberText(kPioVersion) + Caption(about, 1003) +
+             "\r\n");
+  return 0;
+}
+
+}  // namespace pio
