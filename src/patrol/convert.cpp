@@ -47,6 +47,8 @@ bool IsDeviceName(std::string_view name) {
 std::string SavePath(const std::string& folder) { return DataPath(FOLDER_SAVE, folder); }
 
 bool NameExists(const std::string& name) {
+  // No folder name holds a NUL; the system would read the path only up to it.
+  if (name.find('\0') != std::string::npos) return false;
   std::string path = SavePath(name);
   return platform::DirectoryExists(path) || platform::FileExists(path);
 }
@@ -96,6 +98,28 @@ void AppendReplaced(std::string& out, std::string_view text, std::string_view fr
 bool IsReferenceText(std::string_view r) {
   if (r.empty() || r.size() > kLongestReference) return false;
   return std::all_of(r.begin(), r.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == ','; });
+}
+
+bool SameNameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiUpper(x) == AsciiUpper(y);
+         });
+}
+
+// A folder left by this thread's own first visit, killed before its page and record were
+// written: it holds no page and no other thread's record names it.
+bool IsOwnUnfinishedFolder(const std::string& folder, const FixedRecord& header) {
+  if (!platform::DirectoryExists(SavePath(folder)) || platform::FileExists(SavePath(folder + "\\index.html")))
+    return false;
+  const std::string own_url = header.Text(tracked_record::thread_url);
+  for (const std::string& name : platform::ListFilesWithSuffix("Cache", ".cch")) {
+    std::optional<std::string> file = ReadDataFile(FOLDER_CACHE, name);
+    if (!file) continue;
+    const FixedRecord other(tracked_record::kHeaderSize, *file);
+    if (other.Text(tracked_record::thread_url) == own_url) continue;
+    if (SameNameIgnoringAsciiCase(other.Text(tracked_record::folder), folder)) return false;
+  }
+  return true;
 }
 
 // Writes the raw dat (up to its first NUL) beside the page as <key>.dat.
@@ -239,12 +263,25 @@ bool IsPlainName(std::string_view name) {
 }
 
 bool PrepareSaveFolder(FixedRecord& header) {
-  std::string folder = header.Text(tracked_record::folder);
-  // An existing folder belongs to another thread; a name that is not one plain folder name
-  // could reach outside Save\. Both take the fallback.
-  bool made = IsPlainName(folder) && !NameExists(folder) && platform::MakeDirectory(SavePath(folder));
-  if (!made) {
-    AppendLog("【" + folder + "】ってフォルダ作成失敗。\r\n");
+  const std::string written = header.Text(tracked_record::folder);
+  // Windows drops trailing dots and spaces from a folder it creates: drop them first, so the
+  // record names the folder as it is on disk.
+  std::string folder = written;
+  while (!folder.empty() && (folder.back() == '.' || folder.back() == ' ')) folder.pop_back();
+  // An existing folder belongs to another thread unless it is this thread's own, left
+  // unfinished by an interrupted first visit; a name that is not one plain folder name could
+  // reach outside Save\. Both others take the fallback.
+  bool made = false, reused = false;
+  if (IsPlainName(folder)) {
+    if (!NameExists(folder))
+      made = platform::MakeDirectory(SavePath(folder));
+    else
+      reused = IsOwnUnfinishedFolder(folder, header);
+  }
+  if (made || reused) {
+    if (folder != written) header.SetText(tracked_record::folder, folder);
+  } else {
+    AppendLog("【" + written + "】ってフォルダ作成失敗。\r\n");
     int n = NextPartNumber(kFallbackFolder);
     folder = kFallbackFolder;
     if (n >= 1) folder += "Part_" + NumberText(n);
