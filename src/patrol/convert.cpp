@@ -24,6 +24,8 @@ const char* const kFallbackFolder = "ピオの特製フォルダ";
 namespace {
 
 constexpr std::uint32_t kVisitLimitMs = 600000;
+// res_count is an unsigned 16-bit field: posts beyond this are never converted.
+constexpr int kMaxResCount = 65535;
 constexpr std::size_t kLongestReference = 8;
 constexpr std::string_view kLinkStart = "<a href=\"../test/";
 constexpr int kPostLabel = 1010, kLastPostLabel = 1003, kPostBar = 1030, kTimeBar = 1034,
@@ -360,7 +362,9 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   const std::size_t size = text.size();
   const int total = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   result.res_count = res_count;
-  if (total <= res_count) return result;
+  // Posts beyond the field's limit are left alone; the limit was announced when reached.
+  const int last = std::min(total, kMaxResCount);
+  if (last <= res_count) return result;
 
   std::size_t pos = 0;
   for (int seen = 0; seen < res_count; ++seen) pos = text.find('\n', pos) + 1;
@@ -391,7 +395,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   // Room for the new fragments at once: each is its line and about this much markup.
   constexpr std::size_t kMarkupPerPost = 512;
   record.body.reserve(record.body.size() + (size - pos) +
-                      static_cast<std::size_t>(total - res_count) * kMarkupPerPost);
+                      static_cast<std::size_t>(last - res_count) * kMarkupPerPost);
 
   for (;;) {
     if (stop_requested) {
@@ -421,6 +425,11 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
     pos = line_end;
 
     if (n == total || pos + 1 >= size) break;
+    if (n == last) {
+      AppendLog("【" + title + "】はレスが" + NumberText(kMaxResCount) +
+                "個を超えちゃったから、ここから先は変換できないの。ごめんね、マスター。\r\n");
+      break;
+    }
     // The clock is read once per post; the limit and "KILL" act between posts.
     const std::uint32_t now = platform::TickCount();
     if (ui.IsChecked(ui::Slot::Show, kKillBox)) result.start_tick = now;

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "patrol_fixture.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
@@ -257,6 +258,35 @@ TEST_F(FolderTest, NextPartNumberOfANameWithANulEnds) {
   std::thread([&result] { result = NextPartNumber(std::string("a\0b", 3)); }).detach();
   for (int i = 0; i < 3000 && result < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(result, 0);
+}
+
+// res_count holds at most 65535: a longer dat stops there once, with a word to the master, and
+// later visits convert nothing more instead of wrapping the count and starting again.
+TEST_F(FolderTest, PostsBeyondTheRecordsLimitAreNotConverted) {
+  test::WindowModel window;
+  ReplaceSettings(NewSettingsBlock());
+  const std::string line = "a<><>d<> b <>\n";
+  std::string dat;
+  for (int i = 0; i < 70000; ++i) dat += line;
+  TrackedThreadRecord record;
+  record.header.SetText(tr::title, "多すぎスレ");
+  record.header.SetText(tr::folder, "many");
+  ConvertResult r = ConvertNewPosts(dat, record, platform::TickCount());
+  ASSERT_EQ(r.outcome, ConvertOutcome::Converted);
+  EXPECT_EQ(r.res_count, 65535);
+  EXPECT_EQ(r.size_to_store, static_cast<int>(dat.size()));
+  EXPECT_NE(record.body.find("id=\"bo65535\">b</div>"), std::string::npos);
+  EXPECT_EQ(record.body.find("id=\"n65536\""), std::string::npos);
+  EXPECT_EQ(window.TakeMainLog(),
+            "【多すぎスレ】はレスが65535個を超えちゃったから、ここから先は変換できないの。ごめんね、マスター。\r\n");
+
+  record.header.SetU16(tr::res_count, 65535);
+  const std::string body = record.body;
+  r = ConvertNewPosts(dat + line, record, platform::TickCount());
+  EXPECT_EQ(r.outcome, ConvertOutcome::NothingNew);
+  EXPECT_EQ(r.res_count, 65535);
+  EXPECT_EQ(record.body, body);
+  EXPECT_EQ(window.TakeMainLog(), "");
 }
 
 // A dat whose lines lost fields converts what is there and keeps each post on its own number.
