@@ -324,8 +324,11 @@ DatPost SplitDatLine(std::string_view line) {
     post.id = rest.substr(0, rest.find(' '));
   }
   std::string_view body = next_field();
-  // The BBS frames the body with one space on each side.
-  post.body = body.size() >= 2 ? body.substr(1, body.size() - 2) : std::string_view();
+  // The BBS frames the body with one space on each side; a deleted post ("あぼーん") has
+  // none, and its first and last bytes belong to characters.
+  if (!body.empty() && body.front() == ' ') body.remove_prefix(1);
+  if (!body.empty() && body.back() == ' ') body.remove_suffix(1);
+  post.body = body;
   return post;
 }
 

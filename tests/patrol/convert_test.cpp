@@ -73,7 +73,13 @@ TEST(SplitDatLine, FieldsIdsAndShortLines) {
       {"only a name", "only a name", "", "", false, "", ""},
       {"", "", "", "", false, "", ""},
       {"a<>b<>c<>", "a", "b", "c", false, "", ""},
-      {"a<>b<>ID:<>z", "a", "b", "", true, "", ""},
+      {"a<>b<>ID:<>z", "a", "b", "", true, "", "z"},
+      // The framing spaces go, and only they: a deleted post has none around its body.
+      {"あぼーん<>あぼーん<>あぼーん<>あぼーん<>", "あぼーん", "あぼーん", "あぼーん", false, "", "あぼーん"},
+      {"a<><>d<> front only<>", "a", "", "d", false, "", "front only"},
+      {"a<><>d<>back only <>", "a", "", "d", false, "", "back only"},
+      {"a<><>d<>  two spaces  <>", "a", "", "d", false, "", " two spaces "},
+      {"a<><>d<> <>", "a", "", "d", false, "", ""},
   };
   for (const Case& c : cases) {
     DatPost p = SplitDatLine(c.line);
