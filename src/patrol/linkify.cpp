@@ -22,7 +22,7 @@ enum LinkOutcome { NO_SAVED_TYPE = 1, NG_FILE = 2, DOWNLOAD_FAILED = 3 };
 enum class FileKind { None, Image, Archive };
 
 // What each byte is to the address scan, looked up once per byte.
-enum : unsigned char { kAddressByte = 1, kAddressStart = 2 };
+enum : unsigned char { kAddressByte = 1, kAddressStart = 2, kLeadByte = 4 };
 constexpr std::array<unsigned char, 256> MakeByteClasses() {
   std::array<unsigned char, 256> classes{};
   for (int c = 'a'; c <= 'z'; ++c) classes[c] = kAddressByte;
@@ -32,6 +32,9 @@ constexpr std::array<unsigned char, 256> MakeByteClasses() {
   // "http://", "ttp://" and "tp://" begin with one of these.
   classes['h'] |= kAddressStart;
   classes['t'] |= kAddressStart;
+  // Shift_JIS lead bytes: the byte after one is the character's second byte.
+  for (int c = 0x81; c <= 0x9F; ++c) classes[c] = kLeadByte;
+  for (int c = 0xE0; c <= 0xFC; ++c) classes[c] = kLeadByte;
   return classes;
 }
 constexpr std::array<unsigned char, 256> kByteClasses = MakeByteClasses();
@@ -176,9 +179,10 @@ void LinkifyBody(std::string& body, int post_number, const std::string& folder) 
   std::size_t copied = 0;  // entry bytes already in `out`
   std::size_t p = may_hold_address ? 0 : length;
   while (p < length) {
-    const unsigned char c = static_cast<unsigned char>(entry[p]);
-    if ((kByteClasses[c] & kAddressStart) == 0 || !StartsAddressAt(entry, p)) {
-      ++p;
+    const unsigned char classes = kByteClasses[static_cast<unsigned char>(entry[p])];
+    if ((classes & kAddressStart) == 0 || !StartsAddressAt(entry, p)) {
+      // No address starts inside a double-byte character.
+      p += (classes & kLeadByte) ? 2 : 1;
       continue;
     }
     const std::size_t start = p;
@@ -199,7 +203,8 @@ void LinkifyBody(std::string& body, int post_number, const std::string& folder) 
     out += written;  // the poster's text stays as written
     out += "</a>";
     copied = p;
-    ++p;  // the byte that closed the address starts none
+    // The character that closed the address starts none.
+    if (p < length) p += (kByteClasses[static_cast<unsigned char>(entry[p])] & kLeadByte) ? 2 : 1;
   }
   if (linked) {
     out.append(entry, copied, std::string_view::npos);
