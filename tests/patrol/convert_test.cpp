@@ -118,6 +118,24 @@ TEST(RewriteReferences, NumbersAndRangesBecomePopUps) {
   }
 }
 
+// A hostile line made of reference links, some of them not the BBS's, is rewritten link by
+// link in one pass (the benchmark shows it grows linearly with the line).
+TEST(RewriteReferences, ALineMadeOfLinksIsRewrittenLinkByLink) {
+  const std::string odd = "<a href=\"../test/<a href=\"../test/x\">&gt;&gt;123456789</a>";
+  std::string body, expected;
+  for (int i = 1; i <= 20000; ++i) {
+    const std::string r = std::to_string(i % 1000) + (i % 3 == 0 ? "-" + std::to_string(i % 1000 + 2) : "");
+    body += "<a href=\"../test/read.cgi/b/1/" + r + "\" target=\"_blank\">&gt;&gt;" + r + "</a>";
+    expected += "<a onmouseOver=\"javascript:s_res('<b','" + r + "');\" href=\"#r" + r + "\">&gt;&gt;" + r + "</a>";
+    if (i % 7 == 0) {
+      body += odd;
+      expected += odd;
+    }
+  }
+  RewriteReferences(body);
+  EXPECT_TRUE(body == expected);
+}
+
 TEST(PostFragment, PiecesOfAPostWithIdTripAndReference) {
   DatPost post = SplitDatLine(
       "コテ </b>◆TRIPtrip12 <b><>sage<>2009/01/05(月) 07:03:05 ID:AbCdEfGh<> "
