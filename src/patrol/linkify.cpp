@@ -28,7 +28,8 @@ constexpr std::array<unsigned char, 256> MakeByteClasses() {
   for (int c = 'a'; c <= 'z'; ++c) classes[c] = kAddressByte;
   for (int c = 'A'; c <= 'Z'; ++c) classes[c] = kAddressByte;
   for (int c = '0'; c <= '9'; ++c) classes[c] = kAddressByte;
-  for (const char* c = "!#$%&()*+,-./:;=?@[]_|~"; *c != '\0'; ++c) classes[static_cast<unsigned char>(*c)] = kAddressByte;
+  for (const char* c = "!#$%&()*+,-./:;=?@[]_|~"; *c != '\0'; ++c)
+    classes[static_cast<unsigned char>(*c)] = kAddressByte;
   // "http://", "ttp://" and "tp://" begin with one of these.
   classes['h'] |= kAddressStart;
   classes['t'] |= kAddressStart;
