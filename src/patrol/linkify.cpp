@@ -1,5 +1,6 @@
 #include "patrol/linkify.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <string_view>
@@ -78,6 +79,26 @@ FileKind KindOf(const std::string& extension) {
 bool StartsAddressAt(std::string_view text, std::size_t p) {
   std::string_view rest = text.substr(p);
   return rest.starts_with("http://") || rest.starts_with("ttp://") || rest.starts_with("tp://");
+}
+
+// The first address start at or after `p` (a character boundary), or npos. Every start lies
+// at most 4 bytes before its "://" ("http://"), so the scan begins shortly before the next
+// one, at a character boundary: no byte below 0x40 belongs to a double-byte character, so
+// the byte after one starts a character.
+std::size_t NextAddressStart(std::string_view text, std::size_t p) {
+  for (;;) {
+    const std::size_t mark = text.find("://", p);
+    if (mark == std::string_view::npos) return mark;
+    std::size_t q = mark - std::min<std::size_t>(mark - p, 4);
+    while (q > p && static_cast<unsigned char>(text[q - 1]) >= 0x40) --q;
+    while (q <= mark) {
+      const unsigned char classes = kByteClasses[static_cast<unsigned char>(text[q])];
+      if ((classes & kAddressStart) != 0 && StartsAddressAt(text, q)) return q;
+      // No address starts inside a double-byte character.
+      q += (classes & kLeadByte) ? 2 : 1;
+    }
+    p = q;
+  }
 }
 
 std::string PostNumberText(int post_number) {
@@ -165,8 +186,6 @@ void LinkifyBody(std::string& body, int post_number, const std::string& folder) 
   // address is found, so a body without one is left untouched.
   const std::string_view entry = body;
   const std::size_t length = entry.size();
-  // Every address start holds "://": without one, a quick search settles the whole body.
-  const bool may_hold_address = entry.find("://") != std::string_view::npos;
   ui::Ui& ui = ui::TheUi();
   const bool use_bar = length > kBarThreshold;
   if (use_bar) {
@@ -178,14 +197,8 @@ void LinkifyBody(std::string& body, int post_number, const std::string& folder) 
   std::string out;
   bool linked = false;
   std::size_t copied = 0;  // entry bytes already in `out`
-  std::size_t p = may_hold_address ? 0 : length;
-  while (p < length) {
-    const unsigned char classes = kByteClasses[static_cast<unsigned char>(entry[p])];
-    if ((classes & kAddressStart) == 0 || !StartsAddressAt(entry, p)) {
-      // No address starts inside a double-byte character.
-      p += (classes & kLeadByte) ? 2 : 1;
-      continue;
-    }
+  std::size_t p = 0;
+  while ((p = NextAddressStart(entry, p)) != std::string_view::npos) {
     const std::size_t start = p;
     // The address runs to the first byte that is no address character; the end of the body
     // (its terminating NUL) closes one too.

@@ -222,6 +222,9 @@ TEST_F(LinkifyTest, AnAddressNeverStartsInsideADoubleByteCharacter) {
       // Half-width katakana are single bytes: the address right after one is found.
       {"ｱhttp://c.com/", "ｱ" + PlainLink("http://c.com/", 1, "http://c.com/")},
       {"ドド", "ドド"},
+      {"ド<br>ドttp://d.com/", "ド<br>ド" + PlainLink("http://d.com/", 1, "ttp://d.com/")},
+      {"ｱドttp://e.com/ ﾄﾞhttp://f.com/",
+       "ｱド" + PlainLink("http://e.com/", 1, "ttp://e.com/") + " ﾄﾞ" + PlainLink("http://f.com/", 1, "http://f.com/")},
   };
   for (const Case& c : cases) EXPECT_EQ(Linkify(c.body), c.linked) << c.body;
 }
