@@ -97,6 +97,7 @@ int ConsoleAddThread(const std::vector<std::string>& utf8_args) {
 
   CreateDataFolders();
   LoadTrackedList();
+  ReconcileTrackedList();
   EnsureBoardList();
   OpenForm(Slot::Sure, ThreadDialogForm());
   ui::Ui& ui = ui::TheUi();

@@ -35,12 +35,13 @@ std::optional<std::string> SubjectCacheName(const std::string& board_url) {
 }
 
 // The whole line around byte position m (1-based): from the byte after the previous LF up to
-// and including the next LF (or the end of the text).
-std::string LineAround(const std::string& text, int m) {
+// and including the next LF (or the end of the text). `end` is set to the line's end (0-based,
+// one past its LF).
+std::string LineAround(const std::string& text, int m, std::size_t& end) {
   std::size_t pos = static_cast<std::size_t>(m - 1);
   std::size_t begin = pos == 0 ? 0 : text.rfind('\n', pos - 1);
   begin = (begin == std::string::npos || pos == 0) ? 0 : begin + 1;
-  std::size_t end = text.find('\n', pos);
+  end = text.find('\n', pos);
   end = end == std::string::npos ? text.size() : end + 1;
   return text.substr(begin, end - begin);
 }
@@ -88,13 +89,16 @@ int SearchBoard(const std::string& board_file, const FixedRecord& board) {
   for (int start = 1;;) {
     int m = InStr(start, *cache, first);
     if (m == 0) break;
-    std::string line = LineAround(*cache, m);
+    std::size_t line_end = 0;
+    std::string line = LineAround(*cache, m, line_end);
     SubjectLine parsed;
     if (LineMatches(line, board) && ParseSubjectLine(line, parsed) && TrackFoundThread(parsed, board_file, board)) {
       ++found;
       platform::SleepMs(1);
     }
-    start = m + 1;
+    // A later match in this line would give the same line, and its thread is tracked by now
+    // or was refused: go on after the line, so a hostile one-line list costs one pass.
+    start = static_cast<int>(line_end) + 1;
   }
   return found;
 }

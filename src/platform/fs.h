@@ -3,6 +3,7 @@
 // them to a native path (UTF-16 on Windows, UTF-8 with "/" on Linux). A 0x5C trail byte
 // inside a double-byte character is never taken for a separator.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@ namespace pio::platform {
 std::string NativePathText(const std::string& store_path);
 
 std::optional<std::string> ReadWholeFile(const std::string& store_path);
+// At most the first `limit` bytes of a file (a record's header without its body).
+std::optional<std::string> ReadFileHead(const std::string& store_path, std::size_t limit);
 // Replaces the file with exactly these bytes; crash-safe (temporary file, then rename).
 bool ReplaceFile(const std::string& store_path, const std::string& bytes);
 bool AppendFile(const std::string& store_path, const std::string& bytes);
@@ -27,8 +30,13 @@ std::optional<std::int64_t> FileSize(const std::string& store_path);
 bool MakeDirectory(const std::string& store_path);
 // Removes a folder and everything in it. Never follows links out of it.
 bool RemoveTree(const std::string& store_path);
-// Removes a folder only when it is empty; false when it is missing or holds anything.
+// Removes a folder only when it is empty, apart from leftovers RemoveLeftoverTemps takes
+// away first; false when it is missing or holds anything else.
 bool RemoveEmptyDirectory(const std::string& store_path);
+// Deletes the temporary files of ReplaceFile in one folder that no write will finish: those
+// of a process that is no longer running (killed mid-write) and those of this one. Returns
+// how many it deleted.
+int RemoveLeftoverTemps(const std::string& store_dir);
 // Moves a file or folder; falls back to copy-then-delete across volumes. On failure the
 // source is left as it was.
 bool MovePath(const std::string& from, const std::string& to);
@@ -41,7 +49,8 @@ struct DirEntry {
 };
 // Entries of a folder (no "." or ".."), in the order the OS gives them.
 std::vector<DirEntry> ListDirectory(const std::string& store_dir);
-// Files of a folder whose name ends with the given suffix (".cch"), in directory order.
+// Files of a folder whose name ends with the given suffix (".cch"), ASCII letters in any case
+// ("X.CCH" too, as the Windows file search finds it), in directory order.
 std::vector<std::string> ListFilesWithSuffix(const std::string& store_dir, const std::string& suffix);
 
 // Free bytes available to the caller on the volume holding the current directory.

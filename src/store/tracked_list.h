@@ -14,9 +14,18 @@ bool AddTrackedIfAbsent(const std::string& thread_url);
 // Removes the first occurrence and posts TM_URLS_CHANGED; a missing address only logs
 // "追跡URL削除部でエラー発生。\r\n" to the main log.
 void RemoveTracked(const std::string& thread_url);
+// Puts `new_url` in place of the first occurrence of `old_url` (a board move); false, and
+// nothing changed, when `old_url` is not listed.
+bool ReplaceTracked(const std::string& old_url, const std::string& new_url);
 
 void LoadTrackedList();        // Cache\AllUrl.txt, absent = empty
 void SaveTrackedList();        // replace-write of the whole text
+// SaveTrackedList when the list changed since the last save (or load); true when it wrote.
+bool SaveTrackedListIfChanged();
+// Adds the address of every Cache\*.cch record that the list lacks, so that a thread whose
+// record was written just before a kill is not found and registered again. Returns how many
+// were added; the list is saved when any were.
+int ReconcileTrackedList();
 std::string TrackedListText(); // a copy, for tests and the commander
 void SetTrackedListText(const std::string& text);
 
