@@ -1,8 +1,10 @@
-// Conversion throughput: a 1000-post dat with IDs, trips, references and plain links (no
-// saved types, so nothing is downloaded) turned into post fragments.
+// Conversion throughput: dats of 100, 1000 and 10000 posts with IDs, trips, references and
+// plain links (no saved types, so nothing is downloaded) turned into post fragments, beside a
+// memcpy of the same bytes as the reference for the machine's memory speed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -73,7 +75,35 @@ void BM_ConvertNewPosts(benchmark::State& state) {
   fs::current_path(previous, ec);
   fs::remove_all(root, ec);
 }
-BENCHMARK(BM_ConvertNewPosts)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertNewPosts)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A hostile dat line made only of reference links: the work must grow with its length, not
+// with its square.
+void BM_ReferenceLine(benchmark::State& state) {
+  const std::string link = "<a href=\"../test/read.cgi/bench/1231231230/5\" target=\"_blank\">&gt;&gt;5</a>";
+  std::string body;
+  while (body.size() < static_cast<std::size_t>(state.range(0)) * 1024) body += link;
+  for (auto _ : state) {
+    std::string piece = pio::BuildBodyPiece(2, body, "bench");
+    benchmark::DoNotOptimize(piece.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(body.size()));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReferenceLine)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_MemcpyOfTheDat(benchmark::State& state) {
+  const std::string dat = MakeDat(static_cast<int>(state.range(0)));
+  std::string copy(dat.size(), '\0');
+  for (auto _ : state) {
+    std::memcpy(copy.data(), dat.data(), dat.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(dat.size()));
+  state.counters["dat_bytes"] = static_cast<double>(dat.size());
+}
+BENCHMARK(BM_MemcpyOfTheDat)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -24,7 +24,10 @@ const char* const kFallbackFolder = "ピオの特製フォルダ";
 namespace {
 
 constexpr std::uint32_t kVisitLimitMs = 600000;
+// res_count is an unsigned 16-bit field: posts beyond this are never converted.
+constexpr int kMaxResCount = 65535;
 constexpr std::size_t kLongestReference = 8;
+constexpr std::string_view kLinkStart = "<a href=\"../test/";
 constexpr int kPostLabel = 1010, kLastPostLabel = 1003, kPostBar = 1030, kTimeBar = 1034,
               kKillBox = 1036;
 
@@ -46,26 +49,34 @@ bool IsDeviceName(std::string_view name) {
 std::string SavePath(const std::string& folder) { return DataPath(FOLDER_SAVE, folder); }
 
 bool NameExists(const std::string& name) {
+  // No folder name holds a NUL; the system would read the path only up to it.
+  if (name.find('\0') != std::string::npos) return false;
   std::string path = SavePath(name);
   return platform::DirectoryExists(path) || platform::FileExists(path);
 }
 
-void AppendNumber(std::string& out, int n) {
-  char digits[12];
-  int len = 0;
-  unsigned v = n < 0 ? 0u : static_cast<unsigned>(n);
-  do {
-    digits[len++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (len > 0) out.push_back(digits[--len]);
-}
+// A post number's decimal text, formatted once per post.
+class Decimal {
+ public:
+  explicit Decimal(int n) {
+    unsigned v = n < 0 ? 0u : static_cast<unsigned>(n);
+    do {
+      digits_[--first_] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+  }
+  std::string_view View() const { return std::string_view(digits_ + first_, sizeof digits_ - first_); }
+
+ private:
+  char digits_[12];
+  std::size_t first_ = sizeof digits_;
+};
 
 // Appends the texts with the post number between each two of them.
-void AppendAroundNumber(std::string& out, int number, std::initializer_list<std::string_view> texts) {
+void AppendAroundNumber(std::string& out, std::string_view number, std::initializer_list<std::string_view> texts) {
   bool first = true;
   for (std::string_view t : texts) {
-    if (!first) AppendNumber(out, number);
+    if (!first) out.append(number);
     out.append(t);
     first = false;
   }
@@ -91,6 +102,28 @@ bool IsReferenceText(std::string_view r) {
   return std::all_of(r.begin(), r.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == ','; });
 }
 
+bool SameNameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiUpper(x) == AsciiUpper(y);
+         });
+}
+
+// A folder left by this thread's own first visit, killed before its page and record were
+// written: it holds no page and no other thread's record names it.
+bool IsOwnUnfinishedFolder(const std::string& folder, const FixedRecord& header) {
+  if (!platform::DirectoryExists(SavePath(folder)) || platform::FileExists(SavePath(folder + "\\index.html")))
+    return false;
+  const std::string own_url = header.Text(tracked_record::thread_url);
+  for (const std::string& name : platform::ListFilesWithSuffix("Cache", ".cch")) {
+    std::optional<std::string> file = ReadDataFile(FOLDER_CACHE, name);
+    if (!file) continue;
+    const FixedRecord other(tracked_record::kHeaderSize, *file);
+    if (other.Text(tracked_record::thread_url) == own_url) continue;
+    if (SameNameIgnoringAsciiCase(other.Text(tracked_record::folder), folder)) return false;
+  }
+  return true;
+}
+
 // Writes the raw dat (up to its first NUL) beside the page as <key>.dat.
 void WriteRawDatCopy(const std::string& dat, const FixedRecord& header) {
   AppendPaneLog(PANE_IZUMIKONATA, "　DATを書き出し中...");
@@ -102,6 +135,92 @@ void WriteRawDatCopy(const std::string& dat, const FixedRecord& header) {
       IsPlainName(file) && platform::DirectoryExists(SavePath(folder)))
     WriteDataFile(FOLDER_SAVE, folder + "\\" + file, dat.substr(0, std::strlen(dat.c_str())), 0);
   AppendPaneLog(PANE_IZUMIKONATA, "完了\r\n");
+}
+
+// Appends `body` with the BBS's in-thread reference links in the viewer's pop-up form. One
+// pass over the body: the ends of tags and link texts found once are remembered, since the
+// links are met in order.
+void AppendWithReferences(std::string& out, std::string_view body) {
+  constexpr std::string_view kArrows = "&gt;&gt;";
+  std::size_t copied = 0, search = 0;
+  std::size_t next_gt = 0, next_lt = 0;  // the first '>' / '<' at or after where last asked
+  bool gt_known = false, lt_known = false;
+  for (;;) {
+    const std::size_t start = body.find(kLinkStart, search);
+    if (start == std::string_view::npos) break;
+    if (!gt_known || next_gt < start) {
+      next_gt = body.find('>', start);
+      gt_known = true;
+    }
+    const std::size_t tag_end = next_gt;
+    if (tag_end == std::string_view::npos) break;
+    if (!lt_known || next_lt < tag_end + 1) {
+      next_lt = body.find('<', tag_end + 1);
+      lt_known = true;
+    }
+    const std::size_t text_end = next_lt;
+    if (text_end == std::string_view::npos) break;
+    const std::string_view text = body.substr(tag_end + 1, text_end - tag_end - 1);
+    if (text.substr(0, kArrows.size()) != kArrows || !IsReferenceText(text.substr(kArrows.size()))) {
+      // Not a reference the BBS writes: the link stays as it is.
+      search = start + kLinkStart.size();
+      continue;
+    }
+    const std::string_view r = text.substr(kArrows.size());
+    out.append(body, copied, start - copied);
+    out += "<a onmouseOver=\"javascript:s_res('<b','";
+    out += r;
+    out += "');\" href=\"#r";
+    out += r;
+    out += "\">";
+    copied = search = tag_end + 1;
+  }
+  out.append(body, copied, std::string_view::npos);
+}
+
+// The body piece of a post into `piece` (its earlier content dropped, its room kept).
+void BuildBodyPieceInto(std::string& piece, int number, std::string_view number_text, std::string_view body,
+                        const std::string& folder) {
+  piece.clear();
+  piece.reserve(body.size() + 64);
+  piece += "<div class=\"bo\" id=\"bo";
+  piece += number_text;
+  piece += "\">";
+  if (body.find(kLinkStart) == std::string_view::npos)
+    piece.append(body);
+  else
+    AppendWithReferences(piece, body);
+  piece += "</div>";
+  LinkifyBody(piece, number, folder);
+}
+
+void AppendPostPiecesOf(std::string& out, std::string_view number, const DatPost& post, std::string_view body_piece) {
+  AppendAroundNumber(out, number,
+                     {"<a name=\"#r", "\"><a href=\"\" onmouseOver=\"javascript:g_res('<b',",
+                      ");\" onClick=\"javascript:no_menu('<b',", "); return false;\" class=\"no\" id=\"n", "\">",
+                      "</a></a> 名前：<span class=\"na\" id=\"name", "\">"});
+  // A trip or cap mark ("</b>◆trip<b>" in the dat) becomes a kt span.
+  if (post.name.find("<b>") == std::string_view::npos) {
+    AppendReplaced(out, post.name, "</b>", "<span class=\"kt\">");
+  } else {
+    std::string name;
+    AppendReplaced(name, post.name, "</b>", "<span class=\"kt\">");
+    AppendReplaced(out, name, "<b>", "</span>");
+  }
+  AppendAroundNumber(out, number, {"</span>[<span id=\"mail", "\">"});
+  out.append(post.mail);
+  AppendAroundNumber(out, number, {"</span>]<span id=\"date", "\"> 投函日："});
+  out.append(post.date);
+  out += " </span>";
+  if (post.has_id) {
+    AppendAroundNumber(out, number,
+                       {"<a href=\"\" onMouseover=\"javascript:w_res('<b',", ");\" onClick=\"javascript:ID_menu('<b',",
+                        "); return false;\" id=\"ic", "\">ID:</a><span id=\"id", "\">"});
+    out.append(post.id);
+    out += "</span>";
+  }
+  out.append(body_piece);
+  out += "\r\n";
 }
 
 }  // namespace
@@ -146,12 +265,25 @@ bool IsPlainName(std::string_view name) {
 }
 
 bool PrepareSaveFolder(FixedRecord& header) {
-  std::string folder = header.Text(tracked_record::folder);
-  // An existing folder belongs to another thread; a name that is not one plain folder name
-  // could reach outside Save\. Both take the fallback.
-  bool made = IsPlainName(folder) && !NameExists(folder) && platform::MakeDirectory(SavePath(folder));
-  if (!made) {
-    AppendLog("【" + folder + "】ってフォルダ作成失敗。\r\n");
+  const std::string written = header.Text(tracked_record::folder);
+  // Windows drops trailing dots and spaces from a folder it creates: drop them first, so the
+  // record names the folder as it is on disk.
+  std::string folder = written;
+  while (!folder.empty() && (folder.back() == '.' || folder.back() == ' ')) folder.pop_back();
+  // An existing folder belongs to another thread unless it is this thread's own, left
+  // unfinished by an interrupted first visit; a name that is not one plain folder name could
+  // reach outside Save\. Both others take the fallback.
+  bool made = false, reused = false;
+  if (IsPlainName(folder)) {
+    if (!NameExists(folder))
+      made = platform::MakeDirectory(SavePath(folder));
+    else
+      reused = IsOwnUnfinishedFolder(folder, header);
+  }
+  if (made || reused) {
+    if (folder != written) header.SetText(tracked_record::folder, folder);
+  } else {
+    AppendLog("【" + written + "】ってフォルダ作成失敗。\r\n");
     int n = NextPartNumber(kFallbackFolder);
     folder = kFallbackFolder;
     if (n >= 1) folder += "Part_" + NumberText(n);
@@ -192,79 +324,30 @@ DatPost SplitDatLine(std::string_view line) {
     post.id = rest.substr(0, rest.find(' '));
   }
   std::string_view body = next_field();
-  // The BBS frames the body with one space on each side.
-  post.body = body.size() >= 2 ? body.substr(1, body.size() - 2) : std::string_view();
+  // The BBS frames the body with one space on each side; a deleted post ("あぼーん") has
+  // none, and its first and last bytes belong to characters.
+  if (!body.empty() && body.front() == ' ') body.remove_prefix(1);
+  if (!body.empty() && body.back() == ' ') body.remove_suffix(1);
+  post.body = body;
   return post;
 }
 
 void RewriteReferences(std::string& body) {
-  constexpr std::string_view kLinkStart = "<a href=\"../test/";
-  constexpr std::string_view kArrows = "&gt;&gt;";
-  std::size_t search = 0;
-  for (;;) {
-    std::size_t start = body.find(kLinkStart, search);
-    if (start == std::string::npos) return;
-    std::size_t tag_end = body.find('>', start);
-    if (tag_end == std::string::npos) return;
-    std::size_t text_end = body.find('<', tag_end + 1);
-    if (text_end == std::string::npos) return;
-    std::string_view text(body.data() + tag_end + 1, text_end - tag_end - 1);
-    if (text.substr(0, kArrows.size()) != kArrows || !IsReferenceText(text.substr(kArrows.size()))) {
-      // Not a reference the BBS writes: the link stays as it is.
-      search = start + kLinkStart.size();
-      continue;
-    }
-    std::string r(text.substr(kArrows.size()));
-    std::string tag = "<a onmouseOver=\"javascript:s_res('<b','" + r + "');\" href=\"#r" + r + "\">";
-    search = static_cast<std::size_t>(SpliceText(body, static_cast<int>(start), static_cast<int>(tag_end + 1), tag));
-  }
+  if (body.find(kLinkStart) == std::string::npos) return;
+  std::string out;
+  out.reserve(body.size() + 64);
+  AppendWithReferences(out, body);
+  body = std::move(out);
 }
 
 std::string BuildBodyPiece(int number, std::string_view body, const std::string& folder) {
   std::string piece;
-  piece.reserve(body.size() + 64);
-  piece += "<div class=\"bo\" id=\"bo";
-  AppendNumber(piece, number);
-  piece += "\">";
-  std::size_t inner = piece.size();
-  piece.append(body);
-  if (piece.find("<a href=\"../test/", inner) != std::string::npos) {
-    std::string rewritten = piece.substr(inner);
-    RewriteReferences(rewritten);
-    piece.replace(inner, std::string::npos, rewritten);
-  }
-  piece += "</div>";
-  LinkifyBody(piece, number, folder);
+  BuildBodyPieceInto(piece, number, Decimal(number).View(), body, folder);
   return piece;
 }
 
 void AppendPostPieces(std::string& out, int number, const DatPost& post, std::string_view body_piece) {
-  AppendAroundNumber(out, number,
-                     {"<a name=\"#r", "\"><a href=\"\" onmouseOver=\"javascript:g_res('<b',",
-                      ");\" onClick=\"javascript:no_menu('<b',", "); return false;\" class=\"no\" id=\"n", "\">",
-                      "</a></a> 名前：<span class=\"na\" id=\"name", "\">"});
-  // A trip or cap mark ("</b>◆trip<b>" in the dat) becomes a kt span.
-  if (post.name.find("<b>") == std::string_view::npos) {
-    AppendReplaced(out, post.name, "</b>", "<span class=\"kt\">");
-  } else {
-    std::string name;
-    AppendReplaced(name, post.name, "</b>", "<span class=\"kt\">");
-    AppendReplaced(out, name, "<b>", "</span>");
-  }
-  AppendAroundNumber(out, number, {"</span>[<span id=\"mail", "\">"});
-  out.append(post.mail);
-  AppendAroundNumber(out, number, {"</span>]<span id=\"date", "\"> 投函日："});
-  out.append(post.date);
-  out += " </span>";
-  if (post.has_id) {
-    AppendAroundNumber(out, number,
-                       {"<a href=\"\" onMouseover=\"javascript:w_res('<b',", ");\" onClick=\"javascript:ID_menu('<b',",
-                        "); return false;\" id=\"ic", "\">ID:</a><span id=\"id", "\">"});
-    out.append(post.id);
-    out += "</span>";
-  }
-  out.append(body_piece);
-  out += "\r\n";
+  AppendPostPiecesOf(out, Decimal(number).View(), post, body_piece);
 }
 
 ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& record, std::uint32_t start_tick) {
@@ -272,17 +355,22 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   result.start_tick = start_tick;
   FixedRecord& header = record.header;
   const int res_count = header.U16(tracked_record::res_count);
+  // One look at the settings for the whole visit.
+  const SettingsBlock settings = Settings();
 
-  if (Settings().U8(settings_layout::write_raw_dat) == 1) WriteRawDatCopy(dat, header);
+  if (settings.U8(settings_layout::write_raw_dat) == 1) WriteRawDatCopy(dat, header);
 
   // The new posts are found by counting line ends, without parsing the posts already converted.
-  const std::size_t size = dat.size();
-  const int total = static_cast<int>(std::count(dat.begin(), dat.end(), '\n'));
+  const std::string_view text = dat;
+  const std::size_t size = text.size();
+  const int total = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   result.res_count = res_count;
-  if (total <= res_count) return result;
+  // Posts beyond the field's limit are left alone; the limit was announced when reached.
+  const int last = std::min(total, kMaxResCount);
+  if (last <= res_count) return result;
 
   std::size_t pos = 0;
-  for (int seen = 0; seen < res_count; ++seen) pos = dat.find('\n', pos) + 1;
+  for (int seen = 0; seen < res_count; ++seen) pos = text.find('\n', pos) + 1;
 
   const std::string first_folder = header.Text(tracked_record::folder);
   const bool made_folder = res_count == 0 && PrepareSaveFolder(header);
@@ -295,6 +383,9 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
 
   ui::Ui& ui = ui::TheUi();
   const std::string title = header.Text(tracked_record::title);
+  // Only a post whose name is the master's signature can be a remote command.
+  const bool love_call = settings.U8(settings_layout::love_call) == 1;
+  const std::string signature = settings.Text(settings_layout::love_call_name);
   int n = res_count + 1;
   AppendPaneLog(PANE_IZUMIKONATA, "　スレ処理中...");
   ui.SetProgressRange(ui::Slot::Show, kPostBar, n, total);
@@ -303,6 +394,11 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   ui.SetText(ui::Slot::Show, kLastPostLabel, NumberText(total));
   std::int64_t size_to_store = static_cast<std::int64_t>(size);
   bool close = false;
+  std::string body_piece;  // reused from post to post
+  // Room for the new fragments at once: each is its line and about this much markup.
+  constexpr std::size_t kMarkupPerPost = 512;
+  record.body.reserve(record.body.size() + (size - pos) +
+                      static_cast<std::size_t>(last - res_count) * kMarkupPerPost);
 
   for (;;) {
     if (stop_requested) {
@@ -310,18 +406,21 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
       --size_to_store;
       break;
     }
-    ui.SetText(ui::Slot::Show, kPostLabel, NumberText(n));
+    const Decimal number(n);
+    ui.SetText(ui::Slot::Show, kPostLabel, std::string(number.View()));
     // n <= total, so the line has its LF.
-    const std::size_t line_end = dat.find('\n', pos);
-    const DatPost post = SplitDatLine(std::string_view(dat).substr(pos, line_end - pos));
-    const int command = CheckLoveCall(title, std::string(post.name), std::string(post.mail), std::string(post.body));
-    const std::string body_piece = BuildBodyPiece(n, post.body, folder);
+    const std::size_t line_end = text.find('\n', pos);
+    const DatPost post = SplitDatLine(text.substr(pos, line_end - pos));
+    int command = LOVE_CALL_NONE;
+    if (love_call && !signature.empty() && post.name == signature)
+      command = CheckLoveCall(title, std::string(post.name), std::string(post.mail), std::string(post.body));
+    BuildBodyPieceInto(body_piece, n, number.View(), post.body, folder);
     if (stop_requested) {
       --n;
       --size_to_store;
       break;
     }
-    AppendPostPieces(record.body, n, post, body_piece);
+    AppendPostPiecesOf(record.body, number.View(), post, body_piece);
     if (post.has_id) result.id_seen = true;
     // A command acts whichever check below ends this pass.
     if (command == LOVE_CALL_SKIP) result.skip = true;
@@ -329,8 +428,15 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
     pos = line_end;
 
     if (n == total || pos + 1 >= size) break;
-    if (ui.IsChecked(ui::Slot::Show, kKillBox)) result.start_tick = platform::TickCount();
-    if (platform::TickCount() - result.start_tick > kVisitLimitMs) {
+    if (n == last) {
+      AppendLog("【" + title + "】はレスが" + NumberText(kMaxResCount) +
+                "個を超えちゃったから、ここから先は変換できないの。ごめんね、マスター。\r\n");
+      break;
+    }
+    // The clock is read once per post; the limit and "KILL" act between posts.
+    const std::uint32_t now = platform::TickCount();
+    if (ui.IsChecked(ui::Slot::Show, kKillBox)) result.start_tick = now;
+    if (now - result.start_tick > kVisitLimitMs) {
       AppendPaneLog(PANE_IZUMIKONATA, "\r\n　ちょっと時間掛け過ぎ。後回しね。\r\n");
       --size_to_store;
       break;
@@ -339,8 +445,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
     ++n;
     ++pos;
     ui.SetProgressPos(ui::Slot::Show, kPostBar, n);
-    ui.SetProgressPos(ui::Slot::Show, kTimeBar,
-                      static_cast<int>((platform::TickCount() - result.start_tick) / 100));
+    ui.SetProgressPos(ui::Slot::Show, kTimeBar, static_cast<int>((now - result.start_tick) / 100));
   }
   if (stop_requested) {
     AppendPaneLog(PANE_IZUMIKONATA, "中断--スレッド終了要求を受信\r\n");

@@ -13,8 +13,8 @@ namespace pio {
 // positions given the wrong way round are swapped. Returns from + insert's length.
 int SpliceText(std::string& text, int from, int to, std::string_view insert);
 
-// 0 when Save\<name> does not exist, else the smallest n >= 1 for which Save\<name>Part_<n>
-// does not exist.
+// 0 when Save\<name> does not exist (a name holding a NUL names none), else the smallest
+// n >= 1 for which Save\<name>Part_<n> does not exist.
 int NextPartNumber(const std::string& name);
 
 // True when `name` (Shift_JIS) is exactly one file or folder name that every supported
@@ -26,10 +26,12 @@ bool IsPlainName(std::string_view name);
 // The fallback name used when a thread's own folder cannot be created.
 extern const char* const kFallbackFolder;
 
-// On the first conversion (res_count 0): creates Save\<folder> and its img\, falling back to
-// the numbered fallback folder (announced in the main log) when the record's folder cannot be
-// created. May change the record's folder. True when the folder it leaves in the record was
-// made by this call.
+// On the first conversion (res_count 0): creates Save\<folder> (trailing dots and spaces
+// dropped, as Windows would) and its img\. An existing folder that holds no page and that no
+// other thread's record names is this thread's own, left by an interrupted first visit, and
+// is used again. Otherwise falls back to the numbered fallback folder (announced in the main
+// log). May change the record's folder. True when the folder it leaves in the record was made
+// by this call.
 bool PrepareSaveFolder(FixedRecord& header);
 
 // One dat line split into its fields. The views point into the line.

@@ -1,6 +1,6 @@
 #include "patrol/linkify.h"
 
-#include <cstring>
+#include <array>
 #include <set>
 #include <string_view>
 
@@ -20,6 +20,24 @@ constexpr std::size_t kBarThreshold = 200;
 enum LinkOutcome { NO_SAVED_TYPE = 1, NG_FILE = 2, DOWNLOAD_FAILED = 3 };
 
 enum class FileKind { None, Image, Archive };
+
+// What each byte is to the address scan, looked up once per byte.
+enum : unsigned char { kAddressByte = 1, kAddressStart = 2, kLeadByte = 4 };
+constexpr std::array<unsigned char, 256> MakeByteClasses() {
+  std::array<unsigned char, 256> classes{};
+  for (int c = 'a'; c <= 'z'; ++c) classes[c] = kAddressByte;
+  for (int c = 'A'; c <= 'Z'; ++c) classes[c] = kAddressByte;
+  for (int c = '0'; c <= '9'; ++c) classes[c] = kAddressByte;
+  for (const char* c = "!#$%&()*+,-./:;=?@[]_|~"; *c != '\0'; ++c) classes[static_cast<unsigned char>(*c)] = kAddressByte;
+  // "http://", "ttp://" and "tp://" begin with one of these.
+  classes['h'] |= kAddressStart;
+  classes['t'] |= kAddressStart;
+  // Shift_JIS lead bytes: the byte after one is the character's second byte.
+  for (int c = 0x81; c <= 0x9F; ++c) classes[c] = kLeadByte;
+  for (int c = 0xE0; c <= 0xFC; ++c) classes[c] = kLeadByte;
+  return classes;
+}
+constexpr std::array<unsigned char, 256> kByteClasses = MakeByteClasses();
 
 std::string LowerAscii(std::string_view text) {
   std::string out(text);
@@ -139,14 +157,15 @@ std::string LinkFor(const std::string& written, PostFiles& files, const std::str
 
 }  // namespace
 
-bool IsAddressChar(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return c != 0 && std::strchr("!#$%&()*+,-./:;=?@[]_|~", c) != nullptr;
-}
+bool IsAddressChar(unsigned char c) { return (kByteClasses[c] & kAddressByte) != 0; }
 
 void LinkifyBody(std::string& body, int post_number, const std::string& folder) {
-  const std::string entry = body;  // positions below are positions in the body as it came
+  // Positions below are positions in the body as it came; `out` is built only once an
+  // address is found, so a body without one is left untouched.
+  const std::string_view entry = body;
   const std::size_t length = entry.size();
+  // Every address start holds "://": without one, a quick search settles the whole body.
+  const bool may_hold_address = entry.find("://") != std::string_view::npos;
   ui::Ui& ui = ui::TheUi();
   const bool use_bar = length > kBarThreshold;
   if (use_bar) {
@@ -155,35 +174,42 @@ void LinkifyBody(std::string& body, int post_number, const std::string& folder) 
   }
 
   PostFiles files;
-  files.number = PostNumberText(post_number);
   std::string out;
-  out.reserve(length);
+  bool linked = false;
   std::size_t copied = 0;  // entry bytes already in `out`
-  bool open = false;
-  std::size_t start = 0;
-  // p == length stands for the terminating NUL, which closes an address at the very end.
-  for (std::size_t p = 0; p <= length; ++p) {
-    bool address_char = p < length && IsAddressChar(static_cast<unsigned char>(entry[p]));
-    if (!open) {
-      if (address_char && StartsAddressAt(entry, p)) {
-        open = true;
-        start = p;
-      }
+  std::size_t p = may_hold_address ? 0 : length;
+  while (p < length) {
+    const unsigned char classes = kByteClasses[static_cast<unsigned char>(entry[p])];
+    if ((classes & kAddressStart) == 0 || !StartsAddressAt(entry, p)) {
+      // No address starts inside a double-byte character.
+      p += (classes & kLeadByte) ? 2 : 1;
       continue;
     }
-    if (address_char) continue;
-    open = false;
+    const std::size_t start = p;
+    // The address runs to the first byte that is no address character; the end of the body
+    // (its terminating NUL) closes one too.
+    for (++p; p < length && IsAddressChar(static_cast<unsigned char>(entry[p])); ++p) {
+    }
     // The bar moves where the time goes: at each address, before its download.
     if (use_bar) ui.SetProgressPos(ui::Slot::Show, kBarOneRes, static_cast<int>(p));
-    std::string written = entry.substr(start, p - start);
+    if (!linked) {
+      linked = true;
+      out.reserve(length + 256);
+      files.number = PostNumberText(post_number);
+    }
+    const std::string written(entry.substr(start, p - start));
     out.append(entry, copied, start - copied);
     out += LinkFor(written, files, folder);
     out += written;  // the poster's text stays as written
     out += "</a>";
     copied = p;
+    // The character that closed the address starts none.
+    if (p < length) p += (kByteClasses[static_cast<unsigned char>(entry[p])] & kLeadByte) ? 2 : 1;
   }
-  out.append(entry, copied, std::string::npos);
-  body = std::move(out);
+  if (linked) {
+    out.append(entry, copied, std::string_view::npos);
+    body = std::move(out);
+  }
   if (use_bar) ui.SetProgressPos(ui::Slot::Show, kBarOneRes, 0);
 }
 

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
+#include "patrol_fixture.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
+#include "store/record_files.h"
 #include "store/settings.h"
 #include "support/scratch_dir.h"
 
@@ -69,7 +73,13 @@ TEST(SplitDatLine, FieldsIdsAndShortLines) {
       {"only a name", "only a name", "", "", false, "", ""},
       {"", "", "", "", false, "", ""},
       {"a<>b<>c<>", "a", "b", "c", false, "", ""},
-      {"a<>b<>ID:<>z", "a", "b", "", true, "", ""},
+      {"a<>b<>ID:<>z", "a", "b", "", true, "", "z"},
+      // The framing spaces go, and only they: a deleted post has none around its body.
+      {"あぼーん<>あぼーん<>あぼーん<>あぼーん<>", "あぼーん", "あぼーん", "あぼーん", false, "", "あぼーん"},
+      {"a<><>d<> front only<>", "a", "", "d", false, "", "front only"},
+      {"a<><>d<>back only <>", "a", "", "d", false, "", "back only"},
+      {"a<><>d<>  two spaces  <>", "a", "", "d", false, "", " two spaces "},
+      {"a<><>d<> <>", "a", "", "d", false, "", ""},
   };
   for (const Case& c : cases) {
     DatPost p = SplitDatLine(c.line);
@@ -106,6 +116,24 @@ TEST(RewriteReferences, NumbersAndRangesBecomePopUps) {
     RewriteReferences(body);
     EXPECT_EQ(body, c.out) << c.in;
   }
+}
+
+// A hostile line made of reference links, some of them not the BBS's, is rewritten link by
+// link in one pass (the benchmark shows it grows linearly with the line).
+TEST(RewriteReferences, ALineMadeOfLinksIsRewrittenLinkByLink) {
+  const std::string odd = "<a href=\"../test/<a href=\"../test/x\">&gt;&gt;123456789</a>";
+  std::string body, expected;
+  for (int i = 1; i <= 20000; ++i) {
+    const std::string r = std::to_string(i % 1000) + (i % 3 == 0 ? "-" + std::to_string(i % 1000 + 2) : "");
+    body += "<a href=\"../test/read.cgi/b/1/" + r + "\" target=\"_blank\">&gt;&gt;" + r + "</a>";
+    expected += "<a onmouseOver=\"javascript:s_res('<b','" + r + "');\" href=\"#r" + r + "\">&gt;&gt;" + r + "</a>";
+    if (i % 7 == 0) {
+      body += odd;
+      expected += odd;
+    }
+  }
+  RewriteReferences(body);
+  EXPECT_TRUE(body == expected);
 }
 
 TEST(PostFragment, PiecesOfAPostWithIdTripAndReference) {
@@ -164,7 +192,8 @@ TEST_F(FolderTest, NextPartNumberFindsTheFirstFreeNumber) {
 // go to the fallback folder, numbered when it is taken.
 TEST_F(FolderTest, UnsafeOrTakenFolderNamesUseTheFallback) {
   platform::MakeDirectory("Save\\taken");
-  const char* names[] = {"../escape", "..", "a/b", "sub\\dir", "CON", "trail.", "a:b", "taken"};
+  WriteDataFile(FOLDER_SAVE, "taken\\index.html", "<html></html>", 0);  // another thread's page
+  const char* names[] = {"../escape", "..", "a/b", "sub\\dir", "CON", ". .", "a:b", "taken"};
   std::string expected = kFallbackFolder;
   for (std::size_t i = 0; i < std::size(names); ++i) {
     FixedRecord header(tr::kHeaderSize);
@@ -184,6 +213,104 @@ TEST_F(FolderTest, UnsafeOrTakenFolderNamesUseTheFallback) {
   PrepareSaveFolder(ok);
   EXPECT_EQ(ok.Text(tr::folder), "ソフト");
   EXPECT_TRUE(platform::DirectoryExists("Save\\ソフト\\img"));
+}
+
+// Windows drops trailing dots and spaces from a folder it creates; the record names the folder
+// as it is made, and only a name with nothing usable left takes the fallback.
+TEST_F(FolderTest, TrailingDotsAndSpacesAreDroppedFromTheFolderName) {
+  struct Case {
+    const char* title;
+    const char* folder;
+  } cases[] = {
+      {"もうだめだ...", "もうだめだ"},
+      {"スレ part2 . ", "スレ part2"},
+      {"ソ.", "ソ"},  // the second byte of "ソ" is not taken for a dot or a space
+      {"a.b", "a.b"},
+      {"...", kFallbackFolder},
+      {"CON.", "ピオの特製フォルダPart_1"},
+  };
+  for (const Case& c : cases) {
+    FixedRecord header(tr::kHeaderSize);
+    header.SetText(tr::folder, c.title);
+    EXPECT_TRUE(PrepareSaveFolder(header)) << c.title;
+    EXPECT_EQ(header.Text(tr::folder), c.folder) << c.title;
+    EXPECT_TRUE(platform::DirectoryExists("Save\\" + std::string(c.folder) + "\\img")) << c.title;
+  }
+}
+
+// A first visit killed after it made the thread's folder (and saved pictures into it) but
+// before the page and the record were written: the next visit takes the folder up again.
+TEST_F(FolderTest, TheThreadsOwnUnfinishedFolderIsReused) {
+  const std::string url = "http://host.2ch.net/test/read.cgi/b/123/";
+  auto other_record = [](const std::string& thread_url, const std::string& folder) {
+    TrackedThreadRecord r;
+    r.header.SetText(tr::thread_url, thread_url);
+    r.header.SetText(tr::folder, folder);
+    return r;
+  };
+  // The thread's own record (the same address) names the folder too: it is still its own.
+  ASSERT_TRUE(WriteTrackedRecord("20090105070305001.cch", other_record(url, "Mine")));
+  ASSERT_TRUE(WriteTrackedRecord("20090105070305002.cch", other_record("http://host.2ch.net/test/read.cgi/b/9/", "theirs")));
+  struct Case {
+    const char* folder;
+    bool page;  // the folder holds a page written by the program
+    const char* used;
+  } cases[] = {
+      {"Mine", false, "Mine"},
+      {"Paged", true, kFallbackFolder},
+      {"THEIRS", false, "ピオの特製フォルダPart_1"},  // another thread's record names it
+  };
+  for (const Case& c : cases) {
+    const std::string folder = c.folder;
+    platform::MakeDirectory("Save\\" + folder);
+    platform::MakeDirectory("Save\\" + folder + "\\img");
+    WriteDataFile(FOLDER_SAVE, folder + "\\img\\0001_1.jpg", std::string("j\0pg", 4), 0);
+    if (c.page) WriteDataFile(FOLDER_SAVE, folder + "\\index.html", "<html></html>", 0);
+    FixedRecord header(tr::kHeaderSize);
+    header.SetText(tr::thread_url, url);
+    header.SetText(tr::folder, folder);
+    PrepareSaveFolder(header);
+    EXPECT_EQ(header.Text(tr::folder), c.used) << c.folder;
+    EXPECT_TRUE(platform::FileExists("Save\\" + folder + "\\img\\0001_1.jpg")) << c.folder;
+  }
+}
+
+// A name holding a NUL names no folder: the search for a free number ends at once.
+TEST_F(FolderTest, NextPartNumberOfANameWithANulEnds) {
+  platform::MakeDirectory("Save\\a");
+  std::atomic<int> result{-1};
+  std::thread([&result] { result = NextPartNumber(std::string("a\0b", 3)); }).detach();
+  for (int i = 0; i < 3000 && result < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(result, 0);
+}
+
+// res_count holds at most 65535: a longer dat stops there once, with a word to the master, and
+// later visits convert nothing more instead of wrapping the count and starting again.
+TEST_F(FolderTest, PostsBeyondTheRecordsLimitAreNotConverted) {
+  test::WindowModel window;
+  ReplaceSettings(NewSettingsBlock());
+  const std::string line = "a<><>d<> b <>\n";
+  std::string dat;
+  for (int i = 0; i < 70000; ++i) dat += line;
+  TrackedThreadRecord record;
+  record.header.SetText(tr::title, "多すぎスレ");
+  record.header.SetText(tr::folder, "many");
+  ConvertResult r = ConvertNewPosts(dat, record, platform::TickCount());
+  ASSERT_EQ(r.outcome, ConvertOutcome::Converted);
+  EXPECT_EQ(r.res_count, 65535);
+  EXPECT_EQ(r.size_to_store, static_cast<int>(dat.size()));
+  EXPECT_NE(record.body.find("id=\"bo65535\">b</div>"), std::string::npos);
+  EXPECT_EQ(record.body.find("id=\"n65536\""), std::string::npos);
+  EXPECT_EQ(window.TakeMainLog(),
+            "【多すぎスレ】はレスが65535個を超えちゃったから、ここから先は変換できないの。ごめんね、マスター。\r\n");
+
+  record.header.SetU16(tr::res_count, 65535);
+  const std::string body = record.body;
+  r = ConvertNewPosts(dat + line, record, platform::TickCount());
+  EXPECT_EQ(r.outcome, ConvertOutcome::NothingNew);
+  EXPECT_EQ(r.res_count, 65535);
+  EXPECT_EQ(record.body, body);
+  EXPECT_EQ(window.TakeMainLog(), "");
 }
 
 // A dat whose lines lost fields converts what is there and keeps each post on its own number.

@@ -206,6 +206,26 @@ TEST_F(LinkifyTest, AddressEndsAtTheFirstNonAddressByteAndAtTheEndOfTheBody) {
   EXPECT_EQ(Linkify(page), PlainLink("http://" + Host() + "/x", 1, "http://" + Host() + "/x") + "\"y'z");
 }
 
+// The second byte of a double-byte character can look like "h" or "t" ("ド" is 0x83 0x68,
+// "Ｕ" is 0x82 0x74): no address starts there, so no character is split and no text the
+// poster never wrote is linked.
+TEST_F(LinkifyTest, AnAddressNeverStartsInsideADoubleByteCharacter) {
+  struct Case {
+    std::string body, linked;
+  } cases[] = {
+      {"ダウンロードttp://example.com/x",
+       "ダウンロード" + PlainLink("http://example.com/x", 1, "ttp://example.com/x")},
+      {"Ｕtp://example.com/y", "Ｕ" + PlainLink("http://example.com/y", 1, "tp://example.com/y")},
+      // The character that closes an address is skipped whole as well.
+      {"http://a.com/ドttp://b.com/",
+       PlainLink("http://a.com/", 1, "http://a.com/") + "ド" + PlainLink("http://b.com/", 1, "ttp://b.com/")},
+      // Half-width katakana are single bytes: the address right after one is found.
+      {"ｱhttp://c.com/", "ｱ" + PlainLink("http://c.com/", 1, "http://c.com/")},
+      {"ドド", "ドド"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Linkify(c.body), c.linked) << c.body;
+}
+
 TEST_F(LinkifyTest, LongPostsMoveBar1033AndDownloadsShowImg) {
   test::WindowModel window;
   bbs.SetBody("/a.jpg", BinaryFile(20, 'a'));

@@ -482,6 +482,25 @@ TEST_F(PatrolTest, StopBeforeTheFirstPostLeavesNoFolder) {
   EXPECT_EQ(window.TakeMainLog(), "");
 }
 
+// A first visit killed after it saved a picture but before it wrote the page and the record:
+// the next visit goes on in the thread's own folder, not in the fallback.
+TEST_F(PatrolTest, AFolderLeftByAKilledFirstVisitIsTakenUpAgain) {
+  bbs.SetBody(kDatPath, kPost1 + kPost2);
+  Store(NewRecord());
+  platform::MakeDirectory("Save\\テストスレ");
+  platform::MakeDirectory("Save\\テストスレ\\img");
+  WriteDataFile(FOLDER_SAVE, "テストスレ\\img\\0001_1.jpg", std::string("j\0pg", 4), 0);
+  window.TakeMainLog();
+  Visit();
+  TrackedThreadRecord r = Stored();
+  EXPECT_EQ(r.header.U16(tr::res_count), 2);
+  EXPECT_EQ(r.header.Text(tr::folder), "テストスレ");
+  EXPECT_NE(Page().find(Fragment1() + Fragment2()), std::string::npos);
+  EXPECT_TRUE(platform::FileExists("Save\\テストスレ\\img\\0001_1.jpg"));
+  EXPECT_FALSE(platform::DirectoryExists("Save\\ピオの特製フォルダ"));
+  EXPECT_EQ(window.TakeMainLog(), "");
+}
+
 // A list deletion or a board move made while the visit was downloading is not lost.
 TEST_F(PatrolTest, ChangesMadeDuringTheVisitSurvive) {
   bbs.SetBody(kDatPath, kPost1);
