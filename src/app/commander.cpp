@@ -213,7 +213,7 @@ void Commander::AddDownloaded(std::uint32_t bytes) {
 
 void Commander::PeriodicJob() {
   if (urls_dirty_) {
-    SaveTrackedList();
+    SaveTrackedListIfChanged();
     urls_dirty_ = false;
   }
   SaveSettings();

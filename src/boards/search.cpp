@@ -61,7 +61,8 @@ bool LineMatches(const std::string& line, const FixedRecord& board) {
 // Starts tracking one found thread; false when it is already tracked.
 bool TrackFoundThread(const SubjectLine& found, const std::string& board_file, const FixedRecord& board) {
   std::string address = ThreadUrlOf(board.Text(board_record::board_url), found.key);
-  if (!AddTrackedIfAbsent(address)) return false;
+  TrackedClaim claim(address);
+  if (!claim) return false;
 
   TrackedThreadRecord record;
   FixedRecord& h = record.header;
@@ -73,6 +74,7 @@ bool TrackFoundThread(const SubjectLine& found, const std::string& board_file, c
   h.SetText(tracked_record::board_name, board.Text(board_record::board_title));
   h.SetU8(tracked_record::origin, 1);
   WriteTrackedRecord(RecordStamp() + ".cch", record);
+  claim.Finish();
   PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 1);
   return true;
 }

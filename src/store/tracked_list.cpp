@@ -24,6 +24,7 @@ TrackedIndex g_list;
 // Counts changes; a save remembers the count it wrote, so an unchanged list is not rewritten.
 std::uint64_t g_changes = 0;
 std::uint64_t g_saved_changes = 0;
+int g_open_claims = 0;
 // Keeps two saves in the order of the snapshots they write; the list lock is not held while
 // the file is written, so the searches are not held up by the disk.
 std::mutex g_save_mutex;
@@ -52,14 +53,24 @@ void AddTracked(const std::string& thread_url) {
   AnnounceChange();
 }
 
-bool AddTrackedIfAbsent(const std::string& thread_url) {
+bool AddTrackedIfAbsent(const std::string& thread_url) { return static_cast<bool>(TrackedClaim(thread_url)); }
+
+TrackedClaim::TrackedClaim(const std::string& thread_url) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_list.Contains(thread_url)) return;
+  Append(thread_url);
+  ++g_open_claims;
+  claimed_ = true;
+}
+
+void TrackedClaim::Finish() {
+  if (!claimed_) return;
+  claimed_ = false;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_list.Contains(thread_url)) return false;
-    Append(thread_url);
+    --g_open_claims;
   }
   AnnounceChange();
-  return true;
 }
 
 void RemoveTracked(const std::string& thread_url) {
@@ -103,7 +114,8 @@ bool Save(bool only_if_changed) {
   std::uint64_t changes;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (only_if_changed && g_changes == g_saved_changes) return false;
+    // An open claim's records are not written yet; its Finish announces the change again.
+    if (only_if_changed && (g_changes == g_saved_changes || g_open_claims > 0)) return false;
     text = g_list.text();
     changes = g_changes;
   }

@@ -241,6 +241,28 @@ TEST_F(TrackedListTest, SaveIfChangedWritesOnlyAfterAChange) {
   EXPECT_EQ(test::ReadNative("Cache/AllUrl.txt"), "");
 }
 
+// Between the claim and the record's write the address must not reach the file: a kill there
+// would leave it listed with no record, and the thread would never be tracked.
+TEST_F(TrackedListTest, AClaimedAddressIsSavedOnlyOnceItsClaimEnds) {
+  AddTracked(kA);
+  EXPECT_TRUE(SaveTrackedListIfChanged());
+  UrlsChangedPosts();
+  {
+    TrackedClaim claim(kB);
+    ASSERT_TRUE(claim);
+    EXPECT_TRUE(IsTracked(kB));
+    EXPECT_FALSE(TrackedClaim(kB));  // a second claimer loses
+    EXPECT_FALSE(SaveTrackedListIfChanged());
+    EXPECT_EQ(test::ReadNative("Cache/AllUrl.txt"), kA);
+    EXPECT_EQ(UrlsChangedPosts(), 0);
+    claim.Finish();
+    EXPECT_EQ(UrlsChangedPosts(), 1);
+  }
+  EXPECT_EQ(UrlsChangedPosts(), 0);  // finished once
+  EXPECT_TRUE(SaveTrackedListIfChanged());
+  EXPECT_EQ(test::ReadNative("Cache/AllUrl.txt"), kA + kB);
+}
+
 // After a kill the saved list can lack threads whose records were written; the start adds
 // them back (any case of the ".cch" suffix), once, and saves the list.
 TEST_F(TrackedListTest, ReconcileAddsTheAddressOfEveryRecordTheListLacks) {
