@@ -7,6 +7,7 @@
 #include "app/messages.h"
 #include "app/runtime.h"
 #include "app/shell.h"
+#include "app/thread_queue.h"
 #include "archive/archive_jobs.h"
 #include "boards/board_dialog.h"
 #include "boards/board_jobs.h"
@@ -77,6 +78,16 @@ void Commander::Prepare() {
 void Commander::CleanUp() {
   list_data_.clear();
   board_list_.clear();
+}
+
+// The list is saved soon after it changes, so a kill loses little; a burst of changes (a
+// search pass finding many threads) is saved once, when no message is waiting any more.
+void Commander::AfterMessage() {
+  if (!urls_dirty_) return;
+  std::shared_ptr<MessageQueue> queue = WorkerQueue(Worker::NagatoYuki);
+  if (queue && queue->Size() > 0) return;
+  SaveTrackedListIfChanged();
+  urls_dirty_ = false;
 }
 
 bool Commander::Handle(unsigned msg, std::uintptr_t wparam, std::intptr_t) {
@@ -208,7 +219,7 @@ void Commander::AddDownloaded(std::uint32_t bytes) {
 
 void Commander::PeriodicJob() {
   if (urls_dirty_) {
-    SaveTrackedList();
+    SaveTrackedListIfChanged();
     urls_dirty_ = false;
   }
   SaveSettings();

@@ -11,6 +11,8 @@ class Commander {
   void Prepare();
   // Logs and handles one message (the prefix is already logged); false when not understood.
   bool Handle(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
+  // After every message: saves the tracked list when it changed and nothing else is waiting.
+  void AfterMessage();
   void CleanUp();
 
  private:

@@ -13,6 +13,7 @@
 #include "platform/fs.h"
 #include "store/data_file.h"
 #include "store/settings.h"
+#include "store/text.h"
 #include "store/tracked_list.h"
 #include "ui/ui.h"
 
@@ -42,6 +43,9 @@ void OnStartPrepare() {
   ui::Ui& u = TheUi();
   AppendLog("マスター、起動しました。\r\nメインスレッドのピオです。\r\n実行の準備をします。\r\n");
   CreateDataFolders();
+  // Nothing writes yet, so every temporary file found is one a killed run left behind.
+  if (int removed = RemoveLeftoverTempFiles(); removed > 0)
+    AppendLog("前回の書きかけの一時ファイル、" + NumberText(removed) + "個お掃除しといたよ。\r\n");
   u.CreateDebugWindow();
   if (platform::ExecutablePath().find("_debug.exe") != std::string::npos) {
     debug_mode = true;
@@ -82,6 +86,9 @@ void OnStartThreads() {
   AppendLog("　OK！\r\n");
   LoadNgList();
   LoadTrackedList();
+  // A record written just before a kill may be missing from the saved list; without it the
+  // search would find the thread again and track it twice.
+  ReconcileTrackedList();
   PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
   StartWorker(Worker::TainakaRitsu);
   AppendLog("りっちゃん正常起動。\r\n");

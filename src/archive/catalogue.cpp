@@ -117,7 +117,7 @@ void WriteLocked() {
 std::optional<CatalogueEntry> ReadCatalogueEntry(const std::string& folder, const std::string* page) {
   std::optional<std::string> read;
   if (!page) {
-    read = platform::ReadWholeFile(DataPath(FOLDER_SAVE, folder + "\\index.html"), kPagePrefixBytes);
+    read = platform::ReadFileHead(DataPath(FOLDER_SAVE, folder + "\\index.html"), kPagePrefixBytes);
     if (!read) return std::nullopt;
     page = &*read;
   }

@@ -14,6 +14,7 @@
 #include "store/record_lock.h"
 #include "store/records.h"
 #include "store/text.h"
+#include "store/tracked_list.h"
 
 namespace pio {
 namespace {
@@ -89,15 +90,22 @@ void ApplyBoardMoves() {
   const std::string cache = "Cache";
 
   for (const std::string& name : platform::ListFilesWithSuffix(cache, ".cch")) {
+    std::string old_address, new_address;
     RewriteRecordFile(name, tracked_record::kHeaderSize, [&](FixedRecord& header) {
       std::string board_url;
       if (!FindBoardByTitle(*boards, header.Text(tracked_record::board_name), board_url)) return false;
       TrackedThreadRecord record;
       record.header = header;
       if (!MoveRecordToBoard(record, board_url)) return false;
+      old_address = header.Text(tracked_record::thread_url);
+      new_address = record.header.Text(tracked_record::thread_url);
       header = record.header;
       return true;
     });
+    // The tracked list follows the record, or the next search would find the thread again
+    // under its new address and track it twice. The record goes first: after a kill in
+    // between, the start-up check adds the new address from the record.
+    if (old_address != new_address) ReplaceTracked(old_address, new_address);
   }
   for (const std::string& name : platform::ListFilesWithSuffix(cache, ".ita")) {
     RewriteRecordFile(name, board_record::kSize, [&](FixedRecord& record) {

@@ -42,9 +42,11 @@ int RegisterThreadByAddress(const std::string& thread_url) {
   header.SetU8(tracked_record::origin, 2);
 
   // The search or another SURE may have taken the address while the page was read.
-  if (!AddTrackedIfAbsent(thread_url)) return 0;
+  TrackedClaim claim(thread_url);
+  if (!claim) return 0;
   WriteFixedRecord(stamp + ".sure", registration);
   WriteTrackedRecord(stamp + ".cch", tracked);
+  claim.Finish();
   PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
   // The debug window's tracked count goes down for every thread that ends, so it must go up
   // for this one too.

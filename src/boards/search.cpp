@@ -35,12 +35,13 @@ std::optional<std::string> SubjectCacheName(const std::string& board_url) {
 }
 
 // The whole line around byte position m (1-based): from the byte after the previous LF up to
-// and including the next LF (or the end of the text).
-std::string LineAround(const std::string& text, int m) {
+// and including the next LF (or the end of the text). `end` is set to the line's end (0-based,
+// one past its LF).
+std::string LineAround(const std::string& text, int m, std::size_t& end) {
   std::size_t pos = static_cast<std::size_t>(m - 1);
   std::size_t begin = pos == 0 ? 0 : text.rfind('\n', pos - 1);
   begin = (begin == std::string::npos || pos == 0) ? 0 : begin + 1;
-  std::size_t end = text.find('\n', pos);
+  end = text.find('\n', pos);
   end = end == std::string::npos ? text.size() : end + 1;
   return text.substr(begin, end - begin);
 }
@@ -60,7 +61,8 @@ bool LineMatches(const std::string& line, const FixedRecord& board) {
 // Starts tracking one found thread; false when it is already tracked.
 bool TrackFoundThread(const SubjectLine& found, const std::string& board_file, const FixedRecord& board) {
   std::string address = ThreadUrlOf(board.Text(board_record::board_url), found.key);
-  if (!AddTrackedIfAbsent(address)) return false;
+  TrackedClaim claim(address);
+  if (!claim) return false;
 
   TrackedThreadRecord record;
   FixedRecord& h = record.header;
@@ -72,6 +74,7 @@ bool TrackFoundThread(const SubjectLine& found, const std::string& board_file, c
   h.SetText(tracked_record::board_name, board.Text(board_record::board_title));
   h.SetU8(tracked_record::origin, 1);
   WriteTrackedRecord(RecordStamp() + ".cch", record);
+  claim.Finish();
   PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 1);
   return true;
 }
@@ -88,13 +91,16 @@ int SearchBoard(const std::string& board_file, const FixedRecord& board) {
   for (int start = 1;;) {
     int m = InStr(start, *cache, first);
     if (m == 0) break;
-    std::string line = LineAround(*cache, m);
+    std::size_t line_end = 0;
+    std::string line = LineAround(*cache, m, line_end);
     SubjectLine parsed;
     if (LineMatches(line, board) && ParseSubjectLine(line, parsed) && TrackFoundThread(parsed, board_file, board)) {
       ++found;
       platform::SleepMs(1);
     }
-    start = m + 1;
+    // A later match in this line would give the same line, and its thread is tracked by now
+    // or was refused: go on after the line, so a hostile one-line list costs one pass.
+    start = static_cast<int>(line_end) + 1;
   }
   return found;
 }

@@ -61,7 +61,8 @@ bool RegisterThread() {
           "vip", ui::MB_OK_);
       return false;
     }
-    if (!AddTrackedIfAbsent(address)) {
+    TrackedClaim claim(address);
+    if (!claim) {
       int answer = ui.MessageBox("そのスレ、既に追跡中 or スキップ指定されてる。強制登録する?", "ピオ", ui::MB_YESNO_);
       if (answer != ui::ID_YES) return false;
       RemoveTracked(address);
@@ -87,6 +88,7 @@ bool RegisterThread() {
     h.SetU8(tracked_record::origin, 2);
     h.SetText(tracked_record::folder, FolderForTitle(h.Text(tracked_record::title)));
     WriteTrackedRecord(cache_file, tracked);
+    claim.Finish();
 
     PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
     PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 1);

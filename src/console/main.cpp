@@ -93,6 +93,9 @@ int RunOneShot(const pio::Command& command, const std::vector<std::string>& args
     pio::LoadNgList();
     pio::LoadTrackedList();
     tracked_before = pio::TrackedListText();
+    // As at the resident's start: a record whose address a kill kept out of the list is
+    // tracked again, so registering its thread a second time is refused.
+    pio::ReconcileTrackedList();
     pio::StartWorker(pio::Worker::NagatoYuki);
   }
   pio::CommandAnswer answer;

@@ -27,7 +27,7 @@ namespace tr = tracked_record;
 constexpr std::uint32_t kReadIntervalMs = 300000;
 constexpr int kPostLabel = 1010, kLastPostLabel = 1003, kPostBar = 1030, kTimeBar = 1034;
 constexpr int kCurrentThreadEdit = 1019;
-constexpr std::uint8_t kOriginUser = 2;
+constexpr std::uint8_t kOriginUser = tr::kOriginUser;
 
 void Log(const std::string& text) { AppendPaneLog(PANE_IZUMIKONATA, text); }
 

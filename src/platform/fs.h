@@ -15,9 +15,9 @@ namespace pio::platform {
 // UTF-16 path, for messages only).
 std::string NativePathText(const std::string& store_path);
 
-// The file's bytes, or only its first `max_bytes` (a reader that needs just the head of a
-// large file).
-std::optional<std::string> ReadWholeFile(const std::string& store_path, std::size_t max_bytes = SIZE_MAX);
+std::optional<std::string> ReadWholeFile(const std::string& store_path);
+// At most the first `limit` bytes of a file (a record's header without its body).
+std::optional<std::string> ReadFileHead(const std::string& store_path, std::size_t limit);
 // Replaces the file with exactly these bytes; crash-safe (temporary file, then rename).
 bool ReplaceFile(const std::string& store_path, const std::string& bytes);
 bool AppendFile(const std::string& store_path, const std::string& bytes);
@@ -30,8 +30,13 @@ std::optional<std::int64_t> FileSize(const std::string& store_path);
 bool MakeDirectory(const std::string& store_path);
 // Removes a folder and everything in it. Never follows links out of it.
 bool RemoveTree(const std::string& store_path);
-// Removes a folder only when it is empty; false when it is missing or holds anything.
+// Removes a folder only when it is empty, apart from leftovers RemoveLeftoverTemps takes
+// away first; false when it is missing or holds anything else.
 bool RemoveEmptyDirectory(const std::string& store_path);
+// Deletes the temporary files of ReplaceFile in one folder that no write will finish: those
+// of a process that is no longer running (killed mid-write) and those of this one. Returns
+// how many it deleted.
+int RemoveLeftoverTemps(const std::string& store_dir);
 // Moves a file or folder; falls back to copy-then-delete across volumes. On failure the
 // source is left as it was.
 bool MovePath(const std::string& from, const std::string& to);
@@ -45,7 +50,8 @@ struct DirEntry {
 };
 // Entries of a folder (no "." or ".."), in the order the OS gives them.
 std::vector<DirEntry> ListDirectory(const std::string& store_dir);
-// Files of a folder whose name ends with the given suffix (".cch"), in directory order.
+// Files of a folder whose name ends with the given suffix (".cch"), ASCII letters in any case
+// ("X.CCH" too, as the Windows file search finds it), in directory order.
 std::vector<std::string> ListFilesWithSuffix(const std::string& store_dir, const std::string& suffix);
 
 // Free bytes available to the caller on the volume holding the current directory.

@@ -33,6 +33,10 @@ std::optional<std::string> BoardTitleOf(const std::string& board_url) {
 }
 
 bool FindBoardByTitle(const std::string& board_list, const std::string& title, std::string& board_url) {
+  // An empty title (a thread registered for a board the table does not know, a table link
+  // whose text starts with a tag) names no board: matching "" with "" would move a record to
+  // an unrelated board.
+  if (title.empty()) return false;
   auto entry = FindEntry(board_list, [&](const FixedRecord& e) { return e.Text(board_list_entry::board_title) == title; });
   if (!entry) return false;
   board_url = entry->Text(board_list_entry::board_url);

@@ -31,4 +31,17 @@ void CreateDataFolders() {
   platform::MakeDirectory("NG");
 }
 
+int RemoveLeftoverTempFiles() {
+  int removed = 0;
+  for (const char* folder : {"Cache", "NG", "Save"}) removed += platform::RemoveLeftoverTemps(folder);
+  for (const platform::DirEntry& thread : platform::ListDirectory("Save")) {
+    if (!thread.is_directory) continue;
+    const std::string path = DataPath(FOLDER_SAVE, thread.name);
+    removed += platform::RemoveLeftoverTemps(path);
+    for (const platform::DirEntry& inner : platform::ListDirectory(path))
+      if (inner.is_directory) removed += platform::RemoveLeftoverTemps(path + "\\" + inner.name);
+  }
+  return removed;
+}
+
 }  // namespace pio

@@ -21,5 +21,9 @@ void DeleteDataFile(int folder, const std::string& name);
 
 // Creates "Cache", "Save" and "NG" in the current directory; existing ones are fine.
 void CreateDataFolders();
+// Deletes what killed replace-writes left behind in Cache, NG, Save and the thread folders
+// under Save (two levels: the page folder and its img). Run at start, before any write.
+// Returns how many files it deleted.
+int RemoveLeftoverTempFiles();
 
 }  // namespace pio

@@ -1,5 +1,6 @@
 #include "store/record_files.h"
 
+#include "platform/fs.h"
 #include "store/data_file.h"
 
 namespace pio {
@@ -8,6 +9,12 @@ std::optional<TrackedThreadRecord> ReadTrackedRecord(const std::string& name) {
   std::optional<std::string> file = ReadDataFile(FOLDER_CACHE, name);
   if (!file) return std::nullopt;
   return TrackedThreadRecord::Parse(*file);
+}
+
+std::optional<FixedRecord> ReadTrackedHeader(const std::string& name) {
+  std::optional<std::string> head = platform::ReadFileHead(DataPath(FOLDER_CACHE, name), tracked_record::kHeaderSize);
+  if (!head || head->size() < tracked_record::kHeaderSize) return std::nullopt;
+  return FixedRecord(tracked_record::kHeaderSize, *head);
 }
 
 bool WriteTrackedRecord(const std::string& name, const TrackedThreadRecord& record) {

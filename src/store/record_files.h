@@ -13,6 +13,9 @@ namespace pio {
 
 // A ".cch" record; none when the file is missing or shorter than its header.
 std::optional<TrackedThreadRecord> ReadTrackedRecord(const std::string& name);
+// The header of a ".cch" record alone (the body is not read); none when the file is missing
+// or shorter than its header.
+std::optional<FixedRecord> ReadTrackedHeader(const std::string& name);
 // Writes header and body in one replace-write (body_length set to the body's size). The file
 // ends with exactly the bytes a header write followed by a body append would leave.
 bool WriteTrackedRecord(const std::string& name, const TrackedThreadRecord& record);

@@ -59,6 +59,8 @@ constexpr std::size_t body_length = 396;     // i32
 constexpr std::size_t stop_flag = 400;       // u8
 constexpr std::size_t origin = 401;          // u8
 constexpr Field folder{402, 102};
+// `origin` of a thread the user registered (it has a ".sure" record named by `link_file`).
+constexpr std::uint8_t kOriginUser = 2;
 }  // namespace tracked_record
 
 // A tracked-thread record: header image plus body.

@@ -11,6 +11,7 @@
 #include "store/record_lock.h"
 #include "store/records.h"
 #include "store/settings.h"
+#include "store/store_port.h"
 
 namespace pio {
 namespace {
@@ -71,7 +72,9 @@ void ConvertSettings() {
   if (!file) return;
   SettingsBlock old(kOldSettingsSize, *file);
   SettingsBlock converted(settings_layout::kSize);
-  converted.SetU32(settings_layout::version, kPioVersion);
+  // The old version stays until every record is converted too: a kill before then leaves a
+  // file that starts the whole upgrade again (each step is safe to repeat).
+  converted.SetU32(settings_layout::version, old.U32(settings_layout::version));
   converted.SetI32(settings_layout::ng_count, old.I32(settings_layout::ng_count));
   converted.SetU8(settings_layout::love_call, old.U8(settings_layout::love_call));
   // The strings only: the old program overwrote its fields in place, so a shorter value can
@@ -95,9 +98,13 @@ void ConvertBoardRecord(const std::string& name) {
   record.SetText(board_record::subject_url, old.Text(board_record::subject_url));
   record.SetText(board_record::board_title, old.Text(board_record::board_title));
   // The old keyword field held up to 32 bytes; keyword 1 holds 30, so it is cut at a
-  // character boundary rather than spilling into keyword 2.
-  record.SetText(board_record::keywords[0], old.Text(board_record::old_keyword));
-  WriteFixedRecord(name, record);
+  // character boundary rather than spilling into keyword 2. A cut keyword matches titles the
+  // master never asked for, so say so.
+  const std::string keyword = old.Text(board_record::old_keyword);
+  record.SetText(board_record::keywords[0], keyword);
+  if (!WriteFixedRecord(name, record) || FixedRecord::Fits(board_record::keywords[0], keyword)) return;
+  StoreLog("マスター、【" + record.Text(board_record::board_title) + "】の板のキーワードが長すぎたから「" +
+           record.Text(board_record::keywords[0]) + "」までにしたよ。確かめてね。\r\n");
 }
 
 void ForEachRecord(const char* suffix, void (*convert)(const std::string&)) {

@@ -85,6 +85,21 @@ TEST_F(CommanderTest, PeriodicJobWritesFilesAndTruncatedHours) {
   EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), "untouched");
 }
 
+// A kill loses the changes not yet saved, so the list is saved as soon as the commander has
+// nothing else waiting, not only by the six-minute job.
+TEST_F(CommanderTest, TrackedListIsSavedSoonAfterItChanges) {
+  const std::string a = "http://a.2ch.net/test/read.cgi/x/1/", b = "http://a.2ch.net/test/read.cgi/x/2/";
+  Start();
+  SyncCommander();
+  AddTracked(a);
+  AddTracked(b);
+  EXPECT_TRUE(TestUi::WaitUntil([&] { return ReadNative("Cache/AllUrl.txt") == a + b; }));
+  RemoveTracked(a);
+  EXPECT_TRUE(TestUi::WaitUntil([&] { return ReadNative("Cache/AllUrl.txt") == b; }));
+  SyncCommander();
+  EXPECT_NE(Pane(Worker::NagatoYuki).find("ファイルの保存要求...そのうちやる。\r\n"), std::string::npos);
+}
+
 // A resident program outlives half the tick count's range (24.8 days) and its wrap (49.7 days):
 // the hours keep counting instead of turning negative or starting again from 0.
 TEST_F(CommanderTest, RunningHoursKeepCountingPastTheTickCountsRange) {

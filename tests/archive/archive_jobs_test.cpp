@@ -141,6 +141,16 @@ TEST_F(ArchiveJobs, MarkerAndPostCountAreReadUpToByte299Exactly) {
   for (const Case& c : cases) EXPECT_EQ(SaveNames().count(c.name), c.deleted ? 0u : 1u) << c.name;
 }
 
+// A killed write leaves a temporary file that no listing shows; the deletion still takes the
+// folder (and its img folder) away.
+TEST_F(ArchiveJobs, DeletionTakesAFolderHoldingLeftoversOfKilledWrites) {
+  MakeThread("skip", PAGE_SKIP, 300, 1);
+  WriteNative("Save/skip/index.html.pio-tmp-99999998-3", "half a page");
+  WriteNative("Save/skip/img/1.jpg.pio-tmp-99999998-4", "half an image");
+  Press(ad::kSkip, DeleteSkippedFolders);
+  EXPECT_EQ(SaveNames(), std::set<std::string>{});
+}
+
 TEST_F(ArchiveJobs, ThreadFolderKeepsWhatThePatrolDidNotPutThere) {
   MakeThread("mixed", PAGE_SKIP, 3, 2);
   WriteNative("Save/mixed/second.dat", "x");

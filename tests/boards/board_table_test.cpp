@@ -131,7 +131,33 @@ TEST_F(BoardTableTest, MovedBoardRepointsItsRecordsAndNothingElse) {
 
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000004.sure"), sure);
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), "1.dat<>x (1)\n");
-  EXPECT_EQ(TrackedListText(), tracked);
+  // The tracked list follows the record, so the next search does not track the thread again
+  // under its new address.
+  EXPECT_EQ(TrackedListText(), "http://new.2ch.net/test/read.cgi/news/1234567890/");
+}
+
+// A record whose board name is empty (registered by address for a board the table does not
+// know) and a table link whose title is empty (its text starts with a tag) name no board:
+// "" must not match "".
+TEST_F(BoardTableTest, EmptyBoardNamesAndTitlesNeverMatch) {
+  ServeTable("【<B>地震</B>】" + Link("http://x.2ch.net/b/", "<B>T</B>") + Link("http://new.2ch.net/news/", "ニュース速報"));
+  const std::string address = "http://old.2ch.net/test/read.cgi/unknown/1234567890/";
+  TrackedThreadRecord record;
+  record.header.SetText(tracked_record::thread_url, address);
+  record.header.SetText(tracked_record::dat_url, "http://old.2ch.net/unknown/dat/1234567890.dat");
+  const std::string record_file = record.Bytes();
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000001.cch", record_file, 0));
+  FixedRecord board = BoardRecord("http://old.2ch.net/unknown/", "", {"A"}, {});
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000002.ita", board.bytes(), 0));
+  SetTrackedListText(address);
+
+  UpdateBoardList();
+  ASSERT_NE(BoardList().find("http://x.2ch.net/b/"), std::string::npos);  // the empty-titled entry is listed
+  ApplyBoardMoves();
+
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000001.cch"), record_file);
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000002.ita"), board.bytes());
+  EXPECT_EQ(TrackedListText(), address);
 }
 
 TEST_F(BoardTableTest, MovesNeedABoardList) {

@@ -109,6 +109,21 @@ TEST_F(SearchTest, KeywordsAreTestedOverTheWholeLineOfTheMatchOnly) {
   EXPECT_EQ(records[0].Text(tracked_record::title), "A first");
 }
 
+// Every match in one line gives that line: it is examined once and the search goes on after
+// it, so a hostile list of one long line holding the keyword everywhere costs one pass over
+// it, and the lines after it are still found.
+TEST_F(SearchTest, ALineMatchingManyTimesIsExaminedOnce) {
+  std::string huge = "100.dat<>";
+  while (huge.size() < 256 * 1024) huge += "ピオピオ";
+  ServeSubjects("news", huge + " (1)\n200.dat<>ピオ ピオ (2)\n300.dat<>B (3)\n400.dat<>Bピオ (4)");
+  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"ピオ"}));
+
+  RunSearchPass();
+
+  EXPECT_EQ(TrackedRecords().size(), 3u);
+  EXPECT_EQ(TrackedListText(), ThreadUrl("news", "100") + ThreadUrl("news", "200") + ThreadUrl("news", "400"));
+}
+
 TEST_F(SearchTest, BoardRegisteredTwiceIsDownloadedOnceAndSearchedTwice) {
   ServeSubjects("news", "100.dat<>りんご (1)\n200.dat<>みかん (2)\n");
   AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));

@@ -1,6 +1,11 @@
 #include "store/data_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/fs.h"
 #include "support/scratch_dir.h"
@@ -88,6 +93,52 @@ TEST_F(DataFileTest, JapaneseNamesWithBackslashTrailBytes) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, folder);
   EXPECT_TRUE(entries[0].is_directory);
+}
+
+// The Windows file search finds "X.CCH" for "*.cch"; the program's own listing must too, or
+// such a record is never patrolled, listed or upgraded.
+TEST_F(DataFileTest, SuffixListingIgnoresAsciiCase) {
+  for (const char* name : {"a.cch", "B.CCH", "c.Cch", "d.cchx", "e.ita", "f.cc", "g.SURE"})
+    test::WriteNative(std::string("Cache/") + name, "x");
+  platform::MakeDirectory("Cache\\dir.cch");
+  struct Case {
+    const char* suffix;
+    std::set<std::string> names;
+  };
+  for (const Case& c : {Case{".cch", {"a.cch", "B.CCH", "c.Cch"}}, Case{".ita", {"e.ita"}}, Case{".sure", {"g.SURE"}}}) {
+    std::vector<std::string> got = platform::ListFilesWithSuffix("Cache", c.suffix);
+    EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), c.names) << c.suffix;
+  }
+}
+
+// A temporary file of a killed replace-write is hidden from listings, so without this it
+// would stay for ever and keep its folder from being deleted.
+TEST_F(DataFileTest, LeftoverTemporaryFilesGoAtStartAndWithTheirFolder) {
+  // 99999998 is above any process id the system hands out; process 1 always runs.
+  const std::string dead = ".pio-tmp-99999998-0", live = ".pio-tmp-1-0";
+  const std::string thread = "Save/" + Utf8(u8"スレ");
+  platform::MakeDirectory("Save\\スレ");
+  platform::MakeDirectory("Save\\スレ\\img");
+  for (const std::string& folder : {std::string("Cache"), std::string("NG"), std::string("Save"), thread, thread + "/img"})
+    test::WriteNative(folder + "/index.html" + dead, "half");
+  test::WriteNative("Cache/AllUrl.txt" + live, "someone else's write in progress");
+  test::WriteNative("Cache/AllUrl.txt", "kept");
+  test::WriteNative(thread + "/index.html", "kept");
+
+  EXPECT_EQ(RemoveLeftoverTempFiles(), 5);
+  EXPECT_EQ(test::NamesIn("Cache"), (std::set<std::string>{"AllUrl.txt", "AllUrl.txt" + live}));
+  EXPECT_EQ(test::NamesIn(thread), (std::set<std::string>{"img", "index.html"}));
+  EXPECT_TRUE(test::NamesIn(thread + "/img").empty());
+  EXPECT_EQ(RemoveLeftoverTempFiles(), 0);
+
+  // Deleting a folder takes the leftovers (this process's too) with it, and nothing else.
+  test::WriteNative(thread + "/img/a.jpg" + dead, "half");
+  EXPECT_TRUE(platform::RemoveEmptyDirectory("Save\\スレ\\img"));
+  platform::MakeDirectory("Save\\own");
+  test::WriteNative("Save/own/index.html.pio-tmp-" + std::to_string(::getpid()) + "-7", "half");
+  EXPECT_TRUE(platform::RemoveEmptyDirectory("Save\\own"));
+  EXPECT_FALSE(platform::RemoveEmptyDirectory("Save\\スレ"));  // its page stays
+  EXPECT_TRUE(test::ExistsNative(thread + "/index.html"));
 }
 
 }  // namespace

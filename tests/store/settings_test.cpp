@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "store/data_file.h"
+#include "app/runtime.h"
 #include "store/records.h"
+#include "store/store_port.h"
 #include "store/upgrade.h"
 #include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
@@ -199,6 +203,49 @@ TEST_F(UpgradeTest, Version0ConvertsRecordsSettingsAndBoards) {
   UpgradeStore();
   EXPECT_EQ(test::ReadNative("Cache/20090105070305042.cch"), NewTrackedOf());
   ExpectBoardConverted();
+}
+
+// What Setting.ini's version was each time the upgrade logged a line (it logs while it
+// converts board records).
+std::vector<int> g_versions_seen;
+void NoteSettingsVersion(const std::string& text) {
+  std::string s = test::ReadNative("Cache/Setting.ini");
+  g_versions_seen.push_back(s.empty() ? -1 : static_cast<unsigned char>(s[0]));
+  AppendLog(text);
+}
+
+// A kill while the board records are converted must leave a file that starts the upgrade
+// again, so Setting.ini says 16 only once every record is done; a keyword cut to fit the
+// new field is reported, naming the board and the keyword as kept.
+TEST_F(UpgradeTest, SettingsAreMarkedCurrentOnlyAfterEveryBoardAndACutKeywordIsReported) {
+  for (std::uint8_t version : {0, 3, 4}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    Place(version);
+    test::WriteNative("Cache/20090105070305043.ita", OldBoard());
+    g_versions_seen.clear();
+    StorePort port;
+    port.log = NoteSettingsVersion;
+    SetStorePort(port);
+    UpgradeStore();
+    ConnectStoreToRuntime();
+    EXPECT_EQ(g_versions_seen, (std::vector<int>{version, version}));
+    const std::string line = "マスター、【板】の板のキーワードが長すぎたから「12345678901234567890123456789」までにしたよ。確かめてね。\r\n";
+    EXPECT_EQ(test::TakeLog(), line + line);
+    ExpectBoardConverted();
+    EXPECT_EQ(test::ReadNative("Cache/Setting.ini")[0], 16);
+    EXPECT_EQ(LoadSettings(), SettingsLoad::Loaded);
+  }
+}
+
+TEST_F(UpgradeTest, AKeywordThatFitsIsConvertedWithoutAWord) {
+  Place(4);
+  std::string board = OldBoard();
+  board.replace(171, 33, std::string("ピオ") + std::string(29, '\0'));
+  test::WriteNative("Cache/20090105070305042.ita", board);
+  UpgradeStore();
+  EXPECT_EQ(test::TakeLog(), "");
+  FixedRecord converted(360, test::ReadNative("Cache/20090105070305042.ita"));
+  EXPECT_EQ(converted.Text(board_record::keywords[0]), "ピオ");
 }
 
 TEST_F(UpgradeTest, Version3ConvertsSettingsAndBoardsOnly) {

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "app/messages.h"
 #include "store/data_file.h"
+#include "store/record_files.h"
+#include "store/records.h"
 #include "store/text.h"
 #include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
@@ -150,6 +153,161 @@ TEST_F(TrackedListTest, AddIfAbsentLetsExactlyOneOfManyThreadsAddAnAddress) {
   EXPECT_TRUE(AddTrackedIfAbsent(kA));
   EXPECT_EQ(TrackedListText().size(), want_size + kA.size());
   EXPECT_EQ(UrlsChangedPosts(), 1);
+}
+
+// The index answers "is it tracked" for a well-formed address without searching the text;
+// whatever the text holds (addresses cut or glued together, stray slashes, an address whose
+// end is the start of the next), every answer is the plain substring test's.
+TEST_F(TrackedListTest, EveryAnswerIsTheSubstringTestsThroughRandomChanges) {
+  std::mt19937 random(20090105);
+  const std::vector<std::string> parts = {
+      kA, kB, "http://h/test/read.cgi/b/1/", "http://h/test/read.cgi/b/12/", "http://h/test/",
+      "read.cgi/b/111/", "/", "http://", "h", "ttp://h/test/read.cgi/b/222/", "http://h/test/read.cgi/b/111"};
+  // Queries: the parts themselves and pieces of the current text.
+  auto check = [&](const std::string& text, int step) {
+    std::vector<std::string> queries = parts;
+    for (int i = 0; i < 20 && !text.empty(); ++i) {
+      std::size_t at = random() % text.size();
+      std::size_t end = text.find('/', at);
+      for (int k = 0; k < 6 && end != std::string::npos; ++k) end = text.find('/', end + 1);
+      queries.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at));
+      std::size_t scheme = text.find("http://", at);
+      if (scheme != std::string::npos) queries.push_back(text.substr(scheme, 36));
+    }
+    for (const std::string& q : queries)
+      ASSERT_EQ(IsTracked(q), text.find(q) != std::string::npos) << "step " << step << " query " << q << " in " << text;
+  };
+  std::string model;
+  for (int step = 0; step < 600; ++step) {
+    const std::string& part = parts[random() % parts.size()];
+    switch (random() % 4) {
+      case 0:
+      case 1:
+        AddTracked(part);
+        model += part;
+        break;
+      case 2:
+        if (std::size_t at = model.find(part); at != std::string::npos) {
+          RemoveTracked(part);
+          model.erase(at, part.size());
+        }
+        break;
+      case 3: {
+        const std::string& with = parts[random() % parts.size()];
+        std::size_t at = model.find(part);
+        EXPECT_EQ(ReplaceTracked(part, with), at != std::string::npos);
+        if (at != std::string::npos) model.replace(at, part.size(), with);
+        break;
+      }
+    }
+    ASSERT_EQ(TrackedListText(), model);
+    check(model, step);
+    if (step % 100 == 99) {
+      SaveTrackedList();
+      LoadTrackedList();  // a list read from the file answers the same
+      check(model, step);
+    }
+  }
+  test::TakeLog();
+}
+
+TEST_F(TrackedListTest, ReplaceSwapsTheFirstOccurrenceInPlace) {
+  const std::string kC = "http://new/test/read.cgi/b/111/";
+  AddTracked(kA);
+  AddTracked(kB);
+  AddTracked(kA);
+  UrlsChangedPosts();
+  EXPECT_TRUE(ReplaceTracked(kA, kC));
+  EXPECT_EQ(TrackedListText(), kC + kB + kA);
+  EXPECT_EQ(UrlsChangedPosts(), 1);
+  EXPECT_FALSE(ReplaceTracked("http://h/test/read.cgi/b/999/", kC));
+  EXPECT_EQ(TrackedListText(), kC + kB + kA);
+  EXPECT_EQ(UrlsChangedPosts(), 0);
+  EXPECT_EQ(test::TakeLog(), "");
+}
+
+TEST_F(TrackedListTest, SaveIfChangedWritesOnlyAfterAChange) {
+  LoadTrackedList();
+  EXPECT_FALSE(SaveTrackedListIfChanged());
+  EXPECT_FALSE(test::ExistsNative("Cache/AllUrl.txt"));
+  AddTracked(kA);
+  EXPECT_TRUE(SaveTrackedListIfChanged());
+  EXPECT_EQ(test::ReadNative("Cache/AllUrl.txt"), kA);
+  test::WriteNative("Cache/AllUrl.txt", "untouched");
+  EXPECT_FALSE(SaveTrackedListIfChanged());
+  EXPECT_EQ(test::ReadNative("Cache/AllUrl.txt"), "untouched");
+  RemoveTracked(kA);
+  EXPECT_TRUE(SaveTrackedListIfChanged());
+  EXPECT_EQ(test::ReadNative("Cache/AllUrl.txt"), "");
+}
+
+// Between the claim and the record's write the address must not reach the file: a kill there
+// would leave it listed with no record, and the thread would never be tracked.
+TEST_F(TrackedListTest, AClaimedAddressIsSavedOnlyOnceItsClaimEnds) {
+  AddTracked(kA);
+  EXPECT_TRUE(SaveTrackedListIfChanged());
+  UrlsChangedPosts();
+  {
+    TrackedClaim claim(kB);
+    ASSERT_TRUE(claim);
+    EXPECT_TRUE(IsTracked(kB));
+    EXPECT_FALSE(TrackedClaim(kB));  // a second claimer loses
+    EXPECT_FALSE(SaveTrackedListIfChanged());
+    EXPECT_EQ(test::ReadNative("Cache/AllUrl.txt"), kA);
+    EXPECT_EQ(UrlsChangedPosts(), 0);
+    claim.Finish();
+    EXPECT_EQ(UrlsChangedPosts(), 1);
+  }
+  EXPECT_EQ(UrlsChangedPosts(), 0);  // finished once
+  EXPECT_TRUE(SaveTrackedListIfChanged());
+  EXPECT_EQ(test::ReadNative("Cache/AllUrl.txt"), kA + kB);
+}
+
+// After a kill the saved list can lack threads whose records were written; the start adds
+// them back (any case of the ".cch" suffix), once, and saves the list. A record the list
+// deletion stopped, or a registered thread whose registration was deleted, stays out: its
+// address left the list on purpose.
+TEST_F(TrackedListTest, ReconcileAddsTheAddressOfEveryRecordTheListLacks) {
+  const std::string kC = "http://h/test/read.cgi/b/333/";
+  auto record = [](const std::string& name, const std::string& address, int stop_flag = 0,
+                   const std::string& registration = "") {
+    TrackedThreadRecord r;
+    r.header.SetText(tracked_record::thread_url, address);
+    r.header.SetU8(tracked_record::stop_flag, stop_flag);
+    if (!registration.empty()) {
+      r.header.SetU8(tracked_record::origin, tracked_record::kOriginUser);
+      r.header.SetText(tracked_record::link_file, registration);
+    }
+    r.body = std::string(100000, 'x');
+    ASSERT_TRUE(WriteTrackedRecord(name, r));
+  };
+  record("20090105070000001.cch", kA);
+  record("20090105070000002.cch", kB);
+  record("20090105070000003.CCH", kC);
+  record("20090105070000004.cch", "");  // no address: nothing to add
+  record("20090105070000006.cch", "http://h/test/read.cgi/b/666/", 1);  // deleted from the list
+  record("20090105070000007.cch", "http://h/test/read.cgi/b/777/", 0, "20090105070000007.sure");  // gone
+  record("20090105070000008.cch", kC, 0, "20090105070000008.sure");
+  test::WriteNative("Cache/20090105070000008.sure", std::string(336, '\0'));
+  test::WriteNative("Cache/20090105070000005.cch", "short");  // not a record
+  test::WriteNative("Cache/AllUrl.txt", kA);
+  LoadTrackedList();
+  UrlsChangedPosts();
+
+  EXPECT_EQ(ReconcileTrackedList(), 2);
+  const std::string list = TrackedListText();
+  EXPECT_EQ(list.size(), (kA + kB + kC).size());
+  EXPECT_EQ(list.substr(0, kA.size()), kA);
+  EXPECT_TRUE(IsTracked(kB) && IsTracked(kC));
+  EXPECT_FALSE(IsTracked("http://h/test/read.cgi/b/666/"));
+  EXPECT_FALSE(IsTracked("http://h/test/read.cgi/b/777/"));
+  EXPECT_EQ(test::ReadNative("Cache/AllUrl.txt"), list);
+  EXPECT_EQ(test::TakeLog(), "マスター、記録があるのに追跡リストから漏れてたスレを2本戻しておいたよ。\r\n");
+  EXPECT_EQ(UrlsChangedPosts(), 1);
+
+  EXPECT_EQ(ReconcileTrackedList(), 0);
+  EXPECT_EQ(TrackedListText(), list);
+  EXPECT_EQ(test::TakeLog(), "");
 }
 
 }  // namespace

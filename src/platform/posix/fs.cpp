@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -47,6 +48,24 @@ std::string ToNative(const std::string& store_path) {
 }
 
 std::atomic<unsigned> g_temp_counter{0};
+constexpr char kTempMark[] = ".pio-tmp-";
+
+// The writer's process id in a temporary file's name ("<name>.pio-tmp-<pid>-<n>"), or 0.
+long TempWriter(const std::string& name) {
+  std::size_t at = name.rfind(kTempMark);
+  if (at == std::string::npos) return 0;
+  long pid = 0;
+  for (std::size_t i = at + sizeof kTempMark - 1; i < name.size() && name[i] != '-'; ++i) {
+    if (name[i] < '0' || name[i] > '9' || pid > 99999999) return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return pid;
+}
+
+bool WriterGone(long pid) {
+  if (pid == static_cast<long>(::getpid())) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
 
 bool WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
@@ -65,7 +84,11 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 std::string NativePathText(const std::string& store_path) { return ToNative(store_path); }
 
-std::optional<std::string> ReadWholeFile(const std::string& store_path, std::size_t max_bytes) {
+std::optional<std::string> ReadWholeFile(const std::string& store_path) {
+  return ReadFileHead(store_path, static_cast<std::size_t>(-1));
+}
+
+std::optional<std::string> ReadFileHead(const std::string& store_path, std::size_t limit) {
   std::string path = ToNative(store_path);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -75,7 +98,7 @@ std::optional<std::string> ReadWholeFile(const std::string& store_path, std::siz
     return std::nullopt;
   }
   std::string data;
-  data.resize(std::min(static_cast<std::size_t>(st.st_size), max_bytes));
+  data.resize(std::min(limit, static_cast<std::size_t>(st.st_size)));
   std::size_t got = 0;
   while (got < data.size()) {
     ssize_t n = ::read(fd, data.data() + got, data.size() - got);
@@ -94,7 +117,7 @@ std::optional<std::string> ReadWholeFile(const std::string& store_path, std::siz
 
 bool ReplaceFile(const std::string& store_path, const std::string& bytes) {
   std::string path = ToNative(store_path);
-  std::string temp = path + ".pio-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_temp_counter++);
+  std::string temp = path + kTempMark + std::to_string(::getpid()) + "-" + std::to_string(g_temp_counter++);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
@@ -184,7 +207,7 @@ std::vector<DirEntry> ListDirectory(const std::string& store_dir) {
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    if (name.find(".pio-tmp-") != std::string::npos) continue;  // half-made replace-writes
+    if (name.find(kTempMark) != std::string::npos) continue;  // half-made replace-writes
     struct stat st{};
     std::string full = (dir.empty() ? std::string(".") : dir) + "/" + name;
     if (::lstat(full.c_str(), &st) != 0) continue;
@@ -199,14 +222,23 @@ std::vector<DirEntry> ListDirectory(const std::string& store_dir) {
   return out;
 }
 
-std::vector<std::string> ListFilesWithSuffix(const std::string& store_dir, const std::string& suffix) {
-  std::vector<std::string> out;
-  for (const DirEntry& e : ListDirectory(store_dir)) {
-    if (e.is_directory) continue;
-    if (e.name.size() >= suffix.size() && e.name.compare(e.name.size() - suffix.size(), suffix.size(), suffix) == 0)
-      out.push_back(e.name);
+int RemoveLeftoverTemps(const std::string& store_dir) {
+  std::string dir = ToNative(store_dir);
+  std::vector<std::string> doomed;
+  if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      long pid = TempWriter(name);
+      if (pid > 0 && WriterGone(pid)) doomed.push_back((dir.empty() ? std::string(".") : dir) + "/" + name);
+    }
+    ::closedir(d);
   }
-  return out;
+  int removed = 0;
+  for (const std::string& path : doomed) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 std::uint64_t FreeDiskBytes() {

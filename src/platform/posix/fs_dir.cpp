@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/fs.h"
@@ -5,8 +6,14 @@
 namespace pio::platform {
 
 bool RemoveEmptyDirectory(const std::string& store_path) {
-  // rmdir refuses a folder that holds anything, and a link that is not a folder.
-  return ::rmdir(NativePathText(store_path).c_str()) == 0;
+  const std::string path = NativePathText(store_path);
+  struct stat st{};
+  // A link is not a folder of ours: rmdir refuses it, and nothing is taken from behind it.
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  // Hidden leftovers of killed writes would keep the folder for ever.
+  RemoveLeftoverTemps(store_path);
+  // rmdir refuses a folder that holds anything.
+  return ::rmdir(path.c_str()) == 0;
 }
 
 }  // namespace pio::platform

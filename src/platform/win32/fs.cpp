@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "platform/encoding.h"
 #include "platform/fs.h"
@@ -16,6 +17,29 @@ namespace pio::platform {
 namespace {
 
 std::atomic<unsigned> g_temp_counter{0};
+constexpr wchar_t kTempMark[] = L".pio-tmp-";
+
+// The writer's process id in a temporary file's name ("<name>.pio-tmp-<pid>-<n>"), or 0.
+DWORD TempWriter(const std::wstring& name) {
+  std::size_t at = name.rfind(kTempMark);
+  if (at == std::wstring::npos) return 0;
+  DWORD pid = 0;
+  for (std::size_t i = at + (sizeof kTempMark / sizeof kTempMark[0]) - 1; i < name.size() && name[i] != L'-'; ++i) {
+    if (name[i] < L'0' || name[i] > L'9' || pid > 99999999) return 0;
+    pid = pid * 10 + static_cast<DWORD>(name[i] - L'0');
+  }
+  return pid;
+}
+
+bool WriterGone(DWORD pid) {
+  if (pid == ::GetCurrentProcessId()) return true;
+  HANDLE h = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!h) return ::GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
+  DWORD code = 0;
+  bool running = ::GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  ::CloseHandle(h);
+  return !running;
+}
 
 std::wstring Wide(const std::string& store_path) {
   std::wstring w = WideFromSjis(store_path);
@@ -98,16 +122,20 @@ std::string NativePathText(const std::string& store_path) {
   return out;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& store_path, std::size_t max_bytes) {
+std::optional<std::string> ReadWholeFile(const std::string& store_path) {
+  return ReadFileHead(store_path, static_cast<std::size_t>(-1));
+}
+
+std::optional<std::string> ReadFileHead(const std::string& store_path, std::size_t limit) {
   HANDLE h = ::CreateFileW(Wide(store_path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   LARGE_INTEGER size;
-  if (!::GetFileSizeEx(h, &size) || size.QuadPart > 0x7FFFFFFF) {
+  if (!::GetFileSizeEx(h, &size) || (size.QuadPart > 0x7FFFFFFF && limit > 0x7FFFFFFF)) {
     ::CloseHandle(h);
     return std::nullopt;
   }
-  std::string data(std::min(static_cast<std::size_t>(size.QuadPart), max_bytes), '\0');
+  std::string data(static_cast<std::size_t>(std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(size.QuadPart))), '\0');
   std::size_t got = 0;
   while (got < data.size()) {
     DWORD n = 0;
@@ -125,7 +153,7 @@ std::optional<std::string> ReadWholeFile(const std::string& store_path, std::siz
 
 bool ReplaceFile(const std::string& store_path, const std::string& bytes) {
   std::wstring path = Wide(store_path);
-  std::wstring temp = path + L".pio-tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+  std::wstring temp = path + kTempMark + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                       std::to_wstring(g_temp_counter++);
   HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
@@ -202,7 +230,7 @@ bool MovePath(const std::string& from, const std::string& to) {
 std::vector<DirEntry> ListDirectory(const std::string& store_dir) {
   std::vector<DirEntry> out;
   ForEachEntry(Wide(store_dir), [&](const std::wstring& name, const WIN32_FIND_DATAW& fd) {
-    if (name.find(L".pio-tmp-") != std::wstring::npos) return;  // half-made replace-writes
+    if (name.find(kTempMark) != std::wstring::npos) return;  // half-made replace-writes
     DirEntry entry;
     entry.name = SjisFromWide(name);
     entry.is_directory = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -216,11 +244,18 @@ std::vector<DirEntry> ListDirectory(const std::string& store_dir) {
   return out;
 }
 
-std::vector<std::string> ListFilesWithSuffix(const std::string& store_dir, const std::string& suffix) {
-  std::vector<std::string> out;
-  for (DirEntry& e : ListDirectory(store_dir))
-    if (!e.is_directory && e.name.ends_with(suffix)) out.push_back(std::move(e.name));
-  return out;
+int RemoveLeftoverTemps(const std::string& store_dir) {
+  const std::wstring dir = Wide(store_dir);
+  std::vector<std::wstring> doomed;
+  ForEachEntry(dir, [&](const std::wstring& name, const WIN32_FIND_DATAW& fd) {
+    if (fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return;
+    DWORD pid = TempWriter(name);
+    if (pid != 0 && WriterGone(pid)) doomed.push_back(Join(dir.empty() ? L"." : dir, name));
+  });
+  int removed = 0;
+  for (const std::wstring& path : doomed)
+    if (::DeleteFileW(path.c_str())) ++removed;
+  return removed;
 }
 
 std::uint64_t FreeDiskBytes() {

@@ -13,6 +13,8 @@ bool RemoveEmptyDirectory(const std::string& store_path) {
   // A junction is a link, not a folder of ours: leave it.
   if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY) || (attr & FILE_ATTRIBUTE_REPARSE_POINT))
     return false;
+  // Hidden leftovers of killed writes would keep the folder for ever.
+  RemoveLeftoverTemps(store_path);
   return ::RemoveDirectoryW(w.c_str()) != 0;  // refuses a folder that holds anything
 }
 
