@@ -5,6 +5,7 @@
 
 #include "app/messages.h"
 #include "app/runtime.h"
+#include "boards/board_address.h"
 #include "boards/board_jobs.h"
 #include "boards/thread_folder.h"
 #include "net/http.h"
@@ -59,6 +60,12 @@ bool RegisterThread() {
           "登録できないよ。\r\n\r\nURLが良くない　→　良く\r\nスレタイ取得中　→　数秒待って再クリック！\r\n"
           "既に追跡中　→　Saveフォルダチェック",
           "vip", ui::MB_OK_);
+      return false;
+    }
+    // The key names the raw dat copy and the board name ties the record to its board: an
+    // address whose names could leave the data folders is never stored.
+    if (!HasPlainThreadNames(address)) {
+      ui.MessageBox("マスター、そのスレのURLは板の名前かスレ番号がおかしいから登録できないよ。", "ピオ", ui::MB_OK_);
       return false;
     }
     if (!AddTrackedIfAbsent(address)) {
