@@ -29,9 +29,10 @@ bool IsBoardAddress(const std::string& address, const std::vector<std::string>& 
   bool on_service = std::any_of(domains.begin(), domains.end(),
                                 [&](const std::string& d) { return InStr(1, address, d) != 0; });
   // The board name becomes the subject cache's file name: a table that lists a board whose
-  // name is no plain file name ("..\..\x") is not to be trusted with that entry.
+  // name is no plain file name ("..\..\x") is not to be trusted with that entry. The entry
+  // keeps text up to its first NUL, so an address holding one would be read back as another.
   return on_service && !address.empty() && address.back() == '/' && CountChar(address, "/") == 4 &&
-         PlainBoardNameOf(address).has_value();
+         address.find('\0') == std::string::npos && PlainBoardNameOf(address).has_value();
 }
 
 // The entries of a board list whose address gives a board name that can name a file (a list

@@ -140,7 +140,9 @@ TEST_F(BoardTableTest, BoardsWhoseNameIsNoPlainFileNameAreLeftOutOfTheListAndOfM
   ServeTable("【<B>地震</B>】" + Link("http://live.2ch.net/..\\..\\..\\..\\pwn/", "ニュース速報") +
              Link("http://live.2ch.net/../", "上") + Link("http://live.2ch.net/./", "点") +
              Link("http://live.2ch.net/con/", "装置") + Link("http://live.2ch.net/a|b/", "縦棒") +
-             Link("http://live.2ch.net/news/", "本物"));
+             Link("http://live.2ch.net/news/", "本物") +
+             // Stored, this one would read back as "http://li", no board at all.
+             Link(std::string("http://li\0ve.2ch.net/news2/", 27), "NUL入り"));
   UpdateBoardList();
   EXPECT_EQ(BoardList(), BoardListEntry("本物", "http://live.2ch.net/news/"));
 
