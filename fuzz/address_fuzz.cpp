@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "net/url_forms.h"
 #include "patrol/convert.h"
+#include "platform/fs.h"
 #include "store/records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -23,9 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pio::KeyOf(url);
   pio::LooksLikeThreadUrl(url);
   pio::HasPlainThreadNames(url);
-  if (std::optional<std::string> board = pio::PlainBoardNameOf(url)) {
-    // A name that passed must never reach outside its folder.
-    if (board->find_first_of("/\\") != std::string::npos || *board == "." || *board == "..") std::abort();
+  if (std::optional<std::string> cache = pio::SubjectCacheName(url)) {
+    // A name that passed stays one name inside its folder on this system's paths too (a trail
+    // byte 0x5C belongs to its character there).
+    const std::string path = pio::platform::NativePathText("Cache\\" + *cache);
+    const std::string last = path.substr(path.find('/') + 1);
+    if (path.find('/') != 5 || last.find('/') != std::string::npos || last == "." || last == "..") std::abort();
   }
   pio::TrackedThreadRecord record;
   record.header.SetText(pio::tracked_record::thread_url, url);

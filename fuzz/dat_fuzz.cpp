@@ -6,6 +6,7 @@
 #include "fuzz/fuzz_support.h"
 #include "patrol/convert.h"
 #include "patrol/thread_page.h"
+#include "platform/clock.h"
 #include "store/records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   record.header.SetText(pio::tracked_record::thread_url, "http://127.0.0.1/test/read.cgi/fuzz/1234567890/");
   record.header.SetText(pio::tracked_record::title, "fuzz");
   record.header.SetText(pio::tracked_record::folder, "fuzz");
-  pio::ConvertResult first = pio::ConvertNewPosts(dat, record, 0);
+  pio::ConvertResult first = pio::ConvertNewPosts(dat, record, pio::platform::TickCount());
   // A second visit with the same dat finds nothing new, or the rest of a cut one.
-  pio::ConvertNewPosts(dat, record, 0);
+  pio::ConvertNewPosts(dat, record, pio::platform::TickCount());
   if (first.outcome == pio::ConvertOutcome::Converted)
     pio::BuildThreadPage(record.header, record.body, pio::PAGE_BE, pio::platform::LocalTime{});
   std::error_code ec;

@@ -12,7 +12,10 @@ namespace pio::fuzz {
 void Prepare() {
   static const bool prepared = [] {
     ConnectStoreToRuntime();
-    stop_requested.store(true);
+    // Every request goes to a proxy on the discard port of this machine, where nothing
+    // listens: a fetch fails at once and no fuzzed address is ever looked up or reached.
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy"}) setenv(name, "http://127.0.0.1:9", 1);
+    for (const char* name : {"no_proxy", "NO_PROXY"}) unsetenv(name);
     static std::string root = (std::filesystem::temp_directory_path() / "pio-fuzz-XXXXXX").string();
     if (!::mkdtemp(root.data())) std::abort();
     std::filesystem::current_path(root);

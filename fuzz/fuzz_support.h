@@ -1,7 +1,7 @@
 // What every fuzz target needs before its first input: the store connected to the runtime as
-// at start, a stop request in force (so nothing a parser triggers reaches the network: every
-// fetch gives up before it starts) and a fresh data root as the current folder (so the paths
-// given to libFuzzer must be absolute).
+// at start, every fetch sent to a proxy address where nothing listens (so nothing a parser
+// triggers leaves the machine, and the fetch fails at once) and a fresh data root as the
+// current folder (so the paths given to libFuzzer must be absolute).
 #pragma once
 #include <cstddef>
 #include <cstdint>

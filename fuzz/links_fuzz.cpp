@@ -1,5 +1,5 @@
 // Address links inside one post body (already wrapped and with references rewritten, as the
-// conversion hands it over); linked files are never fetched here.
+// conversion hands it over); every fetch of a linked file fails at once here.
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
