@@ -39,6 +39,16 @@ const char kBoardRefusal[] =
 const char kThreadRefusal[] =
     "登録できないよ。\r\n\r\nURLが良くない　→　良く\r\nスレタイ取得中　→　数秒待って再クリック！\r\n既に追跡中　→　Saveフォルダチェック";
 
+// `press` refuses and shows exactly one more box, in ピオ's words.
+void ExpectRefusedInWords(TestUi& ui, bool (*press)(), const char* text) {
+  std::size_t shown = ui.Boxes().size();
+  EXPECT_FALSE(press());
+  ASSERT_EQ(ui.Boxes().size(), shown + 1);
+  EXPECT_EQ(ui.Boxes().back().caption, "ピオ");
+  EXPECT_EQ(ui.Boxes().back().text, text);
+  EXPECT_EQ(ui.Boxes().back().type, ui::MB_OK_);
+}
+
 TEST_F(BoardDialogTest, LookupShowsTheTitleOnlyForAnExactListAddress) {
   Type(ita_dialog::kAddress, "http://ex.2ch.net/vip/");
   LookUpBoardTitle(list_);
@@ -129,11 +139,7 @@ TEST_F(BoardDialogTest, BoardNameThatIsNoPlainFileNameIsRefusedEvenWhenListed) {
     LookUpBoardTitle(list);
     ASSERT_EQ(Shown(ita_dialog::kBoardTitle), "変な板") << a;
     Type(ita_dialog::kKeywords[0], "りんご");
-    std::size_t shown = ui_.Boxes().size();
-    EXPECT_FALSE(RegisterBoard()) << a;
-    ASSERT_EQ(ui_.Boxes().size(), shown + 1);
-    EXPECT_EQ(ui_.Boxes().back().caption, "ピオ");
-    EXPECT_EQ(ui_.Boxes().back().text, "マスター、その板URLは板の名前がおかしいから登録できないよ。");
+    ExpectRefusedInWords(ui_, RegisterBoard, "マスター、その板URLは板の名前がおかしいから登録できないよ。");
   }
   EXPECT_TRUE(CacheFiles(".ita").empty());
   EXPECT_TRUE(Drain(Worker::TainakaRitsu).empty());
@@ -253,11 +259,7 @@ TEST_F(ThreadDialogTest, BoardNameOrKeyThatIsNoPlainFileNameIsRefused) {
     bbs_.SetBody(path + "1", "<title>変なスレ</title>", "text/html");
     Type(bbs_.Url(path));
     ASSERT_EQ(Shown(sure_dialog::kTitle), "変なスレ") << path;
-    std::size_t shown = ui_.Boxes().size();
-    EXPECT_FALSE(RegisterThread()) << path;
-    ASSERT_EQ(ui_.Boxes().size(), shown + 1);
-    EXPECT_EQ(ui_.Boxes().back().caption, "ピオ");
-    EXPECT_EQ(ui_.Boxes().back().text, "マスター、そのスレのURLは板の名前かスレ番号がおかしいから登録できないよ。");
+    ExpectRefusedInWords(ui_, RegisterThread, "マスター、そのスレのURLは板の名前かスレ番号がおかしいから登録できないよ。");
   }
   EXPECT_TRUE(CacheFiles(".cch").empty());
   EXPECT_TRUE(CacheFiles(".sure").empty());
