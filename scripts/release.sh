@@ -14,6 +14,6 @@ stage=build/release-stage
 rm -rf "$stage" build/Pio.zip && mkdir -p "$stage"
 cp build/release-win32/Pio.exe "$stage/"
 build/release-native/tools/profile-text/profile-text "$stage" >/dev/null
-(cd "$stage" && zip -q -X "$root/build/Pio.zip" ./*)
+python3 scripts/package_zip.py build/Pio.zip "$stage"
 echo "release: $root/build/Pio.zip"
 unzip -l build/Pio.zip

@@ -11,3 +11,10 @@ if(NOT PIO_SANITIZE)
   set_tests_properties(RunCommand.WithDisplayRunsPioExeUnderWineAndClosesOnCtrlC PROPERTIES
                        TIMEOUT 600 RUN_SERIAL TRUE SKIP_REGULAR_EXPRESSION "SKIP:")
 endif()
+
+# The release package's names read back by a reader that honours the UTF-8 name flag.
+if(TARGET profile-text)
+  add_test(NAME ReleaseZip.NamesReadBackAsStagedWithTheUtf8Flag
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/product/release_zip_test.sh $<TARGET_FILE:profile-text>)
+  set_tests_properties(ReleaseZip.NamesReadBackAsStagedWithTheUtf8Flag PROPERTIES TIMEOUT 120)
+endif()

@@ -10,8 +10,9 @@ bool EndsWithSeparator(const std::string& path);
 // `path` with "\" appended unless it already ends in a separator.
 std::string WithTrailingSeparator(const std::string& path);
 // The folder-name test of the word deletion: `name` matches "*" + word + "*", where "*" and
-// "?" in the word are wildcards as in the file system's search and ASCII letters match
-// regardless of case. A name never holds a separator, so a word holding one matches nothing.
+// "?" in the word are wildcards as in the file system's search and letters match regardless
+// of case as there: ASCII, full-width Latin (ＶＩＰ/ｖｉｐ), Greek, Cyrillic and Roman
+// numerals. A name never holds a separator, so a word holding one matches nothing.
 bool NameMatchesWord(const std::string& name, const std::string& word);
 
 }  // namespace pio

@@ -2,6 +2,8 @@
 
 #include "app/messages.h"
 #include "app/runtime.h"
+#include "boards/board_address.h"
+#include "net/url_forms.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/record_files.h"
@@ -39,15 +41,26 @@ bool RegisterBoard() {
   const std::string board_url = DialogText(kAddress);
   const std::string board_title = DialogText(kBoardTitle);
   const std::string first_keyword = DialogText(kKeywords[0]);
+  // The board name becomes a file name in Cache\: a name that could leave the folder or that
+  // Windows refuses is never stored, whatever the board list says.
+  if (BoardNameOf(board_url) && !PlainBoardNameOf(board_url)) {
+    ui::TheUi().MessageBox("マスター、その板URLは板の名前がおかしいから登録できないよ。", "ピオ", ui::MB_OK_);
+    return false;
+  }
   // A title shows only for an address of the board list, so this also refuses unknown and
-  // misspelt addresses. An address whose subject.txt address would not fit its field would
-  // leave the search a cut, useless address: refused the same way.
-  if (board_title.empty() || first_keyword.empty() ||
-      !FixedRecord::Fits(board_record::subject_url, board_url + "subject.txt")) {
+  // misspelt addresses.
+  if (board_title.empty() || first_keyword.empty()) {
     ui::TheUi().MessageBox(
         "入力項目が不十分か、板URL間違ってるよ。\r\n\r\n検索キーワードを入れてない　→　入れる\r\n"
         "板URLが違う　→　正しく\r\n何が悪いの？　→　ReLoadボタンをクリックで解決するかも？",
         "vip", ui::MB_OK_);
+    return false;
+  }
+  // The board list holds addresses of up to 50 bytes, but the subject.txt address of a 50-byte
+  // one would not fit its field and the search would be left a cut, useless address.
+  if (!FixedRecord::Fits(board_record::subject_url, board_url + "subject.txt")) {
+    ui::TheUi().MessageBox("マスター、その板URLは長すぎて登録できないよ。板URLは半角49文字までなの。", "ピオ",
+                           ui::MB_OK_);
     return false;
   }
   // The edit boxes count characters, the record counts bytes: a word cut to fit would find

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "boards/board_address.h"
 #include "boards/board_jobs.h"
+#include "boards/board_table.h"
 #include "net/http.h"
 #include "net/url_forms.h"
 #include "platform/env.h"
@@ -27,10 +29,26 @@ constexpr int kLongestAddress = 50;  // what BoardListEntry::board_url holds
 bool IsBoardAddress(const std::string& address, const std::vector<std::string>& domains) {
   bool on_service = std::any_of(domains.begin(), domains.end(),
                                 [&](const std::string& d) { return InStr(1, address, d) != 0; });
-  return on_service && !address.empty() && address.back() == '/' && CountChar(address, "/") == 4;
+  // The board name becomes the subject cache's file name: a table that lists a board whose
+  // name is no plain file name ("..\..\x") is not to be trusted with that entry. The entry
+  // keeps text up to its first NUL, so an address holding one would be read back as another.
+  return on_service && !address.empty() && address.back() == '/' && CountChar(address, "/") == 4 &&
+         address.find('\0') == std::string::npos && PlainBoardNameOf(address).has_value();
 }
 
-// The entries of the board list for a board table page, in page order.
+// The entries of a board list whose address gives a board name that can name a file (a list
+// written before that check may still hold one that cannot).
+std::string UsableBoards(const std::string& list) {
+  std::string usable;
+  for (std::size_t at = 0; at + board_list_entry::kSize <= list.size(); at += board_list_entry::kSize) {
+    FixedRecord entry(board_list_entry::kSize, list.substr(at, board_list_entry::kSize));
+    if (PlainBoardNameOf(entry.Text(board_list_entry::board_url))) usable += entry.bytes();
+  }
+  return usable;
+}
+
+}  // namespace
+
 std::string BoardListOf(const std::string& page) {
   const std::vector<std::string> domains = platform::BoardDomains();
   std::string list;
@@ -58,6 +76,8 @@ std::string BoardListOf(const std::string& page) {
   }
   return list;
 }
+
+namespace {
 
 // Re-points one record file, under its lock, when `rewrite` says the board was found.
 // The file keeps its size as read.
@@ -87,6 +107,7 @@ void UpdateBoardList() {
 void ApplyBoardMoves() {
   std::optional<std::string> boards = LoadBoardList();
   if (!boards) return;
+  *boards = UsableBoards(*boards);
   const std::string cache = "Cache";
 
   for (const std::string& name : platform::ListFilesWithSuffix(cache, ".cch")) {

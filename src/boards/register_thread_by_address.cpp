@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 #include "app/runtime.h"
+#include "boards/board_address.h"
 #include "boards/thread_folder.h"
 #include "net/http.h"
 #include "net/url_forms.h"
@@ -15,6 +16,7 @@ namespace pio {
 
 int RegisterThreadByAddress(const std::string& thread_url) {
   if (IsTracked(thread_url)) return 0;  // spares the fetch; the add below decides
+  if (!HasPlainThreadNames(thread_url)) return 0;  // names that could leave the data folders
   std::string page;
   if (!HttpFetch(thread_url + "1", page)) return 0;
   std::optional<std::string> title = ThreadPageTitle(page);

@@ -6,6 +6,7 @@
 
 #include "app/messages.h"
 #include "app/runtime.h"
+#include "boards/board_address.h"
 #include "boards/board_jobs.h"
 #include "boards/thread_folder.h"
 #include "net/http.h"
@@ -27,12 +28,6 @@ constexpr std::uint32_t kMinimumPassInterval = 60000;
 void Say(const std::string& text) { AppendPaneLog(PANE_TAINAKARITSU, text); }
 
 std::vector<std::string> BoardRecordNames() { return platform::ListFilesWithSuffix("Cache", ".ita"); }
-
-std::optional<std::string> SubjectCacheName(const std::string& board_url) {
-  std::optional<std::string> board = BoardNameOf(board_url);
-  if (!board) return std::nullopt;
-  return *board + ".sjt";
-}
 
 // The whole line around byte position m (1-based): from the byte after the previous LF up to
 // and including the next LF (or the end of the text). `end` is set to the line's end (0-based,
@@ -60,6 +55,9 @@ bool LineMatches(const std::string& line, const FixedRecord& board) {
 
 // Starts tracking one found thread; false when it is already tracked.
 bool TrackFoundThread(const SubjectLine& found, const std::string& board_file, const FixedRecord& board) {
+  // The key names the thread's raw dat copy: a line whose key could not be a file name is
+  // not a thread of this board.
+  if (!IsPlainThreadKey(found.key)) return false;
   std::string address = ThreadUrlOf(board.Text(board_record::board_url), found.key);
   TrackedClaim claim(address);
   if (!claim) return false;

@@ -5,6 +5,7 @@
 
 #include "app/messages.h"
 #include "app/runtime.h"
+#include "boards/board_address.h"
 #include "boards/board_jobs.h"
 #include "boards/thread_folder.h"
 #include "net/http.h"
@@ -61,6 +62,12 @@ bool RegisterThread() {
           "vip", ui::MB_OK_);
       return false;
     }
+    // The key names the raw dat copy and the board name ties the record to its board: an
+    // address whose names could leave the data folders is never stored.
+    if (!HasPlainThreadNames(address)) {
+      ui.MessageBox("マスター、そのスレのURLは板の名前かスレ番号がおかしいから登録できないよ。", "ピオ", ui::MB_OK_);
+      return false;
+    }
     TrackedClaim claim(address);
     if (!claim) {
       int answer = ui.MessageBox("そのスレ、既に追跡中 or スキップ指定されてる。強制登録する?", "ピオ", ui::MB_YESNO_);
@@ -85,7 +92,7 @@ bool RegisterThread() {
     h.SetText(tracked_record::dat_url, registration.Text(registration_record::dat_url));
     h.SetText(tracked_record::title, registration.Text(registration_record::title));
     h.SetText(tracked_record::board_name, DialogText(sure_dialog::kBoardTitle));
-    h.SetU8(tracked_record::origin, 2);
+    h.SetU8(tracked_record::origin, tracked_record::kOriginUser);
     h.SetText(tracked_record::folder, FolderForTitle(h.Text(tracked_record::title)));
     WriteTrackedRecord(cache_file, tracked);
     claim.Finish();

@@ -214,6 +214,34 @@ TEST(ArchiveWord, MatchesByCharacterNotByByte) {
   EXPECT_FALSE(NameMatchesWord("abc", "abcd"));
 }
 
+TEST(ArchiveWord, FoldsDoubleByteLettersAsTheFileSystemDoes) {
+  struct Case {
+    const char* name;
+    const char* word;
+    bool matches;
+  } cases[] = {
+      {"ＶＩＰスレ", "ｖｉｐ", true},
+      {"ｖｉｐスレ", "ＶＩＰ", true},
+      {"ＶｉＰ", "ｖＩｐ", true},
+      {"ＡＺａｚ", "ａｚＡＺ", true},
+      {"ΑΒΓΩ", "αβγω", true},
+      {"αβγω", "ΑΒΓΩ", true},
+      // Cyrillic lower case jumps the unused trail byte 0x7F between н and о; Ё is out of order.
+      {"АБНОЯЁ", "абнояё", true},
+      {"абнояё", "АБНОЯЁ", true},
+      {"第ⅰ部", "Ⅰ", true},
+      {"第Ⅹ部", "ⅹ", true},
+      {"Ｘ?Ｚ", "ｘ?ｚ", true},
+      // Width still counts, and letters of different scripts stay apart.
+      {"ＶＩＰ", "vip", false},
+      {"VIP", "ｖｉｐ", false},
+      {"Ａ", "Α", false},
+      {"Ａ", "А", false},
+      {"ＶＩＰ", "ｖｉｑ", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameMatchesWord(c.name, c.word), c.matches) << c.name << " / " << c.word;
+}
+
 TEST_F(ArchiveJobs, MoveTakesFallenThreadsIntoTheDestinationFolder) {
   MakeThread("x", PAGE_DOWN, 100, 3);
   MakeThread("live", PAGE_BE, 100);

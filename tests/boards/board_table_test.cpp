@@ -160,6 +160,35 @@ TEST_F(BoardTableTest, EmptyBoardNamesAndTitlesNeverMatch) {
   EXPECT_EQ(TrackedListText(), address);
 }
 
+TEST_F(BoardTableTest, BoardsWhoseNameIsNoPlainFileNameAreLeftOutOfTheListAndOfMoves) {
+  // The board name becomes Cache\<name>.sjt: a hostile or intercepted table must not reach
+  // outside the data folder with it, nor re-point records to such a board.
+  ServeTable("【<B>地震</B>】" + Link("http://live.2ch.net/..\\..\\..\\..\\pwn/", "ニュース速報") +
+             Link("http://live.2ch.net/../", "上") + Link("http://live.2ch.net/./", "点") +
+             Link("http://live.2ch.net/con/", "装置") + Link("http://live.2ch.net/a|b/", "縦棒") +
+             Link("http://live.2ch.net/news/", "本物") +
+             // Stored, this one would read back as "http://li", no board at all.
+             Link(std::string("http://li\0ve.2ch.net/news2/", 27), "NUL入り"));
+  UpdateBoardList();
+  EXPECT_EQ(BoardList(), BoardListEntry("本物", "http://live.2ch.net/news/"));
+
+  // A list written before names were checked still holds one; the moves pass it by.
+  TrackedThreadRecord record;
+  record.header.SetText(tracked_record::thread_url, "http://old.2ch.net/test/read.cgi/news/1234567890/");
+  record.header.SetText(tracked_record::dat_url, "http://old.2ch.net/news/dat/1234567890.dat");
+  record.header.SetText(tracked_record::board_name, "ニュース速報");
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000001.cch", record.Bytes(), 0));
+  FixedRecord board = BoardRecord("http://old.2ch.net/news/", "ニュース速報", {"A"});
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000002.ita", board.bytes(), 0));
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "ita.bbs",
+                            BoardListEntry("ニュース速報", "http://new.2ch.net/..\\..\\pwn/") +
+                                BoardListEntry("VIP", "http://new.2ch.net/vip/"),
+                            0));
+  ApplyBoardMoves();
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000001.cch"), record.Bytes());
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000002.ita"), board.bytes());
+}
+
 TEST_F(BoardTableTest, MovesNeedABoardList) {
   TrackedThreadRecord record;
   record.header.SetText(tracked_record::thread_url, "http://old.2ch.net/test/read.cgi/news/1/");

@@ -111,6 +111,19 @@ TEST_F(RegisterByAddressTest, RefusesTrackedAddressesAndUnreadablePagesWritingNo
   for (const ThreadMessage& m : Drain(Worker::NagatoYuki)) EXPECT_EQ(m.msg, TM_ADD_DOWNLOADED);
 }
 
+TEST_F(RegisterByAddressTest, RefusesBoardNamesAndKeysThatAreNoPlainFileNamesWithoutAFetch) {
+  // Pages with titles are served, so only the names stand in the way.
+  for (const std::string path : {"/test/read.cgi/..\\..\\pwn/123/", "/test/read.cgi/board/..\\x/",
+                                 "/test/read.cgi/board/con/"}) {
+    bbs.SetBody(path + "1", "<title>変なスレ</title>", "text/html");
+    EXPECT_EQ(RegisterThreadByAddress(bbs.Url(path)), 0) << path;
+  }
+  EXPECT_EQ(bbs.RequestCount(), 0u);
+  EXPECT_TRUE(CacheFiles(".sure").empty());
+  EXPECT_TRUE(CacheFiles(".cch").empty());
+  EXPECT_EQ(TrackedListText(), "");
+}
+
 // The remote SURE command (on the patrol's thread), the search (on its own) and a second SURE
 // may meet on one address: exactly one of them starts tracking it.
 TEST_F(RegisterByAddressTest, OneAddressMetByTheSearchAndSeveralSureCommandsGetsOneRecord) {

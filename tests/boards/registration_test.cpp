@@ -29,7 +29,8 @@ class BoardDialogTest : public BoardsTest {
   // would not fit the record.
   const std::string list_ = BoardListEntry("ニュース速報", "http://live.2ch.net/news/") +
                             BoardListEntry("VIP", "http://ex.2ch.net/vip/") +
-                            BoardListEntry("長い板", "http://" + std::string(32, 'x') + ".2ch.net/b/");
+                            BoardListEntry("長い板", "http://" + std::string(32, 'x') + ".2ch.net/b/") +
+                            BoardListEntry("ぎりぎり", "http://" + std::string(31, 'x') + ".2ch.net/b/");
 };
 
 const char kBoardRefusal[] =
@@ -37,6 +38,16 @@ const char kBoardRefusal[] =
     "何が悪いの？　→　ReLoadボタンをクリックで解決するかも？";
 const char kThreadRefusal[] =
     "登録できないよ。\r\n\r\nURLが良くない　→　良く\r\nスレタイ取得中　→　数秒待って再クリック！\r\n既に追跡中　→　Saveフォルダチェック";
+
+// `press` refuses and shows exactly one more box, in ピオ's words.
+void ExpectRefusedInWords(TestUi& ui, bool (*press)(), const char* text) {
+  std::size_t shown = ui.Boxes().size();
+  EXPECT_FALSE(press());
+  ASSERT_EQ(ui.Boxes().size(), shown + 1);
+  EXPECT_EQ(ui.Boxes().back().caption, "ピオ");
+  EXPECT_EQ(ui.Boxes().back().text, text);
+  EXPECT_EQ(ui.Boxes().back().type, ui::MB_OK_);
+}
 
 TEST_F(BoardDialogTest, LookupShowsTheTitleOnlyForAnExactListAddress) {
   Type(ita_dialog::kAddress, "http://ex.2ch.net/vip/");
@@ -79,7 +90,7 @@ TEST_F(BoardDialogTest, MissingTitleOrFirstKeywordIsRefused) {
     const char* keyword;
   } cases[] = {{"http://live.2ch.net/nws/", "りんご"},
                {"http://live.2ch.net/news/", ""},
-               {"http://xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.2ch.net/b/", "りんご"}};
+               {"http://xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.2ch.net/b/", ""}};
   for (const Case& c : cases) {
     Type(ita_dialog::kAddress, c.address);
     LookUpBoardTitle(list_);
@@ -90,6 +101,45 @@ TEST_F(BoardDialogTest, MissingTitleOrFirstKeywordIsRefused) {
     EXPECT_EQ(ui_.Boxes().back().caption, "vip");
     EXPECT_EQ(ui_.Boxes().back().text, kBoardRefusal);
     EXPECT_EQ(ui_.Boxes().back().type, ui::MB_OK_);
+  }
+  EXPECT_TRUE(CacheFiles(".ita").empty());
+  EXPECT_TRUE(Drain(Worker::TainakaRitsu).empty());
+}
+
+TEST_F(BoardDialogTest, AddressOfFiftyBytesIsRefusedSayingItIsTooLong) {
+  // Its subject.txt address would be 61 bytes, one more than the record holds; 49 bytes fit.
+  const std::string fifty = "http://" + std::string(32, 'x') + ".2ch.net/b/";
+  ASSERT_EQ(fifty.size(), 50u);
+  Type(ita_dialog::kAddress, fifty);
+  LookUpBoardTitle(list_);
+  ASSERT_EQ(Shown(ita_dialog::kBoardTitle), "長い板");
+  Type(ita_dialog::kKeywords[0], "りんご");
+  EXPECT_FALSE(RegisterBoard());
+  ASSERT_EQ(ui_.Boxes().size(), 1u);
+  EXPECT_EQ(ui_.Boxes()[0].caption, "ピオ");
+  EXPECT_EQ(ui_.Boxes()[0].text, "マスター、その板URLは長すぎて登録できないよ。板URLは半角49文字までなの。");
+  EXPECT_EQ(ui_.Boxes()[0].type, ui::MB_OK_);
+  EXPECT_TRUE(CacheFiles(".ita").empty());
+
+  Type(ita_dialog::kAddress, fifty.substr(0, 7) + fifty.substr(8));
+  LookUpBoardTitle(list_);
+  ASSERT_EQ(Shown(ita_dialog::kBoardTitle), "ぎりぎり");
+  EXPECT_TRUE(RegisterBoard());
+  EXPECT_EQ(CacheFiles(".ita").size(), 1u);
+}
+
+TEST_F(BoardDialogTest, BoardNameThatIsNoPlainFileNameIsRefusedEvenWhenListed) {
+  // A board list written by an earlier version may list such addresses, so each has a title.
+  const char* const addresses[] = {"http://ex.2ch.net/..\\..\\..\\..\\pwn/", "http://ex.2ch.net/../",
+                                   "http://ex.2ch.net/a:b/", "http://ex.2ch.net/con/", "http://ex.2ch.net/v*p/"};
+  std::string list;
+  for (const char* a : addresses) list += BoardListEntry("変な板", a);
+  for (const char* a : addresses) {
+    Type(ita_dialog::kAddress, a);
+    LookUpBoardTitle(list);
+    ASSERT_EQ(Shown(ita_dialog::kBoardTitle), "変な板") << a;
+    Type(ita_dialog::kKeywords[0], "りんご");
+    ExpectRefusedInWords(ui_, RegisterBoard, "マスター、その板URLは板の名前がおかしいから登録できないよ。");
   }
   EXPECT_TRUE(CacheFiles(".ita").empty());
   EXPECT_TRUE(Drain(Worker::TainakaRitsu).empty());
@@ -199,6 +249,21 @@ TEST_F(ThreadDialogTest, RegisterWritesBothRecords) {
   std::vector<ThreadMessage> posted = Drain(Worker::NagatoYuki);
   ASSERT_EQ(Numbers(posted), (std::vector<unsigned>{TM_URLS_CHANGED, TM_REFRESH_LIST, TM_TRACKED_COUNT}));
   EXPECT_EQ(posted[2].wparam, 1u);
+}
+
+TEST_F(ThreadDialogTest, BoardNameOrKeyThatIsNoPlainFileNameIsRefused) {
+  // Each page has a title, so only the names stand in the way.
+  const std::string paths[] = {"/test/read.cgi/..\\..\\pwn/1234567890/", "/test/read.cgi/news/..\\..\\x/",
+                               "/test/read.cgi/news/con/", "/test/read.cgi/ne:ws/1234567890/"};
+  for (const std::string& path : paths) {
+    bbs_.SetBody(path + "1", "<title>変なスレ</title>", "text/html");
+    Type(bbs_.Url(path));
+    ASSERT_EQ(Shown(sure_dialog::kTitle), "変なスレ") << path;
+    ExpectRefusedInWords(ui_, RegisterThread, "マスター、そのスレのURLは板の名前かスレ番号がおかしいから登録できないよ。");
+  }
+  EXPECT_TRUE(CacheFiles(".cch").empty());
+  EXPECT_TRUE(CacheFiles(".sure").empty());
+  EXPECT_EQ(TrackedListText(), "");
 }
 
 TEST_F(ThreadDialogTest, TrackedAddressIsRegisteredAgainOnlyWhenForced) {

@@ -1,5 +1,7 @@
 // TainakaRitsu's pass: subject lists from the fake BBS, keyword and NG tests, new records.
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/messages.h"
 #include "boards/board_jobs.h"
@@ -8,6 +10,7 @@
 #include "platform/fs.h"
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
+#include "support/scratch_dir.h"
 
 namespace pio::test {
 namespace {
@@ -90,6 +93,28 @@ TEST_F(SearchTest, AllKeywordsAndNoNgWordMakeANewThread) {
   EXPECT_EQ(r.U8(tracked_record::stop_flag), 0);
   EXPECT_EQ(TrackedListText(), address);
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), bbs_.Body("/news/subject.txt"));
+  EXPECT_NE(RitsuPane().find("完了\r\n　1本の新着スレッド\r\n終わった！\r\n"), std::string::npos) << RitsuPane();
+}
+
+TEST_F(SearchTest, BoardsAndKeysThatAreNoPlainFileNamesAreSkippedSilently) {
+  // Keys name the raw dat copies and board names the subject caches.
+  ServeSubjects("news", "100.dat<>A good (1)\na\\b.dat<>A backslash (2)\nx/y.dat<>A slash (3)\n"
+                        "con.dat<>A device (4)\nq?.dat<>A query (5)\n");
+  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"A"}));
+  // A board registered before names were checked: its subject cache would be Save\pwn.sjt.
+  bbs_.SetBody("/..\\Save\\pwn/subject.txt", "500.dat<>A escaped (5)\n");
+  AddBoard("20090101000000002.ita", BoardRecord(BoardUrl("..\\Save\\pwn"), "変な板", {"A"}));
+
+  RunSearchPass();
+
+  std::vector<FixedRecord> records = TrackedRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Text(tracked_record::thread_url), ThreadUrl("news", "100"));
+  EXPECT_EQ(TrackedListText(), ThreadUrl("news", "100"));
+  EXPECT_EQ(bbs_.RequestCount("/..\\Save\\pwn/subject.txt"), 0u);
+  EXPECT_EQ(CacheFiles(".sjt"), std::vector<std::string>{"news.sjt"});
+  EXPECT_TRUE(NamesIn("Save").empty());
+  EXPECT_EQ(NamesIn("."), (std::set<std::string>{"Cache", "NG", "Save"}));
   EXPECT_NE(RitsuPane().find("完了\r\n　1本の新着スレッド\r\n終わった！\r\n"), std::string::npos) << RitsuPane();
 }
 

@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/encoding.h"
+#include "store/fixed_record.h"
+#include "store/records.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"
 #include "support/spawn.h"
@@ -86,6 +89,68 @@ TEST(PioConsoleTest, RegisteredBoardAndThreadEndUpAsPagesInSave) {
   // Pages are Shift_JIS, as are the literals here.
   EXPECT_NE(ReadNative(found_page).find("検索で来たよ"), std::string::npos);
   EXPECT_NE(ReadNative(registered_page).find("手で登録"), std::string::npos);
+}
+
+// Every file below `root`, as paths relative to it.
+std::vector<std::string> FilesBelow(const std::string& root) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (!e.is_directory()) out.push_back(std::filesystem::relative(e.path(), root).string());
+  return out;
+}
+
+TEST(PioConsoleTest, HostileBoardNamesWriteNothingOutsideTheDataFolder) {
+  ScratchDir scratch;
+  FakeBbs bbs;
+  // The data folder sits three levels down, so a name climbing out of Cache/ lands inside
+  // the scratch folder where the test can see it.
+  const std::string data = "l1/l2/l3/data";
+  std::filesystem::create_directories(data);
+  std::filesystem::current_path(data);
+  const std::string port = std::to_string(bbs.port());
+  setenv("PIO_MENU_URL", bbs.Url("/bbstable.html").c_str(), 1);
+  setenv("PIO_BOARD_DOMAINS", (".0.0.1:" + port + "/").c_str(), 1);
+
+  const std::string hostile_path = "/..\\..\\..\\..\\pwn/";
+  const std::string hostile = bbs.Url(hostile_path);
+  bbs.SetBody("/bbstable.html",
+              "<HTML>【<B>地震</B>】<BR><A HREF=" + hostile + ">ニュース速報</A><br><A HREF=" + bbs.Url("/news/") +
+                  ">普通の板</A><br></HTML>",
+              "text/html");
+  bbs.SetBody(hostile_path + "subject.txt", "1111111111.dat<>見つかるスレ (2)\n");
+  bbs.SetBody("/news/subject.txt", "2222222222.dat<>普通のスレ (1)\n");
+  bbs.SetBody("/news/dat/2222222222.dat", "名無しさん<>sage<>2009/01/05(月) 07:03:05 ID:abcdEFGH<> 普通 <>普通のスレ\n");
+
+  // Typed by the user: refused in words.
+  EXPECT_EQ(RunPio({"add-board", hostile, U("見つかる")}, "hostile-board"), 1);
+  EXPECT_NE(ReadNative("hostile-board.out").find(U("マスター、その板URLは板の名前がおかしいから登録できないよ。")),
+            std::string::npos)
+      << ReadNative("hostile-board.out");
+  EXPECT_EQ(ReadNative("Cache/ita.bbs").find("pwn"), std::string::npos);
+
+  // Registered by an earlier version: the search pass passes it by without a word.
+  FixedRecord board(board_record::kSize);
+  board.SetText(board_record::board_url, hostile);
+  board.SetText(board_record::board_title, "ニュース速報");
+  board.SetText(board_record::keywords[0], "見つかる");
+  board.SetText(board_record::subject_url, hostile + "subject.txt");
+  WriteNative("Cache/20090101000000001.ita", board.bytes());
+  ASSERT_EQ(RunPio({"add-board", bbs.Url("/news/"), U("普通")}, "add-board"), 0) << ReadNative("add-board.out");
+
+  setenv("PIO_TIME_SCALE", "200", 1);
+  pid_t pid = Start({}, "resident");
+  unsetenv("PIO_TIME_SCALE");
+  ASSERT_GT(pid, 0);
+  const std::string page = "Save/" + U("普通のスレ") + "/index.html";
+  for (int i = 0; i < 600 && !ExistsNative(page); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(ExitCode(pid), 0);
+  ASSERT_TRUE(ExistsNative(page)) << ReadNative("resident.out") << ReadNative("resident.err");
+  EXPECT_EQ(bbs.RequestCount(hostile_path + "subject.txt"), 0u);
+
+  std::filesystem::current_path(scratch.path());
+  for (const std::string& file : FilesBelow(scratch.path()))
+    EXPECT_EQ(file.rfind(data + "/", 0), 0u) << "written outside the data folder: " << file;
 }
 
 }  // namespace
