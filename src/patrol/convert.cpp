@@ -10,6 +10,7 @@
 #include "net/url_forms.h"
 #include "patrol/linkify.h"
 #include "patrol/love_call.h"
+#include "patrol/visit_budget.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
@@ -303,6 +304,8 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   ui.SetText(ui::Slot::Show, kLastPostLabel, NumberText(total));
   std::int64_t size_to_store = static_cast<std::int64_t>(size);
   bool close = false;
+  // Linked-file downloads inside a post also end by the visit's time limit.
+  VisitBudget budget(result.start_tick + kVisitLimitMs);
 
   for (;;) {
     if (stop_requested) {
@@ -329,9 +332,17 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
     pos = line_end;
 
     if (n == total || pos + 1 >= size) break;
-    if (ui.IsChecked(ui::Slot::Show, kKillBox)) result.start_tick = platform::TickCount();
+    if (ui.IsChecked(ui::Slot::Show, kKillBox)) {
+      result.start_tick = platform::TickCount();
+      budget.SetDeadline(result.start_tick + kVisitLimitMs);
+    }
     if (platform::TickCount() - result.start_tick > kVisitLimitMs) {
       AppendPaneLog(PANE_IZUMIKONATA, "\r\n　ちょっと時間掛け過ぎ。後回しね。\r\n");
+      --size_to_store;
+      break;
+    }
+    if (const char* note = budget.EndNote()) {
+      AppendPaneLog(PANE_IZUMIKONATA, note);
       --size_to_store;
       break;
     }
