@@ -159,7 +159,9 @@ class Attempt {
       result_ = fetch();
       done_ = true;
     }) {}
+  // A fetch still running when a test fails is stopped, so the failure ends the test.
   ~Attempt() {
+    if (!done_) stop_requested = true;
     if (thread_.joinable()) thread_.join();
   }
   // Waits (bounded) for the fetch to end by itself; false when it is still running.
@@ -263,7 +265,7 @@ TEST_F(HttpTest, SlowOrSilentServersAreGivenUpAtTheDeadline) {
     c.serve(server);
     std::string body = "left over";
     Attempt attempt([&] { return static_cast<std::int64_t>(HttpFetchLimited(server.Url("/r"), body, 1 << 30, 3000)); });
-    ASSERT_TRUE(attempt.Ended(60)) << "the deadline did not end it";
+    ASSERT_TRUE(attempt.Ended(30)) << "the deadline did not end it";
     EXPECT_EQ(attempt.result(), 0);
     EXPECT_TRUE(body.empty());
   }
