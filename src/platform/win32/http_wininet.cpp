@@ -4,7 +4,8 @@
 // connection to a server open between them and reopens it when the server has dropped it.
 // WinINet's calls block without a way to look at stop_requested, so a watchdog thread closes
 // the session of a request that passed its deadline or that a stop request ends; the blocked
-// call then fails at once and the thread opens a new session for its next request.
+// call then fails (under Wine only when the receive time-out set below passes) and the thread
+// opens a new session for its next request.
 #include <windows.h>
 #include <wininet.h>
 
@@ -47,16 +48,31 @@ struct Watch {
 std::mutex g_watch_mutex;
 std::vector<Watch*> g_watches;
 
+// Closes handles of a request given up before its end off the calling thread: closing a
+// request whose body is still coming makes WinINet read the rest first (Wine drains it for as
+// long as a fast server keeps sending).
+void CloseInBackground(HINTERNET first, HINTERNET second) {
+  std::thread([first, second] {
+    for (HINTERNET h : {first, second})
+      if (h) ::InternetCloseHandle(h);
+  }).detach();
+}
+
 void WatchdogLoop() {
   for (;;) {
     ::Sleep(kWatchdogPeriodMs);
-    std::lock_guard<std::mutex> lock(g_watch_mutex);
-    const ULONGLONG now = ::GetTickCount64();
-    for (Watch* w : g_watches) {
-      if (w->cancelled || (!stop_requested.load() && now < w->deadline)) continue;
-      ::InternetCloseHandle(w->session);  // its child handles go with it
-      w->cancelled = true;
+    std::vector<HINTERNET> expired;
+    {
+      std::lock_guard<std::mutex> lock(g_watch_mutex);
+      const ULONGLONG now = ::GetTickCount64();
+      for (Watch* w : g_watches) {
+        if (w->cancelled || (!stop_requested.load() && now < w->deadline)) continue;
+        w->cancelled = true;
+        expired.push_back(w->session);
+      }
     }
+    // Closing the session closes its child handles too, which ends their blocked calls.
+    for (HINTERNET session : expired) CloseInBackground(session, nullptr);
   }
 }
 
@@ -70,29 +86,44 @@ class WatchedRequest {
     watch_.session = session_;
     watch_.deadline = ::GetTickCount64() + RealDeadlineMs(deadline_ms);
     if (!session_) return;
-    const DWORD receive = std::min<DWORD>(kStallMs, RealDeadlineMs(deadline_ms));
-    const DWORD connect = std::min<DWORD>(kConnectTimeoutMs, receive);
-    ::InternetSetOptionA(session_, INTERNET_OPTION_CONNECT_TIMEOUT, const_cast<DWORD*>(&connect), sizeof(connect));
-    ::InternetSetOptionA(session_, INTERNET_OPTION_SEND_TIMEOUT, const_cast<DWORD*>(&receive), sizeof(receive));
-    ::InternetSetOptionA(session_, INTERNET_OPTION_RECEIVE_TIMEOUT, const_cast<DWORD*>(&receive), sizeof(receive));
+    receive_timeout_ = std::min<DWORD>(kStallMs, RealDeadlineMs(deadline_ms));
+    SetTimeouts(session_);
     std::lock_guard<std::mutex> lock(g_watch_mutex);
     g_watches.push_back(&watch_);
   }
   ~WatchedRequest() {
     if (!session_) return;
-    std::lock_guard<std::mutex> lock(g_watch_mutex);
-    g_watches.erase(std::find(g_watches.begin(), g_watches.end(), &watch_));
-    if (watch_.cancelled) {
+    bool cancelled = false;
+    {
+      std::lock_guard<std::mutex> lock(g_watch_mutex);
+      g_watches.erase(std::find(g_watches.begin(), g_watches.end(), &watch_));
+      cancelled = watch_.cancelled;
+    }
+    if (cancelled) {
       t_session = nullptr;  // closed by the watchdog, children and all
       return;
     }
-    for (HINTERNET h : {request_, connection_})
-      if (h) ::InternetCloseHandle(h);
+    // Out of the watchdog's list, so nothing else closes them.
+    if (complete_) {
+      for (HINTERNET h : {request_, connection_})
+        if (h) ::InternetCloseHandle(h);
+    } else {
+      CloseInBackground(request_, connection_);
+    }
   }
   WatchedRequest(const WatchedRequest&) = delete;
   WatchedRequest& operator=(const WatchedRequest&) = delete;
 
   HINTERNET session() const { return session_; }
+  // Windows passes a handle's time-outs on to its children; Wine reads them only from the
+  // connection and request handles, so each level gets them.
+  void SetTimeouts(HINTERNET handle) const {
+    DWORD receive = receive_timeout_;
+    DWORD connect = std::min<DWORD>(kConnectTimeoutMs, receive);
+    ::InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof(connect));
+    ::InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &receive, sizeof(receive));
+    ::InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof(receive));
+  }
   // Hands a child handle to this request; false (and the handle dropped) once cancelled.
   bool Keep(HINTERNET handle, bool is_connection = false) {
     std::lock_guard<std::mutex> lock(g_watch_mutex);
@@ -102,6 +133,8 @@ class WatchedRequest {
   }
   HINTERNET connection() const { return connection_; }
   HINTERNET request() const { return request_; }
+  // The answer was read to its end: closing the handles is quick and keeps the connection.
+  void Complete() { complete_ = true; }
   bool Ended() {
     std::lock_guard<std::mutex> lock(g_watch_mutex);
     return watch_.cancelled || stop_requested.load();
@@ -111,6 +144,8 @@ class WatchedRequest {
   HINTERNET session_ = nullptr;
   HINTERNET connection_ = nullptr;
   HINTERNET request_ = nullptr;
+  bool complete_ = false;
+  DWORD receive_timeout_ = kStallMs;
   Watch watch_{};
 };
 
@@ -122,16 +157,42 @@ long long AnnouncedLength(HINTERNET request) {
   return std::strtoll(answer, nullptr, 10);
 }
 
+// Sends `verb` for `url` on the thread's session and waits for the answer's headers. Built by
+// parts (InternetOpenUrl only sends GET and takes no time-outs of its own under Wine). Always
+// from the server: a cached answer would repeat the size or body of the last download and hide
+// every new post. No accept types: the request carries no Accept header.
+bool Send(WatchedRequest& req, const std::string& url, const char* verb) {
+  char host[256] = {}, path[2048] = {}, extra[2048] = {};
+  URL_COMPONENTSA parts{};
+  parts.dwStructSize = sizeof(parts);
+  parts.lpszHostName = host;
+  parts.dwHostNameLength = sizeof(host);
+  parts.lpszUrlPath = path;
+  parts.dwUrlPathLength = sizeof(path);
+  parts.lpszExtraInfo = extra;
+  parts.dwExtraInfoLength = sizeof(extra);
+  if (!::InternetCrackUrlA(url.c_str(), 0, 0, &parts)) return false;
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return false;
+  if (!req.Keep(::InternetConnectA(req.session(), host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0), true))
+    return false;
+  req.SetTimeouts(req.connection());
+  std::string target = std::string(path) + extra;
+  if (target.empty()) target = "/";
+  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION;
+  if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
+  if (!req.Keep(::HttpOpenRequestA(req.connection(), verb, target.c_str(), nullptr, nullptr, nullptr, flags, 0)))
+    return false;
+  req.SetTimeouts(req.request());
+  return ::HttpSendRequestA(req.request(), nullptr, 0, nullptr, 0) != FALSE;
+}
+
 // Reads the whole body, each read no larger than what has already arrived, so the loop looks
 // at the stop request, the deadline and the limit after every piece, however slow the server.
 bool Download(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
   body.clear();
   if (stop_requested.load()) return false;
   WatchedRequest req(deadline_ms);
-  if (!req.session()) return false;
-  if (!req.Keep(::InternetOpenUrlA(req.session(), url.c_str(), "", 0,
-                                   INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION, 0)))
-    return false;
+  if (!req.session() || !Send(req, url, "GET")) return false;
   const long long announced = AnnouncedLength(req.request());
   if (announced > 0 && static_cast<unsigned long long>(announced) > max_bytes) return false;
   std::string received;
@@ -147,6 +208,7 @@ bool Download(const std::string& url, std::string& body, std::uint64_t max_bytes
     if (!AppendWithinLimit(received, chunk, got, max_bytes)) return false;
     if (req.Ended()) return false;
   }
+  req.Complete();
   if (req.Ended()) return false;
   body = std::move(received);
   PostToWorker(Worker::NagatoYuki, TM_ADD_DOWNLOADED, body.size(), 0);
@@ -165,31 +227,9 @@ bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t m
 }
 
 std::int64_t HttpContentLength(const std::string& url) {
-  // HEAD needs the request built by parts: InternetOpenUrl only sends GET.
-  char host[256] = {}, path[2048] = {}, extra[2048] = {};
-  URL_COMPONENTSA parts{};
-  parts.dwStructSize = sizeof(parts);
-  parts.lpszHostName = host;
-  parts.dwHostNameLength = sizeof(host);
-  parts.lpszUrlPath = path;
-  parts.dwUrlPathLength = sizeof(path);
-  parts.lpszExtraInfo = extra;
-  parts.dwExtraInfoLength = sizeof(extra);
-  if (!::InternetCrackUrlA(url.c_str(), 0, 0, &parts)) return 0;
-  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return 0;
   WatchedRequest req(kSizeCheckDeadlineMs);
-  if (!req.session()) return 0;
-  if (!req.Keep(::InternetConnectA(req.session(), host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0), true))
-    return 0;
-  std::string target = std::string(path) + extra;
-  if (target.empty()) target = "/";
-  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION;
-  if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
-  // From the server: a cached answer would repeat the size of the last download and hide
-  // every new post. No accept types: the request carries no Accept header.
-  if (!req.Keep(::HttpOpenRequestA(req.connection(), "HEAD", target.c_str(), nullptr, nullptr, nullptr, flags, 0)))
-    return 0;
-  if (!::HttpSendRequestA(req.request(), nullptr, 0, nullptr, 0)) return 0;
+  if (!req.session() || !Send(req, url, "HEAD")) return 0;
+  req.Complete();  // a HEAD answer has no body to wait for
   const long long length = AnnouncedLength(req.request());
   return length > 0 ? length : 0;
 }
