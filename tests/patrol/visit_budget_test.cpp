@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -69,6 +71,19 @@ class VisitBudgetTest : public ::testing::Test {
     return record;
   }
 
+  // The first post was converted with `failed` linked as failed downloads (outcome 3); the
+  // pass ended there with `note`, leaving the second post for the next visit.
+  void ExpectFirstPostOnly(const ConvertResult& r, const TrackedThreadRecord& record, const std::string& dat,
+                           std::initializer_list<const char*> failed, const std::string& note) {
+    for (const char* name : failed)
+      EXPECT_NE(record.body.find("<a href=\"" + Link(name) + "\" target=\"_blank\" onMouseOver=\"javascript:url_tip(1,3);\""),
+                std::string::npos)
+          << name;
+    EXPECT_EQ(r.res_count, 1);
+    EXPECT_EQ(r.size_to_store, static_cast<int>(dat.size()) - 1);
+    EXPECT_NE(window.TakePatrolLog().find(note), std::string::npos);
+  }
+
   test::ScratchDir scratch;
   test::FakeBbs bbs;
   test::WindowModel window;
@@ -113,14 +128,7 @@ TEST_F(VisitBudgetTest, LinkDownloadsEndAtTheVisitsTimeLimit) {
   EXPECT_EQ(bbs.RequestCount("/s1.jpg"), 1u);
   EXPECT_EQ(bbs.RequestCount("/s2.jpg"), 0u);
   EXPECT_EQ(bbs.RequestCount("/s3.jpg"), 0u);
-  for (const char* name : {"s1.jpg", "s2.jpg", "s3.jpg"})
-    EXPECT_NE(record.body.find("<a href=\"" + Link(name) + "\" target=\"_blank\" onMouseOver=\"javascript:url_tip(1,3);\""),
-              std::string::npos)
-        << name;
-  // The post is kept; the next one waits for the next visit.
-  EXPECT_EQ(r.res_count, 1);
-  EXPECT_EQ(r.size_to_store, static_cast<int>(dat.size()) - 1);
-  EXPECT_NE(window.TakePatrolLog().find("ちょっと時間掛け過ぎ。後回しね。"), std::string::npos);
+  ExpectFirstPostOnly(r, record, dat, {"s1.jpg", "s2.jpg", "s3.jpg"}, "ちょっと時間掛け過ぎ。後回しね。");
 }
 
 TEST_F(VisitBudgetTest, SavingStopsShortOfTheLowDiskReserve) {
@@ -134,13 +142,7 @@ TEST_F(VisitBudgetTest, SavingStopsShortOfTheLowDiskReserve) {
   EXPECT_EQ(SavedBytes(), 1000u) << "the second file would have eaten into the reserve";
   EXPECT_EQ(bbs.RequestCount("/c.jpg"), 0u) << "nothing is fetched once saving stopped";
   EXPECT_EQ(bbs.RequestCount("/d.jpg"), 0u);
-  for (const char* name : {"b.jpg", "c.jpg"})
-    EXPECT_NE(record.body.find("<a href=\"" + Link(name) + "\" target=\"_blank\" onMouseOver=\"javascript:url_tip(1,3);\""),
-              std::string::npos)
-        << name;
-  EXPECT_EQ(r.res_count, 1);
-  EXPECT_EQ(r.size_to_store, static_cast<int>(dat.size()) - 1);
-  EXPECT_NE(window.TakePatrolLog().find("ディスクがいっぱいになりそう。続きは後回しね。"), std::string::npos);
+  ExpectFirstPostOnly(r, record, dat, {"b.jpg", "c.jpg"}, "ディスクがいっぱいになりそう。続きは後回しね。");
   // The commander runs its disk check (the periodic job), which enters the low-disk state.
   std::vector<unsigned> asked = test::TakeCommanderMessages();
   EXPECT_EQ(std::count(asked.begin(), asked.end(), static_cast<unsigned>(TM_WORK)), 1);
