@@ -1,20 +1,22 @@
 // HTTP through WinINet with the program's user agent and no extra headers.
 //
-// Each thread keeps one session (root handle) for all its requests, so WinINet keeps the
-// connection to a server open between them and reopens it when the server has dropped it.
-// WinINet's calls block without a way to look at stop_requested, so a watchdog thread closes
-// the session of a request that passed its deadline or that a stop request ends; the blocked
-// call then fails (under Wine only when the receive time-out set below passes) and the thread
-// opens a new session for its next request.
+// Each worker thread keeps one session (root handle) for all its requests, so WinINet keeps
+// the connection to a server open between them and reopens it when the server has dropped it.
+// WinINet's calls block and cannot be interrupted (under Wine not even by closing their
+// handles), so each request runs on a helper thread while the caller waits in short slices,
+// looking at stop_requested and the deadline. A request given up or failed is left to its
+// helper, which ends by the time-outs set below and closes the session; the caller opens a new
+// one.
 #include <windows.h>
 #include <wininet.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "app/messages.h"
 #include "app/runtime.h"
@@ -26,128 +28,54 @@ namespace {
 // Matching the libcurl side: a connection within 30 s, no silence longer than a minute.
 constexpr DWORD kConnectTimeoutMs = 30000;
 constexpr DWORD kStallMs = 60000;
-constexpr DWORD kWatchdogPeriodMs = 250;
+constexpr DWORD kWaitSliceMs = 250;
 
 // The thread's session. Not closed when the thread ends: closing WinINet handles while the
 // loader tears a thread down can deadlock, and the workers live as long as the process.
 thread_local HINTERNET t_session = nullptr;
 
-HINTERNET Session() {
-  if (!t_session)
-    t_session = ::InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-  return t_session;
-}
-
-// One request in progress, as the watchdog sees it.
-struct Watch {
-  HINTERNET session;
-  ULONGLONG deadline;  // GetTickCount64 value
-  bool cancelled = false;
+// Closes a WinINet handle when it goes out of scope.
+struct NetHandle {
+  HINTERNET h = nullptr;
+  NetHandle() = default;
+  ~NetHandle() {
+    if (h) ::InternetCloseHandle(h);
+  }
+  NetHandle(const NetHandle&) = delete;
+  NetHandle& operator=(const NetHandle&) = delete;
 };
 
-std::mutex g_watch_mutex;
-std::vector<Watch*> g_watches;
+// One request shared by the caller and its helper thread.
+struct Job {
+  std::string url;
+  bool head = false;
+  std::uint64_t max_bytes = 0;
+  DWORD timeout_ms = kStallMs;
+  HINTERNET session = nullptr;
 
-// Closes handles of a request given up before its end off the calling thread: closing a
-// request whose body is still coming makes WinINet read the rest first (Wine drains it for as
-// long as a fast server keeps sending).
-void CloseInBackground(HINTERNET first, HINTERNET second) {
-  std::thread([first, second] {
-    for (HINTERNET h : {first, second})
-      if (h) ::InternetCloseHandle(h);
-  }).detach();
-}
+  std::mutex mu;
+  std::condition_variable changed;
+  bool done = false;
+  bool given_up = false;  // the caller left; the helper closes the session when it ends
+  bool ok = false;
+  long long length = -1;  // HEAD: the Content-Length header
+  std::string body;
 
-void WatchdogLoop() {
-  for (;;) {
-    ::Sleep(kWatchdogPeriodMs);
-    std::vector<HINTERNET> expired;
-    {
-      std::lock_guard<std::mutex> lock(g_watch_mutex);
-      const ULONGLONG now = ::GetTickCount64();
-      for (Watch* w : g_watches) {
-        if (w->cancelled || (!stop_requested.load() && now < w->deadline)) continue;
-        w->cancelled = true;
-        expired.push_back(w->session);
-      }
-    }
-    // Closing the session closes its child handles too, which ends their blocked calls.
-    for (HINTERNET session : expired) CloseInBackground(session, nullptr);
+  bool GivenUp() {
+    std::lock_guard<std::mutex> lock(mu);
+    return given_up;
   }
-}
-
-// Registers a request with the watchdog for its lifetime and owns its request handle.
-class WatchedRequest {
- public:
-  explicit WatchedRequest(std::uint32_t deadline_ms) {
-    static std::once_flag started;
-    std::call_once(started, [] { std::thread(WatchdogLoop).detach(); });
-    session_ = Session();
-    watch_.session = session_;
-    watch_.deadline = ::GetTickCount64() + RealDeadlineMs(deadline_ms);
-    if (!session_) return;
-    receive_timeout_ = std::min<DWORD>(kStallMs, RealDeadlineMs(deadline_ms));
-    SetTimeouts(session_);
-    std::lock_guard<std::mutex> lock(g_watch_mutex);
-    g_watches.push_back(&watch_);
-  }
-  ~WatchedRequest() {
-    if (!session_) return;
-    bool cancelled = false;
-    {
-      std::lock_guard<std::mutex> lock(g_watch_mutex);
-      g_watches.erase(std::find(g_watches.begin(), g_watches.end(), &watch_));
-      cancelled = watch_.cancelled;
-    }
-    if (cancelled) {
-      t_session = nullptr;  // closed by the watchdog, children and all
-      return;
-    }
-    // Out of the watchdog's list, so nothing else closes them.
-    if (complete_) {
-      for (HINTERNET h : {request_, connection_})
-        if (h) ::InternetCloseHandle(h);
-    } else {
-      CloseInBackground(request_, connection_);
-    }
-  }
-  WatchedRequest(const WatchedRequest&) = delete;
-  WatchedRequest& operator=(const WatchedRequest&) = delete;
-
-  HINTERNET session() const { return session_; }
-  // Windows passes a handle's time-outs on to its children; Wine reads them only from the
-  // connection and request handles, so each level gets them.
-  void SetTimeouts(HINTERNET handle) const {
-    DWORD receive = receive_timeout_;
-    DWORD connect = std::min<DWORD>(kConnectTimeoutMs, receive);
-    ::InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof(connect));
-    ::InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &receive, sizeof(receive));
-    ::InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof(receive));
-  }
-  // Hands a child handle to this request; false (and the handle dropped) once cancelled.
-  bool Keep(HINTERNET handle, bool is_connection = false) {
-    std::lock_guard<std::mutex> lock(g_watch_mutex);
-    if (watch_.cancelled) return false;
-    (is_connection ? connection_ : request_) = handle;
-    return handle != nullptr;
-  }
-  HINTERNET connection() const { return connection_; }
-  HINTERNET request() const { return request_; }
-  // The answer was read to its end: closing the handles is quick and keeps the connection.
-  void Complete() { complete_ = true; }
-  bool Ended() {
-    std::lock_guard<std::mutex> lock(g_watch_mutex);
-    return watch_.cancelled || stop_requested.load();
-  }
-
- private:
-  HINTERNET session_ = nullptr;
-  HINTERNET connection_ = nullptr;
-  HINTERNET request_ = nullptr;
-  bool complete_ = false;
-  DWORD receive_timeout_ = kStallMs;
-  Watch watch_{};
 };
+
+// Windows passes a handle's time-outs on to its children; Wine reads them only from the
+// connection and request handles, so each level gets them.
+void SetTimeouts(HINTERNET handle, DWORD timeout_ms) {
+  DWORD receive = timeout_ms;
+  DWORD connect = std::min<DWORD>(kConnectTimeoutMs, timeout_ms);
+  ::InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof(connect));
+  ::InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &receive, sizeof(receive));
+  ::InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof(receive));
+}
 
 // The Content-Length header of an open request, or -1 when there is none.
 long long AnnouncedLength(HINTERNET request) {
@@ -157,11 +85,11 @@ long long AnnouncedLength(HINTERNET request) {
   return std::strtoll(answer, nullptr, 10);
 }
 
-// Sends `verb` for `url` on the thread's session and waits for the answer's headers. Built by
-// parts (InternetOpenUrl only sends GET and takes no time-outs of its own under Wine). Always
-// from the server: a cached answer would repeat the size or body of the last download and hide
-// every new post. No accept types: the request carries no Accept header.
-bool Send(WatchedRequest& req, const std::string& url, const char* verb) {
+// Sends the request and waits for the answer's headers. Built by parts (InternetOpenUrl only
+// sends GET and takes no time-outs of its own under Wine). Always from the server: a cached
+// answer would repeat the size or body of the last download and hide every new post. No
+// accept types: the request carries no Accept header.
+bool Send(Job& job, NetHandle& connection, NetHandle& request) {
   char host[256] = {}, path[2048] = {}, extra[2048] = {};
   URL_COMPONENTSA parts{};
   parts.dwStructSize = sizeof(parts);
@@ -171,46 +99,111 @@ bool Send(WatchedRequest& req, const std::string& url, const char* verb) {
   parts.dwUrlPathLength = sizeof(path);
   parts.lpszExtraInfo = extra;
   parts.dwExtraInfoLength = sizeof(extra);
-  if (!::InternetCrackUrlA(url.c_str(), 0, 0, &parts)) return false;
+  if (!::InternetCrackUrlA(job.url.c_str(), 0, 0, &parts)) return false;
   if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return false;
-  if (!req.Keep(::InternetConnectA(req.session(), host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0), true))
-    return false;
-  req.SetTimeouts(req.connection());
+  connection.h = ::InternetConnectA(job.session, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+  if (!connection.h) return false;
+  SetTimeouts(connection.h, job.timeout_ms);
   std::string target = std::string(path) + extra;
   if (target.empty()) target = "/";
   DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION;
   if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
-  if (!req.Keep(::HttpOpenRequestA(req.connection(), verb, target.c_str(), nullptr, nullptr, nullptr, flags, 0)))
-    return false;
-  req.SetTimeouts(req.request());
-  return ::HttpSendRequestA(req.request(), nullptr, 0, nullptr, 0) != FALSE;
+  request.h = ::HttpOpenRequestA(connection.h, job.head ? "HEAD" : "GET", target.c_str(), nullptr, nullptr, nullptr,
+                                 flags, 0);
+  if (!request.h) return false;
+  SetTimeouts(request.h, job.timeout_ms);
+  return ::HttpSendRequestA(request.h, nullptr, 0, nullptr, 0) != FALSE;
 }
 
-// Reads the whole body, each read no larger than what has already arrived, so the loop looks
-// at the stop request, the deadline and the limit after every piece, however slow the server.
-bool Download(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
-  body.clear();
-  if (stop_requested.load()) return false;
-  WatchedRequest req(deadline_ms);
-  if (!req.session() || !Send(req, url, "GET")) return false;
-  const long long announced = AnnouncedLength(req.request());
-  if (announced > 0 && static_cast<unsigned long long>(announced) > max_bytes) return false;
-  std::string received;
+// Reads the whole body, each read no larger than what has already arrived, so the loop sees
+// after every piece whether the caller has given up or the limit is passed.
+bool ReadBody(Job& job, HINTERNET request, std::string& received) {
+  const long long announced = AnnouncedLength(request);
+  if (announced > 0 && static_cast<unsigned long long>(announced) > job.max_bytes) return false;
   char chunk[16384];
   for (;;) {
     DWORD available = 0;
-    if (!::InternetQueryDataAvailable(req.request(), &available, 0, 0)) return false;
-    if (req.Ended()) return false;
+    if (!::InternetQueryDataAvailable(request, &available, 0, 0) || job.GivenUp()) return false;
     DWORD got = 0;
     const DWORD ask = available == 0 ? 1 : std::min<DWORD>(available, sizeof(chunk));
-    if (!::InternetReadFile(req.request(), chunk, ask, &got)) return false;
-    if (got == 0) break;
-    if (!AppendWithinLimit(received, chunk, got, max_bytes)) return false;
-    if (req.Ended()) return false;
+    if (!::InternetReadFile(request, chunk, ask, &got)) return false;
+    if (got == 0) return true;
+    if (!AppendWithinLimit(received, chunk, got, job.max_bytes) || job.GivenUp()) return false;
   }
-  req.Complete();
-  if (req.Ended()) return false;
-  body = std::move(received);
+}
+
+void RunJob(const std::shared_ptr<Job>& job) {
+  bool ok = false;
+  long long length = -1;
+  std::string received;
+  auto connection = std::make_unique<NetHandle>();
+  auto request = std::make_unique<NetHandle>();
+  if (Send(*job, *connection, *request)) {
+    if (job->head) {
+      length = AnnouncedLength(request->h);
+      ok = true;
+    } else {
+      ok = ReadBody(*job, request->h, received);
+    }
+  }
+  // An answer read to its end closes at once and leaves the connection for the next request.
+  if (ok) {
+    request.reset();
+    connection.reset();
+  }
+  bool close_session = false;
+  {
+    std::lock_guard<std::mutex> lock(job->mu);
+    job->done = true;
+    job->ok = ok;
+    job->length = length;
+    job->body = std::move(received);
+    // A failed request takes its session along: the caller opens a new one.
+    close_session = job->given_up || !ok;
+    job->changed.notify_all();
+  }
+  // Closing a request whose answer is still coming makes WinINet read the rest first (Wine
+  // drains it for as long as a fast server keeps sending); the caller has its answer already.
+  request.reset();
+  connection.reset();
+  if (close_session) ::InternetCloseHandle(job->session);
+}
+
+// Runs the request on a helper and waits for it, at most until `deadline_ms` (program time)
+// or a stop request. The finished job, or nullptr when it was given up.
+std::shared_ptr<Job> Perform(const std::string& url, bool head, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+  if (!t_session) t_session = ::InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  if (!t_session) return nullptr;
+  auto job = std::make_shared<Job>();
+  job->url = url;
+  job->head = head;
+  job->max_bytes = max_bytes;
+  const DWORD real_deadline = RealDeadlineMs(deadline_ms);
+  job->timeout_ms = std::min<DWORD>(kStallMs, real_deadline);
+  job->session = t_session;
+  SetTimeouts(t_session, job->timeout_ms);
+  std::thread([job] { RunJob(job); }).detach();
+
+  const ULONGLONG give_up_at = ::GetTickCount64() + real_deadline;
+  std::unique_lock<std::mutex> lock(job->mu);
+  while (!job->done) {
+    if (stop_requested.load() || ::GetTickCount64() >= give_up_at) {
+      job->given_up = true;
+      t_session = nullptr;  // the helper still uses it; it closes it when it ends
+      return nullptr;
+    }
+    job->changed.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs));
+  }
+  if (!job->ok) t_session = nullptr;  // its helper closes it
+  return job;
+}
+
+bool Download(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+  body.clear();
+  if (stop_requested.load()) return false;
+  std::shared_ptr<Job> job = Perform(url, false, max_bytes, deadline_ms);
+  if (!job || !job->ok || stop_requested.load()) return false;
+  body = std::move(job->body);
   PostToWorker(Worker::NagatoYuki, TM_ADD_DOWNLOADED, body.size(), 0);
   return true;
 }
@@ -227,11 +220,9 @@ bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t m
 }
 
 std::int64_t HttpContentLength(const std::string& url) {
-  WatchedRequest req(kSizeCheckDeadlineMs);
-  if (!req.session() || !Send(req, url, "HEAD")) return 0;
-  req.Complete();  // a HEAD answer has no body to wait for
-  const long long length = AnnouncedLength(req.request());
-  return length > 0 ? length : 0;
+  std::shared_ptr<Job> job = Perform(url, true, 0, kSizeCheckDeadlineMs);
+  if (!job || !job->ok) return 0;
+  return job->length > 0 ? job->length : 0;
 }
 
 }  // namespace pio
