@@ -17,12 +17,13 @@ endif()
 # Suites that run the console front end as a program: registration subcommands and the
 # resident loop (boards), a remote CLOSE command shutting it down the normal way (patrol),
 # one resident per folder with every subcommand handed to it (console), repeated kills and a
-# restart (store).
+# restart (store), the resident against a hostile server (net).
 if(TARGET pio)
   foreach(suite IN ITEMS "boards_console;boards/binaries/pio_console_test.cpp"
                          "patrol_console;patrol/binaries/close_command_test.cpp"
                          "console_resident;console/binaries/resident_test.cpp"
-                         "store_console;store/binaries/kill_restart_test.cpp")
+                         "store_console;store/binaries/kill_restart_test.cpp"
+                         "net_console;net/binaries/hostile_server_test.cpp")
     list(GET suite 0 name)
     list(GET suite 1 source)
     add_executable(tests_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${source} ${CMAKE_CURRENT_SOURCE_DIR}/connect_runtime.cpp)

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/consoles.h"
+#include "app/disk_space.h"
 #include "app/messages.h"
 #include "app/runtime.h"
 #include "app/shell.h"
@@ -30,11 +31,8 @@ namespace {
 using ui::Slot;
 using ui::TheUi;
 
-std::atomic<FreeDiskProbe> g_probe{nullptr};
-
 void Say(const std::string& text) { AppendPaneLog(PANE_NAGATOYUKI, text); }
 
-constexpr std::uint64_t kLowDiskBytes = 104857600;  // 100 MiB
 constexpr std::int32_t kBacklogPause = 20, kBacklogResume = 10;
 constexpr std::size_t kSlot = 21, kSureSlot = 22;
 const char* const kNothingToDelete = "削除する項目が無いんだけど・・・?";
@@ -59,8 +57,6 @@ std::string SlotName(const std::string& data, std::size_t width, int index) {
 }
 
 }  // namespace
-
-void SetFreeDiskProbe(FreeDiskProbe probe) { g_probe.store(probe); }
 
 void Commander::Prepare() {
   last_tick_ = platform::TickCount();
@@ -235,8 +231,7 @@ void Commander::PeriodicJob() {
 }
 
 int Commander::DiskCheck(int state) {
-  FreeDiskProbe probe = g_probe.load();
-  const std::uint64_t free_bytes = probe ? probe() : platform::FreeDiskBytes();
+  const std::uint64_t free_bytes = FreeDiskNow();
   ui::Ui& u = TheUi();
   if (free_bytes < kLowDiskBytes) {
     if (state == 0) {

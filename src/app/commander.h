@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/disk_space.h"  // the disk check reads FreeDiskNow
+
 namespace pio {
 
 class Commander {
@@ -41,9 +43,5 @@ class Commander {
   int selection_to_restore_ = 0;
   std::string board_list_;
 };
-
-// Free bytes for the disk check; tests replace it (nullptr restores platform::FreeDiskBytes).
-using FreeDiskProbe = std::uint64_t (*)();
-void SetFreeDiskProbe(FreeDiskProbe probe);
 
 }  // namespace pio

@@ -98,7 +98,7 @@ void RewriteRecordFile(const std::string& name, std::size_t record_size, Rewrite
 
 void UpdateBoardList() {
   std::string page;
-  if (!HttpFetch(platform::MenuUrl(), page)) return;
+  if (!HttpFetch(platform::MenuUrl(), page, FetchKind::BoardTable)) return;
   // One replace-write: a reader in another thread sees the old list or the new one, never a
   // half-built one.
   WriteDataFile(FOLDER_CACHE, "ita.bbs", BoardListOf(page), 0);

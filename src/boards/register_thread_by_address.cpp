@@ -18,7 +18,7 @@ int RegisterThreadByAddress(const std::string& thread_url) {
   if (IsTracked(thread_url)) return 0;  // spares the fetch; the add below decides
   if (!HasPlainThreadNames(thread_url)) return 0;  // names that could leave the data folders
   std::string page;
-  if (!HttpFetch(thread_url + "1", page)) return 0;
+  if (!HttpFetch(thread_url + "1", page, FetchKind::ThreadPage)) return 0;
   std::optional<std::string> title = ThreadPageTitle(page);
   if (!title) return 0;
 

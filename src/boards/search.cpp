@@ -138,7 +138,7 @@ void DownloadSubjects() {
     std::optional<std::string> cache_name = SubjectCacheName(board_url);
     if (!cache_name) continue;
     std::string body;
-    if (HttpFetch(board->Text(board_record::subject_url), body) && body.find("<>") != std::string::npos)
+    if (HttpFetch(board->Text(board_record::subject_url), body, FetchKind::SubjectList) && body.find("<>") != std::string::npos)
       WriteDataFile(FOLDER_CACHE, *cache_name, body, 0);
   }
   Say("完了\r\n");

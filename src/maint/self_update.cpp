@@ -56,7 +56,7 @@ void SetProgramStarter(ProgramStarter starter) { g_starter.store(starter); }
 
 void CheckVersion() {
   std::string body;
-  if (!HttpFetch(platform::UpdateUrl() + "pio.up", body)) return;
+  if (!HttpFetch(platform::UpdateUrl() + "pio.up", body, FetchKind::VersionReply)) return;
   FixedRecord reply(su::kReplySize, body);
   if (reply.bytes().compare(0, 4, std::string("PIO\0", 4)) != 0) {
     static const char kNoData[] =
@@ -83,7 +83,7 @@ void OfferUpdate(int version, const std::string& text) {
     return;
   std::string exe;
   // An error page is delivered as a body too; only a Windows executable is worth installing.
-  if (!HttpFetch(platform::UpdateUrl() + "n.exe", exe) || exe.compare(0, 2, "MZ") != 0) {
+  if (!HttpFetch(platform::UpdateUrl() + "n.exe", exe, FetchKind::UpdateProgram) || exe.compare(0, 2, "MZ") != 0) {
     AppendLog("ダウンロード失敗？\r\n");
     return;
   }

@@ -1,6 +1,13 @@
 // HTTP transfers with the program's user agent. No extra headers; status codes are never
 // examined: an error page is delivered as a successful body.
+//
+// Every answer comes from a server we do not control, so every transfer is bounded: a size
+// fitted to what is fetched (announced by Content-Length or actually sent, a larger answer is
+// a failed download and memory never grows past it), an overall deadline besides the stall
+// rule, and a stop request noticed within about a second. Each worker thread keeps one
+// connection and reuses it across its requests; a dropped one is reopened on the next.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -8,13 +15,44 @@ namespace pio {
 
 constexpr const char* kUserAgent = "Monazilla(MOSSKAPER_Pio/16)";
 
+// What a fetch is for; it decides the size limit and the deadline.
+enum class FetchKind {
+  Dat,            // a thread's dat file
+  SubjectList,    // a board's subject.txt
+  BoardTable,     // the board table page
+  ThreadPage,     // a thread's first-post page (read for its title)
+  VersionReply,   // the version check's answer
+  UpdateProgram,  // the new executable of a self-update
+  LinkedFile,     // an image or archive a post links to
+};
+
+struct FetchLimits {
+  std::uint64_t max_bytes;   // a larger answer fails
+  std::uint32_t deadline_ms; // program time from the start of the request until it gives up
+};
+FetchLimits LimitsOf(FetchKind kind);
+
+// Real milliseconds for a deadline in program time: PIO_TIME_SCALE shortens it, to no less
+// than two seconds, so a loaded machine still has time for a local answer.
+std::uint32_t RealDeadlineMs(std::uint32_t program_ms);
+// Appends a received piece unless the body would pass `limit` (then false, nothing appended).
+// The buffer grows at most to the limit, so an endless answer never holds more memory.
+bool AppendWithinLimit(std::string& body, const char* piece, std::size_t n, std::uint64_t limit);
+
+// The size check's deadline (program time); it transfers no body.
+constexpr std::uint32_t kSizeCheckDeadlineMs = 30000;
+
 // Whole body into `body` (which may hold NUL bytes; use body.size()). Returns false on
-// failure or when stop_requested ends the transfer, leaving `body` empty. On success posts
-// TM_ADD_DOWNLOADED with the byte count to the commander.
-bool HttpFetch(const std::string& url, std::string& body);
-// As HttpFetch, but a body larger than `max_bytes` fails (untrusted linked files).
-bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t max_bytes);
-// The Content-Length header as a number; 0 when missing or when the request fails.
+// failure, on a body over the kind's limit, past its deadline, or when stop_requested ends
+// the transfer, leaving `body` empty. On success posts TM_ADD_DOWNLOADED with the byte count
+// to the commander.
+bool HttpFetch(const std::string& url, std::string& body, FetchKind kind = FetchKind::Dat);
+// As HttpFetch with explicit bounds: a body larger than `max_bytes` fails, and so does a
+// transfer still running `deadline_ms` (program time) after it began.
+bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t max_bytes,
+                      std::uint32_t deadline_ms = 300000);
+// The Content-Length header of a HEAD request as a number; 0 when missing or when the
+// request fails. No body is transferred.
 std::int64_t HttpContentLength(const std::string& url);
 
 }  // namespace pio

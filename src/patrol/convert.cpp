@@ -10,9 +10,11 @@
 #include "net/url_forms.h"
 #include "patrol/linkify.h"
 #include "patrol/love_call.h"
+#include "patrol/visit_budget.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
+#include "store/record_files.h"
 #include "store/settings.h"
 #include "store/text.h"
 #include "ui/ui.h"
@@ -115,11 +117,11 @@ bool IsOwnUnfinishedFolder(const std::string& folder, const FixedRecord& header)
     return false;
   const std::string own_url = header.Text(tracked_record::thread_url);
   for (const std::string& name : platform::ListFilesWithSuffix("Cache", ".cch")) {
-    std::optional<std::string> file = ReadDataFile(FOLDER_CACHE, name);
-    if (!file) continue;
-    const FixedRecord other(tracked_record::kHeaderSize, *file);
-    if (other.Text(tracked_record::thread_url) == own_url) continue;
-    if (SameNameIgnoringAsciiCase(other.Text(tracked_record::folder), folder)) return false;
+    // Only the header is read: a long thread's record runs to megabytes.
+    std::optional<FixedRecord> other = ReadTrackedHeader(name);
+    if (!other) continue;
+    if (other->Text(tracked_record::thread_url) == own_url) continue;
+    if (SameNameIgnoringAsciiCase(other->Text(tracked_record::folder), folder)) return false;
   }
   return true;
 }
@@ -399,6 +401,8 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   constexpr std::size_t kMarkupPerPost = 512;
   record.body.reserve(record.body.size() + (size - pos) +
                       static_cast<std::size_t>(last - res_count) * kMarkupPerPost);
+  // Linked-file downloads inside a post also end by the visit's time limit.
+  VisitBudget budget(result.start_tick + kVisitLimitMs);
 
   for (;;) {
     if (stop_requested) {
@@ -435,9 +439,17 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
     }
     // The clock is read once per post; the limit and "KILL" act between posts.
     const std::uint32_t now = platform::TickCount();
-    if (ui.IsChecked(ui::Slot::Show, kKillBox)) result.start_tick = now;
+    if (ui.IsChecked(ui::Slot::Show, kKillBox)) {
+      result.start_tick = now;
+      budget.SetDeadline(result.start_tick + kVisitLimitMs);
+    }
     if (now - result.start_tick > kVisitLimitMs) {
       AppendPaneLog(PANE_IZUMIKONATA, "\r\n　ちょっと時間掛け過ぎ。後回しね。\r\n");
+      --size_to_store;
+      break;
+    }
+    if (const char* note = budget.EndNote()) {
+      AppendPaneLog(PANE_IZUMIKONATA, note);
       --size_to_store;
       break;
     }

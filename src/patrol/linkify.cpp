@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <set>
 #include <string_view>
 
 #include "maint/maint_jobs.h"
 #include "net/http.h"
+#include "patrol/visit_budget.h"
 #include "store/data_file.h"
 #include "store/text.h"
 #include "ui/ui.h"
@@ -156,24 +158,42 @@ std::string LinkFor(const std::string& written, PostFiles& files, const std::str
   FileKind kind = KindOf(extension);
   if (kind == FileKind::None) return PlainLinkStart(full, NO_SAVED_TYPE);
 
+  // A download never runs past the visit's time limit, and nothing is fetched once the visit
+  // may save no more.
+  VisitBudget* budget = VisitBudget::Current();
+  std::uint32_t deadline_ms = LimitsOf(FetchKind::LinkedFile).deadline_ms;
+  if (budget) {
+    if (budget->EndNote()) return PlainLinkStart(full, DOWNLOAD_FAILED);
+    deadline_ms = std::min(deadline_ms, budget->RemainingMs());
+    if (deadline_ms == 0) return PlainLinkStart(full, DOWNLOAD_FAILED);
+  }
   ui::Ui& ui = ui::TheUi();
   ui.SetText(ui::Slot::Show, kLabelImage, "Img");
   std::string data;
-  bool fetched = HttpFetchLimited(full, data, kMaxLinkedFileBytes);
+  bool fetched = HttpFetchLimited(full, data, kMaxLinkedFileBytes, deadline_ms);
   ui.SetText(ui::Slot::Show, kLabelImage, std::string());
   // A real image or archive always holds NUL bytes; an answer without one is an error page.
   if (!fetched || data.find('\0') == std::string::npos) return PlainLinkStart(full, DOWNLOAD_FAILED);
+  // Checked before each file, not only every few minutes: one post can link gigabytes.
+  auto may_save = [&] { return budget ? budget->MaySave(data.size()) : DiskHasRoomFor(data.size()); };
+  auto saved = [&] {
+    if (budget) budget->Saved(data.size());
+  };
 
   const std::string img_folder = folder + "\\img\\";
   if (kind == FileKind::Archive) {
+    if (!may_save()) return PlainLinkStart(full, DOWNLOAD_FAILED);
     std::string name = files.ArchiveName(extension);
     WriteDataFile(FOLDER_SAVE, img_folder + name, data, 0);
+    saved();
     return ArchiveLinkStart(name);
   }
   ++files.counter;
   if (IsNgSize(static_cast<std::uint32_t>(data.size()))) return PlainLinkStart(full, NG_FILE);
+  if (!may_save()) return PlainLinkStart(full, DOWNLOAD_FAILED);
   std::string name = files.ImageName(extension);
   WriteDataFile(FOLDER_SAVE, img_folder + name, data, 0);
+  saved();
   return ImageLinkStart(full, name);
 }
 

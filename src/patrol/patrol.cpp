@@ -192,7 +192,7 @@ void VisitRecord(const std::string& name) {
   ui.SetText(ui::Slot::Main, kCurrentThreadEdit, title);
   Log("　datをダウンロード中...");
   std::string dat;
-  if (HttpFetch(dat_url, dat)) {
+  if (HttpFetch(dat_url, dat, FetchKind::Dat)) {
     Log("完了\r\n");
     ConvertDownload(name, record, dat, start);
   } else {

@@ -151,5 +151,190 @@ TEST_F(HttpTest, ReportsEachSuccessfulDownloadToTheCommander) {
   EXPECT_EQ(reported, (std::vector<std::uintptr_t>{5, 0, 5}));
 }
 
+// Runs `fetch` on its own thread; the test thread can then stop it or wait for its end.
+class Attempt {
+ public:
+  template <typename F>
+  explicit Attempt(F fetch) : thread_([this, fetch] {
+      result_ = fetch();
+      done_ = true;
+    }) {}
+  // A fetch still running when a test fails is stopped, so the failure ends the test.
+  ~Attempt() {
+    if (!done_) stop_requested = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Waits (bounded) for the fetch to end by itself; false when it is still running.
+  bool Ended(int seconds) {
+    for (int i = 0; i < seconds * 100 && !done_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done_;
+  }
+  std::int64_t result() {
+    thread_.join();
+    return result_;
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::int64_t result_ = -1;
+  std::thread thread_;
+};
+
+void WaitForRequest(const test::FakeBbs& bbs, const std::string& path) {
+  for (int i = 0; i < 6000 && bbs.RequestCount(path) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// Each kind has its own ceiling; a larger answer, announced or sent, is a failed download and
+// the client stops reading (the server gets rid of little more than what socket buffers hold).
+TEST_F(HttpTest, AnswersOverTheKindsLimitFail) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  constexpr std::uint64_t kSlack = 16 * kMiB;  // socket buffers on both sides
+  struct Case {
+    const char* name;
+    FetchKind kind;
+    void (*serve)(test::FakeBbs&);
+    bool ok;
+  };
+  const Case cases[] = {
+      {"dat under the limit", FetchKind::Dat, [](test::FakeBbs& b) { b.SetBody("/r", std::string(5000, 'd')); }, true},
+      {"version reply over 4 KB", FetchKind::VersionReply,
+       [](test::FakeBbs& b) { b.SetBody("/r", std::string(5000, 'v')); }, false},
+      {"chunked version reply over 4 KB", FetchKind::VersionReply,
+       [](test::FakeBbs& b) {
+         b.SetBody("/r", std::string(5000, 'v'));
+         b.SetChunked("/r", true);
+       },
+       false},
+      {"endless version reply", FetchKind::VersionReply,
+       [](test::FakeBbs& b) {
+         b.SetBody("/r", "PIO");
+         b.SetEndless("/r");
+       },
+       false},
+      {"endless dat after a sane size", FetchKind::Dat,
+       [](test::FakeBbs& b) {
+         b.SetBody("/r", "a<>b<>c<> d <>t\n");
+         b.SetEndless("/r");
+       },
+       false},
+      {"dat announcing 2 GiB", FetchKind::Dat, [](test::FakeBbs& b) {
+         b.SetBody("/r", "");
+         b.SetHugeLength("/r", 2ull << 30);
+       },
+       false},
+      {"board table announcing 5 MiB", FetchKind::BoardTable, [](test::FakeBbs& b) {
+         b.SetBody("/r", "");
+         b.SetHugeLength("/r", 5 * kMiB);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeBbs server;
+    c.serve(server);
+    std::string body = "left over";
+    Attempt attempt([&] { return static_cast<std::int64_t>(HttpFetch(server.Url("/r"), body, c.kind)); });
+    ASSERT_TRUE(attempt.Ended(120)) << "still downloading";
+    EXPECT_EQ(attempt.result(), c.ok ? 1 : 0);
+    if (c.ok) continue;
+    EXPECT_TRUE(body.empty());
+    EXPECT_LT(server.BodyBytesSent("/r"), LimitsOf(c.kind).max_bytes + kSlack);
+  }
+}
+
+// A server that sends too slowly to trip the stall rule, or nothing at all, is given up at the
+// request's deadline.
+TEST_F(HttpTest, SlowOrSilentServersAreGivenUpAtTheDeadline) {
+  struct Case {
+    const char* name;
+    void (*serve)(test::FakeBbs&);
+  };
+  const Case cases[] = {
+      {"drip of 2 bytes every 500 ms", [](test::FakeBbs& b) {
+         b.SetBody("/r", std::string(1 << 20, 'd'));
+         b.SetSlow("/r", 2, 500);
+       }},
+      {"silent after the request", [](test::FakeBbs& b) {
+         b.SetBody("/r", "never sent");
+         b.SetSilent("/r");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeBbs server;
+    c.serve(server);
+    std::string body = "left over";
+    Attempt attempt([&] { return static_cast<std::int64_t>(HttpFetchLimited(server.Url("/r"), body, 1 << 30, 3000)); });
+    ASSERT_TRUE(attempt.Ended(30)) << "the deadline did not end it";
+    EXPECT_EQ(attempt.result(), 0);
+    EXPECT_TRUE(body.empty());
+  }
+}
+
+// A stop request ends a request hung on a silent server, the size check included, long before
+// any deadline.
+TEST_F(HttpTest, StopEndsAHungRequest) {
+  struct Case {
+    const char* name;
+    std::int64_t (*call)(const std::string& url);
+  };
+  const Case cases[] = {
+      {"size check", [](const std::string& url) { return HttpContentLength(url); }},
+      {"fetch", [](const std::string& url) {
+         std::string body;
+         return static_cast<std::int64_t>(HttpFetch(url, body));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stop_requested = false;
+    test::FakeBbs server;
+    server.SetBody("/hung.dat", "never sent");
+    server.SetSilent("/hung.dat");
+    Attempt attempt([&] { return c.call(server.Url("/hung.dat")); });
+    WaitForRequest(server, "/hung.dat");
+    stop_requested = true;
+    ASSERT_TRUE(attempt.Ended(25)) << "the stop did not end it";
+    EXPECT_EQ(attempt.result(), 0);
+  }
+}
+
+TEST_F(HttpTest, SizeCheckAsksForTheHeadersOnly) {
+  bbs.SetBody("/test/dat/1.dat", std::string(100000, 'd'));
+  EXPECT_EQ(HttpContentLength(bbs.Url("/test/dat/1.dat")), 100000);
+  auto reqs = bbs.Requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].method, "HEAD");
+  EXPECT_EQ(bbs.BodyBytesSent("/test/dat/1.dat"), 0u);
+}
+
+// One thread's requests share one connection; a connection the server dropped is replaced
+// without the caller noticing; another thread has its own.
+TEST_F(HttpTest, EachThreadKeepsItsConnection) {
+  bbs.SetBody("/a.dat", std::string(3000, 'a'));
+  bbs.SetBody("/b.dat", std::string(2000, 'b'));
+  std::string body;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(HttpFetch(bbs.Url("/a.dat"), body));
+    EXPECT_EQ(HttpContentLength(bbs.Url("/b.dat")), 2000);
+  }
+  EXPECT_EQ(bbs.RequestCount(), 6u);
+  EXPECT_EQ(bbs.ConnectionCount(), 1u);
+
+  bbs.DropConnections();
+  ASSERT_TRUE(HttpFetch(bbs.Url("/b.dat"), body));
+  EXPECT_EQ(body, std::string(2000, 'b'));
+  EXPECT_EQ(HttpContentLength(bbs.Url("/a.dat")), 3000);
+  EXPECT_EQ(bbs.ConnectionCount(), 2u);
+
+  std::thread other([&] {
+    std::string mine;
+    EXPECT_TRUE(HttpFetch(bbs.Url("/a.dat"), mine));
+    EXPECT_TRUE(HttpFetch(bbs.Url("/b.dat"), mine));
+  });
+  other.join();
+  EXPECT_EQ(bbs.ConnectionCount(), 3u);
+}
+
 }  // namespace
 }  // namespace pio

@@ -3,6 +3,8 @@
 #include "support/fake_bbs.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace pio::test {
@@ -23,7 +26,15 @@ struct Route {
   std::size_t slow_chunk = 0;  // 0 = send at once
   int slow_delay_ms = 0;
   std::vector<std::pair<std::string, std::string>> headers;
+  enum class Hostile { None, Endless, HugeLength, Silent } hostile = Hostile::None;
+  std::uint64_t huge_length = 0;
 };
+
+// Every loop of a hostile answer ends by itself: the client leaves, the server stops, or
+// these bounds are reached.
+constexpr std::uint64_t kMostFiller = 16ull << 30;
+constexpr int kLongestSilenceMs = 600000;
+constexpr std::size_t kFillerPiece = 64 * 1024;
 
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -59,10 +70,57 @@ struct FakeBbs::Impl {
   mutable std::mutex mu;
   std::map<std::string, Route> routes;
   std::vector<RecordedRequest> requests;
+  std::map<std::string, std::uint64_t> body_bytes_sent;
+
+  void CountSent(const std::string& path, std::uint64_t n) {
+    std::lock_guard<std::mutex> lock(mu);
+    body_bytes_sent[path] += n;
+  }
+
+  // Answers for the hostile switches; false when the route is an ordinary one.
+  bool HandleHostile(const RecordedRequest& rec, const Route& route, httplib::Response& res) {
+    using H = Route::Hostile;
+    if (route.hostile == H::None) return false;
+    const std::string path = rec.path;
+    if (route.hostile == H::Silent) {
+      for (int waited = 0; waited < kLongestSilenceMs && !stopping.load(); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      res.status = 500;
+      return true;
+    }
+    const bool endless = route.hostile == H::Endless;
+    const std::uint64_t length = endless ? route.body.size() : route.huge_length;
+    if (rec.method == "HEAD") {
+      // The size a normal answer would announce (the endless one comes after a sane size
+      // check), with no body.
+      res.set_header("Content-Length", std::to_string(length));
+      return true;
+    }
+    auto head = std::make_shared<std::string>(route.body);
+    auto filler = std::make_shared<std::string>(kFillerPiece, 'x');
+    auto provide = [this, path, head, filler](std::size_t offset, std::size_t most, httplib::DataSink& sink) {
+      if (stopping.load() || offset >= kMostFiller) return false;
+      const std::string& piece = offset < head->size() ? *head : *filler;
+      std::size_t from = offset < head->size() ? offset : 0;
+      std::size_t n = std::min(piece.size() - from, most);
+      if (!sink.write(piece.data() + from, n)) return false;
+      CountSent(path, n);
+      return true;
+    };
+    if (endless) {
+      res.set_chunked_content_provider(route.content_type, [provide](std::size_t offset, httplib::DataSink& sink) {
+        return provide(offset, kFillerPiece, sink);
+      });
+    } else {
+      res.set_content_provider(static_cast<std::size_t>(length), route.content_type, provide);
+    }
+    return true;
+  }
 
   void Handle(const httplib::Request& req, httplib::Response& res) {
     RecordedRequest rec;
     rec.method = req.method;
+    rec.remote_port = req.remote_port;
     std::string target = req.target.empty() ? req.path : req.target;
     std::size_t q = target.find('?');
     rec.path = target.substr(0, q);
@@ -93,18 +151,22 @@ struct FakeBbs::Impl {
     }
     res.status = route.status;
     for (const auto& [k, v] : route.headers) res.set_header(k, v);
+    if (HandleHostile(rec, route, res)) return;
     if (!route.chunked && route.slow_chunk == 0) {
+      if (rec.method != "HEAD") CountSent(rec.path, route.body.size());
       res.set_content(route.body, route.content_type);
       return;
     }
     auto body = std::make_shared<std::string>(std::move(route.body));
     std::size_t piece = route.slow_chunk ? route.slow_chunk : std::max<std::size_t>(body->size(), 1);
     int delay = route.slow_delay_ms;
-    auto send = [this, body, piece, delay](std::size_t offset, httplib::DataSink& sink) {
+    const std::string path = rec.path;
+    auto send = [this, body, piece, delay, path](std::size_t offset, httplib::DataSink& sink) {
       if (offset >= body->size()) return true;
       if (stopping.load()) return false;
       std::size_t n = std::min(piece, body->size() - offset);
       if (!sink.write(body->data() + offset, n)) return false;
+      CountSent(path, n);
       if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
       return true;
     };
@@ -136,6 +198,8 @@ FakeBbs::FakeBbs() : impl_(std::make_unique<Impl>()) {
   Impl* impl = impl_.get();
   auto handler = [impl](const httplib::Request& req, httplib::Response& res) { impl->Handle(req, res); };
   impl->server.Get(".*", handler);
+  // Like a real server: one connection carries many requests.
+  impl->server.set_keep_alive_max_count(1000);
   impl->port = impl->server.bind_to_any_port("127.0.0.1");
   if (impl->port <= 0) {
     std::fprintf(stderr, "FakeBbs: cannot bind a port on 127.0.0.1\n");
@@ -151,9 +215,30 @@ FakeBbs::FakeBbs() : impl_(std::make_unique<Impl>()) {
   }
 }
 
+namespace {
+
+// Shuts down every connection this process accepted on `port` (not the listening socket).
+// A client's kept-alive connection would otherwise hold a server thread in its idle wait, and
+// the stop, for seconds. The descriptors stay open for the server to close.
+void CutAcceptedConnections(int port) {
+  for (int fd = 0; fd < 4096; ++fd) {
+    sockaddr_in local{};
+    socklen_t len = sizeof(local);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) continue;
+    if (local.sin_family != AF_INET || ntohs(local.sin_port) != port) continue;
+    int listening = 0;
+    socklen_t size = sizeof(listening);
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening) continue;
+    shutdown(fd, SHUT_RDWR);
+  }
+}
+
+}  // namespace
+
 FakeBbs::~FakeBbs() {
   impl_->stopping.store(true);
   impl_->server.stop();
+  CutAcceptedConnections(impl_->port);
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
@@ -191,6 +276,36 @@ void FakeBbs::SetSlow(const std::string& path, std::size_t chunk_bytes, int dela
     r.slow_delay_ms = delay_ms;
   });
 }
+
+void FakeBbs::SetEndless(const std::string& path) {
+  impl_->Edit(path, [&](Route& r) { r.hostile = Route::Hostile::Endless; });
+}
+
+void FakeBbs::SetHugeLength(const std::string& path, std::uint64_t length) {
+  impl_->Edit(path, [&](Route& r) {
+    r.hostile = Route::Hostile::HugeLength;
+    r.huge_length = length;
+  });
+}
+
+void FakeBbs::SetSilent(const std::string& path) {
+  impl_->Edit(path, [&](Route& r) { r.hostile = Route::Hostile::Silent; });
+}
+
+std::uint64_t FakeBbs::BodyBytesSent(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  auto it = impl_->body_bytes_sent.find(path);
+  return it == impl_->body_bytes_sent.end() ? 0 : it->second;
+}
+
+std::size_t FakeBbs::ConnectionCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  std::set<int> ports;
+  for (const RecordedRequest& r : impl_->requests) ports.insert(r.remote_port);
+  return ports.size();
+}
+
+void FakeBbs::DropConnections() { CutAcceptedConnections(impl_->port); }
 
 void FakeBbs::SetHeader(const std::string& path, const std::string& name, const std::string& value) {
   impl_->Edit(path, [&](Route& r) {

@@ -7,13 +7,18 @@
 //   bbs.SetBody("/gone.dat", "<html>...</html>", "text/html", 404);
 //   bbs.SetChunked("/x", true);                               // no Content-Length header
 //   bbs.SetSlow("/big", 1024, 20);                            // 1 KiB every 20 ms
+//   bbs.SetEndless("/x.dat");  bbs.SetHugeLength("/x.dat", 1ull << 31);  bbs.SetSilent("/x");
 //   std::string url = bbs.Url("/test/dat/123.dat");           // "http://127.0.0.1:PORT/test/..."
 //   bbs.RequestCount("/test/dat/123.dat"); bbs.Requests()[0].Header("User-Agent");
 //
 // Bodies are raw bytes (Shift_JIS text, images with NUL bytes, anything). All methods may be
 // called from any thread while the server runs; a change applies to the next request.
+// Connections are kept open between requests (keep-alive) as a real server does; the
+// destructor cuts every connection still open, also one in the middle of a slow or endless
+// answer, so it returns at once.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +31,7 @@ struct RecordedRequest {
   std::string path;    // without the query
   std::string query;   // the text after "?", empty when none
   std::multimap<std::string, std::string> headers;  // as received (names as the client sent them)
+  int remote_port = 0;  // the client's port: requests with the same one came on one connection
 
   // The first value of a header, compared case-insensitively by name; empty when absent.
   std::string Header(const std::string& name) const;
@@ -53,6 +59,21 @@ class FakeBbs {
   void SetChunked(const std::string& path, bool chunked);
   // Send the body `chunk_bytes` at a time with `delay_ms` between pieces (for stop tests).
   void SetSlow(const std::string& path, std::size_t chunk_bytes, int delay_ms);
+  // Hostile answers, for the client's limits. Each applies to GET; HEAD is answered with the
+  // Content-Length the GET announces (none for the endless body). SetBody clears them.
+  // The body, then filler without end (chunked, no Content-Length), until the client gives up.
+  void SetEndless(const std::string& path);
+  // Announces `length` bytes and sends filler until the client gives up or all are sent.
+  void SetHugeLength(const std::string& path, std::uint64_t length);
+  // Accepts the request and says nothing at all until the server stops.
+  void SetSilent(const std::string& path);
+  // Body bytes handed to the network for this path so far (HEAD answers add none).
+  std::uint64_t BodyBytesSent(const std::string& path) const;
+  // Distinct client connections that carried requests so far.
+  std::size_t ConnectionCount() const;
+  // Cuts every open connection, as a server that drops idle clients does; it keeps serving.
+  void DropConnections();
+
   // Extra response headers (e.g. "Last-Modified"); replaces those set before.
   void SetHeader(const std::string& path, const std::string& name, const std::string& value);
   void Remove(const std::string& path);  // back to the default 404 page

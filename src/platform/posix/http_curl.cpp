@@ -3,6 +3,7 @@
 // the server. Status codes are never examined: an error page is a successful body.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "app/messages.h"
@@ -13,8 +14,8 @@ namespace pio {
 namespace {
 
 // Give up on a server that accepts no connection within this time, or that sends less than
-// one byte per second for a minute; the program's own waits would otherwise hang forever.
-constexpr long kConnectTimeoutSeconds = 30;
+// one byte per second for a minute; the overall deadline of each request bounds the rest.
+constexpr long kConnectTimeoutMs = 30000;
 constexpr long kStallSeconds = 60;
 constexpr long kMaxRedirects = 10;
 
@@ -23,106 +24,116 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// One easy handle with the common options; frees itself and its header list.
-class Request {
- public:
-  explicit Request(const std::string& url) {
-    GlobalInit();
-    curl_ = curl_easy_init();
-    if (!curl_) return;
-    headers_ = curl_slist_append(nullptr, "Accept:");  // no header besides Host and User-Agent
-    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl_, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl_, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    curl_easy_setopt(curl_, CURLOPT_FORBID_REUSE, 1L);
+// One easy handle per thread, kept between requests so that its connection to a server stays
+// open (keep-alive); curl reopens a connection the server has dropped. Freed when the thread
+// ends.
+struct ThreadConnection {
+  CURL* curl = nullptr;
+  curl_slist* headers = nullptr;
+  ~ThreadConnection() {
+    if (curl) curl_easy_cleanup(curl);
+    if (headers) curl_slist_free_all(headers);
   }
-  ~Request() {
-    if (curl_) curl_easy_cleanup(curl_);
-    if (headers_) curl_slist_free_all(headers_);
-  }
-  Request(const Request&) = delete;
-  Request& operator=(const Request&) = delete;
-
-  CURL* get() const { return curl_; }
-
- private:
-  CURL* curl_ = nullptr;
-  curl_slist* headers_ = nullptr;
 };
+thread_local ThreadConnection t_connection;
+
+// Called at least once a second, also while nothing arrives, so a stop is never delayed by a
+// silent server.
+int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return stop_requested.load() ? 1 : 0; }
+
+// The thread's handle with every option of one request set: the connection survives, the
+// options of the last request do not.
+CURL* PrepareRequest(const std::string& url, std::uint32_t deadline_ms) {
+  GlobalInit();
+  ThreadConnection& c = t_connection;
+  if (!c.curl) {
+    c.curl = curl_easy_init();
+    if (!c.curl) return nullptr;
+    c.headers = curl_slist_append(nullptr, "Accept:");  // no header besides Host and User-Agent
+  } else {
+    curl_easy_reset(c.curl);
+  }
+  CURL* curl = c.curl;
+  const long deadline = static_cast<long>(RealDeadlineMs(deadline_ms));
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, c.headers);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(kConnectTimeoutMs, deadline));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, deadline);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+  return curl;
+}
 
 struct Sink {
   std::string data;
-  bool limited = false;
   std::uint64_t limit = 0;
   bool too_big = false;
 };
 
-// stop_requested is tested after every piece received; returning short aborts the transfer.
+// Returning short aborts the transfer: a piece past the limit, or a stop.
 size_t WriteBody(char* ptr, size_t size, size_t nmemb, void* user) {
   auto* sink = static_cast<Sink*>(user);
-  size_t n = size * nmemb;
-  if (sink->limited && sink->data.size() + n > sink->limit) {
+  const size_t n = size * nmemb;
+  if (!AppendWithinLimit(sink->data, ptr, n, sink->limit)) {
     sink->too_big = true;
     return 0;
   }
-  sink->data.append(ptr, n);
   if (stop_requested.load()) return 0;
   return n;
 }
 
-// Also called while no data arrives, so a stalled server cannot delay the stop.
-int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return stop_requested.load() ? 1 : 0; }
-
-bool Fetch(const std::string& url, std::string& body, bool limited, std::uint64_t max_bytes) {
+bool Fetch(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
   body.clear();
   if (stop_requested.load()) return false;
-  Request req(url);
-  if (!req.get()) return false;
+  CURL* curl = PrepareRequest(url, deadline_ms);
+  if (!curl) return false;
   Sink sink;
-  sink.limited = limited;
   sink.limit = max_bytes;
-  curl_easy_setopt(req.get(), CURLOPT_WRITEFUNCTION, WriteBody);
-  curl_easy_setopt(req.get(), CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(req.get(), CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(req.get(), CURLOPT_XFERINFOFUNCTION, Progress);
-  if (limited) curl_easy_setopt(req.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_bytes));
-  CURLcode rc = curl_easy_perform(req.get());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  // An announced length over the limit ends the request before any body is read.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(max_bytes, INT64_MAX)));
+  CURLcode rc = curl_easy_perform(curl);
   if (rc != CURLE_OK || sink.too_big || stop_requested.load()) return false;
   body = std::move(sink.data);
   PostToWorker(Worker::NagatoYuki, TM_ADD_DOWNLOADED, static_cast<std::uint32_t>(body.size()), 0);
   return true;
 }
 
-// The headers are all that is wanted: the first piece of body ends the transfer.
+// A HEAD answer has no body; a server that sends one anyway is not listened to.
 size_t RefuseBody(char*, size_t, size_t, void*) { return 0; }
 
 }  // namespace
 
-bool HttpFetch(const std::string& url, std::string& body) { return Fetch(url, body, false, 0); }
+bool HttpFetch(const std::string& url, std::string& body, FetchKind kind) {
+  const FetchLimits limits = LimitsOf(kind);
+  return Fetch(url, body, limits.max_bytes, limits.deadline_ms);
+}
 
-bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t max_bytes) {
-  return Fetch(url, body, true, max_bytes);
+bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+  return Fetch(url, body, max_bytes, deadline_ms);
 }
 
 std::int64_t HttpContentLength(const std::string& url) {
-  Request req(url);
-  if (!req.get()) return 0;
-  curl_easy_setopt(req.get(), CURLOPT_WRITEFUNCTION, RefuseBody);
-  CURLcode rc = curl_easy_perform(req.get());
-  if (rc != CURLE_OK && rc != CURLE_WRITE_ERROR) return 0;
+  CURL* curl = PrepareRequest(url, kSizeCheckDeadlineMs);
+  if (!curl) return 0;
+  curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, RefuseBody);
+  CURLcode rc = curl_easy_perform(curl);
+  if (rc != CURLE_OK) return 0;
   long status = 0;
-  curl_easy_getinfo(req.get(), CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (status == 0) return 0;
   curl_off_t length = -1;
-  if (curl_easy_getinfo(req.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
     return 0;
   return static_cast<std::int64_t>(length);
 }

@@ -1,9 +1,22 @@
 // HTTP through WinINet with the program's user agent and no extra headers.
+//
+// Each worker thread keeps one session (root handle) for all its requests, so WinINet keeps
+// the connection to a server open between them and reopens it when the server has dropped it.
+// WinINet's calls block and cannot be interrupted (under Wine not even by closing their
+// handles), so each request runs on a helper thread while the caller waits in short slices,
+// looking at stop_requested and the deadline. A request given up or failed is left to its
+// helper, which ends by the time-outs set below and closes the session; the caller opens a new
+// one.
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/messages.h"
 #include "app/runtime.h"
@@ -12,10 +25,19 @@
 namespace pio {
 namespace {
 
+// Matching the libcurl side: a connection within 30 s, no silence longer than a minute.
+constexpr DWORD kConnectTimeoutMs = 30000;
+constexpr DWORD kStallMs = 60000;
+constexpr DWORD kWaitSliceMs = 250;
+
+// The thread's session. Not closed when the thread ends: closing WinINet handles while the
+// loader tears a thread down can deadlock, and the workers live as long as the process.
+thread_local HINTERNET t_session = nullptr;
+
 // Closes a WinINet handle when it goes out of scope.
 struct NetHandle {
-  HINTERNET h;
-  explicit NetHandle(HINTERNET handle) : h(handle) {}
+  HINTERNET h = nullptr;
+  NetHandle() = default;
   ~NetHandle() {
     if (h) ::InternetCloseHandle(h);
   }
@@ -23,52 +45,184 @@ struct NetHandle {
   NetHandle& operator=(const NetHandle&) = delete;
 };
 
-HINTERNET OpenRoot() { return ::InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0); }
+// One request shared by the caller and its helper thread.
+struct Job {
+  std::string url;
+  bool head = false;
+  std::uint64_t max_bytes = 0;
+  DWORD timeout_ms = kStallMs;
+  HINTERNET session = nullptr;
 
-// Reads the whole body in fixed-size reads until the server has sent everything; the first
-// availability answer can be 0 before data arrives, so it does not bound the transfer.
-// Stops after the read in hand when the program is closing or the body passes the cap.
-bool Download(const std::string& url, std::string& body, std::uint64_t max_bytes) {
-  body.clear();
-  if (stop_requested.load()) return false;
-  NetHandle root(OpenRoot());
-  if (!root.h) return false;
-  NetHandle request(::InternetOpenUrlA(root.h, url.c_str(), "", 0, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
+  std::mutex mu;
+  std::condition_variable changed;
+  bool done = false;
+  bool given_up = false;  // the caller left; the helper closes the session when it ends
+  bool ok = false;
+  long long length = -1;  // HEAD: the Content-Length header
+  std::string body;
+
+  bool GivenUp() {
+    std::lock_guard<std::mutex> lock(mu);
+    return given_up;
+  }
+};
+
+// Windows passes a handle's time-outs on to its children; Wine reads them only from the
+// connection and request handles, so each level gets them.
+void SetTimeouts(HINTERNET handle, DWORD timeout_ms) {
+  DWORD receive = timeout_ms;
+  DWORD connect = std::min<DWORD>(kConnectTimeoutMs, timeout_ms);
+  ::InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof(connect));
+  ::InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &receive, sizeof(receive));
+  ::InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof(receive));
+}
+
+// The Content-Length header of an open request, or -1 when there is none.
+long long AnnouncedLength(HINTERNET request) {
+  char answer[32] = {};
+  DWORD size = sizeof(answer) - 1;
+  if (!::HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, answer, &size, nullptr)) return -1;
+  return std::strtoll(answer, nullptr, 10);
+}
+
+// Sends the request and waits for the answer's headers. Built by parts (InternetOpenUrl only
+// sends GET and takes no time-outs of its own under Wine). Always from the server: a cached
+// answer would repeat the size or body of the last download and hide every new post. No
+// accept types: the request carries no Accept header.
+bool Send(Job& job, NetHandle& connection, NetHandle& request) {
+  char host[256] = {}, path[2048] = {}, extra[2048] = {};
+  URL_COMPONENTSA parts{};
+  parts.dwStructSize = sizeof(parts);
+  parts.lpszHostName = host;
+  parts.dwHostNameLength = sizeof(host);
+  parts.lpszUrlPath = path;
+  parts.dwUrlPathLength = sizeof(path);
+  parts.lpszExtraInfo = extra;
+  parts.dwExtraInfoLength = sizeof(extra);
+  if (!::InternetCrackUrlA(job.url.c_str(), 0, 0, &parts)) return false;
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return false;
+  connection.h = ::InternetConnectA(job.session, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+  if (!connection.h) return false;
+  SetTimeouts(connection.h, job.timeout_ms);
+  std::string target = std::string(path) + extra;
+  if (target.empty()) target = "/";
+  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION;
+  if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
+  request.h = ::HttpOpenRequestA(connection.h, job.head ? "HEAD" : "GET", target.c_str(), nullptr, nullptr, nullptr,
+                                 flags, 0);
   if (!request.h) return false;
-  std::string received;
+  SetTimeouts(request.h, job.timeout_ms);
+  return ::HttpSendRequestA(request.h, nullptr, 0, nullptr, 0) != FALSE;
+}
+
+// Reads the whole body, each read no larger than what has already arrived, so the loop sees
+// after every piece whether the caller has given up or the limit is passed.
+bool ReadBody(Job& job, HINTERNET request, std::string& received) {
+  const long long announced = AnnouncedLength(request);
+  if (announced > 0 && static_cast<unsigned long long>(announced) > job.max_bytes) return false;
   char chunk[16384];
   for (;;) {
+    DWORD available = 0;
+    if (!::InternetQueryDataAvailable(request, &available, 0, 0) || job.GivenUp()) return false;
     DWORD got = 0;
-    if (!::InternetReadFile(request.h, chunk, sizeof(chunk), &got)) return false;
-    if (got == 0) break;
-    received.append(chunk, got);
-    if (stop_requested.load()) return false;
-    if (received.size() > max_bytes) return false;
+    const DWORD ask = available == 0 ? 1 : std::min<DWORD>(available, sizeof(chunk));
+    if (!::InternetReadFile(request, chunk, ask, &got)) return false;
+    if (got == 0) return true;
+    if (!AppendWithinLimit(received, chunk, got, job.max_bytes) || job.GivenUp()) return false;
   }
-  body = std::move(received);
+}
+
+void RunJob(const std::shared_ptr<Job>& job) {
+  bool ok = false;
+  long long length = -1;
+  std::string received;
+  auto connection = std::make_unique<NetHandle>();
+  auto request = std::make_unique<NetHandle>();
+  if (Send(*job, *connection, *request)) {
+    if (job->head) {
+      length = AnnouncedLength(request->h);
+      ok = true;
+    } else {
+      ok = ReadBody(*job, request->h, received);
+    }
+  }
+  // An answer read to its end closes at once and leaves the connection for the next request.
+  if (ok) {
+    request.reset();
+    connection.reset();
+  }
+  bool close_session = false;
+  {
+    std::lock_guard<std::mutex> lock(job->mu);
+    job->done = true;
+    job->ok = ok;
+    job->length = length;
+    job->body = std::move(received);
+    // A failed request takes its session along: the caller opens a new one.
+    close_session = job->given_up || !ok;
+    job->changed.notify_all();
+  }
+  // Closing a request whose answer is still coming makes WinINet read the rest first (Wine
+  // drains it for as long as a fast server keeps sending); the caller has its answer already.
+  request.reset();
+  connection.reset();
+  if (close_session) ::InternetCloseHandle(job->session);
+}
+
+// Runs the request on a helper and waits for it, at most until `deadline_ms` (program time)
+// or a stop request. The finished job, or nullptr when it was given up.
+std::shared_ptr<Job> Perform(const std::string& url, bool head, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+  if (!t_session) t_session = ::InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  if (!t_session) return nullptr;
+  auto job = std::make_shared<Job>();
+  job->url = url;
+  job->head = head;
+  job->max_bytes = max_bytes;
+  const DWORD real_deadline = RealDeadlineMs(deadline_ms);
+  job->timeout_ms = std::min<DWORD>(kStallMs, real_deadline);
+  job->session = t_session;
+  SetTimeouts(t_session, job->timeout_ms);
+  std::thread([job] { RunJob(job); }).detach();
+
+  const ULONGLONG give_up_at = ::GetTickCount64() + real_deadline;
+  std::unique_lock<std::mutex> lock(job->mu);
+  while (!job->done) {
+    if (stop_requested.load() || ::GetTickCount64() >= give_up_at) {
+      job->given_up = true;
+      t_session = nullptr;  // the helper still uses it; it closes it when it ends
+      return nullptr;
+    }
+    job->changed.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs));
+  }
+  if (!job->ok) t_session = nullptr;  // its helper closes it
+  return job;
+}
+
+bool Download(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+  body.clear();
+  if (stop_requested.load()) return false;
+  std::shared_ptr<Job> job = Perform(url, false, max_bytes, deadline_ms);
+  if (!job || !job->ok || stop_requested.load()) return false;
+  body = std::move(job->body);
   PostToWorker(Worker::NagatoYuki, TM_ADD_DOWNLOADED, body.size(), 0);
   return true;
 }
 
 }  // namespace
 
-bool HttpFetch(const std::string& url, std::string& body) { return Download(url, body, UINT64_MAX); }
+bool HttpFetch(const std::string& url, std::string& body, FetchKind kind) {
+  const FetchLimits limits = LimitsOf(kind);
+  return Download(url, body, limits.max_bytes, limits.deadline_ms);
+}
 
-bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t max_bytes) {
-  return Download(url, body, max_bytes);
+bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+  return Download(url, body, max_bytes, deadline_ms);
 }
 
 std::int64_t HttpContentLength(const std::string& url) {
-  NetHandle root(OpenRoot());
-  if (!root.h) return 0;
-  // From the server: a cached answer would repeat the size of the last download and hide
-  // every new post.
-  NetHandle request(::InternetOpenUrlA(root.h, url.c_str(), "", 0, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
-  if (!request.h) return 0;
-  char answer[32] = {};
-  DWORD size = sizeof(answer) - 1;
-  if (!::HttpQueryInfoA(request.h, HTTP_QUERY_CONTENT_LENGTH, answer, &size, nullptr)) return 0;
-  return std::strtoll(answer, nullptr, 10);
+  std::shared_ptr<Job> job = Perform(url, true, 0, kSizeCheckDeadlineMs);
+  if (!job || !job->ok) return 0;
+  return job->length > 0 ? job->length : 0;
 }
 
 }  // namespace pio
