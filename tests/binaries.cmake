@@ -15,10 +15,12 @@ if(TARGET tests_app AND TARGET pio)
 endif()
 
 # Suites that run the console front end as a program: registration subcommands and the
-# resident loop (boards), a remote CLOSE command shutting it down the normal way (patrol).
+# resident loop (boards), a remote CLOSE command shutting it down the normal way and hard
+# kills during the patrol (patrol).
 if(TARGET pio)
   foreach(suite IN ITEMS "boards_console;boards/binaries/pio_console_test.cpp"
-                         "patrol_console;patrol/binaries/close_command_test.cpp")
+                         "patrol_console;patrol/binaries/close_command_test.cpp"
+                         "patrol_kill;patrol/binaries/kill_during_patrol_test.cpp")
     list(GET suite 0 name)
     list(GET suite 1 source)
     add_executable(tests_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${source} ${CMAKE_CURRENT_SOURCE_DIR}/connect_runtime.cpp)

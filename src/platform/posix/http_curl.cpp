@@ -127,4 +127,66 @@ std::int64_t HttpContentLength(const std::string& url) {
   return static_cast<std::int64_t>(length);
 }
 
+// Ranged and conditional fetches: the status code and Last-Modified are read; the body is
+// delivered whatever the status, as for HttpFetch.
+namespace {
+
+bool FetchAnswer(Request& req, curl_slist* headers, HttpAnswer& answer) {
+  answer = HttpAnswer();
+  if (!req.get() || !headers || stop_requested.load()) return false;
+  Sink sink;
+  curl_easy_setopt(req.get(), CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(req.get(), CURLOPT_WRITEFUNCTION, WriteBody);
+  curl_easy_setopt(req.get(), CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(req.get(), CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(req.get(), CURLOPT_XFERINFOFUNCTION, Progress);
+  curl_easy_setopt(req.get(), CURLOPT_FILETIME, 1L);
+  CURLcode rc = curl_easy_perform(req.get());
+  if (rc != CURLE_OK || sink.too_big || stop_requested.load()) return false;
+  long status = 0;
+  curl_easy_getinfo(req.get(), CURLINFO_RESPONSE_CODE, &status);
+  curl_off_t modified = -1;
+  if (curl_easy_getinfo(req.get(), CURLINFO_FILETIME_T, &modified) != CURLE_OK) modified = -1;
+  answer.status = static_cast<int>(status);
+  answer.last_modified = modified;
+  answer.body = std::move(sink.data);
+  PostToWorker(Worker::NagatoYuki, TM_ADD_DOWNLOADED, static_cast<std::uint32_t>(answer.body.size()), 0);
+  return true;
+}
+
+// The request's header list with one more line; freed with the list.
+struct HeaderList {
+  curl_slist* list = nullptr;
+  explicit HeaderList(const std::string& line) {
+    list = curl_slist_append(nullptr, "Accept:");
+    if (list && !line.empty()) {
+      curl_slist* more = curl_slist_append(list, line.c_str());
+      if (more) list = more;
+      else {
+        curl_slist_free_all(list);
+        list = nullptr;
+      }
+    }
+  }
+  ~HeaderList() {
+    if (list) curl_slist_free_all(list);
+  }
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+};
+
+}  // namespace
+
+bool HttpFetchRange(const std::string& url, std::uint64_t from, HttpAnswer& answer) {
+  Request req(url);
+  HeaderList headers("Range: bytes=" + std::to_string(from) + "-");
+  return FetchAnswer(req, headers.list, answer);
+}
+
+bool HttpFetchIfModified(const std::string& url, std::int64_t since, HttpAnswer& answer) {
+  Request req(url);
+  HeaderList headers(since >= 0 ? "If-Modified-Since: " + HttpDate(since) : std::string());
+  return FetchAnswer(req, headers.list, answer);
+}
+
 }  // namespace pio
