@@ -3,7 +3,8 @@
 // unchanged 1000-post thread, the same thread with one new post, and an unchanged subject
 // list. The figures are counters (per iteration); the times are only for orientation.
 // The server sends bodies in 16 KiB pieces so a client that hangs up early is counted for
-// what it really took.
+// what it really took. "fetched_bytes" is what the program's fetches reported received
+// (TM_ADD_DOWNLOADED): the body bytes without those the size check let in.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <string>
 
+#include "app/messages.h"
 #include "app/runtime.h"
 #include "boards/search.h"
 #include "patrol/patrol.h"
@@ -22,6 +24,7 @@
 #include "store/settings.h"
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
+#include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -103,59 +106,65 @@ struct Setup {
   ~Setup() { pio::debug_mode = false; }
 };
 
-struct Counts {
-  std::size_t requests;
-  std::size_t body;
-  std::uint64_t written;
-};
-
-Counts Start(pio::test::FakeBbs& bbs) {
-  bbs.ClearRequests();
-  return {0, 0, g_file_bytes.load()};
+// The byte counts the program reported to the commander since the last call.
+std::uint64_t TakeFetched() {
+  std::uint64_t sum = 0;
+  for (const pio::test::Posted& p : pio::test::TakePosted())
+    if (p.worker == pio::Worker::NagatoYuki && p.msg == pio::TM_ADD_DOWNLOADED) sum += p.wparam;
+  return sum;
 }
 
-void Report(benchmark::State& state, pio::test::FakeBbs& bbs, std::uint64_t written_from, std::uint64_t visits) {
-  using benchmark::Counter;
-  const double n = static_cast<double>(visits);
-  state.counters["requests"] = Counter(static_cast<double>(bbs.RequestCount()) / n);
-  state.counters["body_bytes"] = Counter(static_cast<double>(bbs.BodyBytesSent()) / n);
-  state.counters["written_bytes"] = Counter(static_cast<double>(g_file_bytes.load() - written_from) / n);
+// Totals over the measured visits, reported per visit.
+struct Totals {
+  double visits = 0, requests = 0, body = 0, fetched = 0, written = 0;
+  void Add(pio::test::FakeBbs& bbs, std::uint64_t written_from) {
+    visits += 1;
+    requests += static_cast<double>(bbs.RequestCount());
+    body += static_cast<double>(bbs.BodyBytesSent());
+    fetched += static_cast<double>(TakeFetched());
+    written += static_cast<double>(g_file_bytes.load() - written_from);
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["requests"] = requests / visits;
+    state.counters["body_bytes"] = body / visits;
+    state.counters["fetched_bytes"] = fetched / visits;
+    state.counters["written_bytes"] = written / visits;
+  }
+};
+
+// Clears the server's counts and the reports, and gives the file-byte count to start from.
+std::uint64_t Start(pio::test::FakeBbs& bbs) {
+  bbs.ClearRequests();
+  TakeFetched();
+  return g_file_bytes.load();
 }
 
 void BM_UnchangedThreadVisit(benchmark::State& state) {
   Setup s;
   pio::PatrolThread(kRecord);  // settles the stored size
-  Counts c = Start(s.bbs);
-  std::uint64_t visits = 0;
+  Totals totals;
   for (auto _ : state) {
+    const std::uint64_t written = Start(s.bbs);
     pio::PatrolThread(kRecord);
-    ++visits;
+    totals.Add(s.bbs, written);
   }
-  Report(state, s.bbs, c.written, visits);
+  totals.Report(state);
 }
 BENCHMARK(BM_UnchangedThreadVisit)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_OneNewPostVisit(benchmark::State& state) {
   Setup s;
   pio::PatrolThread(kRecord);
-  std::uint64_t visits = 0, written = 0;
-  std::size_t requests = 0, body = 0;
+  Totals totals;
   for (auto _ : state) {
     state.PauseTiming();
     s.bbs.AppendBody(kDatPath, Post(++s.posts));
-    Counts c = Start(s.bbs);
+    const std::uint64_t written = Start(s.bbs);
     state.ResumeTiming();
     pio::PatrolThread(kRecord);
-    requests += s.bbs.RequestCount();
-    body += s.bbs.BodyBytesSent();
-    written += g_file_bytes.load() - c.written;
-    ++visits;
+    totals.Add(s.bbs, written);
   }
-  using benchmark::Counter;
-  const double n = static_cast<double>(visits);
-  state.counters["requests"] = Counter(static_cast<double>(requests) / n);
-  state.counters["body_bytes"] = Counter(static_cast<double>(body) / n);
-  state.counters["written_bytes"] = Counter(static_cast<double>(written) / n);
+  totals.Report(state);
   std::optional<pio::TrackedThreadRecord> r = pio::ReadTrackedRecord(kRecord);
   if (!r || r->header.U16(tr::res_count) != s.posts) state.SkipWithError("the new posts were not converted");
 }
@@ -178,13 +187,13 @@ void BM_UnchangedSubjectList(benchmark::State& state) {
   board.SetText(pio::board_record::board_title, "ベンチ板");
   pio::WriteFixedRecord("20090101000000000.ita", board);
   pio::DownloadSubjects();  // the first download fills the cache
-  Counts c = Start(bbs);
-  std::uint64_t passes = 0;
+  Totals totals;
   for (auto _ : state) {
+    const std::uint64_t written = Start(bbs);
     pio::DownloadSubjects();
-    ++passes;
+    totals.Add(bbs, written);
   }
-  Report(state, bbs, c.written, passes);
+  totals.Report(state);
   if (!pio::platform::FileExists("Cache\\bench.sjt")) state.SkipWithError("no subject cache");
 }
 BENCHMARK(BM_UnchangedSubjectList)->Iterations(20)->Unit(benchmark::kMillisecond);
