@@ -140,14 +140,15 @@ struct FakeBbs::Impl {
       res.set_header("Last-Modified", HttpDate(route.modified));
       ApplyConditions(rec, route, res);
     }
+    const bool head = req.method == "HEAD";
     rec.status = route.status;
+    rec.body_size = head ? 0 : route.body.size();
     {
       std::lock_guard<std::mutex> lock(mu);
       requests.push_back(rec);
     }
     res.status = route.status;
     for (const auto& [k, v] : route.headers) res.set_header(k, v);
-    const bool head = req.method == "HEAD";
     if (!route.chunked && route.slow_chunk == 0) {
       if (!head) body_bytes += route.body.size();
       res.set_content(route.body, route.content_type);

@@ -32,7 +32,8 @@ struct RecordedRequest {
   std::string path;    // without the query
   std::string query;   // the text after "?", empty when none
   std::multimap<std::string, std::string> headers;  // as received (names as the client sent them)
-  int status = 0;      // the status answered
+  int status = 0;             // the status answered
+  std::size_t body_size = 0;  // bytes of the body answered (0 for HEAD and 304)
 
   // The first value of a header, compared case-insensitively by name; empty when absent.
   std::string Header(const std::string& name) const;
