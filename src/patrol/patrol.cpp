@@ -74,8 +74,10 @@ struct DatText {
 };
 
 // Writes the visit's result (and the page when asked) under the record's lock, then the dat
-// copy. A record that is gone meanwhile stays gone. A visit that converted nothing rewrites
-// only the header in place when the file still holds the body it read.
+// copy. A record that is gone meanwhile stays gone. The record is written in proportion to
+// what changed when the file still holds the body the visit started from: the new posts
+// appended and the header rewritten in place (only the header when nothing was converted);
+// otherwise it is replaced whole.
 void StoreVisit(const std::string& name, TrackedThreadRecord& record, std::optional<int> page_mode,
                 const DatText* dat = nullptr) {
   auto lock = LockRecord(name);
@@ -83,12 +85,15 @@ void StoreVisit(const std::string& name, TrackedThreadRecord& record, std::optio
   if (!current) return;
   MergeConcurrentChanges(record.header, current->header);
   if (page_mode) WriteThreadPage(record.header, record.body, *page_mode);
-  const bool same_body = current->header.I32(tr::header_size) == static_cast<std::int32_t>(tr::kHeaderSize) &&
-                         current->body == record.body;
-  if (!page_mode && same_body)
-    WriteTrackedHeader(name, record);
-  else
-    WriteTrackedRecord(name, record);
+  const std::size_t kept = current->body.size();
+  const bool holds_start = current->header.I32(tr::header_size) == static_cast<std::int32_t>(tr::kHeaderSize) &&
+                           record.body.size() >= kept && record.body.compare(0, kept, current->body) == 0;
+  bool written = false;
+  if (holds_start && kept == record.body.size())
+    written = WriteTrackedHeader(name, record);
+  else if (holds_start)
+    written = AppendTrackedBody(name, record, kept);
+  if (!written) WriteTrackedRecord(name, record);
   if (dat) StoreDatCopy(name, dat->text, dat->kept);
 }
 

@@ -54,6 +54,12 @@ std::string ExecutablePath();
 // every partial state is still valid, such as a fixed header whose changed fields are few.
 bool OverwriteFileAt(const std::string& store_path, std::int64_t offset, const std::string& bytes);
 
+// Makes the file end with `bytes` from byte `offset` on: writes them there, cuts off whatever
+// followed, and has the file on the disk before returning (so a later write that depends on
+// these bytes cannot reach the disk first). The bytes before `offset` stay. False when the
+// file is missing or shorter than `offset`.
+bool WriteFileTail(const std::string& store_path, std::int64_t offset, const std::string& bytes);
+
 // A file's modification time in seconds since 1970 (UTC); `whole` when it falls exactly on
 // a second (times the program sets do; times a write stamps almost never do).
 struct FileTime {

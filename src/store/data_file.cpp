@@ -29,6 +29,10 @@ bool OverwriteDataFile(int folder, const std::string& name, std::int64_t offset,
   return platform::OverwriteFileAt(DataPath(folder, name), offset, data);
 }
 
+bool WriteDataFileTail(int folder, const std::string& name, std::int64_t offset, const std::string& data) {
+  return platform::WriteFileTail(DataPath(folder, name), offset, data);
+}
+
 std::optional<std::int64_t> ServerTimeOfDataFile(int folder, const std::string& name) {
   std::optional<platform::FileTime> t = platform::FileModifiedTime(DataPath(folder, name));
   // Server dates are whole seconds; a write's own stamp almost never is.

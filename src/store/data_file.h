@@ -21,6 +21,9 @@ std::size_t WriteDataFile(int folder, const std::string& name, const std::string
 void DeleteDataFile(int folder, const std::string& name);
 // Overwrites `data.size()` bytes of an existing file from `offset` on, in place.
 bool OverwriteDataFile(int folder, const std::string& name, std::int64_t offset, const std::string& data);
+// Makes an existing file end with `data` from `offset` on (what followed is cut off), on the
+// disk before it returns.
+bool WriteDataFileTail(int folder, const std::string& name, std::int64_t offset, const std::string& data);
 
 // The server's date for a cached download, kept as the file's modification time (seconds
 // since 1970, UTC). None when the file is missing or its time is the one its write stamped.

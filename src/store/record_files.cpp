@@ -25,6 +25,13 @@ bool WriteTrackedHeader(const std::string& name, const TrackedThreadRecord& reco
   return OverwriteDataFile(FOLDER_CACHE, name, 0, h.bytes());
 }
 
+bool AppendTrackedBody(const std::string& name, const TrackedThreadRecord& record, std::size_t kept) {
+  if (kept > record.body.size()) return false;
+  return WriteDataFileTail(FOLDER_CACHE, name, static_cast<std::int64_t>(tracked_record::kHeaderSize + kept),
+                           record.body.substr(kept)) &&
+         WriteTrackedHeader(name, record);
+}
+
 std::string DatCopyName(const std::string& record_name) {
   constexpr std::string_view kSuffix = ".cch";
   std::string_view stem = record_name;

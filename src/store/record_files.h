@@ -22,6 +22,11 @@ bool WriteTrackedRecord(const std::string& name, const TrackedThreadRecord& reco
 // kill leaves the old header or the new one. The caller, holding the lock, has checked that
 // the file holds this body after a 504-byte header.
 bool WriteTrackedHeader(const std::string& name, const TrackedThreadRecord& record);
+// For a record file that holds a 504-byte header and the first `kept` bytes of record.body:
+// writes the rest of the body after them (cutting off anything a crash left there), has it
+// on the disk, then rewrites the header in place as the commit point. A kill before the
+// header leaves the old record, whose readers ignore the bytes past its body_length.
+bool AppendTrackedBody(const std::string& name, const TrackedThreadRecord& record, std::size_t kept);
 
 // The raw dat of a tracked thread as last downloaded, kept beside its record in Cache\ under
 // the record's stamp with ".dat": a later visit asks the server only for what follows it.

@@ -748,32 +748,40 @@ ino_t RecordInode() {
   return ::stat((std::string("Cache/") + kRecord).c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-// A visit that converts nothing rewrites only the record's header, in place, and asks for
-// nothing but the size when the size did not change.
-TEST_F(DatDeltaTest, VisitWithNothingNewRewritesOnlyTheHeader) {
+// A visit writes the record in proportion to what changed, in the same file: only the header
+// when nothing was converted, the new posts appended and then the header otherwise. The size
+// alone is asked for when it did not change.
+TEST_F(DatDeltaTest, VisitsUpdateTheRecordInPlace) {
   const std::string dat = kPost1 + kPost2;
   Follow({dat});
   struct Case {
     const char* name;
     std::string now;
     std::size_t requests;
+    std::string new_posts;
   } cases[] = {
-      {"size unchanged", dat, 1},
-      {"nothing new (post deleted)", kPost1 + "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n", 3},
+      {"size unchanged", dat, 1, ""},
+      {"nothing new (post deleted)", kPost1 + "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n", 3, ""},
+      {"one new post (a delta)", kPost1 + "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n" + kPost3, 2, Fragment3()},
   };
   for (const Case& c : cases) {
     bbs.SetBody(kDatPath, c.now);
-    TrackedThreadRecord before = Stored();
+    TrackedThreadRecord expected = Stored();
     const ino_t inode = RecordInode();
     bbs.ClearRequests();
     Visit();
     EXPECT_EQ(RecordInode(), inode) << c.name;
-    before.header.SetU32(tr::last_read_tick, clock.tick.load());
-    EXPECT_EQ(RecordBytes(), before.Bytes()) << c.name;
+    expected.header.SetU32(tr::last_read_tick, clock.tick.load());
+    if (!c.new_posts.empty()) {
+      expected.body += c.new_posts;
+      expected.header.SetU16(tr::res_count, 3);
+      expected.header.SetI32(tr::last_dat_size, static_cast<int>(c.now.size()));
+    }
+    EXPECT_EQ(RecordBytes(), expected.Bytes()) << c.name;
     EXPECT_EQ(Requests(), c.requests) << c.name;
   }
   // The size check of an unchanged thread transfers no body once it is a header request.
-  bbs.SetBody(kDatPath, dat);
+  bbs.SetBody(kDatPath, dat + kPost3 + kPost4);
   bbs.SetSlow(kDatPath, 1024, 0);
   Visit();
   bbs.ClearRequests();

@@ -168,6 +168,35 @@ TEST(RecordFiles, HeaderInPlaceKeepsTheRestOfTheFile) {
   EXPECT_FALSE(test::ExistsNative("Cache/missing.cch"));
 }
 
+// New posts are appended after the body the file holds and committed by the header: bytes a
+// killed append left past body_length are ignored by the reader and cut off by the next write.
+TEST(RecordFiles, AppendedBodyIsCommittedByTheHeader) {
+  test::ScratchDir scratch;
+  CreateDataFolders();
+  struct Case {
+    const char* name;
+    std::string left_by_a_kill;  // bytes after the old body
+  } cases[] = {{"clean file", ""}, {"short leftover", "xx"}, {"leftover longer than the news", std::string(100, 'x')}};
+  for (const Case& c : cases) {
+    TrackedThreadRecord r;
+    r.header.SetU16(tracked_record::res_count, 1);
+    r.body = "<post 1>";
+    ASSERT_TRUE(WriteTrackedRecord("a.cch", r));
+    test::WriteNative("Cache/a.cch", r.Bytes() + c.left_by_a_kill);
+    std::optional<TrackedThreadRecord> before = ReadTrackedRecord("a.cch");
+    ASSERT_TRUE(before) << c.name;
+    EXPECT_EQ(before->body, "<post 1>") << c.name;
+
+    r.header.SetU16(tracked_record::res_count, 2);
+    r.body += "<post 2>";
+    ASSERT_TRUE(AppendTrackedBody("a.cch", r, 8)) << c.name;
+    EXPECT_EQ(test::ReadNative("Cache/a.cch"), r.Bytes()) << c.name;
+  }
+  TrackedThreadRecord r;
+  EXPECT_FALSE(AppendTrackedBody("missing.cch", r, 0));
+  EXPECT_FALSE(test::ExistsNative("Cache/missing.cch"));
+}
+
 TEST(FixedRecord, TextFieldsAreCutAtCharacterBoundaries) {
   struct Case { std::string text; std::size_t field; std::string want; } cases[] = {
       {"abcd", 5, "abcd"},                 // fits exactly: 4 bytes and the NUL

@@ -236,6 +236,18 @@ bool OverwriteFileAt(const std::string& store_path, std::int64_t offset, const s
   return ok;
 }
 
+bool WriteFileTail(const std::string& store_path, std::int64_t offset, const std::string& bytes) {
+  std::string path = ToNative(store_path);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  bool ok = ::fstat(fd, &st) == 0 && st.st_size >= offset && ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0 &&
+            WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(offset) + static_cast<off_t>(bytes.size())) == 0 &&
+            ::fdatasync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  return ok;
+}
+
 std::optional<FileTime> FileModifiedTime(const std::string& store_path) {
   struct stat st{};
   if (::stat(ToNative(store_path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

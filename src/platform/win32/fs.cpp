@@ -249,6 +249,18 @@ bool OverwriteFileAt(const std::string& store_path, std::int64_t offset, const s
   return ok;
 }
 
+bool WriteFileTail(const std::string& store_path, std::int64_t offset, const std::string& bytes) {
+  HANDLE h = ::CreateFileW(Wide(store_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size, at;
+  at.QuadPart = offset;
+  bool ok = ::GetFileSizeEx(h, &size) && size.QuadPart >= offset && ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) &&
+            WriteAll(h, bytes) && ::SetEndOfFile(h) && ::FlushFileBuffers(h);
+  ok = ::CloseHandle(h) && ok;
+  return ok;
+}
+
 std::optional<FileTime> FileModifiedTime(const std::string& store_path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(Wide(store_path).c_str(), GetFileExInfoStandard, &data) ||

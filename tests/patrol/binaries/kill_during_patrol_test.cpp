@@ -127,7 +127,7 @@ TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord)
     }
   });
 
-  setenv("PIO_TIME_SCALE", "400", 1);
+  setenv("PIO_TIME_SCALE", "3000", 1);
   std::mt19937 rng(20091205);
   int kills = 0;
   std::vector<std::string> faults;
@@ -146,6 +146,8 @@ TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord)
   }
   growing = false;
   grower.join();
+  int deltas = 0;
+  for (const RecordedRequest& r : bbs.Requests()) deltas += r.status == 206;
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << faults.front();
 
   // A last run without kills: every thread reaches the server's last post.
@@ -175,7 +177,8 @@ TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord)
     // The copy kept for the next delta is the server's file.
     EXPECT_EQ(ReadNative("Cache/2009010507000000" + std::to_string(t) + ".dat"), bbs.Body(DatPath(t))) << t;
   }
-  std::printf("[ kills ] %d kills during the patrol of %d growing threads\n", kills, kThreads);
+  std::printf("[ kills ] %d kills during the patrol of %d growing threads (%d dat deltas fetched meanwhile)\n", kills,
+              kThreads, deltas);
 }
 
 }  // namespace
