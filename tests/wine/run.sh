@@ -323,6 +323,7 @@ printf '%s' "名無しさん<>sage<>2009/01/05(月) 07:04:00 ID:Wine0004<> ピ�
 touch "$build/wine_bbs.grow"
 check "thread grows on the server" wait_for 10 grep -qx grow "$reqlog"
 check "grown thread's new post on its page" wait_for 120 page_has_post4
+wait_for 10 grep -q "status=206" "$reqlog" >/dev/null  # the server writes its log every 100 ms
 check "grown thread fetched as a delta (206 of the new bytes)" delta_fetched
 check "dat copy beside the record is the server's dat" copy_is_server_dat
 check "unchanged subject list answered 304" wait_for 60 grep -q "^GET /news/subject.txt range=- status=304 body=0\$" "$reqlog"
