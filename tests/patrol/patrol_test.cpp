@@ -200,6 +200,7 @@ TEST_F(PatrolTest, FreshRecordBecomesAFinishedPage) {
   EXPECT_EQ(r.header.I32(tr::last_dat_size), static_cast<int>((dat + kPost4).size()));
   EXPECT_EQ(ReadDataFile(FOLDER_SAVE, "テストスレ\\123.dat").value_or(""), dat + kPost4);
   EXPECT_NE(Page().find("<meta Pio-ResCount=\"4\">"), std::string::npos);
+  EXPECT_EQ(bbs.Requests().back().status, 206);  // the raw dat is whole though only the news came
 }
 
 // Visits that change nothing but, at most, the time of the last read.
