@@ -781,10 +781,12 @@ TEST_F(DatDeltaTest, VisitsUpdateTheRecordInPlace) {
     EXPECT_EQ(RecordBytes(), expected.Bytes()) << c.name;
     EXPECT_EQ(Requests(), c.requests) << c.name;
   }
-  // The size check of an unchanged thread transfers no body once it is a header request.
-  bbs.SetBody(kDatPath, dat + kPost3 + kPost4);
-  bbs.SetSlow(kDatPath, 1024, 0);
-  Visit();
+}
+
+// The size check of an unchanged thread transfers no body once it is a header request.
+TEST_F(DatDeltaTest, UnchangedVisitTransfersNoBody) {
+  Follow({kPost1 + kPost2});
+  bbs.SetSlow(kDatPath, 1024, 0);  // paced, so a refused body is counted for what was sent
   bbs.ClearRequests();
   Visit();
   ASSERT_EQ(Requests(), 1u);
