@@ -1,6 +1,7 @@
 // TainakaRitsu's pass over the registered boards: subject lists in, new tracked threads out.
 #include "boards/search.h"
 
+#include <map>
 #include <optional>
 #include <set>
 
@@ -129,17 +130,33 @@ void DownloadSubjects() {
   std::vector<std::string> names = BoardRecordNames();
   if (names.empty()) return;
   Say("　subjectのダウンロード中...");
-  std::set<std::string> done;
+  std::vector<std::pair<std::string, FixedRecord>> boards;
+  std::map<std::string, std::set<std::string>> boards_by_cache;
   for (const std::string& name : names) {
     std::optional<FixedRecord> board = ReadFixedRecord(name, board_record::kSize);
     if (!board) continue;
     std::string board_url = board->Text(board_record::board_url);
+    if (std::optional<std::string> cache_name = SubjectCacheName(board_url))
+      boards_by_cache[*cache_name].insert(board_url);
+    boards.emplace_back(board_url, *board);
+  }
+  std::set<std::string> done;
+  for (const auto& [board_url, board] : boards) {
     if (!done.insert(board_url).second) continue;  // several records may register one board
     std::optional<std::string> cache_name = SubjectCacheName(board_url);
     if (!cache_name) continue;
-    std::string body;
-    if (HttpFetch(board->Text(board_record::subject_url), body, FetchKind::SubjectList) && body.find("<>") != std::string::npos)
-      WriteDataFile(FOLDER_CACHE, *cache_name, body, 0);
+    // The cache's time is the server's Last-Modified of the list it holds; asking with it lets
+    // an unchanged list answer 304 and the search run on the cache. A cache that two boards
+    // share holds the other board's list as often as not, so it is never used as a condition.
+    std::optional<std::int64_t> since;
+    if (boards_by_cache[*cache_name].size() == 1) since = ServerTimeOfDataFile(FOLDER_CACHE, *cache_name);
+    HttpAnswer answer;
+    if (!HttpFetchIfModified(board.Text(board_record::subject_url), since.value_or(-1), answer, FetchKind::SubjectList))
+      continue;
+    if (since && answer.status == 304) continue;
+    if (answer.body.find("<>") == std::string::npos) continue;
+    if (WriteDataFile(FOLDER_CACHE, *cache_name, answer.body, 0) != 0 && answer.last_modified >= 0)
+      SetServerTimeOfDataFile(FOLDER_CACHE, *cache_name, answer.last_modified);
   }
   Say("完了\r\n");
 }

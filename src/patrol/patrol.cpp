@@ -67,15 +67,34 @@ void MergeConcurrentChanges(FixedRecord& ours, const FixedRecord& current) {
   if (current.U8(tr::stop_flag) != 0) ours.SetU8(tr::stop_flag, 1);
 }
 
-// Writes the visit's result (and the page when asked) under the record's lock. A record that
-// is gone meanwhile stays gone.
-void StoreVisit(const std::string& name, TrackedThreadRecord& record, std::optional<int> page_mode) {
+// The dat text a visit converts, and how many of its first bytes the dat copy already holds.
+struct DatText {
+  std::string text;
+  std::size_t kept = 0;
+};
+
+// Writes the visit's result (and the page when asked) under the record's lock, then the dat
+// copy. A record that is gone meanwhile stays gone. The record is written in proportion to
+// what changed when the file still holds the body the visit started from: the new posts
+// appended and the header rewritten in place (only the header when nothing was converted);
+// otherwise it is replaced whole.
+void StoreVisit(const std::string& name, TrackedThreadRecord& record, std::optional<int> page_mode,
+                const DatText* dat = nullptr) {
   auto lock = LockRecord(name);
   std::optional<TrackedThreadRecord> current = ReadTrackedRecord(name);
   if (!current) return;
   MergeConcurrentChanges(record.header, current->header);
   if (page_mode) WriteThreadPage(record.header, record.body, *page_mode);
-  WriteTrackedRecord(name, record);
+  const std::size_t kept = current->body.size();
+  const bool holds_start = current->header.I32(tr::header_size) == static_cast<std::int32_t>(tr::kHeaderSize) &&
+                           record.body.size() >= kept && record.body.compare(0, kept, current->body) == 0;
+  bool written = false;
+  if (holds_start && kept == record.body.size())
+    written = WriteTrackedHeader(name, record);
+  else if (holds_start)
+    written = AppendTrackedBody(name, record, kept);
+  if (!written) WriteTrackedRecord(name, record);
+  if (dat) StoreDatCopy(name, dat->text, dat->kept);
 }
 
 // Ends the tracking: the final page (only when posts were converted, so a folder never made
@@ -86,7 +105,7 @@ FixedRecord EndTracking(const std::string& name, TrackedThreadRecord& record, in
   if (std::optional<TrackedThreadRecord> current = ReadTrackedRecord(name))
     MergeConcurrentChanges(record.header, current->header);
   if (record.header.U16(tr::res_count) > 0) WriteThreadPage(record.header, record.body, page_mode);
-  DeleteDataFile(FOLDER_CACHE, name);
+  DeleteTrackedRecord(name);
   if (record.header.U8(tr::origin) == kOriginUser) {
     std::string link_file = record.header.Text(tr::link_file);
     if (IsPlainName(link_file)) DeleteDataFile(FOLDER_CACHE, link_file);
@@ -119,8 +138,32 @@ bool IsFallenAnswer(const std::string& text) {
          text.find("<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">") != std::string::npos;
 }
 
-void ConvertDownload(const std::string& name, TrackedThreadRecord& record, const std::string& dat,
+// The dat as the server has it now. With a local copy only what follows it is asked for; the
+// answer is taken when it is a 206 whose first byte is the copy's last (its LF), so the copy
+// is still the beginning of the file. A server that ignores the range answers 200 with the
+// whole file, which is used as it is; any other answer (416, a mismatch) means a whole
+// download. False when a transfer fails or a stop request ends it.
+bool DownloadDat(const std::string& name, const std::string& dat_url, DatText& out) {
+  if (std::optional<std::string> local = ReadDatCopy(name)) {
+    HttpAnswer answer;
+    if (!HttpFetchRange(dat_url, local->size() - 1, answer, FetchKind::Dat)) return false;
+    if (answer.status == 206 && !answer.body.empty() && answer.body[0] == local->back()) {
+      out.kept = local->size();
+      out.text = std::move(*local);
+      out.text.append(answer.body, 1, std::string::npos);
+      return true;
+    }
+    if (answer.status == 200) {
+      out.text = std::move(answer.body);
+      return true;
+    }
+  }
+  return HttpFetch(dat_url, out.text, FetchKind::Dat);
+}
+
+void ConvertDownload(const std::string& name, TrackedThreadRecord& record, const DatText& download,
                      std::uint32_t start) {
+  const std::string& dat = download.text;
   if (IsFallenAnswer(dat)) {
     FinishFallen(name, record);
     return;
@@ -132,12 +175,12 @@ void ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       // last_dat_size stays, so the next visit downloads again.
       Log("　新レス無かった。\r\n");
       h.SetU32(tr::last_read_tick, start);
-      StoreVisit(name, record, std::nullopt);
+      StoreVisit(name, record, std::nullopt, &download);
       break;
     case ConvertOutcome::FolderMissing: {
       Log("フォルダが無い。中断処理するよ...");
       auto lock = LockRecord(name);
-      DeleteDataFile(FOLDER_CACHE, name);
+      DeleteTrackedRecord(name);
       break;
     }
     case ConvertOutcome::Converted:
@@ -149,7 +192,7 @@ void ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       h.SetU32(tr::last_read_tick, r.start_tick);
       h.SetI32(tr::last_dat_size, r.size_to_store);
       h.SetU8(tr::stop_flag, r.skip ? 1 : 0);
-      StoreVisit(name, record, PAGE_BE);
+      StoreVisit(name, record, PAGE_BE, &download);
       Log("完了\r\n");
       break;
   }
@@ -191,8 +234,8 @@ void VisitRecord(const std::string& name) {
   ui::Ui& ui = ui::TheUi();
   ui.SetText(ui::Slot::Main, kCurrentThreadEdit, title);
   Log("　datをダウンロード中...");
-  std::string dat;
-  if (HttpFetch(dat_url, dat, FetchKind::Dat)) {
+  DatText dat;
+  if (DownloadDat(name, dat_url, dat)) {
     Log("完了\r\n");
     ConvertDownload(name, record, dat, start);
   } else {

@@ -59,4 +59,24 @@ std::uint64_t FreeDiskBytes();
 // Full path of the running executable, Shift_JIS.
 std::string ExecutablePath();
 
+// Writes `bytes` over the file from byte `offset` on, in one write, without truncating it or
+// creating it (false when it is missing). Not crash-safe by itself: for small updates whose
+// every partial state is still valid, such as a fixed header whose changed fields are few.
+bool OverwriteFileAt(const std::string& store_path, std::int64_t offset, const std::string& bytes);
+
+// Makes the file end with `bytes` from byte `offset` on: writes them there, cuts off whatever
+// followed, and has the file on the disk before returning (so a later write that depends on
+// these bytes cannot reach the disk first). The bytes before `offset` stay. False when the
+// file is missing or shorter than `offset`.
+bool WriteFileTail(const std::string& store_path, std::int64_t offset, const std::string& bytes);
+
+// A file's modification time in seconds since 1970 (UTC); `whole` when it falls exactly on
+// a second (times the program sets do; times a write stamps almost never do).
+struct FileTime {
+  std::int64_t seconds = 0;
+  bool whole = false;
+};
+std::optional<FileTime> FileModifiedTime(const std::string& store_path);
+bool SetFileModifiedTime(const std::string& store_path, std::int64_t seconds);
+
 }  // namespace pio::platform

@@ -25,6 +25,25 @@ std::size_t WriteDataFile(int folder, const std::string& name, const std::string
 
 void DeleteDataFile(int folder, const std::string& name) { platform::DeleteFile(DataPath(folder, name)); }
 
+bool OverwriteDataFile(int folder, const std::string& name, std::int64_t offset, const std::string& data) {
+  return platform::OverwriteFileAt(DataPath(folder, name), offset, data);
+}
+
+bool WriteDataFileTail(int folder, const std::string& name, std::int64_t offset, const std::string& data) {
+  return platform::WriteFileTail(DataPath(folder, name), offset, data);
+}
+
+std::optional<std::int64_t> ServerTimeOfDataFile(int folder, const std::string& name) {
+  std::optional<platform::FileTime> t = platform::FileModifiedTime(DataPath(folder, name));
+  // Server dates are whole seconds; a write's own stamp almost never is.
+  if (!t || !t->whole) return std::nullopt;
+  return t->seconds;
+}
+
+bool SetServerTimeOfDataFile(int folder, const std::string& name, std::int64_t seconds) {
+  return seconds >= 0 && platform::SetFileModifiedTime(DataPath(folder, name), seconds);
+}
+
 void CreateDataFolders() {
   platform::MakeDirectory("Cache");
   platform::MakeDirectory("Save");

@@ -2,6 +2,7 @@
 // program's files goes through here.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,16 @@ std::optional<std::string> ReadDataFile(int folder, const std::string& name);
 // Returns the number of bytes written, 0 on failure.
 std::size_t WriteDataFile(int folder, const std::string& name, const std::string& data, int append);
 void DeleteDataFile(int folder, const std::string& name);
+// Overwrites `data.size()` bytes of an existing file from `offset` on, in place.
+bool OverwriteDataFile(int folder, const std::string& name, std::int64_t offset, const std::string& data);
+// Makes an existing file end with `data` from `offset` on (what followed is cut off), on the
+// disk before it returns.
+bool WriteDataFileTail(int folder, const std::string& name, std::int64_t offset, const std::string& data);
+
+// The server's date for a cached download, kept as the file's modification time (seconds
+// since 1970, UTC). None when the file is missing or its time is the one its write stamped.
+std::optional<std::int64_t> ServerTimeOfDataFile(int folder, const std::string& name);
+bool SetServerTimeOfDataFile(int folder, const std::string& name, std::int64_t seconds);
 
 // Creates "Cache", "Save" and "NG" in the current directory; existing ones are fine.
 void CreateDataFolders();

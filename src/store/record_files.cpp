@@ -1,5 +1,7 @@
 #include "store/record_files.h"
 
+#include <string_view>
+
 #include "platform/fs.h"
 #include "store/data_file.h"
 
@@ -20,6 +22,51 @@ std::optional<FixedRecord> ReadTrackedHeader(const std::string& name) {
 bool WriteTrackedRecord(const std::string& name, const TrackedThreadRecord& record) {
   std::string bytes = record.Bytes();
   return WriteDataFile(FOLDER_CACHE, name, bytes, 0) == bytes.size();
+}
+
+bool WriteTrackedHeader(const std::string& name, const TrackedThreadRecord& record) {
+  FixedRecord h = record.header;
+  h.SetI32(tracked_record::header_size, tracked_record::kHeaderSize);
+  h.SetI32(tracked_record::body_length, static_cast<std::int32_t>(record.body.size()));
+  return OverwriteDataFile(FOLDER_CACHE, name, 0, h.bytes());
+}
+
+bool AppendTrackedBody(const std::string& name, const TrackedThreadRecord& record, std::size_t kept) {
+  if (kept > record.body.size()) return false;
+  return WriteDataFileTail(FOLDER_CACHE, name, static_cast<std::int64_t>(tracked_record::kHeaderSize + kept),
+                           record.body.substr(kept)) &&
+         WriteTrackedHeader(name, record);
+}
+
+std::string DatCopyName(const std::string& record_name) {
+  constexpr std::string_view kSuffix = ".cch";
+  std::string_view stem = record_name;
+  if (stem.ends_with(kSuffix)) stem.remove_suffix(kSuffix.size());
+  return std::string(stem) + ".dat";
+}
+
+std::optional<std::string> ReadDatCopy(const std::string& record_name) {
+  std::optional<std::string> dat = ReadDataFile(FOLDER_CACHE, DatCopyName(record_name));
+  if (!dat) return std::nullopt;
+  std::size_t last = dat->rfind('\n');
+  if (last == std::string::npos) return std::nullopt;
+  dat->resize(last + 1);
+  return dat;
+}
+
+void StoreDatCopy(const std::string& record_name, const std::string& dat, std::size_t kept) {
+  const std::string name = DatCopyName(record_name);
+  std::optional<std::int64_t> size = platform::FileSize(DataPath(FOLDER_CACHE, name));
+  if (kept > 0 && kept <= dat.size() && size && *size == static_cast<std::int64_t>(kept)) {
+    if (kept < dat.size()) WriteDataFile(FOLDER_CACHE, name, dat.substr(kept), 1);
+    return;
+  }
+  WriteDataFile(FOLDER_CACHE, name, dat, 0);
+}
+
+void DeleteTrackedRecord(const std::string& record_name) {
+  DeleteDataFile(FOLDER_CACHE, DatCopyName(record_name));
+  DeleteDataFile(FOLDER_CACHE, record_name);
 }
 
 std::optional<FixedRecord> ReadFixedRecord(const std::string& name, std::size_t size) {

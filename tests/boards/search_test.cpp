@@ -251,5 +251,69 @@ TEST_F(SearchTest, TitleOfAnExistingFolderGetsTheFirstFreePartNumber) {
   EXPECT_EQ(records[0].Text(tracked_record::folder), "TPart_2");
 }
 
+// An unchanged subject list is asked for with its date and answered 304 without a body; the
+// search runs on the cache exactly as on a fresh download (here it finds again a thread whose
+// tracking ended meanwhile). A server that ignores the date gives the same results.
+TEST_F(SearchTest, UnchangedSubjectListIsNotDownloadedAgain) {
+  for (bool ignoring : {false, true}) {
+    SCOPED_TRACE(ignoring ? "server ignores If-Modified-Since" : "server answers 304");
+    bbs_.SetIgnoreConditions(ignoring);
+    for (const std::string& name : CacheFiles("")) DeleteDataFile(FOLDER_CACHE, name);
+    SetTrackedListText("");
+    const std::string list = "100.dat<>りんご (1)\n200.dat<>みかん (2)\n";
+    ServeSubjects("news", list);
+    AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));
+    DownloadSubjects();
+    EXPECT_EQ(SearchNewThreads(), 1);
+    ASSERT_TRUE(ServerTimeOfDataFile(FOLDER_CACHE, "news.sjt").has_value());
+
+    // The tracking ended: record gone, address no longer listed.
+    for (const std::string& name : CacheFiles(".cch")) DeleteDataFile(FOLDER_CACHE, name);
+    SetTrackedListText("");
+    bbs_.ClearRequests();
+    DownloadSubjects();
+    std::vector<RecordedRequest> requests = bbs_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].HasHeader("If-Modified-Since"));
+    EXPECT_EQ(requests[0].status, ignoring ? 200 : 304);
+    if (!ignoring) {
+      EXPECT_EQ(bbs_.BodyBytesSent(), 0u);
+    }
+    EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), list);
+    EXPECT_EQ(SearchNewThreads(), 1);
+    EXPECT_EQ(TrackedListText(), ThreadUrl("news", "100"));
+
+    // A changed list is downloaded and searched.
+    ServeSubjects("news", list + "300.dat<>りんごジュース (3)\n");
+    bbs_.ClearRequests();
+    DownloadSubjects();
+    ASSERT_EQ(bbs_.Requests().size(), 1u);
+    EXPECT_EQ(bbs_.Requests()[0].status, 200);
+    EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), list + "300.dat<>りんごジュース (3)\n");
+    EXPECT_EQ(SearchNewThreads(), 1);
+    EXPECT_EQ(TrackedListText(), ThreadUrl("news", "100") + ThreadUrl("news", "300"));
+  }
+  bbs_.SetIgnoreConditions(false);
+}
+
+// No date is sent for a cache whose time the program did not take from the server (written
+// before dates were kept), nor for a cache two boards share (it may hold the other's list).
+TEST_F(SearchTest, SubjectListIsAskedForWithoutADateWhenTheCacheMayNotBeItsOwn) {
+  ServeSubjects("news", "100.dat<>りんご (1)\n");
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "news.sjt", "100.dat<>りんご (1)\n", 0));
+  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));
+  DownloadSubjects();
+  ASSERT_EQ(bbs_.Requests().size(), 1u);
+  EXPECT_FALSE(bbs_.Requests()[0].HasHeader("If-Modified-Since"));
+
+  // The same board name on another host: one cache for both.
+  const std::string other = "http://localhost:" + std::to_string(bbs_.port()) + "/news/";
+  AddBoard("20090101000000002.ita", BoardRecord(other, "ニュース速報2", {"みかん"}));
+  bbs_.ClearRequests();
+  DownloadSubjects();
+  ASSERT_EQ(bbs_.Requests().size(), 2u);
+  for (const RecordedRequest& r : bbs_.Requests()) EXPECT_FALSE(r.HasHeader("If-Modified-Since"));
+}
+
 }  // namespace
 }  // namespace pio::test

@@ -1,5 +1,9 @@
 // HttpFetch / HttpFetchLimited / HttpContentLength against the fake BBS on 127.0.0.1.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -334,6 +338,129 @@ TEST_F(HttpTest, EachThreadKeepsItsConnection) {
   });
   other.join();
   EXPECT_EQ(bbs.ConnectionCount(), 3u);
+}
+
+// Ranged requests: the server's answer and status come back as they are.
+TEST_F(HttpTest, RangedFetchReportsTheStatus) {
+  bbs.SetBody("/d", "0123456789");
+  struct Case {
+    std::uint64_t from;
+    bool ignored;
+    int status;
+    std::string body;
+  } cases[] = {
+      {9, false, 206, "9"}, {4, false, 206, "456789"}, {10, false, 416, ""}, {4, true, 200, "0123456789"},
+  };
+  for (const Case& c : cases) {
+    bbs.SetIgnoreConditions(c.ignored);
+    bbs.ClearRequests();
+    HttpAnswer a;
+    ASSERT_TRUE(HttpFetchRange(bbs.Url("/d"), c.from, a)) << c.from;
+    EXPECT_EQ(a.status, c.status) << c.from;
+    EXPECT_EQ(a.body, c.body) << c.from;
+    ASSERT_EQ(bbs.Requests().size(), 1u);
+    EXPECT_EQ(bbs.Requests()[0].Header("Range"), "bytes=" + std::to_string(c.from) + "-");
+    EXPECT_EQ(bbs.Requests()[0].Header("User-Agent"), kUserAgent);
+    EXPECT_FALSE(bbs.Requests()[0].HasHeader("Accept"));
+  }
+  HttpAnswer a;
+  EXPECT_FALSE(HttpFetchRange("http://127.0.0.1:9/none", 0, a));
+  stop_requested = true;
+  EXPECT_FALSE(HttpFetchRange(bbs.Url("/d"), 0, a));
+}
+
+// Conditional requests: 304 while the resource keeps the date the client holds, 200 with
+// the new date once it changed; no condition sent without a date.
+TEST_F(HttpTest, ConditionalFetchAnswers304UntilTheResourceChanges) {
+  bbs.SetBody("/subject.txt", "1.dat<>a (1)\n");
+  HttpAnswer first;
+  ASSERT_TRUE(HttpFetchIfModified(bbs.Url("/subject.txt"), -1, first));
+  EXPECT_EQ(first.status, 200);
+  EXPECT_EQ(first.body, "1.dat<>a (1)\n");
+  ASSERT_GT(first.last_modified, 0);
+  EXPECT_FALSE(bbs.Requests()[0].HasHeader("If-Modified-Since"));
+
+  HttpAnswer again;
+  ASSERT_TRUE(HttpFetchIfModified(bbs.Url("/subject.txt"), first.last_modified, again));
+  EXPECT_EQ(again.status, 304);
+  EXPECT_EQ(again.body, "");
+  EXPECT_EQ(bbs.Requests()[1].Header("If-Modified-Since"), HttpDate(first.last_modified));
+
+  bbs.AppendBody("/subject.txt", "2.dat<>b (1)\n");
+  HttpAnswer changed;
+  ASSERT_TRUE(HttpFetchIfModified(bbs.Url("/subject.txt"), first.last_modified, changed));
+  EXPECT_EQ(changed.status, 200);
+  EXPECT_EQ(changed.body, "1.dat<>a (1)\n2.dat<>b (1)\n");
+  EXPECT_GT(changed.last_modified, first.last_modified);
+
+  bbs.SetIgnoreConditions(true);
+  HttpAnswer ignored;
+  ASSERT_TRUE(HttpFetchIfModified(bbs.Url("/subject.txt"), changed.last_modified, ignored));
+  EXPECT_EQ(ignored.status, 200);
+  EXPECT_EQ(ignored.body, changed.body);
+}
+
+TEST_F(HttpTest, RangedAndConditionalFetchesReportTheBytesReceived) {
+  auto inbox = CreateWorkerQueue(Worker::NagatoYuki);
+  bbs.SetBody("/d", "0123456789");
+  HttpAnswer a;
+  ASSERT_TRUE(HttpFetchRange(bbs.Url("/d"), 7, a));
+  ASSERT_TRUE(HttpFetchIfModified(bbs.Url("/d"), -1, a));
+  ASSERT_TRUE(HttpFetchIfModified(bbs.Url("/d"), a.last_modified, a));
+  std::vector<std::uintptr_t> reported;
+  ThreadMessage m;
+  while (inbox->Size() > 0 && inbox->Get(m)) reported.push_back(m.wparam);
+  DestroyWorkerQueue(Worker::NagatoYuki);
+  EXPECT_EQ(reported, (std::vector<std::uintptr_t>{3, 10, 0}));
+}
+
+// What a raw HEAD request gets back from the fake server, headers and anything after them.
+std::string RawHead(int port, const std::string& path) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+    const std::string request = "HEAD " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+      char buf[4096];
+      for (ssize_t n; (n = ::recv(fd, buf, sizeof(buf), 0)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return answer;
+}
+
+// The fake server answers HEAD as the service does: Content-Length, and no body.
+TEST_F(HttpTest, FakeServerAnswersHeadWithTheLengthAndNoBody) {
+  bbs.SetBody("/plain", std::string(5000, 'p'));
+  bbs.SetBody("/paced", std::string(7000, 'q'));
+  bbs.SetSlow("/paced", 1000, 0);
+  for (const auto& [path, length] : {std::pair<std::string, std::string>{"/plain", "5000"}, {"/paced", "7000"}}) {
+    const std::string answer = RawHead(bbs.port(), path);
+    const std::size_t end = answer.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos) << path;
+    EXPECT_NE(answer.find("Content-Length: " + length + "\r\n"), std::string::npos) << answer;
+    EXPECT_EQ(end + 4, answer.size()) << path;
+  }
+  EXPECT_EQ(bbs.BodyBytesSent(), 0u);
+}
+
+TEST(HttpDateTest, FormatsTheHeaderDate) {
+  struct Case {
+    std::int64_t seconds;
+    const char* text;
+  } cases[] = {
+      {0, "Thu, 01 Jan 1970 00:00:00 GMT"},
+      {784111777, "Sun, 06 Nov 1994 08:49:37 GMT"},
+      {951782399, "Mon, 28 Feb 2000 23:59:59 GMT"},
+      {951782400, "Tue, 29 Feb 2000 00:00:00 GMT"},
+      {1231139105, "Mon, 05 Jan 2009 07:05:05 GMT"},
+      {4102444800, "Fri, 01 Jan 2100 00:00:00 GMT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HttpDate(c.seconds), c.text) << c.seconds;
 }
 
 }  // namespace

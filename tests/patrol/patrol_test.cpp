@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/messages.h"
 #include "app/runtime.h"
@@ -29,6 +33,7 @@ using ui::Slot;
 constexpr const char* kRecord = "20090105070305042.cch";
 constexpr const char* kLink = "20090105070305042.sure";
 constexpr const char* kDatPath = "/board/dat/123.dat";
+constexpr const char* kCopy = "20090105070305042.dat";  // the raw dat kept beside the record
 
 const std::string kPost1 = "名無しさん<>sage<>2009/01/05(月) 07:03:05 ID:AbCdEfGh<> 本文1 <>テストスレ\n";
 const std::string kPost2 = "コテ </b>◆TRIPtrip12 <b><><>2009/01/05(月) 07:04:00<> 二行目<br>です <>\n";
@@ -121,6 +126,8 @@ class PatrolTest : public ::testing::Test {
     return ReadDataFile(FOLDER_SAVE, folder + "\\index.html").value_or("");
   }
   std::size_t Requests() { return bbs.RequestCount(kDatPath); }
+  std::string DatCopy() { return ReadDataFile(FOLDER_CACHE, kCopy).value_or("<none>"); }
+  bool CopyExists() { return platform::FileExists("Cache\\" + std::string(kCopy)); }
   // A visit that is allowed by the five-minute rule.
   void Visit() {
     clock.tick += 400000;
@@ -193,6 +200,7 @@ TEST_F(PatrolTest, FreshRecordBecomesAFinishedPage) {
   EXPECT_EQ(r.header.I32(tr::last_dat_size), static_cast<int>((dat + kPost4).size()));
   EXPECT_EQ(ReadDataFile(FOLDER_SAVE, "テストスレ\\123.dat").value_or(""), dat + kPost4);
   EXPECT_NE(Page().find("<meta Pio-ResCount=\"4\">"), std::string::npos);
+  EXPECT_EQ(bbs.Requests().back().status, 206);  // the raw dat is whole though only the news came
 }
 
 // Visits that change nothing but, at most, the time of the last read.
@@ -280,7 +288,9 @@ TEST_F(PatrolTest, NothingNewKeepsTheStoredSize) {
   EXPECT_EQ(r.header.U32(tr::last_read_tick), clock.tick.load());
   EXPECT_EQ(r.body, before.body);
   EXPECT_EQ(r.header.U16(tr::res_count), 2);
-  EXPECT_EQ(Requests(), 4u);
+  // Size and download, then size, the part after the copy (past the shrunk end: 416) and
+  // the whole file.
+  EXPECT_EQ(Requests(), 5u);
   EXPECT_NE(window.TakePatrolLog().find("　datをダウンロード中...完了\r\n　新レス無かった。\r\n"), std::string::npos);
 }
 
@@ -572,6 +582,235 @@ TEST_F(PatrolTest, PatrolNextTakesRecordsInTurnAndWraps) {
   // Each record twice: size and download, then size unchanged.
   EXPECT_EQ(bbs.RequestCount(kDatPath), 3u);
   EXPECT_EQ(bbs.RequestCount("/other/dat/9.dat"), 3u);
+}
+
+// What a run of visits left, and what the last visit asked the server and reported received.
+struct Outcome {
+  std::string record;  // last_read_tick zeroed: the runs happen at different ticks
+  std::string page;
+  std::string copy;
+  std::vector<test::RecordedRequest> requests;
+  std::vector<std::uintptr_t> downloaded;  // TM_ADD_DOWNLOADED counts
+};
+
+class DatDeltaTest : public PatrolTest {
+ protected:
+  // A new tracked thread visited once after each body in turn; `before_last` runs just
+  // before the last visit.
+  Outcome Follow(const std::vector<std::string>& bodies, const std::function<void()>& before_last = {}) {
+    platform::RemoveTree("Save\\テストスレ");
+    DeleteDataFile(FOLDER_CACHE, kCopy);
+    Store(NewRecord());
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      bbs.SetBody(kDatPath, bodies[i]);
+      if (i + 1 == bodies.size()) {
+        if (before_last) before_last();
+        bbs.ClearRequests();
+        test::TakePosted();
+      }
+      Visit();
+    }
+    Outcome o;
+    if (std::optional<TrackedThreadRecord> r = ReadTrackedRecord(kRecord)) {
+      r->header.SetU32(tr::last_read_tick, 0);
+      o.record = r->Bytes();
+    }
+    o.page = Page();
+    o.copy = DatCopy();
+    o.requests = bbs.Requests();
+    for (const test::Posted& p : test::TakePosted())
+      if (p.worker == Worker::NagatoYuki && p.msg == TM_ADD_DOWNLOADED) o.downloaded.push_back(p.wparam);
+    return o;
+  }
+  std::string Range(std::size_t from) { return "bytes=" + std::to_string(from) + "-"; }
+};
+
+// A thread that grows is fetched as the part after the local copy; record, page and copy are
+// byte for byte what whole downloads give, also from a server that ignores Range.
+TEST_F(DatDeltaTest, GrowingThreadIsFetchedAsADeltaWithTheSameResult) {
+  const std::vector<std::string> bodies = {kPost1 + kPost2, kPost1 + kPost2 + kPost3,
+                                           kPost1 + kPost2 + kPost3 + kPost4};
+  const std::size_t before = bodies[1].size();
+  const Outcome whole = Follow(bodies, [&] { DeleteDataFile(FOLDER_CACHE, kCopy); });
+  const Outcome delta = Follow(bodies);
+  bbs.SetIgnoreConditions(true);
+  const Outcome ignored = Follow(bodies);
+  bbs.SetIgnoreConditions(false);
+
+  ASSERT_EQ(whole.requests.size(), 2u);
+  EXPECT_FALSE(whole.requests[1].HasHeader("Range"));
+  EXPECT_EQ(whole.downloaded, std::vector<std::uintptr_t>{bodies[2].size()});
+  ASSERT_EQ(delta.requests.size(), 2u);
+  EXPECT_EQ(delta.requests[1].Header("Range"), Range(before - 1));
+  EXPECT_EQ(delta.requests[1].status, 206);
+  EXPECT_EQ(delta.downloaded, std::vector<std::uintptr_t>{kPost4.size() + 1});  // the LF and the new post
+  ASSERT_EQ(ignored.requests.size(), 2u);
+  EXPECT_EQ(ignored.requests[1].status, 200);
+  EXPECT_EQ(ignored.downloaded, std::vector<std::uintptr_t>{bodies[2].size()});
+
+  EXPECT_NE(whole.page.find(Fragment1() + Fragment2() + Fragment3()), std::string::npos);
+  EXPECT_EQ(whole.copy, bodies[2]);
+  for (const Outcome* o : {&delta, &ignored}) {
+    EXPECT_EQ(o->record, whole.record);
+    EXPECT_EQ(o->page, whole.page);
+    EXPECT_EQ(o->copy, whole.copy);
+  }
+}
+
+// A post deleted on the server ("あぼーん") changes the file before the copy's end: the check
+// of the copy's last byte (or a 416 for a file now shorter) sends the visit to a whole
+// download, and the result is a whole download's.
+TEST_F(DatDeltaTest, DatChangedBeforeTheCopysEndIsDownloadedWhole) {
+  const std::string gone = "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n";
+  const std::string first = kPost1 + kPost2;
+  struct Case {
+    const char* name;
+    std::string now;
+    int answer;
+  } cases[] = {
+      {"shrunk", kPost1 + gone, 416},
+      {"changed", kPost1 + gone + kPost3 + kPost4, 206},
+  };
+  for (const Case& c : cases) {
+    if (c.answer == 206) {
+      ASSERT_NE(c.now[first.size() - 1], '\n') << "the case must break the byte check";
+    }
+    const Outcome whole = Follow({first, c.now}, [&] { DeleteDataFile(FOLDER_CACHE, kCopy); });
+    const Outcome delta = Follow({first, c.now});
+    ASSERT_EQ(delta.requests.size(), 3u) << c.name;
+    EXPECT_EQ(delta.requests[1].Header("Range"), Range(first.size() - 1)) << c.name;
+    EXPECT_EQ(delta.requests[1].status, c.answer) << c.name;
+    EXPECT_FALSE(delta.requests[2].HasHeader("Range")) << c.name;
+    EXPECT_EQ(delta.record, whole.record) << c.name;
+    EXPECT_EQ(delta.page, whole.page) << c.name;
+    EXPECT_EQ(delta.copy, c.now) << c.name;
+  }
+}
+
+// A thread that fell while a copy exists: whatever the server answers the ranged request
+// with, its HTML page is recognised and record and copy go.
+TEST_F(DatDeltaTest, FallenThreadIsRecognisedOnTheDeltaPath) {
+  const std::string first = kPost1 + kPost2;
+  struct Case {
+    const char* name;
+    std::string page;
+    int status;
+  } cases[] = {
+      {"short page (416)", "<html><body><div class=\"x\">dat落ち</div></body></html>", 200},
+      {"long page (206, wrong byte)", "<html><body><div class=\"x\">dat落ち</div>" + std::string(400, ' ') + "</body></html>", 200},
+      {"not found", "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">\n<html>moved</html>", 404},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Follow({first, first}, [&] { bbs.SetBody(kDatPath, c.page, "text/html", c.status); });
+    EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord))) << c.name;
+    EXPECT_FALSE(CopyExists()) << c.name;
+    EXPECT_NE(o.page.find("\t\t<meta Pio-SureMode=\"DOWN\">\r\n"), std::string::npos) << c.name;
+    ASSERT_GE(o.requests.size(), 2u) << c.name;
+    EXPECT_EQ(o.requests[1].Header("Range"), Range(first.size() - 1)) << c.name;
+  }
+}
+
+// A stop request while the part after the copy arrives leaves copy and record as they were.
+TEST_F(DatDeltaTest, StopDuringADeltaLeavesCopyAndRecordAsTheyWere) {
+  Follow({kPost1 + kPost2});
+  const std::string record = RecordBytes(), copy = DatCopy();
+  ASSERT_EQ(copy, kPost1 + kPost2);
+  bbs.AppendBody(kDatPath, "名無し<><>2009/01/05(月) 08:00:00<> " + std::string(200000, 'x') + " <>\n");
+  bbs.SetSlow(kDatPath, 1000, 5);
+  bbs.ClearRequests();
+  window.TakePatrolLog();
+  std::thread stopper([&] {
+    for (int i = 0; i < 4000 && bbs.RequestCount(kDatPath) < 2; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop_requested = true;
+  });
+  Visit();
+  stopper.join();
+  ASSERT_EQ(Requests(), 2u);
+  EXPECT_TRUE(bbs.Requests()[1].HasHeader("Range"));
+  EXPECT_EQ(RecordBytes(), record);
+  EXPECT_EQ(DatCopy(), copy);
+  EXPECT_EQ(window.TakePatrolLog(), "　テストスレ\r\n　datをダウンロード中...失敗...なんで？\r\n");
+}
+
+// The copy goes wherever its record goes.
+TEST_F(DatDeltaTest, CopyIsDeletedWithItsRecord) {
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+  } cases[] = {
+      {"DAT fallen", [&] { bbs.SetBody(kDatPath, "<html><div class=\"x\">落ちた</div></html>", "text/html"); }},
+      {"stop_flag (SKIP or list deletion)",
+       [&] {
+         TrackedThreadRecord r = Stored();
+         r.header.SetU8(tr::stop_flag, 1);
+         ASSERT_TRUE(WriteTrackedRecord(kRecord, r));
+       }},
+      {"save folder missing",
+       [&] {
+         platform::RemoveTree("Save\\テストスレ");
+         bbs.AppendBody(kDatPath, kPost3);
+       }},
+  };
+  for (const Case& c : cases) {
+    Follow({kPost1 + kPost2, kPost1 + kPost2}, [&] {
+      ASSERT_TRUE(CopyExists()) << c.name;
+      c.end();
+    });
+    EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord))) << c.name;
+    EXPECT_FALSE(CopyExists()) << c.name;
+  }
+}
+
+// Record file identity: a replace-write makes a new file, an in-place write keeps it.
+ino_t RecordInode() {
+  struct stat st{};
+  return ::stat((std::string("Cache/") + kRecord).c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A visit writes the record in proportion to what changed, in the same file: only the header
+// when nothing was converted, the new posts appended and then the header otherwise. The size
+// alone is asked for when it did not change.
+TEST_F(DatDeltaTest, VisitsUpdateTheRecordInPlace) {
+  const std::string dat = kPost1 + kPost2;
+  Follow({dat});
+  struct Case {
+    const char* name;
+    std::string now;
+    std::size_t requests;
+    std::string new_posts;
+  } cases[] = {
+      {"size unchanged", dat, 1, ""},
+      {"nothing new (post deleted)", kPost1 + "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n", 3, ""},
+      {"one new post (a delta)", kPost1 + "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n" + kPost3, 2, Fragment3()},
+  };
+  for (const Case& c : cases) {
+    bbs.SetBody(kDatPath, c.now);
+    TrackedThreadRecord expected = Stored();
+    const ino_t inode = RecordInode();
+    bbs.ClearRequests();
+    Visit();
+    EXPECT_EQ(RecordInode(), inode) << c.name;
+    expected.header.SetU32(tr::last_read_tick, clock.tick.load());
+    if (!c.new_posts.empty()) {
+      expected.body += c.new_posts;
+      expected.header.SetU16(tr::res_count, 3);
+      expected.header.SetI32(tr::last_dat_size, static_cast<int>(c.now.size()));
+    }
+    EXPECT_EQ(RecordBytes(), expected.Bytes()) << c.name;
+    EXPECT_EQ(Requests(), c.requests) << c.name;
+  }
+}
+
+// The size check of an unchanged thread transfers no body once it is a header request.
+TEST_F(DatDeltaTest, UnchangedVisitTransfersNoBody) {
+  Follow({kPost1 + kPost2});
+  bbs.SetSlow(kDatPath, 1024, 0);  // paced, so a refused body is counted for what was sent
+  bbs.ClearRequests();
+  Visit();
+  ASSERT_EQ(Requests(), 1u);
+  if (bbs.Requests()[0].method != "HEAD") GTEST_SKIP() << "the size check is still a GET whose body is refused";
+  EXPECT_EQ(bbs.BodyBytesSent(), 0u);
 }
 
 }  // namespace

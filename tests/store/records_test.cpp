@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/record_files.h"
@@ -111,6 +113,88 @@ TEST(RecordFiles, RoundTripAndReplaceWholeFile) {
   ASSERT_TRUE(s);
   EXPECT_EQ(s->size(), 336u);
   EXPECT_EQ(s->bytes().substr(0, 3), std::string("ab\0", 3));
+}
+
+// The dat copy beside a record: appended to when the file holds exactly what the caller kept,
+// replaced otherwise; a line cut short by a killed append is never read back.
+TEST(RecordFiles, DatCopyAppendsOnlyToWhatItHolds) {
+  test::ScratchDir scratch;
+  CreateDataFolders();
+  EXPECT_EQ(DatCopyName("20090105070305042.cch"), "20090105070305042.dat");
+  EXPECT_FALSE(ReadDatCopy("a.cch"));
+  struct Case {
+    const char* name;
+    std::string on_disk;  // none when "-"
+    std::string dat;
+    std::size_t kept;
+    std::string after;
+    std::optional<std::string> read;
+  } cases[] = {
+      {"first copy", "-", "1\n2\n", 0, "1\n2\n", "1\n2\n"},
+      {"appended", "1\n", "1\n2\n", 2, "1\n2\n", "1\n2\n"},
+      {"nothing new", "1\n", "1\n", 2, "1\n", "1\n"},
+      {"file not what was kept", "1\n2", "1\n2\n", 2, "1\n2\n", "1\n2\n"},
+      {"whole download", "1\n", "x\n", 0, "x\n", "x\n"},
+  };
+  for (const Case& c : cases) {
+    DeleteDataFile(FOLDER_CACHE, "a.dat");
+    if (c.on_disk != "-") test::WriteNative("Cache/a.dat", c.on_disk);
+    StoreDatCopy("a.cch", c.dat, c.kept);
+    EXPECT_EQ(test::ReadNative("Cache/a.dat"), c.after) << c.name;
+    EXPECT_EQ(ReadDatCopy("a.cch"), c.read) << c.name;
+  }
+  test::WriteNative("Cache/a.dat", "1\n2\n3");  // an append cut by a kill
+  EXPECT_EQ(ReadDatCopy("a.cch"), std::optional<std::string>("1\n2\n"));
+  test::WriteNative("Cache/a.dat", "no line end");
+  EXPECT_FALSE(ReadDatCopy("a.cch"));
+
+  test::WriteNative("Cache/a.cch", "r");
+  DeleteTrackedRecord("a.cch");
+  EXPECT_FALSE(test::ExistsNative("Cache/a.cch"));
+  EXPECT_FALSE(test::ExistsNative("Cache/a.dat"));
+}
+
+// The header rewritten in place leaves the body and anything after it untouched.
+TEST(RecordFiles, HeaderInPlaceKeepsTheRestOfTheFile) {
+  test::ScratchDir scratch;
+  CreateDataFolders();
+  TrackedThreadRecord r;
+  r.body = "body";
+  ASSERT_TRUE(WriteTrackedRecord("a.cch", r));
+  r.header.SetU32(tracked_record::last_read_tick, 0x01020304);
+  ASSERT_TRUE(WriteTrackedHeader("a.cch", r));
+  EXPECT_EQ(test::ReadNative("Cache/a.cch"), r.Bytes());
+  EXPECT_FALSE(WriteTrackedHeader("missing.cch", r));
+  EXPECT_FALSE(test::ExistsNative("Cache/missing.cch"));
+}
+
+// New posts are appended after the body the file holds and committed by the header: bytes a
+// killed append left past body_length are ignored by the reader and cut off by the next write.
+TEST(RecordFiles, AppendedBodyIsCommittedByTheHeader) {
+  test::ScratchDir scratch;
+  CreateDataFolders();
+  struct Case {
+    const char* name;
+    std::string left_by_a_kill;  // bytes after the old body
+  } cases[] = {{"clean file", ""}, {"short leftover", "xx"}, {"leftover longer than the news", std::string(100, 'x')}};
+  for (const Case& c : cases) {
+    TrackedThreadRecord r;
+    r.header.SetU16(tracked_record::res_count, 1);
+    r.body = "<post 1>";
+    ASSERT_TRUE(WriteTrackedRecord("a.cch", r));
+    test::WriteNative("Cache/a.cch", r.Bytes() + c.left_by_a_kill);
+    std::optional<TrackedThreadRecord> before = ReadTrackedRecord("a.cch");
+    ASSERT_TRUE(before) << c.name;
+    EXPECT_EQ(before->body, "<post 1>") << c.name;
+
+    r.header.SetU16(tracked_record::res_count, 2);
+    r.body += "<post 2>";
+    ASSERT_TRUE(AppendTrackedBody("a.cch", r, 8)) << c.name;
+    EXPECT_EQ(test::ReadNative("Cache/a.cch"), r.Bytes()) << c.name;
+  }
+  TrackedThreadRecord r;
+  EXPECT_FALSE(AppendTrackedBody("missing.cch", r, 0));
+  EXPECT_FALSE(test::ExistsNative("Cache/missing.cch"));
 }
 
 TEST(FixedRecord, TextFieldsAreCutAtCharacterBoundaries) {

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -28,6 +29,7 @@ struct Route {
   std::vector<std::pair<std::string, std::string>> headers;
   enum class Hostile { None, Endless, HugeLength, Silent } hostile = Hostile::None;
   std::uint64_t huge_length = 0;
+  std::int64_t modified = 0;  // seconds since 1970: when the body last changed
 };
 
 // Every loop of a hostile answer ends by itself: the client leaves, the server stops, or
@@ -35,6 +37,46 @@ struct Route {
 constexpr std::uint64_t kMostFiller = 16ull << 30;
 constexpr int kLongestSilenceMs = 600000;
 constexpr std::size_t kFillerPiece = 64 * 1024;
+
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A later second at every change, so a client that kept the last date always sees news.
+void Touch(Route& r) { r.modified = std::max(Now(), r.modified + 1); }
+
+std::string HttpDate(std::int64_t seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[64];
+  std::strftime(text, sizeof(text), "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return text;
+}
+
+// -1 when the text is no HTTP date.
+std::int64_t ParseHttpDate(const std::string& text) {
+  std::tm tm{};
+  const char* end = strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  if (!end) return -1;
+  return static_cast<std::int64_t>(timegm(&tm));
+}
+
+// "bytes=N-" or "bytes=N-M": the first and last byte asked for (last -1 = to the end).
+bool ParseRange(const std::string& text, std::int64_t& first, std::int64_t& last) {
+  if (text.rfind("bytes=", 0) != 0 || text.find(',') != std::string::npos) return false;
+  std::size_t dash = text.find('-', 6);
+  if (dash == std::string::npos || dash == 6) return false;
+  char* stop = nullptr;
+  first = std::strtoll(text.c_str() + 6, &stop, 10);
+  if (stop != text.c_str() + dash || first < 0) return false;
+  last = -1;
+  if (dash + 1 < text.size()) {
+    last = std::strtoll(text.c_str() + dash + 1, &stop, 10);
+    if (*stop != '\0' || last < first) return false;
+  }
+  return true;
+}
 
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -67,12 +109,16 @@ struct FakeBbs::Impl {
   std::thread thread;
   int port = 0;
   std::atomic<bool> stopping{false};
+  std::atomic<bool> ignore_conditions{false};
+  std::atomic<std::size_t> body_bytes{0};
   mutable std::mutex mu;
   std::map<std::string, Route> routes;
   std::vector<RecordedRequest> requests;
   std::map<std::string, std::uint64_t> body_bytes_sent;
 
+  // Body bytes handed to sockets, per path and in all.
   void CountSent(const std::string& path, std::uint64_t n) {
+    body_bytes += n;
     std::lock_guard<std::mutex> lock(mu);
     body_bytes_sent[path] += n;
   }
@@ -137,17 +183,29 @@ struct FakeBbs::Impl {
     bool found = false;
     {
       std::lock_guard<std::mutex> lock(mu);
-      requests.push_back(rec);
       auto it = routes.find(rec.path);
       if (it != routes.end()) {
         route = it->second;
         found = true;
       }
     }
+    // httplib would cut the body to the Range by itself (and keep the status); the answer is
+    // made here instead.
+    const_cast<httplib::Request&>(req).ranges.clear();
     if (!found) {
-      res.status = 404;
-      res.set_content(kNotFound, "text/html");
-      return;
+      route.status = 404;
+      route.body = kNotFound;
+      route.content_type = "text/html";
+    } else if (route.status == 200) {
+      res.set_header("Last-Modified", HttpDate(route.modified));
+      ApplyConditions(rec, route, res);
+    }
+    const bool head = req.method == "HEAD";
+    rec.status = route.status;
+    rec.body_size = head ? 0 : route.body.size();
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      requests.push_back(rec);
     }
     res.status = route.status;
     for (const auto& [k, v] : route.headers) res.set_header(k, v);
@@ -185,6 +243,37 @@ struct FakeBbs::Impl {
                                  return send(offset, sink);
                                });
     }
+  }
+
+  // If-Modified-Since and Range on a 200 route, as the service's server answers them.
+  void ApplyConditions(const RecordedRequest& rec, Route& route, httplib::Response& res) {
+    if (ignore_conditions.load()) return;
+    if (rec.HasHeader("If-Modified-Since")) {
+      std::int64_t since = ParseHttpDate(rec.Header("If-Modified-Since"));
+      if (since >= 0 && route.modified <= since) {
+        route.status = 304;
+        route.body.clear();
+        route.chunked = false;
+        route.slow_chunk = 0;
+        return;
+      }
+    }
+    std::int64_t first = 0, last = 0;
+    if (!rec.HasHeader("Range") || !ParseRange(rec.Header("Range"), first, last)) return;
+    const std::int64_t size = static_cast<std::int64_t>(route.body.size());
+    if (first >= size) {
+      route.status = 416;
+      route.body.clear();
+      route.chunked = false;
+      route.slow_chunk = 0;
+      res.set_header("Content-Range", "bytes */" + std::to_string(size));
+      return;
+    }
+    if (last < 0 || last >= size) last = size - 1;
+    route.status = 206;
+    route.body = route.body.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1));
+    res.set_header("Content-Range",
+                   "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
   }
 
   template <typename F>
@@ -251,15 +340,21 @@ std::string FakeBbs::Url(const std::string& path) const { return BaseUrl() + pat
 void FakeBbs::SetBody(const std::string& path, const std::string& body, const std::string& content_type,
                       int status) {
   impl_->Edit(path, [&](Route& r) {
+    std::int64_t modified = r.modified;
     r = Route();
     r.body = body;
     r.content_type = content_type;
     r.status = status;
+    r.modified = modified;
+    Touch(r);
   });
 }
 
 void FakeBbs::AppendBody(const std::string& path, const std::string& more) {
-  impl_->Edit(path, [&](Route& r) { r.body += more; });
+  impl_->Edit(path, [&](Route& r) {
+    r.body += more;
+    Touch(r);
+  });
 }
 
 void FakeBbs::SetStatus(const std::string& path, int status) {
@@ -330,6 +425,10 @@ std::string FakeBbs::Body(const std::string& path) const {
   return it == impl_->routes.end() ? std::string() : it->second.body;
 }
 
+void FakeBbs::SetIgnoreConditions(bool ignore) { impl_->ignore_conditions.store(ignore); }
+
+std::size_t FakeBbs::BodyBytesSent() const { return impl_->body_bytes.load(); }
+
 std::vector<RecordedRequest> FakeBbs::Requests() const {
   std::lock_guard<std::mutex> lock(impl_->mu);
   return impl_->requests;
@@ -349,6 +448,7 @@ std::size_t FakeBbs::RequestCount(const std::string& path) const {
 void FakeBbs::ClearRequests() {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->requests.clear();
+  impl_->body_bytes.store(0);
 }
 
 }  // namespace pio::test

@@ -1,5 +1,10 @@
 // The fake BBS: a real HTTP server on 127.0.0.1 (port chosen by the OS) that serves whatever
 // a test puts on it. It answers GET and HEAD; a path with no route gets a 404 HTML page.
+// Like the service's web server, a route answering 200 sends Last-Modified (the time its body
+// last changed, a later second at every change), answers If-Modified-Since with 304 when the
+// body did not change since, and "Range: bytes=N-" with 206 (416 past the end); HEAD gets
+// the headers with Content-Length and no body. SetIgnoreConditions(true) makes it ignore
+// Range and If-Modified-Since, as some servers do.
 //
 //   pio::test::FakeBbs bbs;                                   // listening once constructed
 //   bbs.SetBody("/test/dat/123.dat", dat, "text/plain");      // status 200 by default
@@ -10,6 +15,7 @@
 //   bbs.SetEndless("/x.dat");  bbs.SetHugeLength("/x.dat", 1ull << 31);  bbs.SetSilent("/x");
 //   std::string url = bbs.Url("/test/dat/123.dat");           // "http://127.0.0.1:PORT/test/..."
 //   bbs.RequestCount("/test/dat/123.dat"); bbs.Requests()[0].Header("User-Agent");
+//   bbs.BodyBytesSent();                                      // body bytes handed to sockets
 //
 // Bodies are raw bytes (Shift_JIS text, images with NUL bytes, anything). All methods may be
 // called from any thread while the server runs; a change applies to the next request.
@@ -32,6 +38,8 @@ struct RecordedRequest {
   std::string query;   // the text after "?", empty when none
   std::multimap<std::string, std::string> headers;  // as received (names as the client sent them)
   int remote_port = 0;  // the client's port: requests with the same one came on one connection
+  int status = 0;             // the status answered
+  std::size_t body_size = 0;  // bytes of the body answered (0 for HEAD and 304)
 
   // The first value of a header, compared case-insensitively by name; empty when absent.
   std::string Header(const std::string& name) const;
@@ -77,13 +85,18 @@ class FakeBbs {
   // Extra response headers (e.g. "Last-Modified"); replaces those set before.
   void SetHeader(const std::string& path, const std::string& name, const std::string& value);
   void Remove(const std::string& path);  // back to the default 404 page
+  // Ignore Range and If-Modified-Since on every route (whole body, status as set).
+  void SetIgnoreConditions(bool ignore);
   std::string Body(const std::string& path) const;
 
   // Every request received, oldest first.
   std::vector<RecordedRequest> Requests() const;
   std::size_t RequestCount() const;
   std::size_t RequestCount(const std::string& path) const;
-  void ClearRequests();
+  void ClearRequests();  // also restarts the byte count
+  // Body bytes the server handed to its sockets since the start or the last ClearRequests
+  // (HEAD answers and 304s send none; a client that hangs up stops the count of a paced body).
+  std::size_t BodyBytesSent() const;
 
  private:
   struct Impl;

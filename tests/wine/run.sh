@@ -78,8 +78,8 @@ wineserver -p >/dev/null 2>&1
 wine explorer /desktop=Default,1024x768 >"$build/wine-desktop.log" 2>&1 &
 pids+=($!)
 
-rm -f "$build/wine_bbs.port"
-"$bbs_bin" "$build/wine_bbs.port" &
+rm -f "$build/wine_bbs.port" "$build/wine_bbs.requests" "$build/wine_bbs.grow"
+"$bbs_bin" "$build/wine_bbs.port" "$build/wine_bbs.requests" "$build/wine_bbs.grow" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$build/wine_bbs.port" ] && break; sleep 0.1; done
 [ -s "$build/wine_bbs.port" ] || die "the fake BBS did not start"
@@ -282,6 +282,51 @@ check "version check answered" drv wait-text "$MAIN" 1004 "バージョンアッ
 # --- patrol and shutdown -----------------------------------------------------------------------------
 check "registered thread saved" wait_file "Save/ピオ観察スレ/index.html" 120
 check "searched thread saved" wait_file "Save/ピオテスト新着スレ/index.html" 120
+
+# --- a courteous patrol ----------------------------------------------------------------------------
+# The fake BBS logs every request ("METHOD PATH range=… status=… body=…") and grows the
+# registered thread by one post when asked.
+reqlog=$build/wine_bbs.requests
+DATP=/news/dat/1111111111.dat
+after_grow() { sed -n '/^grow$/,$p' "$reqlog" | grep -F " $DATP "; }
+page_has_post4() { iconv -f CP932 -t UTF-8 "Save/ピオ観察スレ/index.html" 2>/dev/null | grep -q "その4"; }
+wait_for() {  # seconds, command...: polls until the command succeeds
+  local n=$1 i; shift
+  for i in $(seq $((n * 10))); do "$@" && return 0; sleep 0.1; done
+  echo "not seen within $n s: $*"; return 1
+}
+delta_fetched() {  # one ranged request answered 206 with the LF before the new post and the post
+  local line want
+  line=$(after_grow | grep -F "status=206" | head -1)
+  want=$(($(wc -c <"$build/wine-post4.txt") + 1))
+  [ -n "$line" ] || { echo "no 206 after the growth:"; after_grow; return 1; }
+  [[ "$line" == *" body=$want" ]] || { echo "delta of $want bytes expected: $line"; return 1; }
+  # With header-only size checks no GET without a range reaches the dat after the growth.
+  if grep -q "^HEAD " "$reqlog" && after_grow | grep "^GET " | grep -qF " range=- "; then
+    echo "a whole download after the growth:"; after_grow; return 1
+  fi
+}
+copy_is_server_dat() {  # the raw dat kept beside the record is the server's file
+  curl -s "$base$DATP" >"$build/wine-server.dat"
+  local f; for f in Cache/*.dat; do cmp -s "$f" "$build/wine-server.dat" && return 0; done
+  echo "no Cache/*.dat equals the server's dat"; ls -l Cache/*.dat; return 1
+}
+check "unchanged visit asks only for the size" drv wait-text "$SHOW" 1020 "DATのサイズ変化なし。" 60000
+if grep -q "^HEAD $DATP " "$reqlog"; then
+  # Between the first download and the growth only size checks reach the dat: no body.
+  check "unchanged visit transfers no body" bash -c "[ \"\$(grep -F ' $DATP ' '$reqlog' | grep '^GET ' | grep -vc 'body=0\$')\" = 1 ]"
+else
+  echo "  skip unchanged visit transfers no body (the size check is still a GET)"
+fi
+printf '%s' "名無しさん<>sage<>2009/01/05(月) 07:04:00 ID:Wine0004<> ピオの様子を見に来ました。その4 <>" |
+  iconv -f UTF-8 -t CP932 >"$build/wine-post4.txt" && printf '\n' >>"$build/wine-post4.txt"
+touch "$build/wine_bbs.grow"
+check "thread grows on the server" wait_for 10 grep -qx grow "$reqlog"
+check "grown thread's new post on its page" wait_for 120 page_has_post4
+wait_for 10 grep -q "status=206" "$reqlog" >/dev/null  # the server writes its log every 100 ms
+check "grown thread fetched as a delta (206 of the new bytes)" delta_fetched
+check "dat copy beside the record is the server's dat" copy_is_server_dat
+check "unchanged subject list answered 304" wait_for 60 grep -q "^GET /news/subject.txt range=- status=304 body=0\$" "$reqlog"
 shot main-running "$MAIN"
 marker=$build/wine-close.marker
 touch "$marker"

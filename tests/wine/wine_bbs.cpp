@@ -1,25 +1,39 @@
 // The fake BBS as a stand-alone server for the Wine checks: a board table with one board, a
 // subject list with one matching thread, two threads (one to register by hand, one for the
 // search to find), and a slow version reply that keeps the commander busy for a while.
-// Usage: wine_bbs PORT_FILE. Writes the port number to PORT_FILE, then serves until killed.
+// Usage: wine_bbs PORT_FILE [REQUEST_LOG GROW_FILE]. Writes the port number to PORT_FILE,
+// then serves until killed. With REQUEST_LOG it keeps there one line per request received
+// ("METHOD PATH range=RANGE status=N body=BYTES"); when GROW_FILE appears, the registered
+// thread gets one more post, a line "grow" is logged and the file is removed.
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/fake_bbs.h"
 
 namespace {
 
+std::string Post(const std::string& title, int i) {
+  return "名無しさん<>sage<>2009/01/05(月) 07:0" + std::to_string(i) + ":00 ID:Wine000" + std::to_string(i) +
+         "<> ピオの様子を見に来ました。その" + std::to_string(i) + " <>" + (i == 1 ? title : std::string()) + "\n";
+}
+
 std::string Dat(const std::string& title, int posts) {
   std::string dat;
-  for (int i = 1; i <= posts; ++i) {
-    dat += "名無しさん<>sage<>2009/01/05(月) 07:0" + std::to_string(i) + ":00 ID:Wine000" + std::to_string(i) +
-           "<> ピオの様子を見に来ました。その" + std::to_string(i) + " <>";
-    if (i == 1) dat += title;
-    dat += "\n";
-  }
+  for (int i = 1; i <= posts; ++i) dat += Post(title, i);
   return dat;
+}
+
+// Replaces `path` with `text` in one rename, so a reader never sees half of it.
+void WriteWhole(const std::string& path, const std::string& text) {
+  const std::string temp = path + ".tmp";
+  FILE* f = std::fopen(temp.c_str(), "w");
+  if (!f) return;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  std::rename(temp.c_str(), path.c_str());
 }
 
 }  // namespace
@@ -61,5 +75,27 @@ int main(int argc, char** argv) {
   if (!f) return 1;
   std::fprintf(f, "%d\n", bbs.port());
   std::fclose(f);
-  for (;;) ::pause();
+  if (argc < 4) {
+    for (;;) ::pause();
+  }
+  const std::string log_path = argv[2], grow_path = argv[3];
+  std::string log;
+  std::size_t logged = 0;
+  int posts = 3;
+  for (;;) {
+    ::usleep(100000);
+    std::vector<pio::test::RecordedRequest> requests = bbs.Requests();
+    for (; logged < requests.size(); ++logged) {
+      const pio::test::RecordedRequest& r = requests[logged];
+      const std::string range = r.HasHeader("Range") ? r.Header("Range") : "-";
+      log += r.method + " " + r.path + " range=" + range + " status=" + std::to_string(r.status) +
+             " body=" + std::to_string(r.body_size) + "\n";
+    }
+    if (::access(grow_path.c_str(), F_OK) == 0) {
+      bbs.AppendBody("/news/dat/1111111111.dat", Post("ピオ観察スレ", ++posts));
+      log += "grow\n";
+      std::remove(grow_path.c_str());
+    }
+    WriteWhole(log_path, log);
+  }
 }

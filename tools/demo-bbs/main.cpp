@@ -1,5 +1,6 @@
 // demo-bbs: a small bulletin board on 127.0.0.1 for trying Pio without the internet.
-//   demo-bbs [--port-file FILE] [--post-every SECONDS] [--fall-after SECONDS]
+//   demo-bbs [--port-file FILE] [--post-every SECONDS] [--fall-after SECONDS] [--ignore-conditions]
+// --ignore-conditions answers as servers that ignore Range and If-Modified-Since do.
 // Prints "demo-bbs: http://127.0.0.1:PORT/" and runs until interrupted.
 #include <csignal>
 #include <cstdio>
@@ -19,13 +20,16 @@ void OnSignal(int) { g_stop = 1; }
 int main(int argc, char** argv) {
   std::string port_file;
   double post_every = 3.0, fall_after = 40.0;
+  bool ignore_conditions = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--port-file" && i + 1 < argc) port_file = argv[++i];
     else if (a == "--post-every" && i + 1 < argc) post_every = std::atof(argv[++i]);
     else if (a == "--fall-after" && i + 1 < argc) fall_after = std::atof(argv[++i]);
+    else if (a == "--ignore-conditions") ignore_conditions = true;
     else {
-      std::fprintf(stderr, "usage: demo-bbs [--port-file FILE] [--post-every SECONDS] [--fall-after SECONDS]\n");
+      std::fprintf(stderr, "usage: demo-bbs [--port-file FILE] [--post-every SECONDS] [--fall-after SECONDS] "
+                           "[--ignore-conditions]\n");
       return 2;
     }
   }
@@ -33,6 +37,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
 
   pio::test::FakeBbs server;
+  server.SetIgnoreConditions(ignore_conditions);
   pio::demo::DemoBbs demo(server);
   demo.Start();
   std::printf("demo-bbs: %s/\n", server.BaseUrl().c_str());

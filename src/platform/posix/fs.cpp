@@ -254,4 +254,50 @@ std::string ExecutablePath() {
   return SjisFromUtf8(std::string(buf, static_cast<std::size_t>(n)));
 }
 
+bool OverwriteFileAt(const std::string& store_path, std::int64_t offset, const std::string& bytes) {
+  std::string path = ToNative(store_path);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = (::close(fd) == 0) && ok;
+  return ok;
+}
+
+bool WriteFileTail(const std::string& store_path, std::int64_t offset, const std::string& bytes) {
+  std::string path = ToNative(store_path);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  bool ok = ::fstat(fd, &st) == 0 && st.st_size >= offset && ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0 &&
+            WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(offset) + static_cast<off_t>(bytes.size())) == 0 &&
+            ::fdatasync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  return ok;
+}
+
+std::optional<FileTime> FileModifiedTime(const std::string& store_path) {
+  struct stat st{};
+  if (::stat(ToNative(store_path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  FileTime t;
+  t.seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  t.whole = st.st_mtim.tv_nsec == 0;
+  return t;
+}
+
+bool SetFileModifiedTime(const std::string& store_path, std::int64_t seconds) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = 0;
+  return ::utimensat(AT_FDCWD, ToNative(store_path).c_str(), times, 0) == 0;
+}
+
 }  // namespace pio::platform

@@ -138,4 +138,68 @@ std::int64_t HttpContentLength(const std::string& url) {
   return static_cast<std::int64_t>(length);
 }
 
+// Ranged and conditional fetches: the status code and Last-Modified are read; the body is
+// delivered whatever the status, as for HttpFetch, within the same bounds.
+namespace {
+
+// The request's header list with one more line; freed with the list.
+struct HeaderList {
+  curl_slist* list = nullptr;
+  explicit HeaderList(const std::string& line) {
+    list = curl_slist_append(nullptr, "Accept:");
+    if (list && !line.empty()) {
+      curl_slist* more = curl_slist_append(list, line.c_str());
+      if (more) list = more;
+      else {
+        curl_slist_free_all(list);
+        list = nullptr;
+      }
+    }
+  }
+  ~HeaderList() {
+    if (list) curl_slist_free_all(list);
+  }
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+};
+
+bool FetchAnswer(const std::string& url, const std::string& header_line, FetchKind kind, HttpAnswer& answer) {
+  answer = HttpAnswer();
+  if (stop_requested.load()) return false;
+  const FetchLimits limits = LimitsOf(kind);
+  HeaderList headers(header_line);
+  CURL* curl = headers.list ? PrepareRequest(url, limits.deadline_ms) : nullptr;
+  if (!curl) return false;
+  Sink sink;
+  sink.limit = limits.max_bytes;
+  // The list outlives the request; the next request's reset drops the handle's pointer to it.
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(std::min<std::uint64_t>(limits.max_bytes, INT64_MAX)));
+  curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
+  CURLcode rc = curl_easy_perform(curl);
+  if (rc != CURLE_OK || sink.too_big || stop_requested.load()) return false;
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_off_t modified = -1;
+  if (curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &modified) != CURLE_OK) modified = -1;
+  answer.status = static_cast<int>(status);
+  answer.last_modified = modified;
+  answer.body = std::move(sink.data);
+  PostToWorker(Worker::NagatoYuki, TM_ADD_DOWNLOADED, static_cast<std::uint32_t>(answer.body.size()), 0);
+  return true;
+}
+
+}  // namespace
+
+bool HttpFetchRange(const std::string& url, std::uint64_t from, HttpAnswer& answer, FetchKind kind) {
+  return FetchAnswer(url, "Range: bytes=" + std::to_string(from) + "-", kind, answer);
+}
+
+bool HttpFetchIfModified(const std::string& url, std::int64_t since, HttpAnswer& answer, FetchKind kind) {
+  return FetchAnswer(url, since >= 0 ? "If-Modified-Since: " + HttpDate(since) : std::string(), kind, answer);
+}
+
 }  // namespace pio

@@ -271,4 +271,65 @@ std::string ExecutablePath() {
   return SjisFromWide(buf);
 }
 
+namespace {
+
+constexpr std::uint64_t kUnixEpoch = 116444736000000000ULL;  // 1970-01-01 in 100 ns units since 1601
+constexpr std::uint64_t kTicksPerSecond = 10000000ULL;
+
+}  // namespace
+
+bool OverwriteFileAt(const std::string& store_path, std::int64_t offset, const std::string& bytes) {
+  HANDLE h = ::CreateFileW(Wide(store_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER at;
+  at.QuadPart = offset;
+  bool ok = ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && WriteAll(h, bytes);
+  ok = ::CloseHandle(h) && ok;
+  return ok;
+}
+
+bool WriteFileTail(const std::string& store_path, std::int64_t offset, const std::string& bytes) {
+  HANDLE h = ::CreateFileW(Wide(store_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size, at;
+  at.QuadPart = offset;
+  bool ok = ::GetFileSizeEx(h, &size) && size.QuadPart >= offset && ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) &&
+            WriteAll(h, bytes) && ::SetEndOfFile(h) && ::FlushFileBuffers(h);
+  ok = ::CloseHandle(h) && ok;
+  return ok;
+}
+
+std::optional<FileTime> FileModifiedTime(const std::string& store_path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(Wide(store_path).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  ULARGE_INTEGER t;
+  t.LowPart = data.ftLastWriteTime.dwLowDateTime;
+  t.HighPart = data.ftLastWriteTime.dwHighDateTime;
+  if (t.QuadPart < kUnixEpoch) return std::nullopt;
+  FileTime out;
+  out.seconds = static_cast<std::int64_t>((t.QuadPart - kUnixEpoch) / kTicksPerSecond);
+  out.whole = (t.QuadPart - kUnixEpoch) % kTicksPerSecond == 0;
+  return out;
+}
+
+bool SetFileModifiedTime(const std::string& store_path, std::int64_t seconds) {
+  if (seconds < 0) return false;
+  HANDLE h = ::CreateFileW(Wide(store_path).c_str(), FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  ULARGE_INTEGER t;
+  t.QuadPart = kUnixEpoch + static_cast<std::uint64_t>(seconds) * kTicksPerSecond;
+  FILETIME ft;
+  ft.dwLowDateTime = t.LowPart;
+  ft.dwHighDateTime = t.HighPart;
+  bool ok = ::SetFileTime(h, nullptr, nullptr, &ft) != 0;
+  ok = ::CloseHandle(h) && ok;
+  return ok;
+}
+
 }  // namespace pio::platform

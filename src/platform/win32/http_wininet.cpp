@@ -48,6 +48,7 @@ struct NetHandle {
 // One request shared by the caller and its helper thread.
 struct Job {
   std::string url;
+  std::string extra_headers;  // "Name: value\r\n" lines sent besides Host and User-Agent
   bool head = false;
   std::uint64_t max_bytes = 0;
   DWORD timeout_ms = kStallMs;
@@ -59,6 +60,8 @@ struct Job {
   bool given_up = false;  // the caller left; the helper closes the session when it ends
   bool ok = false;
   long long length = -1;  // HEAD: the Content-Length header
+  int status = 0;
+  std::int64_t last_modified = -1;
   std::string body;
 
   bool GivenUp() {
@@ -112,7 +115,8 @@ bool Send(Job& job, NetHandle& connection, NetHandle& request) {
                                  flags, 0);
   if (!request.h) return false;
   SetTimeouts(request.h, job.timeout_ms);
-  return ::HttpSendRequestA(request.h, nullptr, 0, nullptr, 0) != FALSE;
+  return ::HttpSendRequestA(request.h, job.extra_headers.empty() ? nullptr : job.extra_headers.c_str(),
+                            static_cast<DWORD>(job.extra_headers.size()), nullptr, 0) != FALSE;
 }
 
 // Reads the whole body, each read no larger than what has already arrived, so the loop sees
@@ -132,13 +136,40 @@ bool ReadBody(Job& job, HINTERNET request, std::string& received) {
   }
 }
 
+// Seconds since 1970 (UTC) of a SYSTEMTIME in UTC; -1 when it is no valid date.
+std::int64_t UnixSeconds(const SYSTEMTIME& st) {
+  FILETIME ft;
+  if (!::SystemTimeToFileTime(&st, &ft)) return -1;
+  ULARGE_INTEGER t;
+  t.LowPart = ft.dwLowDateTime;
+  t.HighPart = ft.dwHighDateTime;
+  constexpr std::uint64_t kEpoch = 116444736000000000ULL;  // 1970-01-01 in 100 ns units since 1601
+  if (t.QuadPart < kEpoch) return -1;
+  return static_cast<std::int64_t>((t.QuadPart - kEpoch) / 10000000ULL);
+}
+
+// The status line's code and the Last-Modified header of an answer whose headers arrived.
+void ReadStatus(HINTERNET request, int& status, std::int64_t& last_modified) {
+  DWORD code = 0;
+  DWORD size = sizeof(code);
+  if (::HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &code, &size, nullptr))
+    status = static_cast<int>(code);
+  SYSTEMTIME modified;
+  size = sizeof(modified);
+  if (::HttpQueryInfoA(request, HTTP_QUERY_LAST_MODIFIED | HTTP_QUERY_FLAG_SYSTEMTIME, &modified, &size, nullptr))
+    last_modified = UnixSeconds(modified);
+}
+
 void RunJob(const std::shared_ptr<Job>& job) {
   bool ok = false;
   long long length = -1;
+  int status = 0;
+  std::int64_t last_modified = -1;
   std::string received;
   auto connection = std::make_unique<NetHandle>();
   auto request = std::make_unique<NetHandle>();
   if (Send(*job, *connection, *request)) {
+    ReadStatus(request->h, status, last_modified);
     if (job->head) {
       length = AnnouncedLength(request->h);
       ok = true;
@@ -157,6 +188,8 @@ void RunJob(const std::shared_ptr<Job>& job) {
     job->done = true;
     job->ok = ok;
     job->length = length;
+    job->status = status;
+    job->last_modified = last_modified;
     job->body = std::move(received);
     // A failed request takes its session along: the caller opens a new one.
     close_session = job->given_up || !ok;
@@ -171,11 +204,13 @@ void RunJob(const std::shared_ptr<Job>& job) {
 
 // Runs the request on a helper and waits for it, at most until `deadline_ms` (program time)
 // or a stop request. The finished job, or nullptr when it was given up.
-std::shared_ptr<Job> Perform(const std::string& url, bool head, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+std::shared_ptr<Job> Perform(const std::string& url, bool head, std::uint64_t max_bytes, std::uint32_t deadline_ms,
+                             const std::string& extra_headers = std::string()) {
   if (!t_session) t_session = ::InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   if (!t_session) return nullptr;
   auto job = std::make_shared<Job>();
   job->url = url;
+  job->extra_headers = extra_headers;
   job->head = head;
   job->max_bytes = max_bytes;
   const DWORD real_deadline = RealDeadlineMs(deadline_ms);
@@ -223,6 +258,34 @@ std::int64_t HttpContentLength(const std::string& url) {
   std::shared_ptr<Job> job = Perform(url, true, 0, kSizeCheckDeadlineMs);
   if (!job || !job->ok) return 0;
   return job->length > 0 ? job->length : 0;
+}
+
+// Ranged and conditional fetches: the status code and Last-Modified are read; the body is
+// delivered whatever the status, as for HttpFetch, within the same bounds.
+namespace {
+
+bool DownloadAnswer(const std::string& url, const std::string& header_line, FetchKind kind, HttpAnswer& answer) {
+  answer = HttpAnswer();
+  if (stop_requested.load()) return false;
+  const FetchLimits limits = LimitsOf(kind);
+  std::shared_ptr<Job> job =
+      Perform(url, false, limits.max_bytes, limits.deadline_ms, header_line.empty() ? std::string() : header_line + "\r\n");
+  if (!job || !job->ok || stop_requested.load() || job->status == 0) return false;
+  answer.status = job->status;
+  answer.last_modified = job->last_modified;
+  answer.body = std::move(job->body);
+  PostToWorker(Worker::NagatoYuki, TM_ADD_DOWNLOADED, answer.body.size(), 0);
+  return true;
+}
+
+}  // namespace
+
+bool HttpFetchRange(const std::string& url, std::uint64_t from, HttpAnswer& answer, FetchKind kind) {
+  return DownloadAnswer(url, "Range: bytes=" + std::to_string(from) + "-", kind, answer);
+}
+
+bool HttpFetchIfModified(const std::string& url, std::int64_t since, HttpAnswer& answer, FetchKind kind) {
+  return DownloadAnswer(url, since >= 0 ? "If-Modified-Since: " + HttpDate(since) : std::string(), kind, answer);
 }
 
 }  // namespace pio

@@ -1,0 +1,203 @@
+// Traffic and disk writes of one patrol visit and one subject download against the local fake
+// BBS: requests, body bytes the server sent and bytes written to files, per visit, for an
+// unchanged 1000-post thread, the same thread with one new post, and an unchanged subject
+// list. The figures are counters (per iteration); the times are only for orientation.
+// The server sends bodies in 16 KiB pieces so a client that hangs up early is counted for
+// what it really took. "fetched_bytes" is what the program's fetches reported received
+// (TM_ADD_DOWNLOADED): the body bytes without those the size check let in.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "app/messages.h"
+#include "app/runtime.h"
+#include "boards/search.h"
+#include "patrol/patrol.h"
+#include "platform/fs.h"
+#include "store/data_file.h"
+#include "store/record_files.h"
+#include "store/records.h"
+#include "store/settings.h"
+#include "store/tracked_list.h"
+#include "support/fake_bbs.h"
+#include "support/runtime_stand_in.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+std::atomic<std::uint64_t> g_file_bytes{0};
+
+bool IsRegularFile(int fd) {
+  struct stat st{};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+// Every write of the program goes through these two calls; the ones that reach a regular
+// file are counted (sockets and pipes are not).
+extern "C" ssize_t write(int fd, const void* buf, size_t n) {
+  ssize_t done = ::syscall(SYS_write, fd, buf, n);
+  if (done > 0 && IsRegularFile(fd)) g_file_bytes += static_cast<std::uint64_t>(done);
+  return done;
+}
+extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) {
+  ssize_t done = ::syscall(SYS_pwrite64, fd, buf, n, offset);
+  if (done > 0 && IsRegularFile(fd)) g_file_bytes += static_cast<std::uint64_t>(done);
+  return done;
+}
+extern "C" ssize_t pwrite64(int fd, const void* buf, size_t n, off_t offset) { return pwrite(fd, buf, n, offset); }
+
+namespace {
+
+namespace tr = pio::tracked_record;
+
+constexpr const char* kRecord = "20090105070305042.cch";
+constexpr const char* kDatPath = "/bench/dat/1231231230.dat";
+constexpr std::size_t kPiece = 16384;
+
+std::string Post(int i) {
+  const std::string n = std::to_string(i);
+  std::string body = " これはテスト書き込み" + n + "です。<br>二行目の本文、少し長めに書いておきます。<br>";
+  if (i > 1) {
+    const std::string ref = std::to_string(i / 2 + 1);
+    body += "<a href=\"../test/read.cgi/bench/1231231230/" + ref + "\" target=\"_blank\">&gt;&gt;" + ref + "</a> ";
+  }
+  return "名無しさん<>sage<>2009/01/05(月) 07:" + std::to_string(10 + i % 50) + ":00 ID:Id" + n + "<>" + body +
+         "<>" + (i == 1 ? "ベンチスレ" : "") + "\n";
+}
+
+std::string Dat(int posts) {
+  std::string dat;
+  for (int i = 1; i <= posts; ++i) dat += Post(i);
+  return dat;
+}
+
+// A scratch data root with a tracked thread whose 1000 posts are converted already.
+struct Setup {
+  pio::test::ScratchDir scratch;
+  pio::test::FakeBbs bbs;
+  int posts = 1000;
+
+  Setup() {
+    pio::CreateDataFolders();
+    pio::ReplaceSettings(pio::NewSettingsBlock());
+    pio::SetTrackedListText("");
+    pio::debug_mode = true;  // no five-minute rule between the visits
+    bbs.SetBody(kDatPath, Dat(posts));
+    bbs.SetSlow(kDatPath, kPiece, 0);
+    pio::TrackedThreadRecord r;
+    const std::string thread_url = bbs.Url("/test/read.cgi/bench/1231231230/");
+    r.header.SetText(tr::thread_url, thread_url);
+    r.header.SetText(tr::dat_url, bbs.Url(kDatPath));
+    r.header.SetText(tr::title, "ベンチスレ");
+    r.header.SetText(tr::board_name, "ベンチ板");
+    r.header.SetText(tr::link_file, "20090101000000000.ita");
+    r.header.SetU8(tr::origin, 1);
+    r.header.SetText(tr::folder, "bench");
+    pio::WriteTrackedRecord(kRecord, r);
+    pio::AddTracked(thread_url);
+    pio::PatrolThread(kRecord);  // the first visit converts every post
+  }
+  ~Setup() { pio::debug_mode = false; }
+};
+
+// The byte counts the program reported to the commander since the last call.
+std::uint64_t TakeFetched() {
+  std::uint64_t sum = 0;
+  for (const pio::test::Posted& p : pio::test::TakePosted())
+    if (p.worker == pio::Worker::NagatoYuki && p.msg == pio::TM_ADD_DOWNLOADED) sum += p.wparam;
+  return sum;
+}
+
+// Totals over the measured visits, reported per visit.
+struct Totals {
+  double visits = 0, requests = 0, body = 0, fetched = 0, written = 0;
+  void Add(pio::test::FakeBbs& bbs, std::uint64_t written_from) {
+    visits += 1;
+    requests += static_cast<double>(bbs.RequestCount());
+    body += static_cast<double>(bbs.BodyBytesSent());
+    fetched += static_cast<double>(TakeFetched());
+    written += static_cast<double>(g_file_bytes.load() - written_from);
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["requests"] = requests / visits;
+    state.counters["body_bytes"] = body / visits;
+    state.counters["fetched_bytes"] = fetched / visits;
+    state.counters["written_bytes"] = written / visits;
+  }
+};
+
+// Clears the server's counts and the reports, and gives the file-byte count to start from.
+std::uint64_t Start(pio::test::FakeBbs& bbs) {
+  bbs.ClearRequests();
+  TakeFetched();
+  return g_file_bytes.load();
+}
+
+void BM_UnchangedThreadVisit(benchmark::State& state) {
+  Setup s;
+  pio::PatrolThread(kRecord);  // settles the stored size
+  Totals totals;
+  for (auto _ : state) {
+    const std::uint64_t written = Start(s.bbs);
+    pio::PatrolThread(kRecord);
+    totals.Add(s.bbs, written);
+  }
+  totals.Report(state);
+}
+BENCHMARK(BM_UnchangedThreadVisit)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_OneNewPostVisit(benchmark::State& state) {
+  Setup s;
+  pio::PatrolThread(kRecord);
+  Totals totals;
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.bbs.AppendBody(kDatPath, Post(++s.posts));
+    const std::uint64_t written = Start(s.bbs);
+    state.ResumeTiming();
+    pio::PatrolThread(kRecord);
+    totals.Add(s.bbs, written);
+  }
+  totals.Report(state);
+  std::optional<pio::TrackedThreadRecord> r = pio::ReadTrackedRecord(kRecord);
+  if (!r || r->header.U16(tr::res_count) != s.posts) state.SkipWithError("the new posts were not converted");
+}
+BENCHMARK(BM_OneNewPostVisit)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_UnchangedSubjectList(benchmark::State& state) {
+  pio::test::ScratchDir scratch;
+  pio::test::FakeBbs bbs;
+  pio::CreateDataFolders();
+  pio::ReplaceSettings(pio::NewSettingsBlock());
+  std::string subjects;
+  for (int i = 0; i < 1000; ++i)
+    subjects += std::to_string(1231230000 + i) + ".dat<>ベンチ用のスレッドその" + std::to_string(i) + " (" +
+                std::to_string(i % 1000) + ")\n";
+  bbs.SetBody("/bench/subject.txt", subjects);
+  bbs.SetSlow("/bench/subject.txt", kPiece, 0);
+  pio::FixedRecord board(pio::board_record::kSize);
+  board.SetText(pio::board_record::board_url, bbs.Url("/bench/"));
+  board.SetText(pio::board_record::subject_url, bbs.Url("/bench/subject.txt"));
+  board.SetText(pio::board_record::board_title, "ベンチ板");
+  pio::WriteFixedRecord("20090101000000000.ita", board);
+  pio::DownloadSubjects();  // the first download fills the cache
+  Totals totals;
+  for (auto _ : state) {
+    const std::uint64_t written = Start(bbs);
+    pio::DownloadSubjects();
+    totals.Add(bbs, written);
+  }
+  totals.Report(state);
+  if (!pio::platform::FileExists("Cache\\bench.sjt")) state.SkipWithError("no subject cache");
+}
+BENCHMARK(BM_UnchangedSubjectList)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,185 @@
+// Hard kills during the patrol of growing threads: the resident `pio` (its clock sped up) is
+// killed with SIGKILL at random moments while the fake BBS keeps adding posts; after every
+// kill each record must be readable and each page consistent with its record. A last run
+// without kills must then bring every thread up to date with every post exactly once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/encoding.h"
+#include "store/fixed_record.h"
+#include "store/records.h"
+#include "store/settings.h"
+#include "support/fake_bbs.h"
+#include "support/scratch_dir.h"
+
+extern char** environ;
+
+namespace pio::test {
+namespace {
+
+constexpr int kThreads = 4;
+constexpr int kKills = 40;
+
+pid_t StartPio() {
+  std::string binary = PIO_BINARY_PATH;
+  char* argv[] = {binary.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "resident.out", O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "resident.err", O_WRONLY | O_CREAT | O_APPEND, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+std::string Key(int t) { return std::to_string(1300000000 + t); }
+std::string DatPath(int t) { return "/news/dat/" + Key(t) + ".dat"; }
+std::string RecordName(int t) { return "Cache/2009010507000000" + std::to_string(t) + ".cch"; }
+std::string Folder(int t) { return "スレ" + std::to_string(t); }
+
+std::string Post(int t, int n) {
+  return "名無しさん<>sage<>2009/01/05(月) 07:00:00 ID:T" + std::to_string(t) + "n" + std::to_string(n) +
+         "<> スレ" + std::to_string(t) + "の書き込み" + std::to_string(n) + "。" + std::string(60 + n % 40, 'w') +
+         " <>" + (n == 1 ? Folder(t) : std::string()) + "\n";
+}
+
+// The record as stored and the page beside it agree: the record parses, its body lies within
+// the file, and the page (written just before the record) holds at least the record's posts.
+// Returns an empty string when they agree, else what is wrong.
+std::string CheckThread(int t, bool exact) {
+  const std::string file = ReadNative(RecordName(t));
+  if (file.empty()) return "record missing";
+  std::optional<TrackedThreadRecord> r = TrackedThreadRecord::Parse(file);
+  if (!r) return "record shorter than its header";
+  const FixedRecord& h = r->header;
+  if (h.I32(tracked_record::header_size) != static_cast<int>(tracked_record::kHeaderSize)) return "header_size";
+  if (h.I32(tracked_record::body_length) < 0 ||
+      static_cast<std::size_t>(h.I32(tracked_record::body_length)) + tracked_record::kHeaderSize > file.size())
+    return "body_length past the end of the file";
+  const int posts = h.U16(tracked_record::res_count);
+  // Each converted post once, in order, and none beyond res_count.
+  std::size_t at = 0;
+  for (int n = 1; n <= posts + 1; ++n) {
+    const std::string id = "id=\"bo" + std::to_string(n) + "\"";
+    std::size_t found = r->body.find(id, at);
+    if (n > posts) {
+      if (found != std::string::npos) return "post past res_count in the body";
+      break;
+    }
+    if (found == std::string::npos) return "post " + std::to_string(n) + " missing from the body";
+    if (r->body.find(id, found + 1) != std::string::npos) return "post " + std::to_string(n) + " twice";
+    at = found;
+  }
+  if (posts == 0) return std::string();
+  const std::string page = ReadNative("Save/" + platform::Utf8FromSjis(h.Text(tracked_record::folder)) + "/index.html");
+  if (page.find(r->body) == std::string::npos) return "page does not hold the record's posts";
+  const std::string count = "<meta Pio-ResCount=\"" + std::to_string(posts) + "\">";
+  if (exact && page.find(count) == std::string::npos) return "page's post count differs from the record's";
+  return std::string();
+}
+
+TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord) {
+  ScratchDir scratch;
+  FakeBbs bbs;
+  FixedRecord settings(settings_layout::kSize);
+  settings.SetU16(settings_layout::version, kPioVersion);
+  WriteNative("Cache/Setting.ini", settings.bytes());
+  std::string tracked;
+  std::vector<int> posts(kThreads, 30);
+  for (int t = 0; t < kThreads; ++t) {
+    std::string dat;
+    for (int n = 1; n <= posts[t]; ++n) dat += Post(t, n);
+    bbs.SetBody(DatPath(t), dat);
+    const std::string thread_url = bbs.Url("/test/read.cgi/news/" + Key(t) + "/");
+    tracked += thread_url;
+    TrackedThreadRecord record;
+    record.header.SetText(tracked_record::link_file, "20090101000000000.ita");
+    record.header.SetText(tracked_record::thread_url, thread_url);
+    record.header.SetText(tracked_record::dat_url, bbs.Url(DatPath(t)));
+    record.header.SetText(tracked_record::title, Folder(t));
+    record.header.SetText(tracked_record::folder, Folder(t));
+    record.header.SetText(tracked_record::board_name, "ニュース速報");
+    record.header.SetU8(tracked_record::origin, 1);
+    WriteNative(RecordName(t), record.Bytes());
+  }
+  WriteNative("Cache/AllUrl.txt", tracked);
+
+  // The threads grow while the program runs: a post to one of them every few milliseconds.
+  std::atomic<bool> growing{true};
+  std::thread grower([&] {
+    std::mt19937 rng(7);
+    for (int i = 0; i < 200000 && growing.load(); ++i) {
+      const int t = static_cast<int>(rng() % kThreads);
+      bbs.AppendBody(DatPath(t), Post(t, ++posts[t]));
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+  });
+
+  setenv("PIO_TIME_SCALE", "3000", 1);
+  std::mt19937 rng(20091205);
+  int kills = 0;
+  std::vector<std::string> faults;
+  for (int i = 0; i < kKills; ++i) {
+    pid_t pid = StartPio();
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150 + rng() % 1200));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ++kills;
+    for (int t = 0; t < kThreads; ++t) {
+      std::string fault = CheckThread(t, false);
+      if (!fault.empty()) faults.push_back("kill " + std::to_string(kills) + ", thread " + std::to_string(t) + ": " + fault);
+    }
+  }
+  growing = false;
+  grower.join();
+  int deltas = 0;
+  for (const RecordedRequest& r : bbs.Requests()) deltas += r.status == 206;
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << faults.front();
+
+  // A last run without kills: every thread reaches the server's last post.
+  pid_t pid = StartPio();
+  ASSERT_GT(pid, 0);
+  bool caught_up = false;
+  for (int i = 0; i < 1200 && !caught_up; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    caught_up = true;
+    for (int t = 0; t < kThreads && caught_up; ++t) {
+      std::optional<TrackedThreadRecord> r = TrackedThreadRecord::Parse(ReadNative(RecordName(t)));
+      caught_up = r && r->header.U16(tracked_record::res_count) == posts[t];
+    }
+  }
+  kill(pid, SIGINT);
+  int status = 0;
+  for (int i = 0; i < 600 && waitpid(pid, &status, WNOHANG) != pid; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  unsetenv("PIO_TIME_SCALE");
+  EXPECT_TRUE(caught_up);
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(CheckThread(t, true), "") << "thread " << t;
+    // The copy kept for the next delta is the server's file.
+    EXPECT_EQ(ReadNative("Cache/2009010507000000" + std::to_string(t) + ".dat"), bbs.Body(DatPath(t))) << t;
+  }
+  std::printf("[ kills ] %d kills during the patrol of %d growing threads (%d dat deltas fetched meanwhile)\n", kills,
+              kThreads, deltas);
+}
+
+}  // namespace
+}  // namespace pio::test
