@@ -802,14 +802,14 @@ TEST_F(DatDeltaTest, VisitsUpdateTheRecordInPlace) {
   }
 }
 
-// The size check of an unchanged thread transfers no body once it is a header request.
+// The size check of an unchanged thread is a header request: no body is transferred.
 TEST_F(DatDeltaTest, UnchangedVisitTransfersNoBody) {
   Follow({kPost1 + kPost2});
   bbs.SetSlow(kDatPath, 1024, 0);  // paced, so a refused body is counted for what was sent
   bbs.ClearRequests();
   Visit();
   ASSERT_EQ(Requests(), 1u);
-  if (bbs.Requests()[0].method != "HEAD") GTEST_SKIP() << "the size check is still a GET whose body is refused";
+  EXPECT_EQ(bbs.Requests()[0].method, "HEAD");
   EXPECT_EQ(bbs.BodyBytesSent(), 0u);
 }
 

@@ -312,12 +312,9 @@ copy_is_server_dat() {  # the raw dat kept beside the record is the server's fil
   echo "no Cache/*.dat equals the server's dat"; ls -l Cache/*.dat; return 1
 }
 check "unchanged visit asks only for the size" drv wait-text "$SHOW" 1020 "DATのサイズ変化なし。" 60000
-if grep -q "^HEAD $DATP " "$reqlog"; then
-  # Between the first download and the growth only size checks reach the dat: no body.
-  check "unchanged visit transfers no body" bash -c "[ \"\$(grep -F ' $DATP ' '$reqlog' | grep '^GET ' | grep -vc 'body=0\$')\" = 1 ]"
-else
-  echo "  skip unchanged visit transfers no body (the size check is still a GET)"
-fi
+check "size check is a header request" grep -q "^HEAD $DATP " "$reqlog"
+# Between the first download and the growth only size checks reach the dat: no body.
+check "unchanged visit transfers no body" bash -c "[ \"\$(grep -F ' $DATP ' '$reqlog' | grep '^GET ' | grep -vc 'body=0\$')\" = 1 ]"
 printf '%s' "名無しさん<>sage<>2009/01/05(月) 07:04:00 ID:Wine0004<> ピオの様子を見に来ました。その4 <>" |
   iconv -f UTF-8 -t CP932 >"$build/wine-post4.txt" && printf '\n' >>"$build/wine-post4.txt"
 touch "$build/wine_bbs.grow"
