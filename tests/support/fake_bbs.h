@@ -7,6 +7,7 @@
 //   bbs.SetBody("/gone.dat", "<html>...</html>", "text/html", 404);
 //   bbs.SetChunked("/x", true);                               // no Content-Length header
 //   bbs.SetSlow("/big", 1024, 20);                            // 1 KiB every 20 ms
+//   bbs.SetHeld("/big", true); ... bbs.SetHeld("/big", false);  // slow until released
 //   std::string url = bbs.Url("/test/dat/123.dat");           // "http://127.0.0.1:PORT/test/..."
 //   bbs.RequestCount("/test/dat/123.dat"); bbs.Requests()[0].Header("User-Agent");
 //
@@ -53,6 +54,10 @@ class FakeBbs {
   void SetChunked(const std::string& path, bool chunked);
   // Send the body `chunk_bytes` at a time with `delay_ms` between pieces (for stop tests).
   void SetSlow(const std::string& path, std::size_t chunk_bytes, int delay_ms);
+  // A slow body held back: SetHeld(path, true) keeps the slow pace; SetHeld(path, false) lets
+  // the rest of every transfer in progress, and every later one, go at once (a reply the
+  // test releases when it is ready for what follows it).
+  void SetHeld(const std::string& path, bool held);
   // Extra response headers (e.g. "Last-Modified"); replaces those set before.
   void SetHeader(const std::string& path, const std::string& name, const std::string& value);
   void Remove(const std::string& path);  // back to the default 404 page
