@@ -42,8 +42,12 @@ function start() {
 
 	// The post anchors carry the name "#rN" while the reference links point at "#rN", which a
 	// browser looks up as the name "rN": give each anchor that name so a click reaches the post.
-	for (i = 0; i < document.anchors.length; i++) {
-		if (document.anchors[i].name.charAt(0) == "#") document.anchors[i].name = document.anchors[i].name.substring(1);
+	// The renames go through a copy of the list: each one changes the live collection, and the
+	// next step along it would look through the whole page again.
+	var anchors = document.anchors, named = [];
+	for (i = 0; i < anchors.length; i++) named[i] = anchors[i];
+	for (i = 0; i < named.length; i++) {
+		if (named[i].name.charAt(0) == "#") named[i].name = named[i].name.substring(1);
 	}
 
 	Max_Res = parseInt(document.forms["maxres_"].elements["maxres"].value, 10);
@@ -80,10 +84,11 @@ function start() {
 		IdCode[i] = "";
 	}
 
-	// Back-references: who anchors whom, one code of 4 digits per anchoring post.
+	// Back-references: who anchors whom, one code of 4 digits per anchoring post. The posts are
+	// read in order, so a post that anchors a target twice finds its own code last in the list.
 	function add_ref(target, code) {
 		var list = Anchor[target - 1];
-		for (var j = 0; j < list.length; j += 4) if (list.substring(j, j + 4) == code) return;
+		if (list.length >= 4 && list.substring(list.length - 4) == code) return;
 		Anchor[target - 1] = list + code;
 	}
 	function whole(text) {
@@ -108,7 +113,9 @@ function start() {
 				s = whole(t.substring(0, m));
 				e = whole(t.substring(m + 1));
 				if (s >= 0 && e >= 0) {
+					// Back-references are kept for posts 1 to 1001 only.
 					if (e > Max_Res) e = Max_Res;
+					if (e > 1001) e = 1001;
 					if (s < 1) s = 1;
 					for (k = s; k <= e; k++) add_ref(k, code);
 				}
@@ -123,15 +130,19 @@ function start() {
 	}
 
 	// ID tally: posts of one ID in order of appearance; hidden posts and posts without
-	// an ID have no ID text and are left out.
+	// an ID have no ID text and are left out. The slot of each ID is looked up by name ("#"
+	// before it, so no ID can meet a property every object has).
 	if (IDMode == 1) {
+		var slot = {};
 		ID_Count = 0;
 		for (n = 1; n <= Max_Res; n++) {
 			t = res_info(n, ID);
 			if (t == "") continue;
-			for (i = 0; i < ID_Count; i++) if (IdName[i] == t) break;
-			if (i == ID_Count) {
+			i = slot["#" + t];
+			if (i === undefined) {
 				if (ID_Count >= 1000) continue;
+				i = ID_Count;
+				slot["#" + t] = i;
 				IdName[i] = t;
 				ID_Count++;
 			}

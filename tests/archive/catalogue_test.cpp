@@ -42,7 +42,7 @@ std::string Gif(unsigned char r, unsigned char g, unsigned char b) {
   gif += static_cast<char>(r);
   gif += static_cast<char>(g);
   gif += static_cast<char>(b);
-  gif += std::string("\0\0\0\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3b", 21);
+  gif += std::string("\0\0\0\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3b", 19);
   return gif;
 }
 

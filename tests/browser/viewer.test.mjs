@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { isDeepStrictEqual } from 'node:util';
 import { chromium } from 'playwright-core';
 
 const PAGES = process.env.PIO_PAGES;
@@ -42,9 +43,12 @@ after(async () => {
 
 // Opens a fixture page (optionally a copy edited as a user would edit the saved file) and
 // collects its script errors and dialogs. Dialogs are accepted, as a user closes them.
-async function open(fixture, file = 'index.html', initScript = null) {
+async function open(fixture, file = 'index.html', initScript = null, cdp = null) {
   const page = await context.newPage();
+  // The largest page (10000 posts, 6 MB) may take long to load on a busy machine.
+  page.setDefaultNavigationTimeout(120000);
   if (initScript) await page.addInitScript(initScript);
+  if (cdp) await cdp(page);
   const errors = [];
   const dialogs = [];
   page.on('pageerror', (e) => errors.push(String(e)));
@@ -67,37 +71,107 @@ const global = (page, name) => page.evaluate((n) => window[n], name);
 const anchor = (page, inside, target) => page.locator(`${inside} a[href="#r${target}"]`).first();
 const tipText = (page, k) => text(page, '#tip' + k);
 
+// A mouse event's handlers may run after the call that sent it returns, later still on a busy
+// machine: what a test reads after an event is read again until it holds, for up to 20 s.
+// The assertion then reports the last value read.
+const SETTLE_MS = 20000;
+async function until(read, holds) {
+  const end = Date.now() + SETTLE_MS;
+  for (;;) {
+    const value = await read();
+    if (holds(value) || Date.now() >= end) return value;
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+const eventually = {
+  equal: async (read, want, message) => assert.equal(await until(read, (v) => v === want), want, message),
+  notEqual: async (read, other, message) => assert.notEqual(await until(read, (v) => v !== other), other, message),
+  match: async (read, re, message) => assert.match(await until(read, (v) => re.test(v)), re, message),
+  deepEqual: async (read, want, message) =>
+    assert.deepEqual(await until(read, (v) => isDeepStrictEqual(v, want)), want, message),
+};
+// Tip k once it shows `re`; its text, for further checks.
+async function tipShowing(page, k, re) {
+  const shown = await until(() => tipText(page, k), (v) => re.test(v));
+  assert.match(shown, re);
+  return shown;
+}
+// Waits until the page's mouse-move handler has seen the mouse at (x, y) of the window: the
+// mouse-over and mouse-out handlers of that move have run by then.
+async function mouseSeenAt(page, x, y) {
+  const seen = () => page.evaluate(([px, py]) =>
+    Math.abs(MouseX - (px + window.scrollX)) < 1 && Math.abs(MouseY - (py + window.scrollY)) < 1, [x, y]);
+  assert.ok(await until(seen, (v) => v), `mouse seen at ${x}, ${y}`);
+}
+async function moveTo(page, x, y) {
+  await page.mouse.move(x, y);
+  await mouseSeenAt(page, x, y);
+}
+
 // A user's mouse reaches an element from beside it, in small moves: the browser reports
 // mouse-over before the move that caused it, so the script places a tip at the position of
 // the previous move. Tests move the same way (a jump to just left of the element, then
 // two small steps in) instead of teleporting into the element's centre.
-async function hover(page, target) {
+async function hover(page, target, { clear = false } = {}) {
   const locator = typeof target === 'string' ? page.locator(target).first() : target;
   await locator.scrollIntoViewIfNeeded();
   const b = await locator.boundingBox();
   assert.ok(b, 'element is shown');
   const y = b.y + Math.min(b.height / 2, 8);
+  let x = b.x + Math.min(b.width / 2, 4);
+  if (clear) {
+    const along = [];
+    for (let px = b.x + 1; px < b.x + b.width - 1; px += 2) along.push({ x: px, y });
+    x = (await pointLeavingNoLink(page, { x, y }, along))?.x ?? x;
+  }
   await page.mouse.move(b.x - 2, y);
-  await page.mouse.move(b.x + Math.min(b.width / 2, 4), y, { steps: 2 });
-  return { x: b.x + Math.min(b.width / 2, 4), y };
+  await page.mouse.move(x, y, { steps: 2 });
+  await mouseSeenAt(page, x, y);
+  return { x, y };
 }
+
+// A click in a layer (a tip, a menu, the image viewer) empties layers and uncovers what lies
+// under the mouse; a link there takes the mouse-over and opens a new tip, as it would for a
+// user, at a moment that depends on the machine's load. So such a click lands, where the
+// target allows, on a point with no link under the layers it empties: the layer at `from`,
+// the tips above it, and every layer for "全部閉じる". Gives the first such point of
+// `points`, or null.
+function pointLeavingNoLink(page, from, points) {
+  return page.evaluate(({ from, points }) => {
+    const target = document.elementFromPoint(from.x, from.y);
+    const layer = target && target.closest('div.tip');
+    if (!layer) return null;
+    const all = target.textContent === '全部閉じる';
+    const level = (el) => { const m = /^tip(\d+)$/.exec(el.id); return m ? Number(m[1]) : 0; };
+    const emptied = (el) => {
+      const l = el.closest('div.tip');
+      return l !== null && (all || l === layer || (level(layer) > 0 && level(l) > level(layer)));
+    };
+    const uncovered = (p) => document.elementsFromPoint(p.x, p.y).find((el) => !emptied(el));
+    return points.find((p) => !uncovered(p)?.closest('a')) ?? null;
+  }, { from, points });
+}
+
 // "全部閉じる" in the topmost tip, as a user clears tips that cover the posts below them.
 async function closeTips(page) {
   const open = await page.evaluate(() => TipNo);
   if (open > 0) await click(page, page.locator(`#tip${open} a.tmenu`, { hasText: '全部閉じる' }));
-  assert.equal(await page.evaluate(() => TipNo), 0);
+  await eventually.equal(() => page.evaluate(() => TipNo), 0);
 }
 async function click(page, target) {
-  const at = await hover(page, target);
+  const at = await hover(page, target, { clear: true });
   await page.mouse.click(at.x, at.y);
 }
-// Double-click on a layer's left padding half-way down, away from its links and from the
-// line the layer was opened from (an emptied layer uncovers that line, and the link there
-// would take the mouse-over again).
+// Double-click on a layer's left padding, away from its links, as near half-way down as
+// leaves no link under the mouse once the layer is emptied.
 async function dblclick(page, locator) {
   const b = await locator.boundingBox();
   assert.ok(b, 'layer is shown');
-  await page.mouse.dblclick(b.x + 2, b.y + b.height / 2);
+  const mid = { x: b.x + 2, y: b.y + b.height / 2 };
+  const down = [];
+  for (let dy = 0; dy < b.height / 2 - 2; dy += 2) down.push({ x: mid.x, y: mid.y + dy }, { x: mid.x, y: mid.y - dy });
+  const at = (await pointLeavingNoLink(page, mid, down)) ?? mid;
+  await page.mouse.dblclick(at.x, at.y);
 }
 
 async function box(page, selector) {
@@ -122,8 +196,7 @@ test('load: back-references count each anchoring post once and colour post numbe
 
   // The back-reference tip of post 3 lists post 5 once.
   await hover(page, '#n3');
-  const tip = await tipText(page, 1);
-  assert.match(tip, />>3に対するアンカーは1件/);
+  const tip = await tipShowing(page, 1, />>3に対するアンカーは1件/);
   assert.match(tip, /二度目/);
   await done(p);
 });
@@ -132,8 +205,7 @@ test('tips: a single anchor, a range, a future anchor and a range past the last 
   const p = await open('refs');
   const { page } = p;
   await hover(page, anchor(page, '#bo3', 2));
-  let tip = await tipText(page, 1);
-  assert.match(tip, /おはよう/);
+  let tip = await tipShowing(page, 1, /おはよう/);
   assert.match(tip, /閉じる \| 全部閉じる/);
   // Placed below the mouse, in page coordinates with "px" (BMode "NN").
   const mouse = await page.evaluate(() => [MouseX, MouseY]);
@@ -144,8 +216,7 @@ test('tips: a single anchor, a range, a future anchor and a range past the last 
 
   await closeTips(page);
   await hover(page, anchor(page, '#bo6', '4-5'));
-  tip = await tipText(page, 1);
-  assert.match(tip, /二度目/);
+  tip = await tipShowing(page, 1, /二度目/);
   assert.equal(await page.locator('#tip1 a.no').count(), 2, 'posts 4 and 5');
   assert.equal(await global(page, 'TipNo'), 1, 'from the body the tip replaces tip 1');
 
@@ -153,13 +224,12 @@ test('tips: a single anchor, a range, a future anchor and a range past the last 
   assert.doesNotMatch(tip, /投函日： 投函日：/, 'the date keeps one label');
   await closeTips(page);
   await hover(page, anchor(page, '#bo7', 20));
-  assert.match(await tipText(page, 1), />>20は未来安価：参照できません/);
+  await tipShowing(page, 1, />>20は未来安価：参照できません/);
 
   await closeTips(page);
   await hover(page, anchor(page, '#bo8', '9-12'));
-  tip = await tipText(page, 1);
+  await tipShowing(page, 1, /最後のレス[\s\S]*>>11-12は、未来安価/);
   assert.deepEqual(await page.locator('#tip1 a.no').allInnerTexts(), ['9', '10']);
-  assert.match(tip, /最後のレス[\s\S]*>>11-12は、未来安価/);
   await done(p);
 });
 
@@ -168,27 +238,27 @@ test('tips: nesting from inside a tip, 閉じる, 全部閉じる and double-cli
   const { page } = p;
   await hover(page, anchor(page, '#bo3', 2));                      // tip 1: post 2, which anchors 1
   await hover(page, anchor(page, '#tip1', 1));                     // tip 2: post 1
-  assert.match(await tipText(page, 2), /スレ立て/);
+  await tipShowing(page, 2, /スレ立て/);
   assert.match(await tipText(page, 1), /おはよう/, 'the outer tip stays');
   await hover(page, page.locator('#tip2 a.no').first());           // tip 3: who anchors post 1
-  assert.match(await tipText(page, 3), />>1に対するアンカーは4件/);
+  await tipShowing(page, 3, />>1に対するアンカーは4件/);
   assert.ok((await page.locator('#tip3 .bo br').count()) >= 1, 'line breaks of a body stay in a tip');
   assert.equal(await global(page, 'TipNo'), 3);
   await page.screenshot({ path: path.join(SCREENS, 'viewer-nested-tips.png') });
 
   await click(page, page.locator('#tip3 a.tmenu', { hasText: /^閉じる$/ }));
-  assert.equal(await tipText(page, 3), '');
+  await eventually.equal(() => tipText(page, 3), '');
   assert.match(await tipText(page, 2), /スレ立て/);
   assert.equal(await global(page, 'TipNo'), 2);
 
   await dblclick(page, page.locator('#tip2'));
-  assert.equal(await tipText(page, 2), '', 'double-click closes the tip');
+  await eventually.equal(() => tipText(page, 2), '', 'double-click closes the tip');
   assert.match(await tipText(page, 1), /おはよう/);
 
   await hover(page, anchor(page, '#tip1', 1));
   await click(page, page.locator('#tip2 a.tmenu', { hasText: '全部閉じる' }));
-  for (const k of [1, 2, 3]) assert.equal(await tipText(page, k), '');
-  assert.equal(await global(page, 'TipNo'), 0);
+  for (const k of [1, 2, 3]) await eventually.equal(() => tipText(page, k), '', `tip ${k}`);
+  await eventually.equal(() => global(page, 'TipNo'), 0);
   await done(p);
 });
 
@@ -200,7 +270,7 @@ test('tips: the 20th level is the deepest and a further tip replaces it', async 
   post -= 1;
   for (let level = 1; level <= 22; level++) {
     const shown = Math.min(level, 20);
-    assert.match(await tipText(page, shown), new RegExp('レス' + post + '(?!\\d)'), `level ${level}`);
+    await eventually.match(() => tipText(page, shown), new RegExp('レス' + post + '(?!\\d)'), `level ${level}`);
     await hover(page, anchor(page, '#tip' + shown, post - 1));
     post -= 1;
   }
@@ -211,12 +281,12 @@ test('tips: the 20th level is the deepest and a further tip replaces it', async 
 
   // The 20th tip's own "閉じる" closes it and leaves the 19th.
   await click(page, page.locator('#tip20 a.tmenu', { hasText: /^閉じる$/ }));
-  assert.equal(await tipText(page, 20), '');
+  await eventually.equal(() => tipText(page, 20), '');
   assert.notEqual(await tipText(page, 19), '');
   // ... and the level below can be opened again from the 19th.
   const in19 = await page.locator('#tip19 .bo a').first().getAttribute('href');
   await hover(page, page.locator('#tip19 .bo a').first());
-  assert.notEqual(await tipText(page, 20), '', `tip from ${in19}`);
+  await eventually.notEqual(() => tipText(page, 20), '', `tip from ${in19}`);
   await done(p);
 });
 
@@ -224,14 +294,13 @@ test('tips: back-references and all posts of one ID', async () => {
   const p = await open('ids');
   const { page } = p;
   await hover(page, '#ic1');
-  const tip = await tipText(page, 1);
-  assert.match(tip, /DDDDDDDD の書き込み回数：全6回/);
+  await tipShowing(page, 1, /DDDDDDDD の書き込み回数：全6回/);
   assert.equal(await page.locator('#tip1 a.no').count(), 6);
   // From the ID tip, the ID of a listed post opens the next level.
   await hover(page, page.locator('#tip1 a', { hasText: 'ID:' }).first());
-  assert.match(await tipText(page, 2), /DDDDDDDD の書き込み回数/);
+  await tipShowing(page, 2, /DDDDDDDD の書き込み回数/);
   await hover(page, '#n2');
-  assert.match(await tipText(page, 1), />>2に対するアンカーは1件[\s\S]*トリップさんへ/);
+  await tipShowing(page, 1, />>2に対するアンカーは1件[\s\S]*トリップさんへ/);
   assert.equal(await tipText(page, 2), '', 'a tip from the body closes the others');
   await done(p);
 });
@@ -250,13 +319,13 @@ test('load: ID colours at 1, 2-5 and 6 or more posts', async () => {
 test('menus: hiding a post, a name and an ID, with the notice shown once', async () => {
   const p = await open('ids');
   const { page, dialogs } = p;
+  const menu = () => page.locator('#imenu a').allInnerTexts();
   await click(page, '#n6');
-  const items = await page.locator('#imenu a').allInnerTexts();
-  assert.deepEqual(items.map(tilde), ['このレスをあぼ～ん', 'この名前であぼ～ん', '閉じる']);
+  await eventually.deepEqual(async () => (await menu()).map(tilde), ['このレスをあぼ～ん', 'この名前であぼ～ん', '閉じる']);
   await click(page, page.locator('#imenu a').first());
-  assert.equal(dialogs.length, 1);
+  await eventually.equal(() => dialogs.length, 1);
   assert.match(dialogs[0], /^このあぼ[\u301c\uff5e]ん機能は、ブラウザの表示上で行われるものです。\n/);
-  assert.match(await text(page, '#name6'), HIDDEN);
+  await eventually.match(() => text(page, '#name6'), HIDDEN);
   assert.match(await text(page, '#mail6'), HIDDEN);
   assert.match(await text(page, '#id6'), HIDDEN);
   assert.equal(await text(page, '#bo6'), '');
@@ -266,25 +335,25 @@ test('menus: hiding a post, a name and an ID, with the notice shown once', async
   // A name with a trip (markup inside the name) is hidden by its own menu.
   await click(page, '#n2');
   await click(page, page.locator('#imenu a').nth(1));
-  assert.match(await text(page, '#name2'), HIDDEN);
+  await eventually.match(() => text(page, '#name2'), HIDDEN);
   assert.match(await text(page, '#name1'), /名無しさん/);
 
   await click(page, '#ic1');
-  assert.deepEqual(await page.locator('#imenu a').allInnerTexts(), ['このIDをあぼーん', '閉じる']);
+  await eventually.deepEqual(menu, ['このIDをあぼーん', '閉じる']);
   await click(page, page.locator('#imenu a').first());
-  for (const n of [1, 5, 7, 10, 12, 14]) assert.equal(await text(page, '#bo' + n), '', `post ${n}`);
+  for (const n of [1, 5, 7, 10, 12, 14]) await eventually.equal(() => text(page, '#bo' + n), '', `post ${n}`);
   assert.notEqual(await text(page, '#bo3'), '');
   assert.equal(dialogs.length, 1, 'the notice is shown once per page');
 
   // The same ID again: already hidden.
   await click(page, '#ic1');
   await click(page, page.locator('#imenu a').first());
-  assert.equal(dialogs.at(-1), 'あぼーん済み');
+  await eventually.equal(() => dialogs.at(-1), 'あぼーん済み');
 
   // "閉じる" just closes the menu.
   await click(page, '#n3');
   await click(page, page.locator('#imenu a', { hasText: '閉じる' }));
-  assert.equal(await text(page, '#imenu'), '');
+  await eventually.equal(() => text(page, '#imenu'), '');
   assert.notEqual(await text(page, '#bo3'), '');
   await done(p);
 });
@@ -297,13 +366,12 @@ test('a board without IDs: no ID colours, no ID tally, hiding by number still bl
   assert.equal(await page.locator('[id^="ic"]').count(), 0);
   assert.equal(await colour(page, 'n1'), PURPLE, 'post 2 anchors post 1');
   await hover(page, '#n1');
-  const tip = await tipText(page, 1);
+  const tip = await tipShowing(page, 1, /返事2/);
   assert.doesNotMatch(tip, /ID:/);
-  assert.match(tip, /返事2/);
   await closeTips(page);
   await click(page, '#n2');
   await click(page, page.locator('#imenu a').first());
-  assert.match(await text(page, '#name2'), HIDDEN);
+  await eventually.match(() => text(page, '#name2'), HIDDEN);
   assert.match(await text(page, '#mail2'), HIDDEN);
   assert.equal(await text(page, '#bo2'), '');
   await done(p);
@@ -351,26 +419,27 @@ test('image viewer and image menu for a saved image', async () => {
   await page.screenshot({ path: path.join(SCREENS, 'viewer-image.png') });
 
   // Leaving the link keeps the viewer so that its links can be reached.
-  await page.mouse.move(5, 5);
+  await moveTo(page, 5, 5);
   assert.notEqual(await text(page, '#ivier'), '');
   await click(page, page.locator('#ivier a', { hasText: '閉じる' }));
-  assert.equal(await text(page, '#ivier'), '');
+  await eventually.equal(() => text(page, '#ivier'), '');
 
   // Click: the menu; "別窓表示" opens the saved file in another window.
   await click(page, link);
-  assert.deepEqual(await page.locator('#imenu a').allInnerTexts(), ['URLを開く', '別窓表示', '閉じる']);
+  await eventually.deepEqual(() => page.locator('#imenu a').allInnerTexts(), ['URLを開く', '別窓表示', '閉じる']);
   assert.equal(await text(page, '#ivier'), '', 'the menu empties the viewer');
   const [popup] = await Promise.all([context.waitForEvent('page'), click(page, page.locator('#imenu a', { hasText: '別窓表示' }))]);
   await popup.waitForLoadState();
   assert.match(popup.url(), /\/Save\/images\/img\/0001_1\.bmp$/);
   await popup.close();
   await page.bringToFront();
-  assert.equal(await text(page, '#imenu'), '');
+  await eventually.equal(() => text(page, '#imenu'), '');
 
   // Double-click on the viewer closes it.
   await hover(page, link);
+  await page.locator('#ivier img').waitFor();
   await dblclick(page, page.locator('#ivier'));
-  assert.equal(await text(page, '#ivier'), '');
+  await eventually.equal(() => text(page, '#ivier'), '');
   await done(p);
 });
 
@@ -381,12 +450,12 @@ test('short tips over plain links for outcomes 1 to 5', async () => {
     [5, '圧縮ファイルダウンロードしました']];
   for (const [post, message] of cases) {
     await hover(page, page.locator(`#bo${post} a`).first());
-    assert.equal(await text(page, '#url_t'), message, `post ${post}`);
+    await eventually.equal(() => text(page, '#url_t'), message, `post ${post}`);
     const b = await box(page, '#url_t');
     const mouse = await page.evaluate(() => [MouseX, MouseY]);
     assert.ok(Math.abs(b.x - (mouse[0] + 10)) <= 6 && b.w > 0, `beside the mouse: ${b.x} vs ${mouse[0]}`);
     await page.mouse.move(5, 5);
-    assert.equal(await text(page, '#url_t'), '', 'leaving the link empties it');
+    await eventually.equal(() => text(page, '#url_t'), '', 'leaving the link empties it');
   }
   // Outcome 4 has no link in a converted page; the script still knows its text.
   await page.evaluate(() => url_tip(1, 4));
@@ -410,16 +479,56 @@ function timeStartAtLoad() {
   });
 }
 
+// Opens a page with start() timed at load, by the page's clock and by the CPU time the page's
+// scripts took up to the end of the load (the browser's own count, in the thread's time: a
+// busy machine stretches the clock time, not this). start() is the only script that runs.
+async function openTimed(fixture) {
+  let session;
+  const p = await open(fixture, 'index.html', timeStartAtLoad, async (page) => {
+    session = await context.newCDPSession(page);
+    await session.send('Performance.enable', { timeDomain: 'threadTicks' });
+  });
+  const { metrics } = await session.send('Performance.getMetrics');
+  p.loadScriptCpuMs = metrics.find((m) => m.name === 'ScriptDuration').value * 1000;
+  await session.detach();
+  return p;
+}
+
+// Reports (does not assert) the times of start() at load and over `runs` further calls.
+async function reportStart(t, p, label, runs) {
+  const ms = await p.page.evaluate((count) => {
+    const times = [];
+    for (let i = 0; i < count; i++) {
+      const t0 = performance.now();
+      start();
+      times.push(performance.now() - t0);
+    }
+    return times;
+  }, runs);
+  const atLoad = await p.page.evaluate(() => window.startAtLoadMs);
+  assert.equal(typeof atLoad, 'number', 'start() ran at load');
+  const sorted = [...ms].sort((a, b) => a - b);
+  const lines = [
+    `start() at load of the ${label} page: ${atLoad.toFixed(1)} ms by the clock, ` +
+      `${p.loadScriptCpuMs.toFixed(1)} ms of script CPU time for the whole load`,
+    `start() again on the ${label} page: median ${sorted[runs >> 1].toFixed(1)} ms, ` +
+      `min ${sorted[0].toFixed(1)} ms, max ${sorted[runs - 1].toFixed(1)} ms by the clock`];
+  for (const line of lines) {
+    t.diagnostic(line);
+    console.log('# ' + line);
+  }
+}
+
 test('a 1000-post page: future anchor, range past the end, and the time start() takes', async (t) => {
-  const p = await open('big', 'index.html', timeStartAtLoad);
+  const p = await openTimed('big');
   const { page } = p;
   await hover(page, anchor(page, '#bo500', 2000));
-  assert.match(await tipText(page, 1), />>2000は未来安価：参照できません/);
+  await tipShowing(page, 1, />>2000は未来安価：参照できません/);
   assert.equal(await page.evaluate(() => Anchor.join('').indexOf('0500') >= 0 && Anchor[1999] === undefined), true);
   await closeTips(page);
   await hover(page, anchor(page, '#bo600', '998-1005'));
+  await tipShowing(page, 1, />>1001-1005は、未来安価/);
   assert.deepEqual(await page.locator('#tip1 a.no').allInnerTexts(), ['998', '999', '1000']);
-  assert.match(await tipText(page, 1), />>1001-1005は、未来安価/);
   assert.equal(await colour(page, 'n1'), RED);
   assert.equal(await colour(page, 'n1000'), PURPLE, 'post 1000 is anchored by the range of post 600');
 
@@ -427,27 +536,43 @@ test('a 1000-post page: future anchor, range past the end, and the time start() 
   await closeTips(page);
   await click(page, anchor(page, '#bo500', 499));
   await page.waitForFunction(() => location.hash === '#r499');
-  const top = await page.$eval('#n499', (el) => el.getBoundingClientRect().top);
+  const top = await until(() => page.$eval('#n499', (el) => el.getBoundingClientRect().top), (v) => v >= -5 && v < 60);
   assert.ok(top >= -5 && top < 60, `post 499 is at the top of the window after the jump (top ${top})`);
   await closeTips(page);
 
-  const runs = await page.evaluate(() => {
-    const ms = [];
-    for (let i = 0; i < 7; i++) {
-      const t0 = performance.now();
-      start();
-      ms.push(performance.now() - t0);
-    }
-    return ms;
-  });
-  const atLoad = await page.evaluate(() => window.startAtLoadMs);
-  assert.equal(typeof atLoad, 'number', 'start() ran at load');
-  t.diagnostic(`start() at load of the 1000-post page: ${atLoad.toFixed(1)} ms`);
-  console.log(`# start() at load of the 1000-post page: ${atLoad.toFixed(1)} ms`);
-  const sorted = [...runs].sort((a, b) => a - b);
-  t.diagnostic(`start() on 1000 posts: median ${sorted[3].toFixed(1)} ms, min ${sorted[0].toFixed(1)} ms, max ${sorted[6].toFixed(1)} ms`);
-  console.log(`# start() on 1000 posts: median ${sorted[3].toFixed(1)} ms (runs: ${runs.map((x) => x.toFixed(1)).join(', ')})`);
+  await reportStart(t, p, '1000-post', 7);
   assert.equal(await colour(page, 'n1'), RED, 'running start() again changes nothing');
+  await done(p);
+});
+
+test('a page of more than 1001 posts: a range reaching past post 1001 counts up to it', async () => {
+  const p = await open('over1001');
+  const { page } = p;
+  // Post 998 anchors 999-1003 and post 1000 anchors 999: back-references are kept for posts
+  // 1 to 1001 only.
+  assert.deepEqual(await page.evaluate(() => [Anchor[998], Anchor[999], Anchor[1000], Anchor.length]),
+    ['09981000', '0998', '0998', 1001]);
+  // The rest of start() ran: post numbers coloured, IDs tallied and coloured.
+  assert.equal(await colour(page, 'n1'), RED);
+  assert.equal(await colour(page, 'n999'), PURPLE);
+  assert.equal(await global(page, 'ID_Count'), 150);
+  assert.equal(await colour(page, 'ic1'), RED, 'an ID of 6 or more posts');
+  await hover(page, anchor(page, '#bo998', '999-1003'));
+  await tipShowing(page, 1, /レス999[\s\S]*レス1000/);
+  await done(p);
+});
+
+test('a 10000-post page: start() at load, and the time it takes', async (t) => {
+  const p = await openTimed('huge');
+  const { page } = p;
+  assert.equal(await colour(page, 'n1'), RED);
+  assert.equal(await colour(page, 'n999'), PURPLE, 'post 1000 anchors post 999');
+  assert.equal(await colour(page, 'n10000'), BLUE);
+  assert.equal(await global(page, 'ID_Count'), 150);
+  // Every post anchor is renamed to its reference's target, up to the last post.
+  assert.deepEqual(await page.evaluate(() => [document.getElementsByName('r10000').length,
+    document.getElementsByName('#r10000').length, document.getElementsByName('r1').length]), [1, 0, 1]);
+  await reportStart(t, p, '10000-post', 3);
   await done(p);
 });
 
@@ -460,12 +585,12 @@ test('tips: closing a lower tip also closes the 20th, which is open while the le
     post -= 1;
     await hover(page, anchor(page, '#tip' + level, post - 1));
   }
-  assert.notEqual(await tipText(page, 20), '');
-  assert.equal(await global(page, 'TipNo'), 19, 'a mouse move holds the level under the cap');
+  await eventually.notEqual(() => tipText(page, 20), '');
+  await eventually.equal(() => global(page, 'TipNo'), 19, 'a mouse move holds the level under the cap');
 
   // A double-click on the 19th tip, as on its own "閉じる".
   await dblclick(page, page.locator('#tip19'));
-  assert.equal(await tipText(page, 19), '');
+  await eventually.equal(() => tipText(page, 19), '');
   assert.equal(await tipText(page, 20), '', 'no tip is left above the closed one');
   assert.equal(await global(page, 'TipNo'), 18);
   assert.notEqual(await tipText(page, 18), '');

@@ -26,6 +26,8 @@ struct Route {
   bool chunked = false;
   std::size_t slow_chunk = 0;  // 0 = send at once
   int slow_delay_ms = 0;
+  // Shared with the transfers in progress: once it is false again, a held body goes out at once.
+  std::shared_ptr<std::atomic<bool>> held;
   std::vector<std::pair<std::string, std::string>> headers;
   enum class Hostile { None, Endless, HugeLength, Silent } hostile = Hostile::None;
   std::uint64_t huge_length = 0;
@@ -219,13 +221,15 @@ struct FakeBbs::Impl {
     std::size_t piece = route.slow_chunk ? route.slow_chunk : std::max<std::size_t>(body->size(), 1);
     int delay = route.slow_delay_ms;
     const std::string path = rec.path;
-    auto send = [this, body, piece, delay, path](std::size_t offset, httplib::DataSink& sink) {
+    auto held = route.held;
+    auto send = [this, body, piece, delay, path, held](std::size_t offset, httplib::DataSink& sink) {
       if (offset >= body->size()) return true;
       if (stopping.load()) return false;
-      std::size_t n = std::min(piece, body->size() - offset);
+      bool released = held && !held->load();
+      std::size_t n = released ? body->size() - offset : std::min(piece, body->size() - offset);
       if (!sink.write(body->data() + offset, n)) return false;
       CountSent(path, n);
-      if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      if (delay > 0 && !released) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
       return true;
     };
     if (route.chunked) {
@@ -401,6 +405,16 @@ std::size_t FakeBbs::ConnectionCount() const {
 }
 
 void FakeBbs::DropConnections() { CutAcceptedConnections(impl_->port); }
+
+void FakeBbs::SetHeld(const std::string& path, bool held) {
+  impl_->Edit(path, [&](Route& r) {
+    if (held) {
+      r.held = std::make_shared<std::atomic<bool>>(true);
+    } else if (r.held) {
+      r.held->store(false);
+    }
+  });
+}
 
 void FakeBbs::SetHeader(const std::string& path, const std::string& name, const std::string& value) {
   impl_->Edit(path, [&](Route& r) {

@@ -13,6 +13,7 @@
 //   bbs.SetChunked("/x", true);                               // no Content-Length header
 //   bbs.SetSlow("/big", 1024, 20);                            // 1 KiB every 20 ms
 //   bbs.SetEndless("/x.dat");  bbs.SetHugeLength("/x.dat", 1ull << 31);  bbs.SetSilent("/x");
+//   bbs.SetHeld("/big", true); ... bbs.SetHeld("/big", false);  // slow until released
 //   std::string url = bbs.Url("/test/dat/123.dat");           // "http://127.0.0.1:PORT/test/..."
 //   bbs.RequestCount("/test/dat/123.dat"); bbs.Requests()[0].Header("User-Agent");
 //   bbs.BodyBytesSent();                                      // body bytes handed to sockets
@@ -82,6 +83,10 @@ class FakeBbs {
   // Cuts every open connection, as a server that drops idle clients does; it keeps serving.
   void DropConnections();
 
+  // A slow body held back: SetHeld(path, true) keeps the slow pace; SetHeld(path, false) lets
+  // the rest of every transfer in progress, and every later one, go at once (a reply the
+  // test releases when it is ready for what follows it).
+  void SetHeld(const std::string& path, bool held);
   // Extra response headers (e.g. "Last-Modified"); replaces those set before.
   void SetHeader(const std::string& path, const std::string& name, const std::string& value);
   void Remove(const std::string& path);  // back to the default 404 page

@@ -130,20 +130,37 @@ Fixture Images(const test::FakeBbs& bbs) {
   return f;
 }
 
-// 1000 posts with IDs: each post anchors the one before (a chain to nest tips in), every tenth
-// also post 1; 150 IDs; a future anchor and a range past the end.
-Fixture Big() {
-  Fixture f{"big", "千レスのテスト", {}};
-  for (int n = 1; n <= 1000; ++n) {
+// `count` posts with IDs: each post anchors the one before (a chain to nest tips in), every
+// tenth also post 1; 150 IDs.
+Fixture Chain(const std::string& folder, const std::string& title, int count) {
+  Fixture f{folder, title, {}};
+  for (int n = 1; n <= count; ++n) {
     std::string id = "Big" + std::to_string(10000 + n % 150);
     std::string body = n == 1 ? std::string("千レスのスレ") : Ref(std::to_string(n - 1)) + " レス" + std::to_string(n);
     if (n % 10 == 0) body += "<br>" + Ref("1");
-    if (n == 500) body += "<br>" + Ref("2000");
-    if (n == 600) body += "<br>" + Ref("998-1005");
     f.posts.push_back(WithId(id, body));
   }
   return f;
 }
+
+// 1000 posts; a future anchor and a range past the end.
+Fixture Big() {
+  Fixture f = Chain("big", "千レスのテスト", 1000);
+  f.posts[499].body += "<br>" + Ref("2000");
+  f.posts[599].body += "<br>" + Ref("998-1005");
+  return f;
+}
+
+// More posts than the script keeps back-references for (1001): a range that reaches past
+// post 1001 counts up to it.
+Fixture Over1001() {
+  Fixture f = Chain("over1001", "千五レスのテスト", 1005);
+  f.posts[997].body += "<br>" + Ref("999-1003");
+  return f;
+}
+
+// A long thread, for the time the script takes at load.
+Fixture Huge() { return Chain("huge", "一万レスのテスト", 10000); }
 
 // A picture with NUL bytes in it, as any image file has: an uncompressed 24-bit BMP.
 std::string Bitmap(int w, int h, int seed) {
@@ -212,7 +229,7 @@ void WriteAll(test::FakeBbs& bbs) {
   std::filesystem::create_directories("Cache");
   ServeFiles(bbs);
   int key = 1230000000;
-  for (const Fixture& f : {Refs(), Ids(), NoIds(), Rules(), Images(bbs), Big()}) {
+  for (const Fixture& f : {Refs(), Ids(), NoIds(), Rules(), Images(bbs), Big(), Over1001(), Huge()}) {
     ASSERT_TRUE(WritePage(bbs, f, ++key)) << f.folder;
   }
 }
@@ -253,6 +270,9 @@ TEST(FixturePages, PagesCarryWhatTheViewerScriptReads) {
   EXPECT_TRUE(test::ExistsNative("Save/images/img/0005_0.zip"));
 
   EXPECT_TRUE(Has(Page("big"), "<input type=\"hidden\" name=\"maxres\" value=\"1000\">"));
+  EXPECT_TRUE(Has(Page("over1001"), "<input type=\"hidden\" name=\"maxres\" value=\"1005\">"));
+  EXPECT_TRUE(Has(Page("over1001"), "s_res('<b','999-1003')"));
+  EXPECT_TRUE(Has(Page("huge"), "<input type=\"hidden\" name=\"maxres\" value=\"10000\">"));
 }
 
 // Not a check: leaves the pages where the browser suite opens them.

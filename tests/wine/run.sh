@@ -78,7 +78,7 @@ wineserver -p >/dev/null 2>&1
 wine explorer /desktop=Default,1024x768 >"$build/wine-desktop.log" 2>&1 &
 pids+=($!)
 
-rm -f "$build/wine_bbs.port" "$build/wine_bbs.requests" "$build/wine_bbs.grow"
+rm -f "$build/wine_bbs.port" "$build/wine_bbs.port.release" "$build/wine_bbs.requests" "$build/wine_bbs.grow"
 "$bbs_bin" "$build/wine_bbs.port" "$build/wine_bbs.requests" "$build/wine_bbs.grow" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$build/wine_bbs.port" ] && break; sleep 0.1; done
@@ -118,8 +118,23 @@ sjis_field() { dd if="$1" bs=1 skip="$2" count="$3" 2>/dev/null | tr -d '\0' | i
 dismiss_box() {  # caption: answers a message box if one is open
   if timeout 20 wine "$win/driver.exe" msgbox 300 >/dev/null 2>&1; then drv click "$1" 1 >/dev/null 2>&1 || drv click "$1" 2 >/dev/null 2>&1; fi
 }
+# A state that follows a message the program handles in its own time (a busy machine delays
+# it): the command is repeated until it succeeds, for up to SECONDS.
+until_ok() {  # seconds, command...
+  local end=$((SECONDS + $1)); shift
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$end" ] || { "$@"; return 1; }
+    sleep 0.1
+  done
+}
 wait_enabled() {  # caption: waits until the window takes input again
-  local i; for i in $(seq 50); do wine "$win/driver.exe" enabled "$1" 0 && return 0; sleep 0.1; done; echo "\"$1\" stays disabled"; return 1
+  until_ok 30 wine "$win/driver.exe" enabled "$1" 0 || { echo "\"$1\" stays disabled"; return 1; }
+}
+wait_disabled() {  # caption: waits until a modal window holds it
+  until_ok 30 bash -c "! wine '$win/driver.exe' enabled '$1' 0" || { echo "\"$1\" stays enabled"; return 1; }
+}
+wait_focus() {  # caption, control id: waits until that control has the keyboard focus
+  until_ok 30 bash -c "[ \"\$(wine '$win/driver.exe' focus '$1')\" = $2 ]" || { echo "focus not in $2 of \"$1\""; return 1; }
 }
 
 MAIN="MOSSKAPER 「ピオ」"
@@ -176,15 +191,15 @@ check "a press on the tray icon restores the window" drv wait-visible "$MAIN" 50
 ITA="板登録"
 drv click "$MAIN" 1001 >/dev/null
 check "board dialog opens" drv wait-visible "$ITA" 10000
-check "main window disabled while the dialog is open" bash -c "! wine '$win/driver.exe' enabled '$MAIN' 0"
-check "board dialog starts in the address" bash -c "[ \"\$(wine '$win/driver.exe' focus '$ITA')\" = 1004 ]"
+check "main window disabled while the dialog is open" wait_disabled "$MAIN"
+check "board dialog starts in the address" wait_focus "$ITA" 1004
 drv set "$ITA" 1021 "ピオピオピオピオピオピオピオピオピオピオ" >/dev/null
 check "keyword edit keeps 30 Shift_JIS bytes" bash -c "[ \"\$(wine '$win/driver.exe' get '$ITA' 1021)\" = 'ピオピオピオピオピオピオピオピ' ]"
 drv set "$ITA" 1021 "" >/dev/null
 drv click "$ITA" 1001 >/dev/null
 box=$(drv msgbox 10000)
 check "board without a title refused" contains "$box" "入力項目が不十分か、板URL間違ってるよ。"
-check "the refusal holds the dialog until answered" bash -c "! wine '$win/driver.exe' enabled '$ITA' 0"
+check "the refusal holds the dialog until answered" wait_disabled "$ITA"
 dismiss_box "vip"
 check "board dialog usable after the refusal" wait_enabled "$ITA"
 drv set "$ITA" 1004 "$base/news/" >/dev/null
@@ -200,7 +215,7 @@ check "main window enabled again" drv enabled "$MAIN" 0
 SURE="スレ登録"
 drv click "$MAIN" 1005 >/dev/null
 check "thread dialog opens" drv wait-visible "$SURE" 10000
-check "thread dialog starts in the address" bash -c "[ \"\$(wine '$win/driver.exe' focus '$SURE')\" = 1004 ]"
+check "thread dialog starts in the address" wait_focus "$SURE" 1004
 drv set "$SURE" 1004 "$base/test/read.cgi/news/1111111111/" >/dev/null
 check "thread title fetched" drv wait-text "$SURE" 1025 "ピオ観察スレ" 20000
 shot dialog-sure "$SURE"
@@ -213,7 +228,7 @@ OPT="設定"
 drv command "$MAIN" 1046 >/dev/null
 check "options dialog opens" drv wait-visible "$OPT" 10000
 check "love call enables the edits" drv check "$OPT" 1009 1
-check "love call puts the focus in the handle" bash -c "[ \"\$(wine '$win/driver.exe' focus '$OPT')\" = 1004 ]"
+check "love call puts the focus in the handle" wait_focus "$OPT" 1004
 drv set "$OPT" 1004 "ピオ使い" >/dev/null
 drv set "$OPT" 1019 "Pio16trip" >/dev/null
 drv check "$OPT" 1006 1 >/dev/null
@@ -264,16 +279,20 @@ check "about window closes" drv wait-gone "$ABOUT" 10000
 
 # --- archive dialog: close refused while busy ------------------------------------------------------
 DAT="DAT落ちSAVEフォルダ内の処理"
-drv command "$MAIN" 1048 >/dev/null  # the version check holds the commander for a few seconds
+# The version check holds the commander until the server's reply is released below, so the
+# deletion queued behind it is still pending when the close is pressed, however slowly the
+# machine gets there.
+drv command "$MAIN" 1048 >/dev/null
 drv command "$MAIN" 1045 >/dev/null
 check "archive dialog opens" drv wait-visible "$DAT" 10000
 drv click "$DAT" 1005 >/dev/null
 shot dialog-datdown "$DAT"
 drv click "$DAT" 1037 >/dev/null
-box=$(drv msgbox 10000)
+box=$(drv msgbox 30000)
 check "close refused while busy" contains "$box" "マスター、命令実行中ですよ。終わるまで待ってください。"
 drv click "ピオ" 1 >/dev/null 2>&1 || drv click "ピオ" 2 >/dev/null 2>&1
 check "dialog still open" drv visible "$DAT"
+touch "$build/wine_bbs.port.release"
 check "skip deletion finishes" drv wait-text "$DAT" 1025 "完了" 60000
 drv click "$DAT" 1037 >/dev/null
 check "archive dialog closes when idle" drv wait-gone "$DAT" 10000

@@ -1,6 +1,8 @@
 // The fake BBS as a stand-alone server for the Wine checks: a board table with one board, a
 // subject list with one matching thread, two threads (one to register by hand, one for the
-// search to find), and a slow version reply that keeps the commander busy for a while.
+// search to find), and a version reply held back so that the commander stays busy until the
+// checks let it go: it trickles out a byte every half second until the file PORT_FILE.release
+// appears, then the rest goes at once.
 // Usage: wine_bbs PORT_FILE [REQUEST_LOG GROW_FILE]. Writes the port number to PORT_FILE,
 // then serves until killed. With REQUEST_LOG it keeps there one line per request received
 // ("METHOD PATH range=RANGE status=N body=BYTES"); when GROW_FILE appears, the registered
@@ -62,28 +64,32 @@ int main(int argc, char** argv) {
               "<html><head><title>ピオテスト新着スレ</title></head><body></body></html>", "text/html");
   bbs.SetBody("/news/dat/2222222222.dat", Dat("ピオテスト新着スレ", 3));
 
-  // Version reply: "PIO\0", version 16, a message; sent slowly so the commander stays busy.
+  // Version reply: "PIO\0", version 16, a message; held back (see above).
   std::string reply("PIO\0", 4);
   reply += static_cast<char>(16);
   reply += '\0';
   reply += "最新版です";
   reply.resize(208, '\0');
   bbs.SetBody("/pio/pio.up", reply, "application/octet-stream");
-  bbs.SetSlow("/pio/pio.up", 8, 250);
+  bbs.SetSlow("/pio/pio.up", 1, 500);
+  bbs.SetHeld("/pio/pio.up", true);
 
   FILE* f = std::fopen(argv[1], "w");
   if (!f) return 1;
   std::fprintf(f, "%d\n", bbs.port());
   std::fclose(f);
-  if (argc < 4) {
-    for (;;) ::pause();
-  }
-  const std::string log_path = argv[2], grow_path = argv[3];
+  const std::string release = std::string(argv[1]) + ".release";
+  const bool logging = argc >= 4;
+  const std::string log_path = logging ? argv[2] : "", grow_path = logging ? argv[3] : "";
   std::string log;
   std::size_t logged = 0;
   int posts = 3;
-  for (;;) {
-    ::usleep(100000);
+  for (bool held = true;; ::usleep(100 * 1000)) {
+    if (held && ::access(release.c_str(), F_OK) == 0) {
+      bbs.SetHeld("/pio/pio.up", false);
+      held = false;
+    }
+    if (!logging) continue;
     std::vector<pio::test::RecordedRequest> requests = bbs.Requests();
     for (; logged < requests.size(); ++logged) {
       const pio::test::RecordedRequest& r = requests[logged];
