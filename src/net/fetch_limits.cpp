@@ -23,7 +23,9 @@ FetchLimits LimitsOf(FetchKind kind) {
 }
 
 std::uint32_t RealDeadlineMs(std::uint32_t program_ms) {
-  constexpr std::uint32_t kShortest = 2000;
+  // Half a minute at least: a scaled clock (demos, the Wine suite) must not make a local
+  // answer on a busy machine, or a reply a test holds back on purpose, look like a hung one.
+  constexpr std::uint32_t kShortest = 30000;
   return std::max(kShortest, platform::ScaledPeriod(program_ms));
 }
 

@@ -33,7 +33,7 @@ struct FetchLimits {
 FetchLimits LimitsOf(FetchKind kind);
 
 // Real milliseconds for a deadline in program time: PIO_TIME_SCALE shortens it, to no less
-// than two seconds, so a loaded machine still has time for a local answer.
+// than half a minute, so a loaded machine still has time for a local answer.
 std::uint32_t RealDeadlineMs(std::uint32_t program_ms);
 // Appends a received piece unless the body would pass `limit` (then false, nothing appended).
 // The buffer grows at most to the limit, so an endless answer never holds more memory.
