@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/clock.h"
 #include "platform/encoding.h"
 #include "store/text.h"
 
@@ -305,25 +306,9 @@ std::string SizeText(std::int64_t bytes) {
 }
 
 // "2026-12-12T20:45:00Z" and "2026-12-12 20:45 UTC" (the script shows local time instead).
-// <chrono>'s calendar does not build with the Shift_JIS execution character set, so the civil
-// date is counted here.
 void AppendTime(std::string& out, std::int64_t seconds) {
-  std::int64_t days = seconds / 86400, rest = seconds % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  // Days since 1970-01-01 to year, month, day (proleptic Gregorian calendar).
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int mo = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const int y = static_cast<int>(yoe + era * 400 + (mo <= 2 ? 1 : 0));
-  const int h = static_cast<int>(rest / 3600), mi = static_cast<int>(rest / 60 % 60), s = static_cast<int>(rest % 60);
+  const platform::UtcTime t = platform::UtcTimeOf(seconds);
+  const int y = static_cast<int>(t.year), mo = t.month, d = t.day, h = t.hour, mi = t.minute, s = t.second;
   char iso[48], shown[48];
   std::snprintf(iso, sizeof iso, "%04d-%02d-%02dT%02d:%02d:%02dZ", y, mo, d, h, mi, s);
   std::snprintf(shown, sizeof shown, "%04d-%02d-%02d %02d:%02d UTC", y, mo, d, h, mi);

@@ -18,6 +18,16 @@ void SleepMs(std::uint32_t ms);
 std::uint32_t ScaledPeriod(std::uint32_t program_ms);
 double TimeScale();
 
+// The UTC calendar date and time of day of seconds since 1970 (proleptic Gregorian calendar;
+// <chrono>'s calendar does not build with the Shift_JIS execution character set, and the C
+// library's time zone state is not safe to use from several threads).
+struct UtcTime {
+  std::int64_t year;
+  int month, day, hour, minute, second;
+  int weekday;  // 0 = Sunday
+};
+UtcTime UtcTimeOf(std::int64_t seconds);
+
 // Tests replace the clock; pass nullptr to restore the system clock.
 struct ClockSource {
   virtual ~ClockSource() = default;
