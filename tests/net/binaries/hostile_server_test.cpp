@@ -94,6 +94,10 @@ class Resident {
   bool exited_ = false;
 };
 
+// The end of a failed dat download. Only this part: the commander's timer lines can land in
+// the pane between it and "datをダウンロード中..." while the download hangs.
+const char* const kDatFailed = "失敗...なんで？";
+
 class HostileServerTest : public ::testing::Test {
  protected:
   // One tracked thread whose dat is on the fake BBS; the board table is there already.
@@ -130,7 +134,7 @@ TEST_F(HostileServerTest, AnEndlessDatFailsWithMemoryBounded) {
   bbs.SetEndless(kDat);
   Resident pio;
   ASSERT_GT(pio.pid(), 0);
-  ASSERT_TRUE(pio.WaitForPanes("datをダウンロード中...失敗...なんで？", 120)) << Resident::Panes();
+  ASSERT_TRUE(pio.WaitForPanes(kDatFailed, 120)) << Resident::Panes();
   const long peak = pio.PeakKib();
   std::printf("peak memory after an endless dat: %ld KiB (VmHWM)\n", peak);
   EXPECT_GT(peak, 0);
@@ -145,8 +149,8 @@ TEST_F(HostileServerTest, ADripIsGivenUpAtTheDeadline) {
   ASSERT_GT(pio.pid(), 0);
   WaitForRequest("GET");
   const auto asked = Clock::now();
-  ASSERT_TRUE(pio.WaitForPanes("datをダウンロード中...失敗...なんで？", 120)) << Resident::Panes();
-  std::printf("gave up on a 4 byte/s drip after %.1f s (dat deadline 180 s, time scale 100)\n", SecondsSince(asked));
+  ASSERT_TRUE(pio.WaitForPanes(kDatFailed, 120)) << Resident::Panes();
+  std::printf("gave up on a 4 byte/s drip after %.1f s (dat deadline 180 s at time scale 100, never below 30 s)\n", SecondsSince(asked));
   EXPECT_EQ(pio.Stop(SIGINT), 0);
 }
 
