@@ -11,7 +11,7 @@ namespace pio::fuzz {
 
 void Prepare() {
   static const bool prepared = [] {
-    ConnectStoreToRuntime();
+    ConnectPortsToRuntime();
     // Every request goes to a proxy on the discard port of this machine, where nothing
     // listens: a fetch fails at once and no fuzzed address is ever looked up or reached.
     for (const char* name : {"http_proxy", "https_proxy", "all_proxy"}) setenv(name, "http://127.0.0.1:9", 1);

@@ -1,6 +1,7 @@
 #include "app/runtime.h"
 
 #include "app/messages.h"
+#include "platform/http.h"
 #include "store/store_port.h"
 
 namespace pio {
@@ -9,11 +10,16 @@ std::atomic<std::uint8_t> running_workers{0};
 std::atomic<bool> stop_requested{false};
 std::atomic<bool> debug_mode{false};
 
-void ConnectStoreToRuntime() {
+void ConnectPortsToRuntime() {
   StorePort port;
   port.log = [](const std::string& text) { AppendLog(text); };
   port.tracked_list_changed = [] { PostToWorker(Worker::NagatoYuki, TM_URLS_CHANGED); };
   SetStorePort(port);
+
+  platform::TransferHooks hooks;
+  hooks.stop_requested = [] { return stop_requested.load(); };
+  hooks.received = [](std::uint32_t bytes) { PostToWorker(Worker::NagatoYuki, TM_ADD_DOWNLOADED, bytes, 0); };
+  platform::SetTransferHooks(hooks);
 }
 
 }  // namespace pio

@@ -23,8 +23,9 @@ void AppendLog(const std::string& text);
 // Appends to a debug pane (PANE_*); other codes write nowhere. Any thread.
 void AppendPaneLog(int pane, const std::string& text);
 
-// Fills the store's port: its log lines go to the main log and a change of the tracked list
-// is announced to the commander. Each front end calls it first thing.
-void ConnectStoreToRuntime();
+// Fills the ports of the lower layers: the store's log lines go to the main log and a change
+// of the tracked list is announced to the commander; a transfer stops when stop_requested is
+// set and its bytes are added to the commander's total. Each front end calls it first thing.
+void ConnectPortsToRuntime();
 
 }  // namespace pio

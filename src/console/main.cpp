@@ -199,7 +199,7 @@ int RunResident(bool quiet) {
 int main(int argc, char** argv) {
   // A closed output (`pio | head`) ends the printing, never the program.
   signal(SIGPIPE, SIG_IGN);
-  pio::ConnectStoreToRuntime();
+  pio::ConnectPortsToRuntime();
   std::vector<std::string> args(argv + 1, argv + argc);
   bool quiet = false;
   if (!args.empty() && args[0] == "--quiet") {

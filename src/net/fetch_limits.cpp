@@ -1,7 +1,4 @@
-#include <algorithm>
-
 #include "net/http.h"
-#include "platform/clock.h"
 
 namespace pio {
 
@@ -20,24 +17,6 @@ FetchLimits LimitsOf(FetchKind kind) {
     case FetchKind::LinkedFile: return {64 * kMiB, 300000};
   }
   return {4096, 30000};
-}
-
-std::uint32_t RealDeadlineMs(std::uint32_t program_ms) {
-  // Half a minute at least: a scaled clock (demos, the Wine suite) must not make a local
-  // answer on a busy machine, or a reply a test holds back on purpose, look like a hung one.
-  constexpr std::uint32_t kShortest = 30000;
-  return std::max(kShortest, platform::ScaledPeriod(program_ms));
-}
-
-bool AppendWithinLimit(std::string& body, const char* piece, std::size_t n, std::uint64_t limit) {
-  const std::uint64_t wanted = body.size() + static_cast<std::uint64_t>(n);
-  if (wanted > limit) return false;
-  if (wanted > body.capacity()) {
-    const std::uint64_t doubled = std::max<std::uint64_t>(wanted, 2 * static_cast<std::uint64_t>(body.capacity()));
-    body.reserve(static_cast<std::size_t>(std::min(limit, doubled)));
-  }
-  body.append(piece, n);
-  return true;
 }
 
 }  // namespace pio

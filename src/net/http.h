@@ -1,19 +1,20 @@
-// HTTP transfers with the program's user agent. No extra headers; status codes are never
-// examined: an error page is delivered as a successful body.
+// HTTP transfers with the program's user agent, bounded by what they fetch. No extra headers
+// besides a range or a date asked for; status codes are examined only by the ranged and
+// conditional fetches: otherwise an error page is delivered as a successful body.
 //
 // Every answer comes from a server we do not control, so every transfer is bounded: a size
 // fitted to what is fetched (announced by Content-Length or actually sent, a larger answer is
 // a failed download and memory never grows past it), an overall deadline besides the stall
 // rule, and a stop request noticed within about a second. Each worker thread keeps one
-// connection and reuses it across its requests; a dropped one is reopened on the next.
+// connection and reuses it across its requests; a dropped one is reopened on the next. The
+// transfers themselves are the platform's (platform/http.h).
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace pio {
+#include "platform/http.h"
 
-constexpr const char* kUserAgent = "Monazilla(MOSSKAPER_Pio/16)";
+namespace pio {
 
 // What a fetch is for; it decides the size limit and the deadline.
 enum class FetchKind {
@@ -32,20 +33,13 @@ struct FetchLimits {
 };
 FetchLimits LimitsOf(FetchKind kind);
 
-// Real milliseconds for a deadline in program time: PIO_TIME_SCALE shortens it, to no less
-// than half a minute, so a loaded machine still has time for a local answer.
-std::uint32_t RealDeadlineMs(std::uint32_t program_ms);
-// Appends a received piece unless the body would pass `limit` (then false, nothing appended).
-// The buffer grows at most to the limit, so an endless answer never holds more memory.
-bool AppendWithinLimit(std::string& body, const char* piece, std::size_t n, std::uint64_t limit);
-
 // The size check's deadline (program time); it transfers no body.
 constexpr std::uint32_t kSizeCheckDeadlineMs = 30000;
 
 // Whole body into `body` (which may hold NUL bytes; use body.size()). Returns false on
-// failure, on a body over the kind's limit, past its deadline, or when stop_requested ends
-// the transfer, leaving `body` empty. On success posts TM_ADD_DOWNLOADED with the byte count
-// to the commander.
+// failure, on a body over the kind's limit, past its deadline, or when a stop request ends
+// the transfer, leaving `body` empty. On success the byte count goes to the commander
+// (TM_ADD_DOWNLOADED, through the runtime's transfer hooks).
 bool HttpFetch(const std::string& url, std::string& body, FetchKind kind = FetchKind::Dat);
 // As HttpFetch with explicit bounds: a body larger than `max_bytes` fails, and so does a
 // transfer still running `deadline_ms` (program time) after it began.
@@ -55,23 +49,10 @@ bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t m
 // request fails. No body is transferred.
 std::int64_t HttpContentLength(const std::string& url);
 
-}  // namespace pio
-
-namespace pio {
-
-// What a ranged or conditional fetch received: the status line's code, the body as sent
-// (an error page included) and the Last-Modified header as seconds since 1970 (UTC), -1
-// when the server sent none or one that could not be read.
-struct HttpAnswer {
-  int status = 0;
-  std::string body;
-  std::int64_t last_modified = -1;
-};
-
 // GET with "Range: bytes=<from>-". A 206 carries the bytes from `from` on; a server that
 // ignores the header answers 200 with the whole file; 416 when `from` is past the end. False
-// on failure or a stop request, with `answer` empty. Posts TM_ADD_DOWNLOADED with the body
-// bytes received, as HttpFetch does. Bounded by the kind's size and deadline as HttpFetch.
+// on failure or a stop request, with `answer` empty. The body bytes received are counted as
+// HttpFetch counts them. Bounded by the kind's size and deadline as HttpFetch.
 bool HttpFetchRange(const std::string& url, std::uint64_t from, HttpAnswer& answer, FetchKind kind = FetchKind::Dat);
 // GET with "If-Modified-Since" built from `since` (seconds since 1970, UTC; none when
 // negative). 304 means the resource did not change since then and carries no body.

@@ -4,6 +4,6 @@
 #include "win_ui.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  pio::ConnectStoreToRuntime();
+  pio::ConnectPortsToRuntime();
   return pio::win::RunProgram();
 }

@@ -227,7 +227,7 @@ TEST_F(UpgradeTest, SettingsAreMarkedCurrentOnlyAfterEveryBoardAndACutKeywordIsR
     port.log = NoteSettingsVersion;
     SetStorePort(port);
     UpgradeStore();
-    ConnectStoreToRuntime();
+    ConnectPortsToRuntime();
     EXPECT_EQ(g_versions_seen, (std::vector<int>{version, version}));
     const std::string line = "マスター、【板】の板のキーワードが長すぎたから「12345678901234567890123456789」までにしたよ。確かめてね。\r\n";
     EXPECT_EQ(test::TakeLog(), line + line);

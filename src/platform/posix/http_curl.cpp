@@ -1,16 +1,14 @@
 // HTTP transfers through libcurl. The request carries the program's user agent and nothing
-// else (curl's default Accept header is removed); curl keeps no cache, so every fetch goes to
-// the server. Status codes are never examined: an error page is a successful body.
+// else (curl's default Accept header is removed) besides a line the caller asks for; curl
+// keeps no cache, so every fetch goes to the server.
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <mutex>
 
-#include "app/messages.h"
-#include "app/runtime.h"
-#include "net/http.h"
+#include "platform/http.h"
 
-namespace pio {
+namespace pio::platform {
 namespace {
 
 // Give up on a server that accepts no connection within this time, or that sends less than
@@ -39,7 +37,7 @@ thread_local ThreadConnection t_connection;
 
 // Called at least once a second, also while nothing arrives, so a stop is never delayed by a
 // silent server.
-int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return stop_requested.load() ? 1 : 0; }
+int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return TransferStopRequested() ? 1 : 0; }
 
 // The thread's handle with every option of one request set: the connection survives, the
 // options of the last request do not.
@@ -86,13 +84,13 @@ size_t WriteBody(char* ptr, size_t size, size_t nmemb, void* user) {
     sink->too_big = true;
     return 0;
   }
-  if (stop_requested.load()) return 0;
+  if (TransferStopRequested()) return 0;
   return n;
 }
 
 bool Fetch(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
   body.clear();
-  if (stop_requested.load()) return false;
+  if (TransferStopRequested()) return false;
   CURL* curl = PrepareRequest(url, deadline_ms);
   if (!curl) return false;
   Sink sink;
@@ -102,9 +100,9 @@ bool Fetch(const std::string& url, std::string& body, std::uint64_t max_bytes, s
   // An announced length over the limit ends the request before any body is read.
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(max_bytes, INT64_MAX)));
   CURLcode rc = curl_easy_perform(curl);
-  if (rc != CURLE_OK || sink.too_big || stop_requested.load()) return false;
+  if (rc != CURLE_OK || sink.too_big || TransferStopRequested()) return false;
   body = std::move(sink.data);
-  PostToWorker(Worker::NagatoYuki, TM_ADD_DOWNLOADED, static_cast<std::uint32_t>(body.size()), 0);
+  TransferReceived(static_cast<std::uint32_t>(body.size()));
   return true;
 }
 
@@ -113,17 +111,12 @@ size_t RefuseBody(char*, size_t, size_t, void*) { return 0; }
 
 }  // namespace
 
-bool HttpFetch(const std::string& url, std::string& body, FetchKind kind) {
-  const FetchLimits limits = LimitsOf(kind);
-  return Fetch(url, body, limits.max_bytes, limits.deadline_ms);
-}
-
-bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+bool HttpGet(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
   return Fetch(url, body, max_bytes, deadline_ms);
 }
 
-std::int64_t HttpContentLength(const std::string& url) {
-  CURL* curl = PrepareRequest(url, kSizeCheckDeadlineMs);
+std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms) {
+  CURL* curl = PrepareRequest(url, deadline_ms);
   if (!curl) return 0;
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, RefuseBody);
@@ -138,8 +131,8 @@ std::int64_t HttpContentLength(const std::string& url) {
   return static_cast<std::int64_t>(length);
 }
 
-// Ranged and conditional fetches: the status code and Last-Modified are read; the body is
-// delivered whatever the status, as for HttpFetch, within the same bounds.
+// Fetches with a header line of the caller's (a range, a date): the status code and
+// Last-Modified are read; the body is delivered whatever the status, within the same bounds.
 namespace {
 
 // The request's header list with one more line; freed with the list.
@@ -163,24 +156,24 @@ struct HeaderList {
   HeaderList& operator=(const HeaderList&) = delete;
 };
 
-bool FetchAnswer(const std::string& url, const std::string& header_line, FetchKind kind, HttpAnswer& answer) {
+bool FetchAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer, std::uint64_t max_bytes,
+                 std::uint32_t deadline_ms) {
   answer = HttpAnswer();
-  if (stop_requested.load()) return false;
-  const FetchLimits limits = LimitsOf(kind);
+  if (TransferStopRequested()) return false;
   HeaderList headers(header_line);
-  CURL* curl = headers.list ? PrepareRequest(url, limits.deadline_ms) : nullptr;
+  CURL* curl = headers.list ? PrepareRequest(url, deadline_ms) : nullptr;
   if (!curl) return false;
   Sink sink;
-  sink.limit = limits.max_bytes;
+  sink.limit = max_bytes;
   // The list outlives the request; the next request's reset drops the handle's pointer to it.
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                   static_cast<curl_off_t>(std::min<std::uint64_t>(limits.max_bytes, INT64_MAX)));
+                   static_cast<curl_off_t>(std::min<std::uint64_t>(max_bytes, INT64_MAX)));
   curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
   CURLcode rc = curl_easy_perform(curl);
-  if (rc != CURLE_OK || sink.too_big || stop_requested.load()) return false;
+  if (rc != CURLE_OK || sink.too_big || TransferStopRequested()) return false;
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_off_t modified = -1;
@@ -188,18 +181,15 @@ bool FetchAnswer(const std::string& url, const std::string& header_line, FetchKi
   answer.status = static_cast<int>(status);
   answer.last_modified = modified;
   answer.body = std::move(sink.data);
-  PostToWorker(Worker::NagatoYuki, TM_ADD_DOWNLOADED, static_cast<std::uint32_t>(answer.body.size()), 0);
+  TransferReceived(static_cast<std::uint32_t>(answer.body.size()));
   return true;
 }
 
 }  // namespace
 
-bool HttpFetchRange(const std::string& url, std::uint64_t from, HttpAnswer& answer, FetchKind kind) {
-  return FetchAnswer(url, "Range: bytes=" + std::to_string(from) + "-", kind, answer);
+bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
+                   std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+  return FetchAnswer(url, header_line, answer, max_bytes, deadline_ms);
 }
 
-bool HttpFetchIfModified(const std::string& url, std::int64_t since, HttpAnswer& answer, FetchKind kind) {
-  return FetchAnswer(url, since >= 0 ? "If-Modified-Since: " + HttpDate(since) : std::string(), kind, answer);
-}
-
-}  // namespace pio
+}  // namespace pio::platform

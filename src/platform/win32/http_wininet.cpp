@@ -4,7 +4,7 @@
 // the connection to a server open between them and reopens it when the server has dropped it.
 // WinINet's calls block and cannot be interrupted (under Wine not even by closing their
 // handles), so each request runs on a helper thread while the caller waits in short slices,
-// looking at stop_requested and the deadline. A request given up or failed is left to its
+// looking for a stop request and at the deadline. A request given up or failed is left to its
 // helper, which ends by the time-outs set below and closes the session; the caller opens a new
 // one.
 #include <windows.h>
@@ -18,11 +18,9 @@
 #include <string>
 #include <thread>
 
-#include "app/messages.h"
-#include "app/runtime.h"
-#include "net/http.h"
+#include "platform/http.h"
 
-namespace pio {
+namespace pio::platform {
 namespace {
 
 // Matching the libcurl side: a connection within 30 s, no silence longer than a minute.
@@ -222,7 +220,7 @@ std::shared_ptr<Job> Perform(const std::string& url, bool head, std::uint64_t ma
   const ULONGLONG give_up_at = ::GetTickCount64() + real_deadline;
   std::unique_lock<std::mutex> lock(job->mu);
   while (!job->done) {
-    if (stop_requested.load() || ::GetTickCount64() >= give_up_at) {
+    if (TransferStopRequested() || ::GetTickCount64() >= give_up_at) {
       job->given_up = true;
       t_session = nullptr;  // the helper still uses it; it closes it when it ends
       return nullptr;
@@ -235,57 +233,40 @@ std::shared_ptr<Job> Perform(const std::string& url, bool head, std::uint64_t ma
 
 bool Download(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
   body.clear();
-  if (stop_requested.load()) return false;
+  if (TransferStopRequested()) return false;
   std::shared_ptr<Job> job = Perform(url, false, max_bytes, deadline_ms);
-  if (!job || !job->ok || stop_requested.load()) return false;
+  if (!job || !job->ok || TransferStopRequested()) return false;
   body = std::move(job->body);
-  PostToWorker(Worker::NagatoYuki, TM_ADD_DOWNLOADED, body.size(), 0);
+  TransferReceived(static_cast<std::uint32_t>(body.size()));
   return true;
 }
 
 }  // namespace
 
-bool HttpFetch(const std::string& url, std::string& body, FetchKind kind) {
-  const FetchLimits limits = LimitsOf(kind);
-  return Download(url, body, limits.max_bytes, limits.deadline_ms);
-}
-
-bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+bool HttpGet(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
   return Download(url, body, max_bytes, deadline_ms);
 }
 
-std::int64_t HttpContentLength(const std::string& url) {
-  std::shared_ptr<Job> job = Perform(url, true, 0, kSizeCheckDeadlineMs);
+std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms) {
+  std::shared_ptr<Job> job = Perform(url, true, 0, deadline_ms);
   if (!job || !job->ok) return 0;
   return job->length > 0 ? job->length : 0;
 }
 
-// Ranged and conditional fetches: the status code and Last-Modified are read; the body is
-// delivered whatever the status, as for HttpFetch, within the same bounds.
-namespace {
-
-bool DownloadAnswer(const std::string& url, const std::string& header_line, FetchKind kind, HttpAnswer& answer) {
+// Fetches with a header line of the caller's (a range, a date): the status code and
+// Last-Modified are read; the body is delivered whatever the status, within the same bounds.
+bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
+                   std::uint64_t max_bytes, std::uint32_t deadline_ms) {
   answer = HttpAnswer();
-  if (stop_requested.load()) return false;
-  const FetchLimits limits = LimitsOf(kind);
+  if (TransferStopRequested()) return false;
   std::shared_ptr<Job> job =
-      Perform(url, false, limits.max_bytes, limits.deadline_ms, header_line.empty() ? std::string() : header_line + "\r\n");
-  if (!job || !job->ok || stop_requested.load() || job->status == 0) return false;
+      Perform(url, false, max_bytes, deadline_ms, header_line.empty() ? std::string() : header_line + "\r\n");
+  if (!job || !job->ok || TransferStopRequested() || job->status == 0) return false;
   answer.status = job->status;
   answer.last_modified = job->last_modified;
   answer.body = std::move(job->body);
-  PostToWorker(Worker::NagatoYuki, TM_ADD_DOWNLOADED, answer.body.size(), 0);
+  TransferReceived(static_cast<std::uint32_t>(answer.body.size()));
   return true;
 }
 
-}  // namespace
-
-bool HttpFetchRange(const std::string& url, std::uint64_t from, HttpAnswer& answer, FetchKind kind) {
-  return DownloadAnswer(url, "Range: bytes=" + std::to_string(from) + "-", kind, answer);
-}
-
-bool HttpFetchIfModified(const std::string& url, std::int64_t since, HttpAnswer& answer, FetchKind kind) {
-  return DownloadAnswer(url, since >= 0 ? "If-Modified-Since: " + HttpDate(since) : std::string(), kind, answer);
-}
-
-}  // namespace pio
+}  // namespace pio::platform

@@ -1,0 +1,29 @@
+// Each kind of fetch with its bounds and header line, over the platform's transfers.
+#include "net/http.h"
+
+namespace pio {
+
+bool HttpFetch(const std::string& url, std::string& body, FetchKind kind) {
+  const FetchLimits limits = LimitsOf(kind);
+  return platform::HttpGet(url, body, limits.max_bytes, limits.deadline_ms);
+}
+
+bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+  return platform::HttpGet(url, body, max_bytes, deadline_ms);
+}
+
+std::int64_t HttpContentLength(const std::string& url) { return platform::HttpHeadLength(url, kSizeCheckDeadlineMs); }
+
+bool HttpFetchRange(const std::string& url, std::uint64_t from, HttpAnswer& answer, FetchKind kind) {
+  const FetchLimits limits = LimitsOf(kind);
+  return platform::HttpGetAnswer(url, "Range: bytes=" + std::to_string(from) + "-", answer, limits.max_bytes,
+                                 limits.deadline_ms);
+}
+
+bool HttpFetchIfModified(const std::string& url, std::int64_t since, HttpAnswer& answer, FetchKind kind) {
+  const FetchLimits limits = LimitsOf(kind);
+  return platform::HttpGetAnswer(url, since >= 0 ? "If-Modified-Since: " + HttpDate(since) : std::string(), answer,
+                                 limits.max_bytes, limits.deadline_ms);
+}
+
+}  // namespace pio

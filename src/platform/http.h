@@ -1,0 +1,56 @@
+// The HTTP seam: bounded transfers with the program's user agent and no other header than
+// the one a caller asks for. Status codes are only reported, never judged: an error page is a
+// successful body. Every transfer has a size limit (announced or sent, a larger answer fails
+// and memory never grows past it), an overall deadline besides the stall rule, and notices a
+// stop request within about a second. Each thread keeps one connection across its requests.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace pio {
+
+constexpr const char* kUserAgent = "Monazilla(MOSSKAPER_Pio/16)";
+
+// What a fetch that reports its status received: the status line's code, the body as sent
+// (an error page included) and the Last-Modified header as seconds since 1970 (UTC), -1
+// when the server sent none or one that could not be read.
+struct HttpAnswer {
+  int status = 0;
+  std::string body;
+  std::int64_t last_modified = -1;
+};
+
+namespace platform {
+
+// How a transfer reaches the running program without depending on it: whether the user
+// asked to stop, and the body bytes of each completed fetch. The runtime fills them at
+// start; unfilled, nothing stops a transfer and nothing is reported.
+struct TransferHooks {
+  bool (*stop_requested)() = nullptr;
+  void (*received)(std::uint32_t bytes) = nullptr;
+};
+void SetTransferHooks(const TransferHooks& hooks);
+bool TransferStopRequested();
+void TransferReceived(std::uint32_t bytes);
+
+// Real milliseconds for a deadline in program time: PIO_TIME_SCALE shortens it, to no less
+// than half a minute, so a loaded machine still has time for a local answer.
+std::uint32_t RealDeadlineMs(std::uint32_t program_ms);
+// Appends a received piece unless the body would pass `limit` (then false, nothing appended).
+// The buffer grows at most to the limit, so an endless answer never holds more memory.
+bool AppendWithinLimit(std::string& body, const char* piece, std::size_t n, std::uint64_t limit);
+
+// GET of the whole body into `body`. False on failure, on a body over `max_bytes`, past the
+// deadline (program time) or on a stop request, leaving `body` empty; reports the bytes on
+// success.
+bool HttpGet(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms);
+// GET with one more header line (none when empty); the status and Last-Modified are read and
+// the body delivered whatever the status, within the same bounds and with the same report.
+bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
+                   std::uint64_t max_bytes, std::uint32_t deadline_ms);
+// HEAD: the Content-Length header as a number; 0 when missing or when the request fails.
+std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms);
+
+}  // namespace platform
+}  // namespace pio
