@@ -88,53 +88,6 @@ size_t WriteBody(char* ptr, size_t size, size_t nmemb, void* user) {
   return n;
 }
 
-bool Fetch(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
-  body.clear();
-  if (TransferStopRequested()) return false;
-  CURL* curl = PrepareRequest(url, deadline_ms);
-  if (!curl) return false;
-  Sink sink;
-  sink.limit = max_bytes;
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-  // An announced length over the limit ends the request before any body is read.
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(max_bytes, INT64_MAX)));
-  CURLcode rc = curl_easy_perform(curl);
-  if (rc != CURLE_OK || sink.too_big || TransferStopRequested()) return false;
-  body = std::move(sink.data);
-  TransferReceived(static_cast<std::uint32_t>(body.size()));
-  return true;
-}
-
-// A HEAD answer has no body; a server that sends one anyway is not listened to.
-size_t RefuseBody(char*, size_t, size_t, void*) { return 0; }
-
-}  // namespace
-
-bool HttpGet(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
-  return Fetch(url, body, max_bytes, deadline_ms);
-}
-
-std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms) {
-  CURL* curl = PrepareRequest(url, deadline_ms);
-  if (!curl) return 0;
-  curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, RefuseBody);
-  CURLcode rc = curl_easy_perform(curl);
-  if (rc != CURLE_OK) return 0;
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  if (status == 0) return 0;
-  curl_off_t length = -1;
-  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
-    return 0;
-  return static_cast<std::int64_t>(length);
-}
-
-// Fetches with a header line of the caller's (a range, a date): the status code and
-// Last-Modified are read; the body is delivered whatever the status, within the same bounds.
-namespace {
-
 // The request's header list with one more line; freed with the list.
 struct HeaderList {
   curl_slist* list = nullptr;
@@ -156,8 +109,37 @@ struct HeaderList {
   HeaderList& operator=(const HeaderList&) = delete;
 };
 
-bool FetchAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer, std::uint64_t max_bytes,
-                 std::uint32_t deadline_ms) {
+// A HEAD answer has no body; a server that sends one anyway is not listened to.
+size_t RefuseBody(char*, size_t, size_t, void*) { return 0; }
+
+}  // namespace
+
+bool HttpGet(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+  HttpAnswer answer;
+  const bool ok = HttpGetAnswer(url, std::string(), answer, max_bytes, deadline_ms);
+  body = std::move(answer.body);
+  return ok;
+}
+
+std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms) {
+  CURL* curl = PrepareRequest(url, deadline_ms);
+  if (!curl) return 0;
+  curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, RefuseBody);
+  CURLcode rc = curl_easy_perform(curl);
+  if (rc != CURLE_OK) return 0;
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status == 0) return 0;
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
+    return 0;
+  return static_cast<std::int64_t>(length);
+}
+
+// The status code and Last-Modified are read; the body is delivered whatever the status.
+bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
+                   std::uint64_t max_bytes, std::uint32_t deadline_ms) {
   answer = HttpAnswer();
   if (TransferStopRequested()) return false;
   HeaderList headers(header_line);
@@ -169,6 +151,7 @@ bool FetchAnswer(const std::string& url, const std::string& header_line, HttpAns
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  // An announced length over the limit ends the request before any body is read.
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(std::min<std::uint64_t>(max_bytes, INT64_MAX)));
   curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
@@ -183,13 +166,6 @@ bool FetchAnswer(const std::string& url, const std::string& header_line, HttpAns
   answer.body = std::move(sink.data);
   TransferReceived(static_cast<std::uint32_t>(answer.body.size()));
   return true;
-}
-
-}  // namespace
-
-bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
-                   std::uint64_t max_bytes, std::uint32_t deadline_ms) {
-  return FetchAnswer(url, header_line, answer, max_bytes, deadline_ms);
 }
 
 }  // namespace pio::platform

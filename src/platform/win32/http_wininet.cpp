@@ -231,7 +231,10 @@ std::shared_ptr<Job> Perform(const std::string& url, bool head, std::uint64_t ma
   return job;
 }
 
-bool Download(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+
+}  // namespace
+
+bool HttpGet(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
   body.clear();
   if (TransferStopRequested()) return false;
   std::shared_ptr<Job> job = Perform(url, false, max_bytes, deadline_ms);
@@ -239,12 +242,6 @@ bool Download(const std::string& url, std::string& body, std::uint64_t max_bytes
   body = std::move(job->body);
   TransferReceived(static_cast<std::uint32_t>(body.size()));
   return true;
-}
-
-}  // namespace
-
-bool HttpGet(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
-  return Download(url, body, max_bytes, deadline_ms);
 }
 
 std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms) {

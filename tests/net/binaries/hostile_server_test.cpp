@@ -39,11 +39,11 @@ class Resident {
   explicit Resident(const char* scale = "100") {
     setenv("PIO_TIME_SCALE", scale, 1);
     setenv("PIO_MENU_URL", "http://127.0.0.1:9/bbstable.html", 1);  // nothing listens there
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const std::string sanitizer_options = sanitizer ? sanitizer : "";
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer keeps freed blocks in a quarantine of 256 MB, which the peak would
     // count as the program's memory; a small one leaves the figure to the program's buffers.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string sanitizer_options = sanitizer ? sanitizer : "";
     setenv("ASAN_OPTIONS", (sanitizer_options + (sanitizer ? ":" : "") + "quarantine_size_mb=16").c_str(), 1);
 #endif
     std::string binary = PIO_BINARY_PATH;
@@ -56,10 +56,12 @@ class Resident {
     posix_spawn_file_actions_destroy(&actions);
     unsetenv("PIO_TIME_SCALE");
     unsetenv("PIO_MENU_URL");
+#if defined(__SANITIZE_ADDRESS__)
     if (sanitizer)
       setenv("ASAN_OPTIONS", sanitizer_options.c_str(), 1);
     else
       unsetenv("ASAN_OPTIONS");
+#endif
   }
   ~Resident() {
     if (pid_ > 0 && !exited_) {
