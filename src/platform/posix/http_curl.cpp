@@ -88,18 +88,20 @@ size_t WriteBody(char* ptr, size_t size, size_t nmemb, void* user) {
   return n;
 }
 
-// The request's header list with one more line; freed with the list.
+// A request's own header list: the thread's list plus the caller's line; freed with the list.
+// Without a line there is none, and the thread's list stays in use.
 struct HeaderList {
   curl_slist* list = nullptr;
   explicit HeaderList(const std::string& line) {
+    if (line.empty()) return;
     list = curl_slist_append(nullptr, "Accept:");
-    if (list && !line.empty()) {
-      curl_slist* more = curl_slist_append(list, line.c_str());
-      if (more) list = more;
-      else {
-        curl_slist_free_all(list);
-        list = nullptr;
-      }
+    if (!list) return;
+    curl_slist* more = curl_slist_append(list, line.c_str());
+    if (more) {
+      list = more;
+    } else {
+      curl_slist_free_all(list);
+      list = nullptr;
     }
   }
   ~HeaderList() {
@@ -143,12 +145,13 @@ bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpA
   answer = HttpAnswer();
   if (TransferStopRequested()) return false;
   HeaderList headers(header_line);
-  CURL* curl = headers.list ? PrepareRequest(url, deadline_ms) : nullptr;
+  if (!header_line.empty() && !headers.list) return false;
+  CURL* curl = PrepareRequest(url, deadline_ms);
   if (!curl) return false;
   Sink sink;
   sink.limit = max_bytes;
   // The list outlives the request; the next request's reset drops the handle's pointer to it.
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+  if (headers.list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   // An announced length over the limit ends the request before any body is read.

@@ -231,7 +231,6 @@ std::shared_ptr<Job> Perform(const std::string& url, bool head, std::uint64_t ma
   return job;
 }
 
-
 }  // namespace
 
 bool HttpGet(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
