@@ -53,14 +53,20 @@ bool HasExtension(const std::string& name, std::initializer_list<const char*> ex
   return false;
 }
 
-// Sizes, the page's time and the saved files of Save\<folder>.
-void ReadFolderFiles(CatalogueEntry& entry) {
+// Sizes, the page's time and the saved files of Save\<folder>. False when the folder holds no
+// page (any more): an archive operation may delete it between a page write and its update.
+bool ReadFolderFiles(CatalogueEntry& entry) {
   const std::string folder = DataPath(FOLDER_SAVE, entry.folder);
+  bool has_page = false;
   for (const platform::DirEntry& e : platform::ListDirectory(folder)) {
     if (e.is_directory) continue;
     entry.bytes += e.size;
-    if (e.name == "index.html") entry.modified = e.modified;
+    if (e.name == "index.html") {
+      entry.modified = e.modified;
+      has_page = true;
+    }
   }
+  if (!has_page) return false;
   for (const platform::DirEntry& e : platform::ListDirectory(folder + "\\img")) {
     if (e.is_directory) continue;
     entry.bytes += e.size;
@@ -72,6 +78,7 @@ void ReadFolderFiles(CatalogueEntry& entry) {
       if (entry.first_picture.empty() || e.name < entry.first_picture) entry.first_picture = e.name;
     }
   }
+  return true;
 }
 
 std::optional<Kept> KeptFor(const std::string& folder, const std::string* page) {
@@ -129,7 +136,7 @@ std::optional<CatalogueEntry> ReadCatalogueEntry(const std::string& folder, cons
   entry.res_count = head.res_count;
   entry.title = ThreadPageTitle(*page).value_or(std::string());
   entry.board = BoardOf(*page);
-  ReadFolderFiles(entry);
+  if (!ReadFolderFiles(entry)) return std::nullopt;
   return entry;
 }
 

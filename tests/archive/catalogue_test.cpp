@@ -333,6 +333,19 @@ TEST_F(Catalogue, PagesWrittenFromSeveralThreadsAtOnceAreAllListed) {
   EXPECT_GE(kept.size(), static_cast<std::size_t>(kWriters * kPages * 2 / 3));
 }
 
+// The commander may delete a folder between its page write and the catalogue's update that
+// follows: the late update lists no folder that is gone.
+TEST_F(Catalogue, APageUpdateArrivingAfterItsFolderWasDeletedListsNothing) {
+  ASSERT_EQ(RebuildCatalogue(), 0u);
+  Write({"gone", "t", "news", PAGE_SKIP, 2, {}});
+  const std::string page = ReadNative("Save/gone/index.html");
+  fs::remove_all("Save/gone");
+  CatalogueFoldersChanged({"gone"});
+  CataloguePageWritten("gone", page);
+  EXPECT_TRUE(CatalogueEntries().empty());
+  EXPECT_TRUE(RowsInFile().empty());
+}
+
 // pio catalogue: rebuilds, says so and prints the path; a folder in the catalogue's place (a
 // thread saved under that name before there was a catalogue) is left alone and reported.
 TEST_F(Catalogue, ConsoleCommandRebuildsOrSaysWhyNot) {
