@@ -5,6 +5,7 @@
 
 #include "app/consoles.h"
 #include "app/disk_space.h"
+#include "app/list_views.h"
 #include "app/messages.h"
 #include "app/runtime.h"
 #include "app/shell.h"
@@ -17,7 +18,6 @@
 #include "platform/fs.h"
 #include "store/board_list.h"
 #include "store/data_file.h"
-#include "store/list_views.h"
 #include "store/record_lock.h"
 #include "store/records.h"
 #include "store/settings.h"

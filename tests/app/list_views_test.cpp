@@ -1,4 +1,4 @@
-#include "store/list_views.h"
+#include "app/list_views.h"
 
 #include <gtest/gtest.h>
 
