@@ -1,6 +1,5 @@
 #include "ui/model.h"
 
-#include "app/messages.h"
 #include "platform/clock.h"
 #include "ui/windows.h"
 
