@@ -35,6 +35,9 @@ struct ThreadConnection {
 };
 thread_local ThreadConnection t_connection;
 
+// An empty "Accept:" line removes curl's default one: no header besides Host and User-Agent.
+constexpr char kNoAccept[] = "Accept:";
+
 // Called at least once a second, also while nothing arrives, so a stop is never delayed by a
 // silent server.
 int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return TransferStopRequested() ? 1 : 0; }
@@ -47,7 +50,7 @@ CURL* PrepareRequest(const std::string& url, std::uint32_t deadline_ms) {
   if (!c.curl) {
     c.curl = curl_easy_init();
     if (!c.curl) return nullptr;
-    c.headers = curl_slist_append(nullptr, "Accept:");  // no header besides Host and User-Agent
+    c.headers = curl_slist_append(nullptr, kNoAccept);
   } else {
     curl_easy_reset(c.curl);
   }
@@ -94,7 +97,7 @@ struct HeaderList {
   curl_slist* list = nullptr;
   explicit HeaderList(const std::string& line) {
     if (line.empty()) return;
-    list = curl_slist_append(nullptr, "Accept:");
+    list = curl_slist_append(nullptr, kNoAccept);
     if (!list) return;
     curl_slist* more = curl_slist_append(list, line.c_str());
     if (more) {
