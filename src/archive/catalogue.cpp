@@ -9,6 +9,7 @@
 #include "boards/thread_folder.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
+#include "viewer/template_text.h"
 
 namespace pio {
 namespace {
@@ -28,18 +29,47 @@ std::map<std::string, Kept> g_kept;
 std::vector<std::set<std::string>> g_files;
 
 // The board name of the information line: the text of the link after "関連リンク" (the
-// sentence of every state ends with it), looked for behind the title and the page's script.
-std::string BoardOf(const std::string& page) {
-  static const std::string title_end = "</title>", lead = "関連リンク", link = "\" target=\"_blank\">",
-                           link_end = "</a>";
-  std::size_t at = page.find(title_end);
-  if (at != std::string::npos) at = page.find(lead, at);
+// sentence of every state ends with it), looked for from `from` on.
+std::optional<std::string> BoardOf(const std::string& page, std::size_t from) {
+  static const std::string lead = "関連リンク", link = "\" target=\"_blank\">", link_end = "</a>";
+  std::size_t at = page.find(lead, from);
   if (at != std::string::npos) at = page.find(link, at);
-  if (at == std::string::npos) return {};
+  if (at == std::string::npos) return std::nullopt;
   at += link.size();
   std::size_t end = page.find(link_end, at);
-  if (end == std::string::npos) return {};
+  if (end == std::string::npos) return std::nullopt;
   return page.substr(at, end - at);
+}
+
+// The board name of a whole page or head: behind the title and the page's script.
+std::string BoardOf(const std::string& page) {
+  const std::size_t title_end = page.find("</title>");
+  if (title_end == std::string::npos) return {};
+  return BoardOf(page, title_end).value_or(std::string());
+}
+
+// The head of Save\<folder>\index.html as far as an entry needs it: the first bytes (state,
+// title) and the board name. The board lies right behind the page's fixed script, which
+// follows the title, so only a small piece from there is read; a page with another script (an
+// older program's) is read up to kCataloguePageHeadBytes instead. Sets `board`.
+std::optional<std::string> ReadEntryHead(const std::string& folder, std::string& board) {
+  constexpr std::size_t kTitleBytes = 2048, kBoardBytes = 2048;
+  const std::string path = DataPath(FOLDER_SAVE, folder + "\\index.html");
+  std::optional<std::string> head = platform::ReadFileHead(path, kTitleBytes);
+  if (!head) return std::nullopt;
+  static const std::size_t script = TemplateText(2).size();
+  const std::size_t title_end = head->find("</title>");
+  if (title_end != std::string::npos) {
+    std::optional<std::string> piece = platform::ReadFileHead(path, kBoardBytes, title_end + script);
+    std::optional<std::string> found = piece ? BoardOf(*piece, 0) : std::nullopt;
+    if (found) {
+      board = std::move(*found);
+      return head;
+    }
+  }
+  head = platform::ReadFileHead(path, kCataloguePageHeadBytes);
+  if (head) board = BoardOf(*head);
+  return head;
 }
 
 bool HasExtension(const std::string& name, std::initializer_list<const char*> extensions) {
@@ -156,8 +186,11 @@ void WriteDirtyLocked(const std::set<int>& dirty) {
 
 std::optional<CatalogueEntry> ReadCatalogueEntry(const std::string& folder, const std::string* page) {
   std::optional<std::string> read;
-  if (!page) {
-    read = platform::ReadFileHead(DataPath(FOLDER_SAVE, folder + "\\index.html"), kCataloguePageHeadBytes);
+  std::string board;
+  if (page) {
+    board = BoardOf(*page);
+  } else {
+    read = ReadEntryHead(folder, board);
     if (!read) return std::nullopt;
     page = &*read;
   }
@@ -168,7 +201,7 @@ std::optional<CatalogueEntry> ReadCatalogueEntry(const std::string& folder, cons
   entry.state = head.state;
   entry.res_count = head.res_count;
   entry.title = ThreadPageTitle(*page).value_or(std::string());
-  entry.board = BoardOf(*page);
+  entry.board = std::move(board);
   if (!ReadFolderFiles(entry)) return std::nullopt;
   return entry;
 }

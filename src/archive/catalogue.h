@@ -38,9 +38,10 @@ inline constexpr char kCatalogueLiveName[] = "index-live.js";
 inline constexpr char kCatalogueArchivePrefix[] = "index-archive-";
 inline constexpr int kCatalogueArchiveRows = 64;
 
-// A rebuild reads this much of each page: its head, where the page writer puts the state,
-// title and board name behind the page's fixed script (the largest head it writes is about
-// 20 KB; a test holds it 4 KB inside this).
+// A page's head, where the page writer puts the state, title and board name, the board behind
+// the page's fixed script (the largest head it writes is about 20 KB; a test holds it 4 KB
+// inside this). A rebuild reads the first bytes and the few behind the script (4 KB a page);
+// this much only of a page whose script is not this program's.
 inline constexpr std::size_t kCataloguePageHeadBytes = 28 * 1024;
 
 // The entry of Save\<folder>; none when the folder holds no page written by the program.

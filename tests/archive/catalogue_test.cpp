@@ -462,7 +462,8 @@ TEST_F(Catalogue, ArchiveFilesFollowTheArchiveSize) {
 }
 
 // A rebuild reads only each page's head: the largest head the page writer can produce (every
-// field of the record at its longest) fits with 4 KB to spare, and its entry reads in full.
+// field of the record at its longest) fits with 4 KB to spare, and its entry reads in full,
+// also from a page whose script is longer than this program's.
 TEST_F(Catalogue, TheLargestPageHeadFitsWhatARebuildReads) {
   const std::string longest_title(tr::title.size - 1, 'T');
   const std::string longest_board(tr::board_name.size - 1, 'B');
@@ -477,11 +478,20 @@ TEST_F(Catalogue, TheLargestPageHeadFitsWhatARebuildReads) {
   ASSERT_NE(head, std::string::npos);
   EXPECT_LE(head + longest_board.size() + 4 + 4096, kCataloguePageHeadBytes) << "head of " << head << " bytes";
 
-  ASSERT_EQ(RebuildCatalogue(), 1u);
-  const CatalogueEntry e = CatalogueEntries().at(0);
-  EXPECT_EQ(e.title, longest_title);
-  EXPECT_EQ(e.board, longest_board);
-  EXPECT_EQ(e.state, PageState::Skip);
+  // The same page with a longer script before the information line (an older program's page):
+  // its board name is found all the same.
+  fs::create_directories("Save/older");
+  const std::size_t script_end = page.find("</script>");
+  ASSERT_NE(script_end, std::string::npos);
+  WriteNative("Save/older/index.html", page.substr(0, script_end) + "/*" + std::string(3000, ' ') + "*/" + page.substr(script_end));
+
+  ASSERT_EQ(RebuildCatalogue(), 2u);
+  for (const CatalogueEntry& e : CatalogueEntries()) {
+    SCOPED_TRACE(e.folder);
+    EXPECT_EQ(e.title, longest_title);
+    EXPECT_EQ(e.board, longest_board);
+    EXPECT_EQ(e.state, PageState::Skip);
+  }
 }
 
 // pio catalogue: rebuilds, says so and prints the path; a folder in the catalogue's place (a
