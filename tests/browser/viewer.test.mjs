@@ -638,6 +638,15 @@ test('hostile markup from the server stays text, also in pop-ups', async () => {
   await tipShowing(page, 1, /の書き込み回数：全2回/);
   assert.equal(await page.locator('#tip1 svg, #tip1 script, #tip1 img[onerror]').count(), 0);
   await quiet('after the ID pop-up');
+  await closeTips(page);
+  // The post and ID menus, built from the name's and the ID's markup.
+  for (const target of ['#n1', '#ic1']) {
+    await click(page, target);
+    await eventually.equal(() => page.locator('#imenu a', { hasText: '閉じる' }).count(), 1, `menu of ${target}`);
+    await quiet(`with the menu of ${target} open`);
+    await click(page, page.locator('#imenu a', { hasText: '閉じる' }));
+    await eventually.equal(() => page.locator('#imenu a').count(), 0, `menu of ${target} closed`);
+  }
   // The links of the body that survived take the mouse without running anything.
   await hover(page, page.locator('#bo1 a', { hasText: 'over' }));
   await quiet('over a body link');
