@@ -10,6 +10,7 @@
 #include "net/url_forms.h"
 #include "patrol/linkify.h"
 #include "patrol/love_call.h"
+#include "patrol/markup_filter.h"
 #include "patrol/visit_budget.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -188,10 +189,14 @@ void BuildBodyPieceInto(std::string& piece, int number, std::string_view number_
   piece += "<div class=\"bo\" id=\"bo";
   piece += number_text;
   piece += "\">";
-  if (body.find(kLinkStart) == std::string_view::npos)
-    piece.append(body);
+  // References are found in the filtered body: a link the filter rebuilt is read as written.
+  static thread_local std::string filtered;
+  filtered.clear();
+  AppendFilteredMarkup(filtered, body);
+  if (filtered.find(kLinkStart) == std::string::npos)
+    piece.append(filtered);
   else
-    AppendWithReferences(piece, body);
+    AppendWithReferences(piece, filtered);
   piece += "</div>";
   LinkifyBody(piece, number, folder);
 }
@@ -202,23 +207,25 @@ void AppendPostPiecesOf(std::string& out, std::string_view number, const DatPost
                       ");\" onClick=\"javascript:no_menu('<b',", "); return false;\" class=\"no\" id=\"n", "\">",
                       "</a></a> 名前：<span class=\"na\" id=\"name", "\">"});
   // A trip or cap mark ("</b>◆trip<b>" in the dat) becomes a kt span.
-  if (post.name.find("<b>") == std::string_view::npos) {
-    AppendReplaced(out, post.name, "</b>", "<span class=\"kt\">");
+  std::string name;
+  AppendFilteredMarkup(name, post.name);
+  if (name.find("<b>") == std::string::npos) {
+    AppendReplaced(out, name, "</b>", "<span class=\"kt\">");
   } else {
-    std::string name;
-    AppendReplaced(name, post.name, "</b>", "<span class=\"kt\">");
-    AppendReplaced(out, name, "<b>", "</span>");
+    std::string spans;
+    AppendReplaced(spans, name, "</b>", "<span class=\"kt\">");
+    AppendReplaced(out, spans, "<b>", "</span>");
   }
   AppendAroundNumber(out, number, {"</span>[<span id=\"mail", "\">"});
-  out.append(post.mail);
+  AppendFilteredMarkup(out, post.mail);
   AppendAroundNumber(out, number, {"</span>]<span id=\"date", "\"> 投函日："});
-  out.append(post.date);
+  AppendFilteredMarkup(out, post.date);
   out += " </span>";
   if (post.has_id) {
     AppendAroundNumber(out, number,
                        {"<a href=\"\" onMouseover=\"javascript:w_res('<b',", ");\" onClick=\"javascript:ID_menu('<b',",
                         "); return false;\" id=\"ic", "\">ID:</a><span id=\"id", "\">"});
-    out.append(post.id);
+    AppendFilteredMarkup(out, post.id);
     out += "</span>";
   }
   out.append(body_piece);

@@ -5,6 +5,7 @@
 
 #include "net/url_forms.h"
 #include "patrol/convert.h"
+#include "patrol/markup_filter.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
 #include "store/records.h"
@@ -45,16 +46,16 @@ std::string BuildThreadPage(const FixedRecord& header, const std::string& body, 
   page += "\">\r\n\t\t<meta Pio-ResCount=\"";
   page += NumberText(res_count);
   page += "\">\r\n\t\t<title>";
-  page += header.Text(tracked_record::title);
+  AppendAsText(page, header.Text(tracked_record::title));
   page += TemplateText(2);
   page += NumberText(now.year) + "年" + NumberText(now.month) + "月" + NumberText(now.day) + "日　" +
           NumberText(now.hour) + "時" + NumberText(now.minute) + "分";
   page += m.sentence;
-  page += BoardUrlOf(thread_url);
+  AppendAddressAttribute(page, BoardUrlOf(thread_url));
   page += "\" target=\"_blank\">";
-  page += header.Text(tracked_record::board_name);
+  AppendAsText(page, header.Text(tracked_record::board_name));
   page += "</a>/<a href=\"";
-  page += thread_url;
+  AppendAddressAttribute(page, thread_url);
   page += "\" target=\"_blank\">このスレを開く</a>";
   page += TemplateText(3);
   page += body;

@@ -130,6 +130,29 @@ Fixture Images(const test::FakeBbs& bbs) {
   return f;
 }
 
+// Markup a hostile server or anyone on the path could put into a dat: scripts, event
+// handlers, script addresses, frames and tags left open, in every field and in the title.
+// Post 2 anchors post 1 and shares its ID, so its pop-ups copy post 1.
+Fixture Hostile() {
+  Fixture f{"hostile", "危ないスレ<script>t()</script>", {}};
+  Post first = WithId("<svg/onload=alert(20)>",
+                      "<script>document.title=\"pwned\"</script> <img src=x onerror=\"alert(1)\"> "
+                      "<a href=\"javascript:alert(2)\">js</a> <scr<script>ipt>alert(3)</script> "
+                      "<a href=\" javascript:alert(4)\">sp</a> <a href=\"&#106;avascript:alert(5)\">ent</a> "
+                      "<IMG SRC=x ONERROR=alert(6)> <iframe src=\"http://203.0.113.7/\"></iframe> "
+                      "<link rel=stylesheet href=\"http://203.0.113.7/s.css\"> <object data=\"http://203.0.113.7/o\"></object> "
+                      "<form action=\"http://203.0.113.7/\"><input autofocus onfocus=alert(7)></form> "
+                      "<base href=\"http://203.0.113.7/\"><meta http-equiv=refresh content=\"0;url=http://203.0.113.7/\"> "
+                      "<a href=\"#\" onclick=\"alert(8)\" onmouseover=\"alert(9)\">over</a> \x82<b onmouseover=alert(10)>sjis</b>");
+  first.name = "名無し<script>n()</script>";
+  first.mail = "<img src=x onerror=alert(11)>";
+  Post second = WithId("<svg/onload=alert(20)>", Ref("1") + " <font color=\"red\" onmouseover=\"alert(12)\">赤</font> <b");
+  second.name = "<font color=\"red";
+  second.mail = "<a href=\"";
+  f.posts = {first, second};
+  return f;
+}
+
 // `count` posts with IDs: each post anchors the one before (a chain to nest tips in), every
 // tenth also post 1; 150 IDs.
 Fixture Chain(const std::string& folder, const std::string& title, int count) {
@@ -229,7 +252,7 @@ void WriteAll(test::FakeBbs& bbs) {
   std::filesystem::create_directories("Cache");
   ServeFiles(bbs);
   int key = 1230000000;
-  for (const Fixture& f : {Refs(), Ids(), NoIds(), Rules(), Images(bbs), Big(), Over1001(), Huge()}) {
+  for (const Fixture& f : {Refs(), Ids(), NoIds(), Rules(), Images(bbs), Big(), Over1001(), Huge(), Hostile()}) {
     ASSERT_TRUE(WritePage(bbs, f, ++key)) << f.folder;
   }
 }
@@ -273,6 +296,17 @@ TEST(FixturePages, PagesCarryWhatTheViewerScriptReads) {
   EXPECT_TRUE(Has(Page("over1001"), "<input type=\"hidden\" name=\"maxres\" value=\"1005\">"));
   EXPECT_TRUE(Has(Page("over1001"), "s_res('<b','999-1003')"));
   EXPECT_TRUE(Has(Page("huge"), "<input type=\"hidden\" name=\"maxres\" value=\"10000\">"));
+
+  // The hostile page keeps its two posts and their pop-up links; its markup is text.
+  std::string hostile = Page("hostile");
+  EXPECT_TRUE(Has(hostile, "<input type=\"hidden\" name=\"maxres\" value=\"2\">"));
+  EXPECT_TRUE(Has(hostile, "s_res('<b','1')"));
+  EXPECT_TRUE(Has(hostile, "<title>危ないスレ&lt;script>t()&lt;/script>"));
+  for (const char* live : {"<script>document", "<script>n()", "<svg", "<iframe", "<link", "<object", "<form action",
+                           "<input autofocus", "<base", "<meta http-equiv=refresh", "onerror=", "alert(8)", "alert(9)",
+                           "alert(10)", "alert(12)", "javascript:alert"}) {
+    EXPECT_FALSE(Has(hostile, live)) << live;
+  }
 }
 
 // Not a check: leaves the pages where the browser suite opens them.
