@@ -22,7 +22,7 @@ int AddBoardStep(CommandContext& c) { return ConsoleAddBoard(c.args, c.then); }
 int AddThreadStep(CommandContext& c) { return ConsoleAddThread(c.args, c.then); }
 
 int UpdateNgStep(CommandContext& c) {
-  if (!c.args.empty()) return UsageError("pio update-ng");
+  if (!c.args.empty()) return RefuseExtraArgs("pio update-ng");
   return ConsoleUpdateNg();
 }
 
@@ -36,15 +36,22 @@ void AnswerWithBoardTable(CommandContext& c, const char* missing, const char* sa
 }
 
 int ReloadBoardsStep(CommandContext& c) {
-  if (!c.args.empty()) return UsageError("pio reload-boards");
+  if (!c.args.empty()) return RefuseExtraArgs("pio reload-boards");
   OnMainCommand(kMenuBoardMoves);
-  AnswerWithBoardTable(c, "マスター、板一覧を取ってこれなかったよ。。。\r\n",
-                       "板一覧を読み直して、移転した板も追いかけたよ。\r\n");
+  // Whether the commander's fetch brought a board table: a failed one left ita.bbs as it was.
+  c.finish = [&c] {
+    if (BoardListUpdated()) {
+      c.reply.out += "板一覧を読み直して、移転した板も追いかけたよ。\r\n";
+      return;
+    }
+    c.reply.out += "マスター、板一覧を取ってこれなかったよ。。。前の板一覧はそのまま残してあるね。\r\n";
+    c.status = 1;
+  };
   return 0;
 }
 
 int FollowMovesStep(CommandContext& c) {
-  if (!c.args.empty()) return UsageError("pio follow-moves");
+  if (!c.args.empty()) return RefuseExtraArgs("pio follow-moves");
   if (!c.OnCommander([] { ApplyBoardMoves(); })) return 1;
   AnswerWithBoardTable(c, "マスター、板一覧が無いから、移転先がわからないよ。先に reload-boards してね。\r\n",
                        "移転した板、追いかけたよ。\r\n");
@@ -53,7 +60,7 @@ int FollowMovesStep(CommandContext& c) {
 
 // The catalogue's path goes to standard output on its own line, so a script can open it.
 int CatalogueStep(CommandContext& c) {
-  if (!c.args.empty()) return UsageError("pio catalogue");
+  if (!c.args.empty()) return RefuseExtraArgs("pio catalogue");
   std::string path;
   int status = ConsoleCatalogue(path, c.resident);
   if (status == 0) c.finish = [&c, path] { c.reply.out += platform::SjisFromUtf8(path) + "\r\n"; };
@@ -61,7 +68,7 @@ int CatalogueStep(CommandContext& c) {
 }
 
 int CheckUpdateStep(CommandContext& c) {
-  if (!c.args.empty()) return UsageError("pio check-update");
+  if (!c.args.empty()) return RefuseExtraArgs("pio check-update");
   OnMainCommand(kMenuVersionCheck);
   c.finish = [&c] {
     bool warned = false, offered = false;
@@ -88,7 +95,8 @@ const std::vector<Command> kCommands = {
      RemoveStep},
     {"add-board", "pio add-board URL KEYWORD1 [KEYWORD2..4] [--ng WORD1 [WORD2]]",
      "register a board to search for new threads", true, AddBoardStep},
-    {"add-thread", "pio add-thread URL", "track a thread", true, AddThreadStep},
+    {"add-thread", "pio add-thread [--force] URL",
+     "track a thread (--force registers it again when it is already tracked or skipped)", true, AddThreadStep},
     {"reload-boards", "pio reload-boards", "fetch the board table again, then follow board moves", true,
      ReloadBoardsStep},
     {"follow-moves", "pio follow-moves", "point the records of moved boards at their new address", true,
@@ -109,10 +117,11 @@ const std::vector<Command> kCommands = {
 
 }  // namespace
 
-int UsageError(const char* usage) {
-  CommandError(std::string("usage: ") + usage + "\n");
-  return 1;
+int RefuseExtraArgs(const char* usage) {
+  return RefuseInput("マスター、このコマンドには何も付けなくていいよ。", usage);
 }
+
+const char* const kUnknownView = "マスター、リストは boards、threads、cache のどれかだよ。";
 
 const std::vector<Command>& Commands() { return kCommands; }
 

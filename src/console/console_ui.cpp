@@ -84,18 +84,19 @@ void ConsoleUi::PaneText(int pane, const std::string& text) {
 }
 
 int ConsoleUi::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
-  UiModel::MessageBox(text, caption, type);
+  // Closed without a choice, unless a command answers for its user (add-thread --force).
+  const int answer = UiModel::MessageBox(text, caption, type);
   std::lock_guard<std::mutex> lock(print_mu_);
   if (CommandReply* r = Gathering()) {
     r->out += "[" + caption + "] " + text + "\r\n";
     r->boxes.push_back(type);
   }
-  if (!echo_log_) return 0;
+  if (!echo_log_) return answer;
   std::string out = "\n[" + platform::Utf8FromSjis(caption) + "] " + WithoutCr(platform::Utf8FromSjis(text)) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
   log_open_line_ = false;
-  return 0;  // nobody is there to press a button
+  return answer;
 }
 
 int ConsoleUi::ShowDialog(const std::string& name) {

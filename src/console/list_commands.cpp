@@ -38,8 +38,9 @@ int LineNumber(const std::string& text) {
 
 int ListStep(CommandContext& c) {
   static const char* const kUsage = "pio list boards|threads|cache";
-  int button = c.args.size() == 1 ? ViewButton(c.args[0]) : 0;
-  if (button == 0) return UsageError(kUsage);
+  if (c.args.size() != 1) return RefuseInput("マスター、見たいリストを1つ選んでね。", kUsage);
+  int button = ViewButton(c.args[0]);
+  if (button == 0) return RefuseInput(kUnknownView, kUsage);
   ShowView(c.ui, button);
   // Read right after the commander filled it, before anything else can refill it.
   c.OnCommander([&c] {
@@ -55,9 +56,12 @@ int ListStep(CommandContext& c) {
 
 int RemoveStep(CommandContext& c) {
   static const char* const kUsage = "pio remove boards|threads|cache N";
-  int button = c.args.size() == 2 ? ViewButton(c.args[0]) : 0;
-  int line = c.args.size() == 2 ? LineNumber(c.args[1]) : 0;
-  if (button == 0 || line == 0) return UsageError(kUsage);
+  if (c.args.size() != 2) return RefuseInput("マスター、リストと行番号を1つずつ入れてね。", kUsage);
+  int button = ViewButton(c.args[0]);
+  if (button == 0) return RefuseInput(kUnknownView, kUsage);
+  int line = LineNumber(c.args[1]);
+  if (line == 0)
+    return RefuseInput("マスター、行番号は1から始まる整数で書いてね（番号は pio list で見られるよ）。", kUsage);
   ShowView(c.ui, button);
   // Between the refill and the deletion: select the line, as a click would.
   auto removed = std::make_shared<std::string>();

@@ -23,6 +23,7 @@
 #include "folder_lock.h"
 #include "maint/maint_jobs.h"
 #include "platform/encoding.h"
+#include "store/records.h"
 #include "store/settings.h"
 #include "store/tracked_list.h"
 #include "ui/windows.h"
@@ -41,7 +42,9 @@ void PrintHelp(std::FILE* out) {
   std::fputs(
       "       pio COMMAND --help\n"
       "       pio --help\n"
-      "A command run beside a resident in the same folder is handed to it.\n",
+      "       pio --version\n"
+      "A command run beside a resident in the same folder is handed to it.\n"
+      "Exit status: 0 done, 1 refused or failed, 2 unknown command.\n",
       out);
 }
 
@@ -209,6 +212,10 @@ int main(int argc, char** argv) {
   if (args.empty()) return RunResident(quiet);
   if (args[0] == "--help" || args[0] == "-h") {
     PrintHelp(stdout);
+    return 0;
+  }
+  if (args[0] == "--version" || args[0] == "-V") {
+    std::printf("pio %d\n", pio::kPioVersion);
     return 0;
   }
   if (const pio::Command* command = pio::FindCommand(args[0]))

@@ -42,7 +42,7 @@ std::string Caption(const ui::WindowSpec& spec, int id) {
 void SetResidentSince(std::time_t since) { g_since.store(since); }
 
 int StatusStep(CommandContext& c) {
-  if (!c.args.empty()) return UsageError("pio status");
+  if (!c.args.empty()) return RefuseExtraArgs("pio status");
   std::string out;
   if (!c.resident) {
     out = "マスター、ここではピオは常駐してないよ。\r\n";
@@ -63,7 +63,7 @@ int StatusStep(CommandContext& c) {
 }
 
 int AboutStep(CommandContext& c) {
-  if (!c.args.empty()) return UsageError("pio about");
+  if (!c.args.empty()) return RefuseExtraArgs("pio about");
   const ui::WindowSpec& about = ui::AboutDialogSpec();
   c.ui.Reply(Caption(about, 1013) + "\r\n" + Caption(about, 1010) + NumberText(kPioVersion) + Caption(about, 1003) +
              "\r\n");

@@ -479,6 +479,146 @@ TEST_F(ResidentTest, ReloadBoardsFollowsAMovedBoard) {
   }
 }
 
+// The board table cannot be had (no server, an error page, a page naming no board): the
+// list on disk stays byte for byte, and the command says so and fails.
+TEST_F(ResidentTest, ReloadBoardsThatCannotFetchKeepTheBoardTable) {
+  ASSERT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("見つかる")}).status, 0);
+  const std::string before = ReadNative("Cache/ita.bbs");
+  ASSERT_FALSE(before.empty());
+  struct Case {
+    const char* what;
+    int status;  // 0: nothing listens
+    std::string page;
+  };
+  const std::vector<Case> cases = {
+      {"refused", 0, ""},
+      {"404", 404, "<html>404 Not Found</html>"},
+      {"no board", 200, "<HTML>【<B>地震</B>】<BR></HTML>"},
+  };
+  for (bool with_resident : {false, true}) {
+    SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
+    std::unique_ptr<Resident> resident;
+    if (with_resident) {
+      resident = std::make_unique<Resident>();
+      ASSERT_TRUE(resident->Up()) << resident->out();
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      // A resident reads the table's address at its start: it is refused by the server's answer only.
+      if (c.status == 0 && with_resident) continue;
+      setenv("PIO_MENU_URL", c.status == 0 ? "http://127.0.0.1:9/bbstable.html" : bbs_.Url("/bbstable.html").c_str(), 1);
+      if (c.status != 0) bbs_.SetBody("/bbstable.html", c.page, "text/html", c.status);
+      Result r = Pio({"reload-boards"});
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_TRUE(Has(r.out, "マスター、板一覧を取ってこれなかったよ。。。")) << r.out;
+      EXPECT_FALSE(Has(r.out, "追いかけたよ")) << r.out;
+      EXPECT_EQ(ReadNative("Cache/ita.bbs"), before);
+      // Registration still finds the board in the kept table.
+      r = Pio({"add-board", bbs_.Url("/news/"), U("別の")});
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+    }
+    setenv("PIO_MENU_URL", bbs_.Url("/bbstable.html").c_str(), 1);
+    if (resident) {
+      EXPECT_EQ(resident->Stop(), 0);
+    }
+  }
+}
+
+// What a browser shows of a thread names the thread itself: registered once, under its plain
+// address; a second registration is the dialog's question, answered Yes only with --force.
+TEST_F(ResidentTest, AddThreadTakesBrowserFormsAndForce) {
+  ASSERT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("見つかる")}).status, 0);
+  for (bool with_resident : {false, true}) {
+    SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
+    fs::remove("Cache/AllUrl.txt");
+    for (const auto& e : fs::directory_iterator("Cache"))
+      if (e.path().extension() == ".cch" || e.path().extension() == ".sure") fs::remove(e.path());
+    std::unique_ptr<Resident> resident;
+    if (with_resident) {
+      resident = std::make_unique<Resident>();
+      ASSERT_TRUE(resident->Up()) << resident->out();
+    }
+    const std::string plain = Thread("3333333333");
+    Result r = Pio({"add-thread", plain + "l50"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "【スレ3333333333】、追跡するね。")) << r.out;
+    for (const std::string& form : {plain, plain + "1-100", plain + "n", plain.substr(0, plain.size() - 1)}) {
+      SCOPED_TRACE(form);
+      r = Pio({"add-thread", form});
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_TRUE(Has(r.out, "[ピオ] そのスレ、既に追跡中 or スキップ指定されてる。強制登録する?")) << r.out;
+    }
+    r = Pio({"add-thread", "--force", plain + "l50"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "強制登録する?")) << r.out;
+    EXPECT_TRUE(Has(r.out, "【スレ3333333333】、追跡するね。")) << r.out;
+    if (resident) {
+      EXPECT_EQ(resident->Stop(), 0);
+    }
+    // Two registrations of the one thread, its address once in the list.
+    int cch = 0;
+    for (const auto& e : fs::directory_iterator("Cache")) cch += e.path().extension() == ".cch";
+    EXPECT_EQ(cch, 2);
+    EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), plain);
+  }
+  EXPECT_EQ(bbs_.RequestCount("/test/read.cgi/news/3333333333/l501"), 0u);
+}
+
+// Each refused command line says what is wrong in a sentence, then shows the usage, and
+// changes nothing.
+TEST_F(ResidentTest, RefusedInputSaysWhyThenShowsTheUsage) {
+  const std::string bad_utf8 = "\xff\xfe";
+  const std::string word16 = U("ああああああああああああああああ");  // 32 bytes in Shift_JIS
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"add-board", "URL", word16}, "キーワードは全角15文字（30バイト）までだよ。"},
+      {{"add-board", "URL", "a", "--ng", word16}, "NGワードは全角15文字（30バイト）までだよ。"},
+      {{"add-board", "URL", "a", "--ng", "x", "y", "z"}, "NGワードは2つまでだよ。"},
+      {{"add-board", "URL", "a", "b", "c", "d", "e"}, "キーワードは4つまでだよ。"},
+      {{"add-board", "URL", ""}, "空っぽのキーワードは使えないよ。"},
+      {{"add-board", "URL"}, "キーワードを1つは入れてね。"},
+      {{"add-board", "URL", bad_utf8}, "ピオには読めない文字が入ってるよ。"},
+      {{"add-thread"}, "スレのURLを入れてね。"},
+      {{"add-thread", "http://127.0.0.1/news/dat/1.dat"}, "スレのURLに見えないよ。"},
+      {{"archive", "delete-short", "5"}, "数は20しか選べないよ。"},
+      {{"archive", "tidy"}, "お片付けは move-fallen"},
+      {{"options", "--love-call", "maybe"}, "--love-call は on か off で答えてね。"},
+      {{"options", "--colour", "red"}, "「--colour」って設定はピオには無いよ。"},
+      {{"options", "--trip"}, "--trip の後に値を入れてね。"},
+      {{"remove", "boards", "0"}, "行番号は1から始まる整数で書いてね"},
+      {{"remove", "boards", "-1"}, "行番号は1から始まる整数で書いてね"},
+      {{"remove", "boards", "abc"}, "行番号は1から始まる整数で書いてね"},
+      {{"remove", "boards", "1.5"}, "行番号は1から始まる整数で書いてね"},
+      {{"remove", "all", "1"}, "リストは boards、threads、cache のどれかだよ。"},
+      {{"list"}, "見たいリストを1つ選んでね。"},
+      {{"status", "now"}, "このコマンドには何も付けなくていいよ。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.says);
+    Result r = Pio(c.args);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    // The sentence first, then the usage line.
+    std::size_t said = r.err.find(c.says), usage = r.err.find("usage: pio " + c.args[0]);
+    EXPECT_NE(said, std::string::npos) << r.err;
+    EXPECT_NE(usage, std::string::npos) << r.err;
+    EXPECT_LT(said, usage) << r.err;
+  }
+  EXPECT_FALSE(ExistsNative("Cache")) << "a refused command writes nothing";
+}
+
+TEST_F(ResidentTest, VersionAndUnknownCommandsHaveTheirOwnStatus) {
+  Result version = Pio({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "pio 16\n");
+  Result unknown = Pio({"frobnicate"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_TRUE(Has(unknown.err, "pio: unknown command 'frobnicate'")) << unknown.err;
+  EXPECT_FALSE(ExistsNative("Cache"));
+}
+
 // A client that connects and says nothing does not keep the channel from the next one.
 TEST_F(ResidentTest, SilentClientDoesNotHoldTheChannel) {
   Resident resident;
