@@ -33,6 +33,8 @@ bool SjisArgs(const std::vector<std::string>& utf8, std::vector<std::string>& sj
 // A refused command line: ピオ's reason (Shift_JIS, one line, saying what is wrong and what is
 // allowed), then the usage line, both to whoever ran the command. Returns 1.
 int RefuseInput(const std::string& reason_sjis, const std::string& usage);
+// Removes the first `flag` from `args` wherever it stands; true when there was one.
+bool TakeFlag(std::vector<std::string>& args, const std::string& flag);
 // The reason for arguments SjisArgs refused.
 extern const char* const kUnreadableArgs;
 

@@ -92,15 +92,7 @@ int ConsoleAddThread(const std::vector<std::string>& utf8_args, ConsoleThen& the
   std::vector<std::string> args;
   if (!SjisArgs(utf8_args, args)) return RefuseInput(kUnreadableArgs, kUsage);
   // --force answers the dialog's "強制登録する?" with Yes.
-  bool force = false;
-  for (auto it = args.begin(); it != args.end();) {
-    if (*it == "--force" && !force) {
-      force = true;
-      it = args.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  const bool force = TakeFlag(args, "--force");
   if (args.empty() || args[0].empty()) return RefuseInput("マスター、スレのURLを入れてね。", kUsage);
   if (args.size() > 1) return RefuseInput("マスター、スレのURLは1つずつ入れてね。", kUsage);
   // What a browser shows (".../l50", ".../1-100", no final slash) names the same thread:

@@ -91,8 +91,8 @@ int CheckUpdateStep(CommandContext& c) {
 const std::vector<Command> kCommands = {
     {"list", "pio list boards|threads|cache", "what the main list shows in that view, numbered, with the count",
      true, ListStep},
-    {"remove", "pio remove boards|threads|cache N", "delete line N of that list, as the Delete button does", true,
-     RemoveStep},
+    {"remove", "pio remove boards|threads|cache N | pio remove threads|cache URL",
+     "delete line N of that list, or the line of that thread, as the Delete button does", true, RemoveStep},
     {"add-board", "pio add-board URL KEYWORD1 [KEYWORD2..4] [--ng WORD1 [WORD2]]",
      "register a board to search for new threads", true, AddBoardStep},
     {"add-thread", "pio add-thread [--force] URL",
@@ -104,8 +104,11 @@ const std::vector<Command> kCommands = {
     {"options", "pio options [--handle H] [--trip T] [--love-call on|off] [--save-dat on|off] [--archive DIR]",
      "show the options, or change them as the options dialog does", true, OptionsStep},
     {"archive",
-     "pio archive move-fallen | delete-short [20] | delete-skipped | delete-without-images | delete-word WORD",
-     "tidy Save/ as the archive dialog's five buttons do", true, ArchiveStep},
+     "pio archive [--dry-run] move-fallen | delete-short [20] | delete-skipped | delete-without-images | "
+     "delete-word WORD",
+     "tidy Save/ as the archive dialog's five buttons do and list the folders moved or deleted (--dry-run: "
+     "only list them)",
+     true, ArchiveStep},
     {"update-ng", "pio update-ng", "register the sizes of the pictures in NG/", true, UpdateNgStep},
     {"check-update", "pio check-update", "ask whether a newer version exists (never replaces itself)", true,
      CheckUpdateStep},

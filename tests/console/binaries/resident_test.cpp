@@ -339,8 +339,10 @@ TEST_F(ResidentTest, OptionsAndArchiveGiveTheDialogsAnswers) {
       {{"options", "--archive", "nowhere/"}, 1, "[ピオ] 指定されたフォルダが見つからないみたいなんですけど。。。"},
       {{"options", "--save-dat", "maybe"}, 1, ""},
       {{"archive", "move-fallen"}, 1, "[ピオ] 指定されたフォルダが見つからないみたいなんですけど。。。"},
-      {{"archive", "delete-word", U("消す")}, 0, "実行中...\n消すスレ\n完了\n"},
-      {{"archive", "delete-skipped"}, 0, "実行中...\n完了\n"},
+      {{"archive", "--dry-run", "delete-word", U("消す")}, 0, "（お試し）削除することになるフォルダ：1件\n・消すスレ\nお試しだから、何も変えてないよ。\n"},
+      {{"archive", "delete-word", U("消す")}, 0, "実行中...\n消すスレ\n完了\n削除したフォルダ：1件\n・消すスレ\n"},
+      {{"archive", "delete-skipped"}, 0, "実行中...\n完了\n削除したフォルダ：0件\n"},
+      {{"archive", "--dry-run", "move-fallen"}, 1, "[ピオ] 指定されたフォルダが見つからないみたいなんですけど。。。"},
       {{"archive", "delete-short", "19"}, 1, ""},
       {{"archive", "delete-word", ""}, 1, ""},
   };
@@ -477,6 +479,32 @@ TEST_F(ResidentTest, ReloadBoardsFollowsAMovedBoard) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.out, "板一覧が無いから")) << r.out;
   }
+}
+
+// A thread named by its address in place of its line: the same thread whatever the list's
+// order, and a thread not listed is said so.
+TEST_F(ResidentTest, RemoveTakesTheThreadsAddress) {
+  ASSERT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("見つかる")}).status, 0);
+  for (const char* id : {"3333333333", "4444444444"}) ASSERT_EQ(Pio({"add-thread", Thread(id)}).status, 0);
+  Resident resident;
+  ASSERT_TRUE(resident.Up()) << resident.out();
+  for (const char* view : {"cache", "threads"}) {
+    SCOPED_TRACE(view);
+    Result r = Pio({"remove", view, Thread("4444444444") + "l50"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "スレ4444444444") && Has(r.out, "リストから消したよ。")) << r.out;
+    r = Pio({"list", view});
+    EXPECT_TRUE(Has(r.out, "スレ3333333333") && Has(r.out, "全部で1件だよ。")) << r.out;
+    r = Pio({"remove", view, Thread("4444444444")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.out, "マスター、そのURLのスレはこのリストに無いよ。")) << r.out;
+    EXPECT_TRUE(Has(Pio({"list", view}).out, "全部で1件だよ。"));
+  }
+  Result r = Pio({"remove", "boards", bbs_.Url("/news/")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "板はURLじゃなくて行番号で選んでね")) << r.err;
+  EXPECT_EQ(resident.Stop(), 0);
+  EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), Thread("3333333333"));
 }
 
 // The board table cannot be had (no server, an error page, a page naming no board): the
