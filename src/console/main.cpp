@@ -137,6 +137,10 @@ int RunSubcommand(const pio::Command& command, const std::vector<std::string>& a
 int RunResident(bool quiet) {
   pio::FolderLock lock;
   if (!lock.TakeForResident()) {
+    if (lock.LockIsLink()) {
+      Say("マスター、Cache/pio.lock がリンクになってるから使えないよ。消してからもう一度起動してね。\n");
+      return 1;
+    }
     Say("マスター、このフォルダではもうピオが常駐してるよ。二人目は起動しないね。\n");
     return 1;
   }

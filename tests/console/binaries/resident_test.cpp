@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -20,6 +23,8 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "store/fixed_record.h"
+#include "store/records.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"
 #include "support/spawn.h"
@@ -232,6 +237,22 @@ TEST_F(ResidentTest, SecondResidentIsRefusedAndTouchesNothing) {
   EXPECT_TRUE(Has(second.out, "マスター、このフォルダではもうピオが常駐してるよ。")) << second.out;
   EXPECT_EQ(FolderState(), before);
   EXPECT_EQ(first.Stop(), 0);
+}
+
+// Locks are never opened through a planted link: its target is neither created nor locked.
+TEST_F(ResidentTest, PlantedLinksInPlaceOfTheLocksCreateNothing) {
+  fs::create_directories("Cache");
+  fs::create_symlink("../planted-cmd", "Cache/pio.cmd.lock");
+  Result r = Pio({"list", "boards"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_FALSE(fs::exists(fs::symlink_status("planted-cmd")));
+
+  fs::remove("Cache/pio.lock");  // the command left a plain one
+  fs::create_symlink("../planted", "Cache/pio.lock");
+  r = Pio({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.out, "Cache/pio.lock がリンクになってるから使えないよ。")) << r.out;
+  EXPECT_FALSE(fs::exists(fs::symlink_status("planted")));
 }
 
 TEST_F(ResidentTest, SubcommandsBesideAResidentAreKeptByItsShutdown) {
@@ -660,6 +681,93 @@ TEST_F(ResidentTest, SilentClientDoesNotHoldTheChannel) {
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(Has(r.out, "マスター、ピオはここで常駐してるよ。")) << r.out;
   ::close(silent);
+  EXPECT_EQ(resident.Stop(), 0);
+}
+
+// A connected client of the channel, speaking its framing by hand.
+class RawClient {
+ public:
+  RawClient() {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, "Cache/pio.sock");
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawClient() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  bool Send(const std::string& bytes) { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()); }
+  // The framing of a request: a count, then each argument with its length (little-endian).
+  static std::string Request(const std::vector<std::string>& args) {
+    auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string out = u32(static_cast<std::uint32_t>(args.size()));
+    for (const std::string& a : args) out += u32(static_cast<std::uint32_t>(a.size())) + a;
+    return out;
+  }
+  // True once the resident has closed its side (a read gives end of file or an error).
+  bool ClosedByPeer() {
+    char c;
+    ssize_t n = ::recv(fd_, &c, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+// A client that drips its request a byte at a time holds nobody else up, and is cut off once
+// its request's deadline has passed however steadily it drips.
+TEST_F(ResidentTest, DrippingClientHoldsNoOtherCommandAndIsCutOff) {
+  Resident resident;
+  ASSERT_TRUE(resident.Up()) << resident.out();
+  RawClient drip;
+  ASSERT_TRUE(drip.connected());
+  // One argument of 1000 bytes announced, then a byte every half second: complete only after
+  // 500 s. Bounded at 90 s.
+  std::string head = RawClient::Request({std::string(1000, 'a')}).substr(0, 8);
+  ASSERT_TRUE(drip.Send(head));
+  std::atomic<bool> stop{false}, cut{false};
+  std::thread dripper([&] {
+    for (int i = 0; i < 180 && !stop; ++i) {
+      if (!drip.Send("a") || drip.ClosedByPeer()) {
+        cut = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  });
+  Result r = Pio({"status"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, "マスター、ピオはここで常駐してるよ。")) << r.out;
+  EXPECT_TRUE(WaitFor([&] { return cut.load(); })) << "the dripping client was never cut off";
+  stop = true;
+  dripper.join();
+  EXPECT_EQ(resident.Stop(), 0);
+}
+
+// A client that asks for a long answer and never reads it holds nobody else up.
+TEST_F(ResidentTest, ClientThatNeverReadsItsAnswerHoldsNoOtherCommand) {
+  // Enough tracked threads that the list's answer fills the socket's buffers many times.
+  fs::create_directories("Cache");
+  for (int i = 0; i < 6000; ++i) {
+    FixedRecord header(tracked_record::kHeaderSize);
+    header.SetText(tracked_record::title, std::string(90, 'x') + std::to_string(i));
+    char name[32];
+    std::snprintf(name, sizeof name, "2009010100%07d.cch", i);
+    WriteNative(std::string("Cache/") + name, header.bytes());
+  }
+  Resident resident;
+  ASSERT_TRUE(resident.Up()) << resident.out();
+  RawClient stuck;
+  ASSERT_TRUE(stuck.connected());
+  ASSERT_TRUE(stuck.Send(RawClient::Request({"list", "cache"})));
+  // Never read. Later commands are still answered.
+  for (const char* view : {"boards", "cache"}) {
+    Result r = Pio({"list", view});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "全部で")) << r.out.substr(0, 200);
+  }
   EXPECT_EQ(resident.Stop(), 0);
 }
 
