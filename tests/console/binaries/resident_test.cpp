@@ -790,6 +790,37 @@ TEST_F(ResidentTest, ClosedOutputLeavesTheResidentRunningAndSaving) {
   EXPECT_EQ(ReadNative("Cache/Setting.ini").size(), 420u);
 }
 
+// Standard output and standard error on one stream, as journald and `2>&1` have them: every
+// line comes from one writer, so a helper's line never starts inside a main-log line.
+TEST_F(ResidentTest, SharedStreamHoldsWholeLinesOnly) {
+  setenv("PIO_TIME_SCALE", "200", 1);
+  fs::create_directories("logs");
+  pid_t pid = SpawnProgram("/bin/sh", {"-c", std::string("exec '") + PIO_BINARY_PATH + "' 2>&1"}, "logs/shared.out",
+                           "logs/shared.err");
+  unsetenv("PIO_TIME_SCALE");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitFor([] { return Has(Out("shared"), "板常駐とスレ巡回の開始..."); })) << Out("shared");
+  // Pieces of the main log that wait for their line's end while the helpers talk.
+  EXPECT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("見つかる")}).status, 0);
+  EXPECT_EQ(Pio({"update-ng"}).status, 0);
+  ASSERT_TRUE(WaitFor([] { return Has(Out("shared"), "TainakaRitsu: ") && Has(Out("shared"), "IzumiKonata: "); }));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(Wait(pid), 0);
+  std::string all = Out("shared");
+  ASSERT_TRUE(Has(all, "全処理終了")) << all;
+  std::size_t from = 0;
+  while (from < all.size()) {
+    std::size_t end = all.find('\n', from);
+    std::string line = all.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    for (const char* helper : {"NagatoYuki: ", "TainakaRitsu: ", "IzumiKonata: "}) {
+      std::size_t at = line.find(helper);
+      EXPECT_TRUE(at == std::string::npos || at == 0) << "a helper's line inside another: " << line;
+    }
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+}
+
 TEST_F(ResidentTest, QuietLeavesOnlyTheMainLog) {
   pid_t pid = Start({"--quiet"}, "quiet");
   ASSERT_GT(pid, 0);
