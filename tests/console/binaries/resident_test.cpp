@@ -338,8 +338,34 @@ TEST_F(ResidentTest, StatusTellsWhetherAResidentRunsHere) {
   EXPECT_EQ(running.status, 0);
   EXPECT_TRUE(Has(running.out, "マスター、ピオはここで常駐してるよ。(pid " + std::to_string(resident.pid()) + ")"))
       << running.out;
-  for (const char* line : {"起動：", "追跡中のスレ：", "登録した板：0", "総DL量", "最後の巡回：", "最後の検索："})
+  for (const char* line : {"起動：", "追跡中のスレ：", "登録した板：0", "総DL量", "最後の巡回：まだだよ",
+                           "最後の検索：", "次の巡回："})
     EXPECT_TRUE(Has(running.out, line)) << line << "\n" << running.out;
+  EXPECT_EQ(resident.Stop(), 0);
+}
+
+// Once the helpers have worked, the status says what they did: the thread visited and how it
+// went, the boards searched and the threads found.
+TEST_F(ResidentTest, StatusTellsTheLastPatrolAndSearch) {
+  ASSERT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("関係ない")}).status, 0);
+  ASSERT_EQ(Pio({"add-thread", Thread("3333333333")}).status, 0);
+  setenv("PIO_TIME_SCALE", "200", 1);
+  Resident resident;
+  unsetenv("PIO_TIME_SCALE");
+  ASSERT_TRUE(resident.Up()) << resident.out();
+  Result r;
+  // The pass that finds the board's thread, and a visit that downloads one of the threads.
+  bool found = false;
+  ASSERT_TRUE(WaitFor([&] {
+    r = Pio({"status"});
+    found = found || Has(r.out, "1板を見て、新しいスレ1本");
+    return found && Has(r.out, "】 datをダウンロード中...完了");
+  })) << r.out;
+  EXPECT_TRUE(Has(r.out, "【スレ3333333333】 datをダウンロード中...完了") ||
+              Has(r.out, "【関係ないスレ】 datをダウンロード中...完了"))
+      << r.out;
+  EXPECT_TRUE(Has(r.out, "1板を見て、新しいスレ")) << r.out;
+  EXPECT_FALSE(Has(r.out, "終わった！")) << r.out;
   EXPECT_EQ(resident.Stop(), 0);
 }
 
