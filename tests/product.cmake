@@ -18,3 +18,10 @@ if(TARGET profile-text)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/product/release_zip_test.sh $<TARGET_FILE:profile-text>)
   set_tests_properties(ReleaseZip.NamesReadBackAsStagedWithTheUtf8Flag PROPERTIES TIMEOUT 120)
 endif()
+
+# The server install and the Debian package (the native build only: the package ships it).
+if(NOT PIO_SANITIZE AND TARGET pio)
+  add_test(NAME Install.PrefixUnitManualPageAndDebianPackage
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/product/install_test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(Install.PrefixUnitManualPageAndDebianPackage PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
+endif()

@@ -20,6 +20,24 @@ bool SjisArgs(const std::vector<std::string>& utf8, std::vector<std::string>& sj
   return true;
 }
 
+bool TakeFlag(std::vector<std::string>& args, const std::string& flag) {
+  for (auto it = args.begin(); it != args.end(); ++it) {
+    if (*it == flag) {
+      args.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* const kUnreadableArgs =
+    "マスター、ピオには読めない文字が入ってるよ。UTF-8で、Shift_JISにある文字だけにしてね。";
+
+int RefuseInput(const std::string& reason_sjis, const std::string& usage) {
+  CommandError(platform::Utf8FromSjis(reason_sjis) + "\n" + "usage: " + usage + "\n");
+  return 1;
+}
+
 void SetCommandErrorSink(CommandErrorSink sink) { g_error_sink.store(sink); }
 
 void CommandError(const std::string& utf8_text) {

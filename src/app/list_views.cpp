@@ -18,29 +18,42 @@ constexpr int kMainList = 1000;
 constexpr std::size_t kSlot = 21;      // stamp + ".ita" / ".cch"
 constexpr std::size_t kSureSlot = 22;  // stamp + ".sure"
 
-// Walks Cache\*<suffix>; `line_of` gives the list line of a record image, or none to leave
-// the record out. Only names of the slot length are listed: any other name would shift every
-// later slot and make a deletion hit the wrong record.
-template <typename LineOf>
-std::string Fill(const char* suffix, std::size_t record_size, std::size_t slot, LineOf line_of) {
+// Walks Cache\*<suffix> in list order; `line_of` gives the list line of a record image, or
+// none to leave the record out; `take` gets each listed file name, record and line. Only names
+// of the slot length are listed: any other name would shift every later slot and make a
+// deletion hit the wrong record.
+template <typename LineOf, typename Take>
+void Walk(const char* suffix, std::size_t record_size, std::size_t slot, LineOf line_of, Take take) {
   std::vector<std::string> names = platform::ListFilesWithSuffix("Cache", suffix);
   // Stamp order is creation order; some file systems list in hash order.
   std::sort(names.begin(), names.end());
-  std::string list_data;
-  ui::Ui& ui = ui::TheUi();
-  bool added = false;
   for (const std::string& name : names) {
     if (name.size() != slot) continue;
     std::optional<std::string> file = ReadDataFile(FOLDER_CACHE, name);
     if (!file) continue;
-    std::optional<std::string> line = line_of(FixedRecord(record_size, *file));
-    if (!line) continue;
-    ui.ListAdd(ui::Slot::Main, kMainList, *line);
-    list_data += name;
-    added = true;
+    FixedRecord record(record_size, *file);
+    std::optional<std::string> line = line_of(record);
+    if (line) take(name, record, *line);
   }
-  if (added) ui.ListSetSelection(ui::Slot::Main, kMainList, 0);
+}
+
+template <typename LineOf>
+std::string Fill(const char* suffix, std::size_t record_size, std::size_t slot, LineOf line_of) {
+  std::string list_data;
+  ui::Ui& ui = ui::TheUi();
+  Walk(suffix, record_size, slot, line_of, [&](const std::string& name, const FixedRecord&, const std::string& line) {
+    ui.ListAdd(ui::Slot::Main, kMainList, line);
+    list_data += name;
+  });
+  if (!list_data.empty()) ui.ListSetSelection(ui::Slot::Main, kMainList, 0);
   return list_data;
+}
+
+std::optional<std::string> RegistrationLine(const FixedRecord& r) { return r.Text(registration_record::title); }
+
+std::optional<std::string> TrackedLine(const FixedRecord& r) {
+  if (r.U8(tracked_record::stop_flag) != 0) return std::nullopt;
+  return r.Text(tracked_record::title) + "(" + NumberText(r.U16(tracked_record::res_count)) + ")";
 }
 
 }  // namespace
@@ -60,16 +73,23 @@ std::string FillBoardView() {
   });
 }
 
-std::string FillRegistrationView() {
-  return Fill(".sure", registration_record::kSize, kSureSlot,
-              [](const FixedRecord& r) -> std::optional<std::string> { return r.Text(registration_record::title); });
-}
+std::string FillRegistrationView() { return Fill(".sure", registration_record::kSize, kSureSlot, RegistrationLine); }
 
-std::string FillTrackedView() {
-  return Fill(".cch", tracked_record::kHeaderSize, kSlot, [](const FixedRecord& r) -> std::optional<std::string> {
-    if (r.U8(tracked_record::stop_flag) != 0) return std::nullopt;
-    return r.Text(tracked_record::title) + "(" + NumberText(r.U16(tracked_record::res_count)) + ")";
-  });
+std::string FillTrackedView() { return Fill(".cch", tracked_record::kHeaderSize, kSlot, TrackedLine); }
+
+int LineOfThread(bool registrations, const std::string& thread_url) {
+  int at = 0, found = -1;
+  auto take = [&](const Field& url_field) {
+    return [&, url_field](const std::string&, const FixedRecord& r, const std::string&) {
+      if (found < 0 && r.Text(url_field) == thread_url) found = at;
+      ++at;
+    };
+  };
+  if (registrations)
+    Walk(".sure", registration_record::kSize, kSureSlot, RegistrationLine, take(registration_record::thread_url));
+  else
+    Walk(".cch", tracked_record::kHeaderSize, kSlot, TrackedLine, take(tracked_record::thread_url));
+  return found;
 }
 
 }  // namespace pio

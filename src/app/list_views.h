@@ -9,4 +9,8 @@ std::string FillBoardView();         // Cache\*.ita
 std::string FillRegistrationView();  // Cache\*.sure
 std::string FillTrackedView();       // Cache\*.cch, stop_flag 0 only
 
+// The 0-based line of the registration view (else the tracked view) whose record holds
+// `thread_url`, as the Fill above lists it now; -1 for none.
+int LineOfThread(bool registrations, const std::string& thread_url);
+
 }  // namespace pio

@@ -1,6 +1,7 @@
 #include "archive/archive_jobs.h"
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,25 +55,48 @@ void DeleteThreadFolder(const std::string& name) {
   platform::RemoveEmptyDirectory(folder);
 }
 
+std::mutex g_outcome_mu;
+ArchiveOutcome g_outcome;
+
 // Runs one operation between its status lines and ends it in the dialog's busy count. The
-// body lists the folders it acted on, whose catalogue entries are then read again.
+// body lists the folders it acted on (and those it failed to), whose catalogue entries are
+// then read again.
 template <typename Body>
 void RunOperation(int status_id, Body body) {
   SetStatus(status_id, "実行中...");
-  std::vector<std::string> acted;
-  body(acted);
+  ArchiveOutcome outcome;
+  body(outcome);
+  std::vector<std::string> acted = outcome.done;
+  acted.insert(acted.end(), outcome.failed.begin(), outcome.failed.end());
   CatalogueFoldersChanged(acted);
+  {
+    std::lock_guard<std::mutex> lock(g_outcome_mu);
+    g_outcome = std::move(outcome);
+  }
   SetStatus(status_id, "完了");
   ArchiveJobDone();
 }
 
-// Calls `act` for every thread folder whose page head passes `select`.
-template <typename Select, typename Act>
-void ForEachThreadFolder(Select select, Act act) {
+// Into `done` when the folder is gone from Save\, else into `failed`.
+void CountDeleted(ArchiveOutcome& outcome, const std::string& name) {
+  (platform::DirectoryExists(FolderPath(name)) ? outcome.failed : outcome.done).push_back(name);
+}
+
+// A fallen thread whose img\ exists and holds nothing.
+bool HasEmptyImageFolder(const std::string& name) {
+  std::string img = FolderPath(name) + "\\img";
+  return platform::DirectoryExists(img) && platform::ListDirectory(img).empty();
+}
+
+// The thread folders whose page head passes `select`, in Save\'s order.
+template <typename Select>
+std::vector<std::string> ThreadFolders(Select select) {
+  std::vector<std::string> out;
   for (const std::string& name : SaveFolders()) {
     std::optional<PageHead> head = ReadPageHead(name);
-    if (head && select(*head)) act(name);
+    if (head && select(*head)) out.push_back(name);
   }
+  return out;
 }
 
 // Record files of tracked threads, by the save folder they write to.
@@ -87,53 +111,76 @@ std::map<std::string, std::string> RecordsByFolder() {
 
 }  // namespace
 
+std::vector<std::string> ArchiveCandidates(ArchiveOp op, const std::string& word) {
+  switch (op) {
+    case ArchiveOp::MoveFallen:
+      return ThreadFolders([](const PageHead& h) { return h.state == PageState::Down; });
+    case ArchiveOp::DeleteEarly:
+      return ThreadFolders([](const PageHead& h) { return h.state == PageState::Down && h.res_count < 20; });
+    case ArchiveOp::DeleteSkipped:
+      return ThreadFolders([](const PageHead& h) { return h.state == PageState::Skip; });
+    case ArchiveOp::DeleteByWord: {
+      // Only names listed directly inside Save\ are compared, so no word reaches outside it.
+      std::vector<std::string> matches;
+      for (const std::string& name : SaveFolders())
+        if (NameMatchesWord(name, word)) matches.push_back(name);
+      return matches;
+    }
+    case ArchiveOp::DeleteImageless: {
+      std::vector<std::string> out;
+      for (const std::string& name : ThreadFolders([](const PageHead& h) { return h.state == PageState::Down; }))
+        if (HasEmptyImageFolder(name)) out.push_back(name);
+      return out;
+    }
+  }
+  return {};
+}
+
+ArchiveOutcome LastArchiveOutcome() {
+  std::lock_guard<std::mutex> lock(g_outcome_mu);
+  return g_outcome;
+}
+
 void MoveFallenFolders() {
-  RunOperation(archive_dialog::kMoveStatus, [](std::vector<std::string>& acted) {
+  RunOperation(archive_dialog::kMoveStatus, [](ArchiveOutcome& outcome) {
     std::string typed = ui::TheUi().GetText(Slot::DatDown, archive_dialog::kDestination);
     // The field is read again here; emptied or changed since the press, it must not send the
     // threads to the root of the drive or to a folder that is not there.
     if (typed.empty() || !platform::DirectoryExists(typed)) return;
     std::string destination = WithTrailingSeparator(typed);
-    ForEachThreadFolder([](const PageHead& h) { return h.state == PageState::Down; },
-                        [&](const std::string& name) {
-                          SetStatus(archive_dialog::kMoveStatus, name);
-                          // Falls back to copy-and-delete on another volume; a failed move
-                          // leaves the folder where it was.
-                          platform::MovePath(FolderPath(name), destination + name);
-                          acted.push_back(name);
-                        });
+    for (const std::string& name : ArchiveCandidates(ArchiveOp::MoveFallen, "")) {
+      SetStatus(archive_dialog::kMoveStatus, name);
+      // Falls back to copy-and-delete on another volume; a failed move leaves the folder
+      // where it was.
+      (platform::MovePath(FolderPath(name), destination + name) ? outcome.done : outcome.failed).push_back(name);
+    }
   });
 }
 
 void DeleteEarlyFallenFolders() {
-  RunOperation(archive_dialog::kEarlyStatus, [](std::vector<std::string>& acted) {
-    ForEachThreadFolder([](const PageHead& h) { return h.state == PageState::Down && h.res_count < 20; },
-                        [&](const std::string& name) {
-                          SetStatus(archive_dialog::kEarlyStatus, name);
-                          DeleteThreadFolder(name);
-                          acted.push_back(name);
-                        });
+  RunOperation(archive_dialog::kEarlyStatus, [](ArchiveOutcome& outcome) {
+    for (const std::string& name : ArchiveCandidates(ArchiveOp::DeleteEarly, "")) {
+      SetStatus(archive_dialog::kEarlyStatus, name);
+      DeleteThreadFolder(name);
+      CountDeleted(outcome, name);
+    }
   });
 }
 
 void DeleteSkippedFolders() {
-  RunOperation(archive_dialog::kSkipStatus, [](std::vector<std::string>& acted) {
-    ForEachThreadFolder([](const PageHead& h) { return h.state == PageState::Skip; },
-                        [&](const std::string& name) {
-                          SetStatus(archive_dialog::kSkipStatus, name);
-                          DeleteThreadFolder(name);
-                          acted.push_back(name);
-                        });
+  RunOperation(archive_dialog::kSkipStatus, [](ArchiveOutcome& outcome) {
+    for (const std::string& name : ArchiveCandidates(ArchiveOp::DeleteSkipped, "")) {
+      SetStatus(archive_dialog::kSkipStatus, name);
+      DeleteThreadFolder(name);
+      CountDeleted(outcome, name);
+    }
   });
 }
 
 void DeleteFoldersByWord() {
-  RunOperation(archive_dialog::kWordStatus, [](std::vector<std::string>& acted) {
+  RunOperation(archive_dialog::kWordStatus, [](ArchiveOutcome& outcome) {
     std::string word = ui::TheUi().GetText(Slot::DatDown, archive_dialog::kWord);
-    // Only names listed directly inside Save\ are compared, so no word reaches outside it.
-    std::vector<std::string> matches;
-    for (const std::string& name : SaveFolders())
-      if (NameMatchesWord(name, word)) matches.push_back(name);
+    std::vector<std::string> matches = ArchiveCandidates(ArchiveOp::DeleteByWord, word);
     if (matches.empty()) return;
     // A live thread may be in the middle of a patrol visit; its record's lock keeps the
     // deletion from landing between the visit's writes.
@@ -147,23 +194,22 @@ void DeleteFoldersByWord() {
       } else {
         DeleteThreadFolder(name);
       }
-      acted.push_back(name);
+      CountDeleted(outcome, name);
     }
   });
 }
 
 void DeleteImagelessFallenFolders() {
-  RunOperation(archive_dialog::kImagelessStatus, [](std::vector<std::string>& acted) {
-    ForEachThreadFolder([](const PageHead& h) { return h.state == PageState::Down; },
-                        [&](const std::string& name) {
-                          std::string folder = FolderPath(name);
-                          // Only an img\ that existed and was empty can be removed.
-                          if (!platform::RemoveEmptyDirectory(folder + "\\img")) return;
-                          platform::DeleteFile(folder + "\\index.html");
-                          DeleteFirstDat(folder);
-                          platform::RemoveEmptyDirectory(folder);
-                          acted.push_back(name);
-                        });
+  RunOperation(archive_dialog::kImagelessStatus, [](ArchiveOutcome& outcome) {
+    for (const std::string& name : ArchiveCandidates(ArchiveOp::DeleteImageless, "")) {
+      std::string folder = FolderPath(name);
+      // Only an img\ that existed and was empty can be removed.
+      if (!platform::RemoveEmptyDirectory(folder + "\\img")) continue;
+      platform::DeleteFile(folder + "\\index.html");
+      DeleteFirstDat(folder);
+      platform::RemoveEmptyDirectory(folder);
+      CountDeleted(outcome, name);
+    }
   });
 }
 

@@ -3,7 +3,12 @@
 
 namespace pio {
 
-void UpdateBoardList();   // commander: download the board table, rebuild Cache\ita.bbs
+// Commander: download the board table and rebuild Cache\ita.bbs from it. False, with the old
+// list left as it was, when the page could not be fetched, answered other than 200 or named
+// no board.
+bool UpdateBoardList();
+// The outcome of the last UpdateBoardList (read by the console after the commander ran it).
+bool BoardListUpdated();
 void ApplyBoardMoves();   // commander: rewrite records of boards that moved
 void FetchThreadTitle();  // commander: title of the thread typed in the "Sure" dialog
 void RunSearchPass();     // TainakaRitsu's TM_WORK (with its 60-second rule)

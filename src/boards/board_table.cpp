@@ -1,6 +1,7 @@
 // The board list Cache\ita.bbs built from the service's board table page, and the re-pointing
 // of stored records when boards have moved to another host.
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "boards/board_address.h"
@@ -96,13 +97,26 @@ void RewriteRecordFile(const std::string& name, std::size_t record_size, Rewrite
 
 }  // namespace
 
-void UpdateBoardList() {
-  std::string page;
-  if (!HttpFetch(platform::MenuUrl(), page, FetchKind::BoardTable)) return;
+namespace {
+std::atomic<bool> g_list_updated{false};
+}  // namespace
+
+bool UpdateBoardList() {
+  // An error page (404, a maintenance notice) or a page that names no board is no board
+  // table: written, it would empty the list every registration and move depends on.
+  HttpAnswer answer;
+  std::string list;
+  bool fetched = HttpFetchIfModified(platform::MenuUrl(), -1, answer, FetchKind::BoardTable) && answer.status == 200;
+  if (fetched) list = BoardListOf(answer.body);
+  g_list_updated = !list.empty();
+  if (list.empty()) return false;
   // One replace-write: a reader in another thread sees the old list or the new one, never a
   // half-built one.
-  WriteDataFile(FOLDER_CACHE, "ita.bbs", BoardListOf(page), 0);
+  WriteDataFile(FOLDER_CACHE, "ita.bbs", list, 0);
+  return true;
 }
+
+bool BoardListUpdated() { return g_list_updated.load(); }
 
 void ApplyBoardMoves() {
   std::optional<std::string> boards = LoadBoardList();

@@ -2,6 +2,7 @@
 // controls filled from the command line. As in the dialogs, the commander does its share
 // (board list, lookups, title fetch) through its messages; the press on "登録！" follows
 // once it is done.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/runtime.h"
 #include "boards/board_dialog.h"
 #include "boards/thread_dialog.h"
+#include "net/url_forms.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
@@ -20,11 +22,6 @@ namespace pio {
 namespace {
 
 using ui::Slot;
-
-int Usage(const char* usage) {
-  CommandError(std::string("usage: ") + usage + "\n");
-  return 1;
-}
 
 // A console has no dialog windows: give the UI model the dialog's controls.
 void OpenForm(Slot slot, const ui::WindowSpec& form) {
@@ -40,7 +37,9 @@ bool FitsWordField(const std::string& word) { return FixedRecord::Fits(board_rec
 int ConsoleAddBoard(const std::vector<std::string>& utf8_args, ConsoleThen& then) {
   static const char* const kUsage = "pio add-board URL KEYWORD1 [KEYWORD2..4] [--ng WORD1 [WORD2]]";
   std::vector<std::string> args;
-  if (!SjisArgs(utf8_args, args)) return Usage(kUsage);
+  if (!SjisArgs(utf8_args, args)) return RefuseInput(kUnreadableArgs, kUsage);
+  if (args.empty() || args[0].empty() || args[0] == "--ng")
+    return RefuseInput("マスター、板のURLを入れてね。", kUsage);
   std::vector<std::string> keywords, ng_words;
   bool in_ng = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -48,12 +47,16 @@ int ConsoleAddBoard(const std::vector<std::string>& utf8_args, ConsoleThen& then
       in_ng = true;
       continue;
     }
+    const char* what = in_ng ? "NGワード" : "キーワード";
+    if (args[i].empty()) return RefuseInput(std::string("マスター、空っぽの") + what + "は使えないよ。", kUsage);
     // The dialog's edits take 30 bytes; a longer word would be stored cut and match more.
-    if (args[i].empty() || !FitsWordField(args[i])) return Usage(kUsage);
+    if (!FitsWordField(args[i])) return RefuseInput(std::string(what) + "は全角15文字（30バイト）までだよ。", kUsage);
     (in_ng ? ng_words : keywords).push_back(args[i]);
   }
-  if (args.empty() || keywords.empty() || keywords.size() > 4 || ng_words.size() > 2 || (in_ng && ng_words.empty()))
-    return Usage(kUsage);
+  if (keywords.empty()) return RefuseInput("マスター、キーワードを1つは入れてね。", kUsage);
+  if (keywords.size() > 4) return RefuseInput("マスター、キーワードは4つまでだよ。", kUsage);
+  if (in_ng && ng_words.empty()) return RefuseInput("マスター、--ng の後にNGワードを入れてね。", kUsage);
+  if (ng_words.size() > 2) return RefuseInput("マスター、NGワードは2つまでだよ。", kUsage);
 
   CreateDataFolders();
   OpenForm(Slot::Ita, BoardDialogForm());
@@ -69,6 +72,12 @@ int ConsoleAddBoard(const std::vector<std::string>& utf8_args, ConsoleThen& then
     ReloadBoardList();
   }
   then = [] {
+    // Without a table every address looks wrong: say why instead.
+    if (!HaveBoardList()) {
+      OnBoardDialogClosing();
+      AppendLog("マスター、板一覧を取ってこれなかったから、板を確かめられないよ。。。\r\n");
+      return 1;
+    }
     bool registered = RegisterBoard();
     OnBoardDialogClosing();
     if (!registered) return 1;
@@ -79,17 +88,32 @@ int ConsoleAddBoard(const std::vector<std::string>& utf8_args, ConsoleThen& then
 }
 
 int ConsoleAddThread(const std::vector<std::string>& utf8_args, ConsoleThen& then) {
+  static const char* const kUsage = "pio add-thread [--force] URL";
   std::vector<std::string> args;
-  if (!SjisArgs(utf8_args, args) || args.size() != 1 || args[0].empty()) return Usage("pio add-thread URL");
+  if (!SjisArgs(utf8_args, args)) return RefuseInput(kUnreadableArgs, kUsage);
+  // --force answers the dialog's "強制登録する?" with Yes.
+  const bool force = TakeFlag(args, "--force");
+  if (args.empty() || args[0].empty()) return RefuseInput("マスター、スレのURLを入れてね。", kUsage);
+  if (args.size() > 1) return RefuseInput("マスター、スレのURLは1つずつ入れてね。", kUsage);
+  // What a browser shows (".../l50", ".../1-100", no final slash) names the same thread:
+  // registered under the plain address, so it is found tracked and titled from its first post.
+  std::optional<std::string> address = ThreadUrlOfBrowserForm(args[0]);
+  if (!address)
+    return RefuseInput(
+        "マスター、それはスレのURLに見えないよ。http://～/test/read.cgi/板/スレ番号/ の形で入れてね。", kUsage);
 
   CreateDataFolders();
   // The title fetch finds the thread's board in the board table: fetched first on a first run.
   if (!HaveBoardList()) PostToWorker(Worker::NagatoYuki, TM_UPDATE_BOARD_TABLE);
   OpenForm(Slot::Sure, ThreadDialogForm());
-  ui::TheUi().SetText(Slot::Sure, sure_dialog::kAddress, args[0]);
+  ui::TheUi().SetText(Slot::Sure, sure_dialog::kAddress, *address);
   OnThreadAddressChanged();
-  then = [] {
-    if (!RegisterThread()) return 1;
+  then = [force] {
+    auto* model = dynamic_cast<ui::UiModel*>(&ui::TheUi());
+    if (force && model) model->SetBoxAnswer(ui::ID_YES);
+    bool registered = RegisterThread();
+    if (force && model) model->SetBoxAnswer(0);
+    if (!registered) return 1;
     AppendLog("【" + ui::TheUi().GetText(Slot::Sure, sure_dialog::kTitle) + "】、追跡するね。\r\n");
     return 0;
   };

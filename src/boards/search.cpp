@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "app/activity.h"
 #include "app/messages.h"
 #include "app/runtime.h"
 #include "boards/board_address.h"
@@ -183,8 +184,12 @@ void RunSearchPass() {
   } else {
     g_last_pass_tick = now;
     DownloadSubjects();
-    SearchNewThreads();
+    int found = SearchNewThreads();
+    NoteSearchPass(SearchPassNote{0, static_cast<int>(BoardRecordNames().size()), found, false});
+    Say("終わった！\r\n");
+    return;
   }
+  NoteSearchPass(SearchPassNote{0, 0, 0, true});
   Say("終わった！\r\n");
 }
 

@@ -1,14 +1,18 @@
 #include "command_channel.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace pio {
@@ -18,13 +22,33 @@ namespace {
 constexpr std::uint32_t kMaxArgs = 64;
 constexpr std::uint32_t kMaxArgBytes = 64 * 1024;
 constexpr std::uint32_t kMaxAnswerBytes = 16 * 1024 * 1024;
+// A request is read whole within this time, an answer written whole within that.
 constexpr int kRequestSeconds = 5;
+constexpr int kAnswerSeconds = 30;
+constexpr int kMaxClients = 32;
 
-bool WriteAll(int fd, const void* data, std::size_t size) {
+using Clock = std::chrono::steady_clock;
+
+// Waits until `fd` is ready for `events` or the deadline passes.
+bool WaitReady(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, events, 0};
+    int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+    if (rc > 0) return true;
+    if (rc < 0 && errno != EINTR) return false;
+  }
+}
+
+// Whole transfers bounded by one deadline for all of them: a peer that drips a byte at a time
+// or stops reading runs out of it instead of holding the other side.
+bool WriteAll(int fd, const void* data, std::size_t size, Clock::time_point deadline) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    if (!WaitReady(fd, POLLOUT, deadline)) return false;
+    ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (n <= 0) return false;
     p += n;
     size -= static_cast<std::size_t>(n);
@@ -32,11 +56,12 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-bool ReadAll(int fd, void* data, std::size_t size) {
+bool ReadAll(int fd, void* data, std::size_t size, Clock::time_point deadline) {
   char* p = static_cast<char*>(data);
   while (size > 0) {
-    ssize_t n = ::recv(fd, p, size, 0);
-    if (n < 0 && errno == EINTR) continue;
+    if (!WaitReady(fd, POLLIN, deadline)) return false;
+    ssize_t n = ::recv(fd, p, size, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (n <= 0) return false;
     p += n;
     size -= static_cast<std::size_t>(n);
@@ -44,28 +69,28 @@ bool ReadAll(int fd, void* data, std::size_t size) {
   return true;
 }
 
-bool WriteU32(int fd, std::uint32_t v) {
+bool WriteU32(int fd, std::uint32_t v, Clock::time_point deadline) {
   unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
                         static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-  return WriteAll(fd, b, 4);
+  return WriteAll(fd, b, 4, deadline);
 }
 
-bool ReadU32(int fd, std::uint32_t& v) {
+bool ReadU32(int fd, std::uint32_t& v, Clock::time_point deadline) {
   unsigned char b[4];
-  if (!ReadAll(fd, b, 4)) return false;
+  if (!ReadAll(fd, b, 4, deadline)) return false;
   v = b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
   return true;
 }
 
-bool WriteText(int fd, const std::string& s) {
-  return WriteU32(fd, static_cast<std::uint32_t>(s.size())) && WriteAll(fd, s.data(), s.size());
+bool WriteText(int fd, const std::string& s, Clock::time_point deadline) {
+  return WriteU32(fd, static_cast<std::uint32_t>(s.size()), deadline) && WriteAll(fd, s.data(), s.size(), deadline);
 }
 
-bool ReadText(int fd, std::string& s, std::uint32_t limit) {
+bool ReadText(int fd, std::string& s, std::uint32_t limit, Clock::time_point deadline) {
   std::uint32_t size = 0;
-  if (!ReadU32(fd, size) || size > limit) return false;
+  if (!ReadU32(fd, size, deadline) || size > limit) return false;
   s.assign(size, '\0');
-  return ReadAll(fd, s.data(), size);
+  return ReadAll(fd, s.data(), size, deadline);
 }
 
 bool FillAddress(const char* path, sockaddr_un& addr) {
@@ -110,36 +135,59 @@ bool CommandServer::Listen(const char* path) {
 }
 
 void CommandServer::Serve(const std::function<CommandAnswer(const std::vector<std::string>&)>& handle) {
+  // Commands run one at a time (they share the main window and the commander); reading a
+  // request and writing an answer happen on each client's own thread, so a client that is
+  // slow to ask or never reads its answer holds only that thread, and only until its deadline.
+  auto run_one = std::make_shared<std::mutex>();
+  auto clients = std::make_shared<std::atomic<int>>(0);
   for (;;) {
     int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (closing_.load()) {
+      if (client >= 0) ::close(client);
       return;
     }
-    // A client sends its request as soon as it is connected; one that does not must not hold
-    // the channel (commands are answered one at a time).
-    timeval wait{kRequestSeconds, 0};
-    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    std::uint32_t count = 0;
-    std::vector<std::string> args;
-    bool ok = SameUser(client) && ReadU32(client, count) && count <= kMaxArgs;
-    for (std::uint32_t i = 0; ok && i < count; ++i) {
-      args.emplace_back();
-      ok = ReadText(client, args.back(), kMaxArgBytes);
+    if (client < 0) {
+      if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) {
+        if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        continue;
+      }
+      return;
     }
-    if (ok) {
-      CommandAnswer answer = handle(args);
-      WriteU32(client, static_cast<std::uint32_t>(answer.status)) && WriteText(client, answer.out) &&
-          WriteText(client, answer.err);
+    if (clients->load() >= kMaxClients) {  // a flood of idle connections gets no threads
+      ::close(client);
+      continue;
     }
-    ::close(client);
+    ++*clients;
+    std::thread([client, handle, run_one, clients] {
+      std::uint32_t count = 0;
+      std::vector<std::string> args;
+      const Clock::time_point asked_by = Clock::now() + std::chrono::seconds(kRequestSeconds);
+      bool ok = SameUser(client) && ReadU32(client, count, asked_by) && count <= kMaxArgs;
+      for (std::uint32_t i = 0; ok && i < count; ++i) {
+        args.emplace_back();
+        ok = ReadText(client, args.back(), kMaxArgBytes, asked_by);
+      }
+      if (ok) {
+        CommandAnswer answer;
+        {
+          std::lock_guard<std::mutex> lock(*run_one);
+          answer = handle(args);
+        }
+        const Clock::time_point answered_by = Clock::now() + std::chrono::seconds(kAnswerSeconds);
+        WriteU32(client, static_cast<std::uint32_t>(answer.status), answered_by) &&
+            WriteText(client, answer.out, answered_by) && WriteText(client, answer.err, answered_by);
+      }
+      ::close(client);
+      --*clients;
+    }).detach();
   }
 }
 
 void CommandServer::Close() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
+  // The serving thread keeps using fd_ until it sees the flag: the descriptor is shut down
+  // (which wakes its accept) rather than closed under it, and released with the process.
+  if (closing_.exchange(true) || fd_ < 0) return;
+  ::shutdown(fd_, SHUT_RDWR);
   ::unlink(path_.c_str());
 }
 
@@ -158,12 +206,15 @@ std::optional<CommandAnswer> AskResident(const char* path, const std::vector<std
     }
   }
   if (fd < 0) return std::nullopt;
-  bool ok = WriteU32(fd, static_cast<std::uint32_t>(args.size()));
-  for (const std::string& a : args) ok = ok && WriteText(fd, a);
+  // The command itself may take minutes (a board table fetch has two); the resident's own
+  // deadlines end a stuck exchange before this one does.
+  const Clock::time_point deadline = Clock::now() + std::chrono::minutes(30);
+  bool ok = WriteU32(fd, static_cast<std::uint32_t>(args.size()), deadline);
+  for (const std::string& a : args) ok = ok && WriteText(fd, a, deadline);
   CommandAnswer answer;
   std::uint32_t status = 0;
-  ok = ok && ReadU32(fd, status) && ReadText(fd, answer.out, kMaxAnswerBytes) &&
-       ReadText(fd, answer.err, kMaxAnswerBytes);
+  ok = ok && ReadU32(fd, status, deadline) && ReadText(fd, answer.out, kMaxAnswerBytes, deadline) &&
+       ReadText(fd, answer.err, kMaxAnswerBytes, deadline);
   ::close(fd);
   if (!ok) return std::nullopt;
   answer.status = static_cast<int>(status);

@@ -1,7 +1,10 @@
 // The local channel between a subcommand and the resident: a Unix-domain socket in Cache/,
 // usable only by the user who runs the resident. One request (the subcommand's arguments)
-// and one answer (its words and exit status) per connection, one connection at a time.
+// and one answer (its words and exit status) per connection. Clients are served at once, each
+// on its own thread with a whole deadline for its request and one for its answer; the
+// commands themselves run one at a time.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,12 +23,13 @@ class CommandServer {
   ~CommandServer();
   // Binds and listens at `path` (mode 0600), replacing a socket a dead resident left.
   bool Listen(const char* path);
-  // Answers connections one after another, for ever (run it on a thread of its own).
+  // Answers connections until Close (run it on a thread of its own).
   void Serve(const std::function<CommandAnswer(const std::vector<std::string>& args)>& handle);
-  // Removes the socket file.
+  // Stops accepting and removes the socket file; safe while Serve runs on another thread.
   void Close();
 
  private:
+  std::atomic<bool> closing_{false};
   int fd_ = -1;
   std::string path_;
 };

@@ -7,8 +7,11 @@
 
 namespace pio {
 
-// Prints "usage: ..." to whoever ran the command; returns 1.
-int UsageError(const char* usage);
+// A command that takes nothing after its name was given something: ピオ says so, then the
+// usage line; returns 1.
+int RefuseExtraArgs(const char* usage);
+// The reason for a list view other than boards, threads or cache.
+extern const char* const kUnknownView;
 
 // list_commands.cpp
 int ListStep(CommandContext& ctx);

@@ -22,7 +22,7 @@ int AddBoardStep(CommandContext& c) { return ConsoleAddBoard(c.args, c.then); }
 int AddThreadStep(CommandContext& c) { return ConsoleAddThread(c.args, c.then); }
 
 int UpdateNgStep(CommandContext& c) {
-  if (!c.args.empty()) return UsageError("pio update-ng");
+  if (!c.args.empty()) return RefuseExtraArgs("pio update-ng");
   return ConsoleUpdateNg();
 }
 
@@ -36,15 +36,22 @@ void AnswerWithBoardTable(CommandContext& c, const char* missing, const char* sa
 }
 
 int ReloadBoardsStep(CommandContext& c) {
-  if (!c.args.empty()) return UsageError("pio reload-boards");
+  if (!c.args.empty()) return RefuseExtraArgs("pio reload-boards");
   OnMainCommand(kMenuBoardMoves);
-  AnswerWithBoardTable(c, "マスター、板一覧を取ってこれなかったよ。。。\r\n",
-                       "板一覧を読み直して、移転した板も追いかけたよ。\r\n");
+  // Whether the commander's fetch brought a board table: a failed one left ita.bbs as it was.
+  c.finish = [&c] {
+    if (BoardListUpdated()) {
+      c.reply.out += "板一覧を読み直して、移転した板も追いかけたよ。\r\n";
+      return;
+    }
+    c.reply.out += "マスター、板一覧を取ってこれなかったよ。。。前の板一覧はそのまま残してあるね。\r\n";
+    c.status = 1;
+  };
   return 0;
 }
 
 int FollowMovesStep(CommandContext& c) {
-  if (!c.args.empty()) return UsageError("pio follow-moves");
+  if (!c.args.empty()) return RefuseExtraArgs("pio follow-moves");
   if (!c.OnCommander([] { ApplyBoardMoves(); })) return 1;
   AnswerWithBoardTable(c, "マスター、板一覧が無いから、移転先がわからないよ。先に reload-boards してね。\r\n",
                        "移転した板、追いかけたよ。\r\n");
@@ -53,7 +60,7 @@ int FollowMovesStep(CommandContext& c) {
 
 // The catalogue's path goes to standard output on its own line, so a script can open it.
 int CatalogueStep(CommandContext& c) {
-  if (!c.args.empty()) return UsageError("pio catalogue");
+  if (!c.args.empty()) return RefuseExtraArgs("pio catalogue");
   std::string path;
   int status = ConsoleCatalogue(path, c.resident);
   if (status == 0) c.finish = [&c, path] { c.reply.out += platform::SjisFromUtf8(path) + "\r\n"; };
@@ -61,7 +68,7 @@ int CatalogueStep(CommandContext& c) {
 }
 
 int CheckUpdateStep(CommandContext& c) {
-  if (!c.args.empty()) return UsageError("pio check-update");
+  if (!c.args.empty()) return RefuseExtraArgs("pio check-update");
   OnMainCommand(kMenuVersionCheck);
   c.finish = [&c] {
     bool warned = false, offered = false;
@@ -84,11 +91,12 @@ int CheckUpdateStep(CommandContext& c) {
 const std::vector<Command> kCommands = {
     {"list", "pio list boards|threads|cache", "what the main list shows in that view, numbered, with the count",
      true, ListStep},
-    {"remove", "pio remove boards|threads|cache N", "delete line N of that list, as the Delete button does", true,
-     RemoveStep},
+    {"remove", "pio remove boards|threads|cache N | pio remove threads|cache URL",
+     "delete line N of that list, or the line of that thread, as the Delete button does", true, RemoveStep},
     {"add-board", "pio add-board URL KEYWORD1 [KEYWORD2..4] [--ng WORD1 [WORD2]]",
      "register a board to search for new threads", true, AddBoardStep},
-    {"add-thread", "pio add-thread URL", "track a thread", true, AddThreadStep},
+    {"add-thread", "pio add-thread [--force] URL",
+     "track a thread (--force registers it again when it is already tracked or skipped)", true, AddThreadStep},
     {"reload-boards", "pio reload-boards", "fetch the board table again, then follow board moves", true,
      ReloadBoardsStep},
     {"follow-moves", "pio follow-moves", "point the records of moved boards at their new address", true,
@@ -96,8 +104,11 @@ const std::vector<Command> kCommands = {
     {"options", "pio options [--handle H] [--trip T] [--love-call on|off] [--save-dat on|off] [--archive DIR]",
      "show the options, or change them as the options dialog does", true, OptionsStep},
     {"archive",
-     "pio archive move-fallen | delete-short [20] | delete-skipped | delete-without-images | delete-word WORD",
-     "tidy Save/ as the archive dialog's five buttons do", true, ArchiveStep},
+     "pio archive [--dry-run] move-fallen | delete-short [20] | delete-skipped | delete-without-images | "
+     "delete-word WORD",
+     "tidy Save/ as the archive dialog's five buttons do and list the folders moved or deleted (--dry-run: "
+     "only list them)",
+     true, ArchiveStep},
     {"update-ng", "pio update-ng", "register the sizes of the pictures in NG/", true, UpdateNgStep},
     {"check-update", "pio check-update", "ask whether a newer version exists (never replaces itself)", true,
      CheckUpdateStep},
@@ -109,10 +120,11 @@ const std::vector<Command> kCommands = {
 
 }  // namespace
 
-int UsageError(const char* usage) {
-  CommandError(std::string("usage: ") + usage + "\n");
-  return 1;
+int RefuseExtraArgs(const char* usage) {
+  return RefuseInput("マスター、このコマンドには何も付けなくていいよ。", usage);
 }
+
+const char* const kUnknownView = "マスター、リストは boards、threads、cache のどれかだよ。";
 
 const std::vector<Command>& Commands() { return kCommands; }
 

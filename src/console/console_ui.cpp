@@ -41,6 +41,18 @@ std::string WithoutCr(const std::string& s) {
 
 CommandReply* ConsoleUi::Gathering() { return t_answering ? reply_ : nullptr; }
 
+void ConsoleUi::WriteOut(const std::string& utf8) {
+  // A closed stdout (`pio | head`) fails the write; the program carries on.
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fflush(stdout);
+}
+
+void ConsoleUi::EndPendingLogLine() {
+  if (log_pending_.empty()) return;
+  WriteOut(log_pending_ + "\n");
+  log_pending_.clear();
+}
+
 void ConsoleUi::AppendText(ui::Slot slot, int id, const std::string& text) {
   if (!WindowExists(slot)) return;
   UiModel::AppendText(slot, id, text);
@@ -48,11 +60,16 @@ void ConsoleUi::AppendText(ui::Slot slot, int id, const std::string& text) {
     std::lock_guard<std::mutex> lock(print_mu_);
     if (CommandReply* r = Gathering()) r->out += text;
     if (!echo_log_) return;
-    std::string out = WithoutCr(platform::Utf8FromSjis(text));
-    // A closed stdout (`pio | head`) fails the write; the program carries on.
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-    if (!out.empty()) log_open_line_ = out.back() != '\n';
+    // Whole lines only, so that a helper's line on a shared stream (journald, 2>&1) never
+    // lands inside one: a piece waits for its line's end, unless another thread writes to
+    // the log first, which ends the piece's line.
+    if (!log_pending_.empty() && log_writer_ != std::this_thread::get_id()) EndPendingLogLine();
+    log_writer_ = std::this_thread::get_id();
+    log_pending_ += WithoutCr(platform::Utf8FromSjis(text));
+    std::size_t end = log_pending_.rfind('\n');
+    if (end == std::string::npos) return;
+    WriteOut(log_pending_.substr(0, end + 1));
+    log_pending_.erase(0, end + 1);
   } else if (slot == ui::Slot::Show) {
     int pane = PaneIndex(id);
     if (pane >= 0) PaneText(pane, text);
@@ -84,18 +101,18 @@ void ConsoleUi::PaneText(int pane, const std::string& text) {
 }
 
 int ConsoleUi::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
-  UiModel::MessageBox(text, caption, type);
+  // Closed without a choice, unless a command answers for its user (add-thread --force).
+  const int answer = UiModel::MessageBox(text, caption, type);
   std::lock_guard<std::mutex> lock(print_mu_);
   if (CommandReply* r = Gathering()) {
     r->out += "[" + caption + "] " + text + "\r\n";
     r->boxes.push_back(type);
   }
-  if (!echo_log_) return 0;
-  std::string out = "\n[" + platform::Utf8FromSjis(caption) + "] " + WithoutCr(platform::Utf8FromSjis(text)) + "\n";
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
-  log_open_line_ = false;
-  return 0;  // nobody is there to press a button
+  if (!echo_log_) return answer;
+  EndPendingLogLine();
+  std::string out = "[" + platform::Utf8FromSjis(caption) + "] " + WithoutCr(platform::Utf8FromSjis(text)) + "\n";
+  WriteOut(out);
+  return answer;
 }
 
 int ConsoleUi::ShowDialog(const std::string& name) {
@@ -113,8 +130,7 @@ void ConsoleUi::Flush() {
     std::fwrite(out.data(), 1, out.size(), stderr);
     pane_lines_[i].clear();
   }
-  if (log_open_line_) std::fputc('\n', stdout);
-  log_open_line_ = false;
+  EndPendingLogLine();
   std::fflush(stdout);
   std::fflush(stderr);
 }

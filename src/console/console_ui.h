@@ -8,6 +8,7 @@
 #pragma once
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ui/model.h"
@@ -55,7 +56,11 @@ class ConsoleUi : public ui::UiModel {
   std::mutex print_mu_;
   std::string pane_lines_[3];
   std::string last_pane_lines_[3];
-  bool log_open_line_ = false;
+  // With print_mu_ held: stdout, and the main log's unfinished line ended and printed.
+  void WriteOut(const std::string& utf8);
+  void EndPendingLogLine();
+  std::string log_pending_;          // the main log's line so far (UTF-8), not yet printed
+  std::thread::id log_writer_;       // the thread that wrote it
   CommandReply* reply_ = nullptr;
 };
 

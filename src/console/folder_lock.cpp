@@ -26,7 +26,7 @@ FolderLock::~FolderLock() {
 }
 
 bool FolderLock::ResidentRuns() {
-  int fd = ::open(kLockPath, O_RDONLY | O_CLOEXEC);
+  int fd = ::open(kLockPath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   // A shared hold is refused only while a resident holds the lock exclusively.
   bool resident = Flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -36,10 +36,16 @@ bool FolderLock::ResidentRuns() {
 
 bool FolderLock::TakeForResident() {
   // An existing lock file is opened as it is, so a refused start changes nothing.
-  int fd = ::open(kLockPath, O_RDONLY | O_CLOEXEC);
+  // Never through a link: a planted Cache/pio.lock -> elsewhere would have the resident
+  // create (and lock) a file of the link's choosing.
+  int fd = ::open(kLockPath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) {
+    lock_is_link_ = true;
+    return false;
+  }
   if (fd < 0) {
     ::mkdir("Cache", 0777);
-    fd = ::open(kLockPath, O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    fd = ::open(kLockPath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return false;
   }
   while (Flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -58,14 +64,14 @@ bool FolderLock::TakeForResident() {
 bool FolderLock::ShareForCommand() {
   struct stat st;
   if (::stat("Cache", &st) != 0) return true;
-  int fd = ::open(kLockPath, O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(kLockPath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return !ResidentRuns();
   if (Flock(fd, LOCK_SH | LOCK_NB) != 0) {
     ::close(fd);
     return false;
   }
   fd_ = fd;
-  turn_fd_ = ::open(kCommandLockPath, O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  turn_fd_ = ::open(kCommandLockPath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (turn_fd_ >= 0) Flock(turn_fd_, LOCK_EX);
   return true;
 }

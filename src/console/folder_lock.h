@@ -28,8 +28,12 @@ class FolderLock {
   // subcommands. False when a resident holds the folder (the command is then handed to it).
   // A folder without Cache/ has no resident and gets no lock file: true without a hold.
   bool ShareForCommand();
+  // TakeForResident refused because Cache/pio.lock is a symbolic link (locks are never opened
+  // through one).
+  bool LockIsLink() const { return lock_is_link_; }
 
  private:
+  bool lock_is_link_ = false;
   int fd_ = -1;
   int turn_fd_ = -1;
 };

@@ -3,10 +3,14 @@
 // the list and deletes, as for a click.
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
+#include "app/console_commands.h"
 #include "app/consoles.h"
+#include "app/list_views.h"
 #include "app/shell.h"
 #include "command_steps.h"
+#include "net/url_forms.h"
 #include "store/text.h"
 
 namespace pio {
@@ -38,8 +42,9 @@ int LineNumber(const std::string& text) {
 
 int ListStep(CommandContext& c) {
   static const char* const kUsage = "pio list boards|threads|cache";
-  int button = c.args.size() == 1 ? ViewButton(c.args[0]) : 0;
-  if (button == 0) return UsageError(kUsage);
+  if (c.args.size() != 1) return RefuseInput("マスター、見たいリストを1つ選んでね。", kUsage);
+  int button = ViewButton(c.args[0]);
+  if (button == 0) return RefuseInput(kUnknownView, kUsage);
   ShowView(c.ui, button);
   // Read right after the commander filled it, before anything else can refill it.
   c.OnCommander([&c] {
@@ -54,18 +59,38 @@ int ListStep(CommandContext& c) {
 }
 
 int RemoveStep(CommandContext& c) {
-  static const char* const kUsage = "pio remove boards|threads|cache N";
-  int button = c.args.size() == 2 ? ViewButton(c.args[0]) : 0;
-  int line = c.args.size() == 2 ? LineNumber(c.args[1]) : 0;
-  if (button == 0 || line == 0) return UsageError(kUsage);
+  static const char* const kUsage = "pio remove boards|threads|cache N | pio remove threads|cache URL";
+  if (c.args.size() != 2) return RefuseInput("マスター、リストと行番号を1つずつ入れてね。", kUsage);
+  int button = ViewButton(c.args[0]);
+  if (button == 0) return RefuseInput(kUnknownView, kUsage);
+  // A thread named by its address stays the same thread however the list moved since it was
+  // shown; the line is looked up on the commander, right after the refill.
+  std::optional<std::string> address;
+  int line = 0;
+  if (c.args[1].rfind("http", 0) == 0) {
+    if (button == main_ids::kBoards)
+      return RefuseInput("マスター、板はURLじゃなくて行番号で選んでね（番号は pio list boards で見られるよ）。", kUsage);
+    std::vector<std::string> sjis;
+    if (!SjisArgs({c.args[1]}, sjis)) return RefuseInput(kUnreadableArgs, kUsage);
+    address = ThreadUrlOfBrowserForm(sjis[0]);
+    if (!address)
+      return RefuseInput(
+          "マスター、それはスレのURLに見えないよ。http://～/test/read.cgi/板/スレ番号/ の形で入れてね。", kUsage);
+  } else {
+    line = LineNumber(c.args[1]);
+    if (line == 0)
+      return RefuseInput("マスター、行番号は1から始まる整数で書いてね（番号は pio list で見られるよ）。", kUsage);
+  }
   ShowView(c.ui, button);
   // Between the refill and the deletion: select the line, as a click would.
   auto removed = std::make_shared<std::string>();
   auto missing = std::make_shared<bool>(false);
-  c.OnCommander([&c, line, removed, missing] {
+  const bool registrations = button == main_ids::kThreads;
+  c.OnCommander([&c, line, address, registrations, removed, missing]() mutable {
     std::vector<std::string> items = c.ui.ListItems(Slot::Main, main_ids::kList);
+    if (address) line = LineOfThread(registrations, *address) + 1;
     if (items.empty()) return;  // the Delete button says there is nothing to delete
-    if (static_cast<std::size_t>(line) > items.size()) {
+    if (line < 1 || static_cast<std::size_t>(line) > items.size()) {
       *missing = true;
       c.ui.ListSetSelection(Slot::Main, main_ids::kList, -1);  // nothing selected: nothing deleted
       return;
@@ -74,8 +99,11 @@ int RemoveStep(CommandContext& c) {
     c.ui.ListSetSelection(Slot::Main, main_ids::kList, line - 1);
   });
   OnMainCommand(main_ids::kDelete);
-  c.finish = [&c, line, removed, missing] {
-    if (*missing) {
+  c.finish = [&c, line, address, removed, missing] {
+    if (*missing && address) {
+      c.reply.out += "マスター、そのURLのスレはこのリストに無いよ。\r\n";
+      c.status = 1;
+    } else if (*missing) {
       c.reply.out += "マスター、" + NumberText(line) + "番の項目は無いよ。\r\n";
       c.status = 1;
     } else if (removed->empty()) {

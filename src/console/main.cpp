@@ -23,6 +23,7 @@
 #include "folder_lock.h"
 #include "maint/maint_jobs.h"
 #include "platform/encoding.h"
+#include "store/records.h"
 #include "store/settings.h"
 #include "store/tracked_list.h"
 #include "ui/windows.h"
@@ -41,7 +42,9 @@ void PrintHelp(std::FILE* out) {
   std::fputs(
       "       pio COMMAND --help\n"
       "       pio --help\n"
-      "A command run beside a resident in the same folder is handed to it.\n",
+      "       pio --version\n"
+      "A command run beside a resident in the same folder is handed to it.\n"
+      "Exit status: 0 done, 1 refused or failed, 2 unknown command.\n",
       out);
 }
 
@@ -134,6 +137,10 @@ int RunSubcommand(const pio::Command& command, const std::vector<std::string>& a
 int RunResident(bool quiet) {
   pio::FolderLock lock;
   if (!lock.TakeForResident()) {
+    if (lock.LockIsLink()) {
+      Say("マスター、Cache/pio.lock がリンクになってるから使えないよ。消してからもう一度起動してね。\n");
+      return 1;
+    }
     Say("マスター、このフォルダではもうピオが常駐してるよ。二人目は起動しないね。\n");
     return 1;
   }
@@ -209,6 +216,10 @@ int main(int argc, char** argv) {
   if (args.empty()) return RunResident(quiet);
   if (args[0] == "--help" || args[0] == "-h") {
     PrintHelp(stdout);
+    return 0;
+  }
+  if (args[0] == "--version" || args[0] == "-V") {
+    std::printf("pio %d\n", pio::kPioVersion);
     return 0;
   }
   if (const pio::Command* command = pio::FindCommand(args[0]))

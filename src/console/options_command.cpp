@@ -39,19 +39,22 @@ bool ParseOnOff(const std::string& text, bool& out) {
 
 int OptionsStep(CommandContext& c) {
   std::vector<std::string> args;
-  if (!SjisArgs(c.args, args) || args.size() % 2 != 0) return UsageError(kUsage);
+  if (!SjisArgs(c.args, args)) return RefuseInput(kUnreadableArgs, kUsage);
   std::map<std::string, std::string> flags;
   for (std::size_t i = 0; i < args.size(); i += 2) {
     const std::string& name = args[i];
     if (name != "--handle" && name != "--trip" && name != "--love-call" && name != "--save-dat" &&
         name != "--archive")
-      return UsageError(kUsage);
-    if (!flags.emplace(name, args[i + 1]).second) return UsageError(kUsage);
+      return RefuseInput("マスター、「" + name + "」って設定はピオには無いよ。", kUsage);
+    if (i + 1 == args.size()) return RefuseInput("マスター、" + name + " の後に値を入れてね。", kUsage);
+    if (!flags.emplace(name, args[i + 1]).second)
+      return RefuseInput("マスター、" + name + " は1回だけにしてね。", kUsage);
   }
   bool love_call = false, save_dat = false;
-  if ((flags.count("--love-call") && !ParseOnOff(flags["--love-call"], love_call)) ||
-      (flags.count("--save-dat") && !ParseOnOff(flags["--save-dat"], save_dat)))
-    return UsageError(kUsage);
+  for (const char* name : {"--love-call", "--save-dat"}) {
+    if (flags.count(name) && !ParseOnOff(flags[name], name == std::string("--love-call") ? love_call : save_dat))
+      return RefuseInput(std::string("マスター、") + name + " は on か off で答えてね。", kUsage);
+  }
 
   if (flags.empty()) {
     c.ui.Reply(Shown(Settings()));

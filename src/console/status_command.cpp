@@ -3,7 +3,9 @@
 
 #include <atomic>
 
+#include "app/activity.h"
 #include "app/consoles.h"
+#include "app/shell.h"
 #include "command_steps.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
@@ -42,7 +44,7 @@ std::string Caption(const ui::WindowSpec& spec, int id) {
 void SetResidentSince(std::time_t since) { g_since.store(since); }
 
 int StatusStep(CommandContext& c) {
-  if (!c.args.empty()) return UsageError("pio status");
+  if (!c.args.empty()) return RefuseExtraArgs("pio status");
   std::string out;
   if (!c.resident) {
     out = "マスター、ここではピオは常駐してないよ。\r\n";
@@ -56,14 +58,27 @@ int StatusStep(CommandContext& c) {
   out += "追跡中のスレ：" + c.ui.GetText(Slot::Show, debug_ids::kTrackedCount) + "\r\n";
   out += "登録した板：" + CountOf(".ita") + "\r\n";
   out += c.ui.GetText(Slot::Main, main_ids::kTotalLabel) + "：" + c.ui.GetText(Slot::Main, main_ids::kTotal) + "\r\n";
-  out += "最後の巡回：" + c.ui.LastPaneLine(2) + "\r\n";
-  out += "最後の検索：" + c.ui.LastPaneLine(1) + "\r\n";
+  const PatrolVisitNote visit = LastPatrolVisit();
+  out += "最後の巡回：" +
+         (visit.at ? LocalTime(visit.at) + " 【" + visit.title + "】 " + visit.outcome : std::string("まだだよ")) +
+         "\r\n";
+  const SearchPassNote pass = LastSearchPass();
+  std::string searched = "まだだよ";
+  if (pass.at && pass.refused)
+    searched = LocalTime(pass.at) + " 前の検索から間がないから、お休みしたよ";
+  else if (pass.at)
+    searched = LocalTime(pass.at) + " " + NumberText(pass.boards) + "板を見て、新しいスレ" + NumberText(pass.found) + "本";
+  out += "最後の検索：" + searched + "\r\n";
+  const std::int64_t due = c.ui.TimerDueInMs(kPatrolTimer);
+  out += "次の巡回：" + (due >= 0 ? LocalTime(std::time(nullptr) + static_cast<std::time_t>((due + 999) / 1000))
+                                   : std::string("止まってるよ")) +
+         "\r\n";
   c.ui.Reply(out);
   return 0;
 }
 
 int AboutStep(CommandContext& c) {
-  if (!c.args.empty()) return UsageError("pio about");
+  if (!c.args.empty()) return RefuseExtraArgs("pio about");
   const ui::WindowSpec& about = ui::AboutDialogSpec();
   c.ui.Reply(Caption(about, 1013) + "\r\n" + Caption(about, 1010) + NumberText(kPioVersion) + Caption(about, 1003) +
              "\r\n");

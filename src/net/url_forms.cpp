@@ -1,6 +1,7 @@
 #include "net/url_forms.h"
 
 #include <cstddef>
+#include <vector>
 
 #include "store/text.h"
 
@@ -101,6 +102,39 @@ bool MoveRecordToBoard(TrackedThreadRecord& record, const std::string& new_board
 
 bool LooksLikeThreadUrl(const std::string& url) {
   return InStr(1, url, "/read.cgi/") > 0 && CountChar(url, "/") == 7;
+}
+
+std::optional<std::string> ThreadUrlOfBrowserForm(const std::string& typed) {
+  const std::string marker = "/read.cgi/";
+  const std::size_t at = typed.find(marker);
+  // "http://host/test": the three slashes before read.cgi.
+  if (at == std::string::npos || CountChar(typed.substr(0, at), "/") != 3 || typed.rfind("http", 0) != 0) return {};
+  std::vector<std::string> parts;  // board, key, then the view and an empty part after a final slash
+  std::size_t from = at + marker.size();
+  for (;;) {
+    std::size_t slash = typed.find('/', from);
+    parts.push_back(typed.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
+    if (slash == std::string::npos) break;
+    from = slash + 1;
+  }
+  auto all_of = [](const std::string& text, const char* allowed) {
+    return !text.empty() && text.find_first_not_of(allowed) == std::string::npos;
+  };
+  if (parts.size() < 2 || parts.size() > 4) return {};
+  const std::string& board = parts[0];
+  const std::string& key = parts[1];
+  if (!all_of(board, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.") || board == "." ||
+      board == ".." || !all_of(key, "0123456789"))
+    return {};
+  // After the key: nothing, a final slash, or a view of posts with or without its own slash.
+  if (parts.size() >= 3 && !parts[2].empty()) {
+    const std::string& view = parts[2];
+    bool last = view[0] == 'l' ? all_of(view.substr(1), "0123456789") : false;
+    bool range = all_of(view, "0123456789-n") && view.find_first_of("0123456789") != std::string::npos;
+    if (!last && !range && view != "n") return {};
+  }
+  if (parts.size() == 4 && (parts[2].empty() || !parts[3].empty())) return {};
+  return typed.substr(0, at) + marker + board + "/" + key + "/";
 }
 
 }  // namespace pio

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/activity.h"
 #include "app/messages.h"
 #include "app/runtime.h"
 #include "net/http.h"
@@ -29,7 +30,39 @@ constexpr int kPostLabel = 1010, kLastPostLabel = 1003, kPostBar = 1030, kTimeBa
 constexpr int kCurrentThreadEdit = 1019;
 constexpr std::uint8_t kOriginUser = tr::kOriginUser;
 
-void Log(const std::string& text) { AppendPaneLog(PANE_IZUMIKONATA, text); }
+// What the patrol says during the visit under way, for the status's last visit.
+thread_local std::string* t_visit_words = nullptr;
+
+void Log(const std::string& text) {
+  if (t_visit_words) *t_visit_words += text;
+  AppendPaneLog(PANE_IZUMIKONATA, text);
+}
+
+// Gathers the visit's words from its construction and notes them, on one line, at its end.
+class VisitNoteScope {
+ public:
+  explicit VisitNoteScope(std::string title) : title_(std::move(title)) { t_visit_words = &words_; }
+  ~VisitNoteScope() {
+    t_visit_words = nullptr;
+    // The log's lines, each without its indent, joined by spaces.
+    const std::string indent = "　";
+    std::string line;
+    std::size_t from = 0;
+    while (from < words_.size()) {
+      std::size_t end = words_.find('\n', from);
+      std::string piece = words_.substr(from, end == std::string::npos ? std::string::npos : end - from);
+      while (piece.rfind(indent, 0) == 0) piece.erase(0, indent.size());
+      if (!piece.empty() && piece.back() == '\r') piece.pop_back();
+      if (!piece.empty()) line += (line.empty() ? "" : " ") + piece;
+      if (end == std::string::npos) break;
+      from = end + 1;
+    }
+    NotePatrolVisit(title_, line);
+  }
+
+ private:
+  std::string title_, words_;
+};
 
 // The enumeration over Cache\*.cch. A snapshot of the names stands for the directory handle;
 // names whose file is gone by the time their turn comes are passed over.
@@ -208,6 +241,7 @@ void VisitRecord(const std::string& name) {
   FixedRecord& h = record.header;
   const std::string title = h.Text(tr::title);
   Log("　" + title + "\r\n");
+  VisitNoteScope note(title);
   const std::uint32_t start = platform::TickCount();
 
   if (h.U8(tr::stop_flag) != 0) {

@@ -235,6 +235,14 @@ std::uint32_t UiModel::TimerPeriod(int id) {
   return it == timers_.end() ? 0 : it->second.period;
 }
 
+std::int64_t UiModel::TimerDueInMs(int id) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return -1;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(it->second.due - Clock::now()).count();
+  return left < 0 ? 0 : left;
+}
+
 int UiModel::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
   std::lock_guard<std::mutex> lock(mu_);
   boxes_.push_back(Box{text, caption, type});

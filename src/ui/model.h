@@ -41,6 +41,8 @@ class UiModel : public Ui {
   // Timers in program time; the model converts them to real time with the clock's scale.
   bool TimerActive(int id);
   std::uint32_t TimerPeriod(int id);  // 0 when not set
+  // Real milliseconds until the timer fires next; -1 when it is not set.
+  std::int64_t TimerDueInMs(int id);
 
   struct Box {
     std::string text, caption;

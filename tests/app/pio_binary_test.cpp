@@ -100,7 +100,7 @@ TEST(PioBinaryTest, HelpListsTheSubcommands) {
   std::string cmd = std::string(PIO_BINARY) + " --help > help.txt";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::string help = ReadNative("help.txt");
-  for (const char* sub : {"pio add-board URL KEYWORD1", "pio add-thread URL", "pio update-ng"})
+  for (const char* sub : {"pio add-board URL KEYWORD1", "pio add-thread [--force] URL", "pio update-ng"})
     EXPECT_NE(help.find(sub), std::string::npos) << sub;
   EXPECT_FALSE(ExistsNative("Cache")) << "--help touches no data";
 }

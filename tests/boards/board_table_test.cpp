@@ -2,6 +2,7 @@
 // moved to another host.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "boards/board_jobs.h"
 #include "boards_fixture.h"
@@ -54,11 +55,6 @@ TEST_F(BoardTableTest, PageWithoutMarkerIsReadFromByteFifteen) {
   ServeTable(Link("http://live.2ch.net/first/", "一番") + Link("http://live.2ch.net/second/", "二番"));
   UpdateBoardList();
   EXPECT_EQ(BoardList(), BoardListEntry("二番", "http://live.2ch.net/second/"));
-
-  // A table without a single board empties the list.
-  ServeTable("【<B>地震</B>】" + Link("http://www.example.com/other/", "よそ"));
-  UpdateBoardList();
-  EXPECT_EQ(BoardList(), "");
 }
 
 TEST_F(BoardTableTest, ScanResumesFiveBytesAfterAnExaminedLinkAndSixAfterASkippedOne) {
@@ -72,12 +68,39 @@ TEST_F(BoardTableTest, ScanResumesFiveBytesAfterAnExaminedLinkAndSixAfterASkippe
                              BoardListEntry("D", "http://live.2ch.net/d/"));
 }
 
+// No server, an error page of any status, or a page that names no board: none of them is a
+// board table, and the list stays as it was.
 TEST_F(BoardTableTest, FailedDownloadLeavesTheListByteForByte) {
   const std::string before = BoardListEntry("ニュース速報", "http://live.2ch.net/news/") + std::string("\x01\x02", 2);
-  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "ita.bbs", before, 0));
-  setenv("PIO_MENU_URL", "http://127.0.0.1:1/bbstable.html", 1);  // nothing listens there
-  UpdateBoardList();
-  EXPECT_EQ(BoardList(), before);
+  const std::string good_page = "【<B>地震</B>】" + Link("http://live.2ch.net/news/", "ニュース速報");
+  struct Case {
+    const char* what;
+    int status;        // 0: nothing listens
+    std::string page;
+  };
+  const std::vector<Case> cases = {
+      {"no server", 0, ""},
+      {"404 with links", 404, good_page},
+      {"503", 503, good_page},
+      {"200 naming no board", 200, "【<B>地震</B>】" + Link("http://www.example.com/other/", "よそ")},
+      {"200 empty", 200, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "ita.bbs", before, 0));
+    setenv("PIO_MENU_URL", c.status == 0 ? "http://127.0.0.1:1/bbstable.html" : bbs_.Url("/bbstable.html").c_str(), 1);
+    ServeTable(c.page);
+    if (c.status != 0) bbs_.SetStatus("/bbstable.html", c.status);
+    EXPECT_FALSE(UpdateBoardList());
+    EXPECT_FALSE(BoardListUpdated());
+    EXPECT_EQ(BoardList(), before);
+  }
+  setenv("PIO_MENU_URL", bbs_.Url("/bbstable.html").c_str(), 1);
+  ServeTable(good_page);
+  bbs_.SetStatus("/bbstable.html", 200);
+  EXPECT_TRUE(UpdateBoardList());
+  EXPECT_TRUE(BoardListUpdated());
+  EXPECT_EQ(BoardList(), BoardListEntry("ニュース速報", "http://live.2ch.net/news/"));
 }
 
 TEST_F(BoardTableTest, MovedBoardRepointsItsRecordsAndNothingElse) {

@@ -80,6 +80,29 @@ TEST(LooksLikeThreadUrl, ReadCgiAndSevenSlashes) {
   EXPECT_FALSE(LooksLikeThreadUrl("http://host/test/read.cgi/board/123/1/"));
 }
 
+// What a browser's address bar shows for a thread, and the thread address it stands for.
+TEST(ThreadUrlOfBrowserForm, ViewsOfPostsGiveThePlainThreadAddress) {
+  const std::string plain = "http://ex.2ch.net/test/read.cgi/news/1234567890/";
+  for (const char* tail : {"", "/", "/l50", "/l50/", "/1-100", "/1-100/", "/50", "/-100", "/n", "/50n", "/1-"}) {
+    SCOPED_TRACE(tail);
+    EXPECT_EQ(ThreadUrlOfBrowserForm("http://ex.2ch.net/test/read.cgi/news/1234567890" + std::string(tail)), plain);
+  }
+  for (const char* wrong : {"http://ex.2ch.net/test/read.cgi/news/",                // no key
+                            "http://ex.2ch.net/test/read.cgi/news/12ab/",           // key not a number
+                            "http://ex.2ch.net/test/read.cgi/news/123/x/",          // no view of posts
+                            "http://ex.2ch.net/test/read.cgi/news/123/l/",          // "l" without a count
+                            "http://ex.2ch.net/test/read.cgi/news/123/50/more",     // a part after the view
+                            "http://ex.2ch.net/test/read.cgi/news/123//",           // an empty view
+                            "http://ex.2ch.net/test/read.cgi/../123/",              // a board name that climbs
+                            "http://ex.2ch.net/a/test/read.cgi/news/123/",          // read.cgi one folder too deep
+                            "http://ex.2ch.net/news/dat/123.dat",                   // the dat address
+                            "ttp://ex.2ch.net/test/read.cgi/news/123/",             // not http
+                            "http://ex.2ch.net/test/read.cgi/news/123/?v=1"}) {
+    SCOPED_TRACE(wrong);
+    EXPECT_EQ(ThreadUrlOfBrowserForm(wrong), std::nullopt);
+  }
+}
+
 TrackedThreadRecord RecordFor(const std::string& thread_url) {
   TrackedThreadRecord r;
   r.header.SetText(tracked_record::thread_url, thread_url);

@@ -63,12 +63,13 @@ TEST(PioConsoleTest, RegisteredBoardAndThreadEndUpAsPagesInSave) {
   EXPECT_EQ(RunPio({"add-board", bbs.Url("/nosuch/"), U("スレ")}, "refused-board"), 1);
   EXPECT_NE(ReadNative("refused-board.out").find(U("入力項目が不十分か")), std::string::npos)
       << ReadNative("refused-board.out");
-  EXPECT_EQ(RunPio({"add-thread", bbs.Url("/test/read.cgi/news/3333333333")}, "refused-thread"), 1);
+  EXPECT_EQ(RunPio({"add-thread", bbs.Url("/test/read.cgi/news/3333333333/x/")}, "refused-thread"), 1);
   EXPECT_EQ(bbs.RequestCount("/test/read.cgi/news/3333333333/1"), 0u);
 
   ASSERT_EQ(RunPio({"add-board", bbs.Url("/news/"), U("見つかる")}, "add-board"), 0) << ReadNative("add-board.err");
   EXPECT_TRUE(ExistsNative("Cache/ita.bbs"));
-  ASSERT_EQ(RunPio({"add-thread", bbs.Url("/test/read.cgi/news/3333333333/")}, "add-thread"), 0)
+  // Without its final slash, as a browser may show it: the thread address is registered.
+  ASSERT_EQ(RunPio({"add-thread", bbs.Url("/test/read.cgi/news/3333333333")}, "add-thread"), 0)
       << ReadNative("add-thread.out") << ReadNative("add-thread.err");
   EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), bbs.Url("/test/read.cgi/news/3333333333/"));
 

@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -20,6 +23,8 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "store/fixed_record.h"
+#include "store/records.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"
 #include "support/spawn.h"
@@ -234,6 +239,22 @@ TEST_F(ResidentTest, SecondResidentIsRefusedAndTouchesNothing) {
   EXPECT_EQ(first.Stop(), 0);
 }
 
+// Locks are never opened through a planted link: its target is neither created nor locked.
+TEST_F(ResidentTest, PlantedLinksInPlaceOfTheLocksCreateNothing) {
+  fs::create_directories("Cache");
+  fs::create_symlink("../planted-cmd", "Cache/pio.cmd.lock");
+  Result r = Pio({"list", "boards"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_FALSE(fs::exists(fs::symlink_status("planted-cmd")));
+
+  fs::remove("Cache/pio.lock");  // the command left a plain one
+  fs::create_symlink("../planted", "Cache/pio.lock");
+  r = Pio({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.out, "Cache/pio.lock がリンクになってるから使えないよ。")) << r.out;
+  EXPECT_FALSE(fs::exists(fs::symlink_status("planted")));
+}
+
 TEST_F(ResidentTest, SubcommandsBesideAResidentAreKeptByItsShutdown) {
   Resident resident;
   ASSERT_TRUE(resident.Up()) << resident.out();
@@ -317,8 +338,34 @@ TEST_F(ResidentTest, StatusTellsWhetherAResidentRunsHere) {
   EXPECT_EQ(running.status, 0);
   EXPECT_TRUE(Has(running.out, "マスター、ピオはここで常駐してるよ。(pid " + std::to_string(resident.pid()) + ")"))
       << running.out;
-  for (const char* line : {"起動：", "追跡中のスレ：", "登録した板：0", "総DL量", "最後の巡回：", "最後の検索："})
+  for (const char* line : {"起動：", "追跡中のスレ：", "登録した板：0", "総DL量", "最後の巡回：まだだよ",
+                           "最後の検索：", "次の巡回："})
     EXPECT_TRUE(Has(running.out, line)) << line << "\n" << running.out;
+  EXPECT_EQ(resident.Stop(), 0);
+}
+
+// Once the helpers have worked, the status says what they did: the thread visited and how it
+// went, the boards searched and the threads found.
+TEST_F(ResidentTest, StatusTellsTheLastPatrolAndSearch) {
+  ASSERT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("関係ない")}).status, 0);
+  ASSERT_EQ(Pio({"add-thread", Thread("3333333333")}).status, 0);
+  setenv("PIO_TIME_SCALE", "200", 1);
+  Resident resident;
+  unsetenv("PIO_TIME_SCALE");
+  ASSERT_TRUE(resident.Up()) << resident.out();
+  Result r;
+  // The pass that finds the board's thread, and a visit that downloads one of the threads.
+  bool found = false;
+  ASSERT_TRUE(WaitFor([&] {
+    r = Pio({"status"});
+    found = found || Has(r.out, "1板を見て、新しいスレ1本");
+    return found && Has(r.out, "】 datをダウンロード中...完了");
+  })) << r.out;
+  EXPECT_TRUE(Has(r.out, "【スレ3333333333】 datをダウンロード中...完了") ||
+              Has(r.out, "【関係ないスレ】 datをダウンロード中...完了"))
+      << r.out;
+  EXPECT_TRUE(Has(r.out, "1板を見て、新しいスレ")) << r.out;
+  EXPECT_FALSE(Has(r.out, "終わった！")) << r.out;
   EXPECT_EQ(resident.Stop(), 0);
 }
 
@@ -339,8 +386,10 @@ TEST_F(ResidentTest, OptionsAndArchiveGiveTheDialogsAnswers) {
       {{"options", "--archive", "nowhere/"}, 1, "[ピオ] 指定されたフォルダが見つからないみたいなんですけど。。。"},
       {{"options", "--save-dat", "maybe"}, 1, ""},
       {{"archive", "move-fallen"}, 1, "[ピオ] 指定されたフォルダが見つからないみたいなんですけど。。。"},
-      {{"archive", "delete-word", U("消す")}, 0, "実行中...\n消すスレ\n完了\n"},
-      {{"archive", "delete-skipped"}, 0, "実行中...\n完了\n"},
+      {{"archive", "--dry-run", "delete-word", U("消す")}, 0, "（お試し）削除することになるフォルダ：1件\n・消すスレ\nお試しだから、何も変えてないよ。\n"},
+      {{"archive", "delete-word", U("消す")}, 0, "実行中...\n消すスレ\n完了\n削除したフォルダ：1件\n・消すスレ\n"},
+      {{"archive", "delete-skipped"}, 0, "実行中...\n完了\n削除したフォルダ：0件\n"},
+      {{"archive", "--dry-run", "move-fallen"}, 1, "[ピオ] 指定されたフォルダが見つからないみたいなんですけど。。。"},
       {{"archive", "delete-short", "19"}, 1, ""},
       {{"archive", "delete-word", ""}, 1, ""},
   };
@@ -479,6 +528,172 @@ TEST_F(ResidentTest, ReloadBoardsFollowsAMovedBoard) {
   }
 }
 
+// A thread named by its address in place of its line: the same thread whatever the list's
+// order, and a thread not listed is said so.
+TEST_F(ResidentTest, RemoveTakesTheThreadsAddress) {
+  ASSERT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("見つかる")}).status, 0);
+  for (const char* id : {"3333333333", "4444444444"}) ASSERT_EQ(Pio({"add-thread", Thread(id)}).status, 0);
+  Resident resident;
+  ASSERT_TRUE(resident.Up()) << resident.out();
+  for (const char* view : {"cache", "threads"}) {
+    SCOPED_TRACE(view);
+    Result r = Pio({"remove", view, Thread("4444444444") + "l50"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "スレ4444444444") && Has(r.out, "リストから消したよ。")) << r.out;
+    r = Pio({"list", view});
+    EXPECT_TRUE(Has(r.out, "スレ3333333333") && Has(r.out, "全部で1件だよ。")) << r.out;
+    r = Pio({"remove", view, Thread("4444444444")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.out, "マスター、そのURLのスレはこのリストに無いよ。")) << r.out;
+    EXPECT_TRUE(Has(Pio({"list", view}).out, "全部で1件だよ。"));
+  }
+  Result r = Pio({"remove", "boards", bbs_.Url("/news/")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "板はURLじゃなくて行番号で選んでね")) << r.err;
+  EXPECT_EQ(resident.Stop(), 0);
+  EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), Thread("3333333333"));
+}
+
+// The board table cannot be had (no server, an error page, a page naming no board): the
+// list on disk stays byte for byte, and the command says so and fails.
+TEST_F(ResidentTest, ReloadBoardsThatCannotFetchKeepTheBoardTable) {
+  ASSERT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("見つかる")}).status, 0);
+  const std::string before = ReadNative("Cache/ita.bbs");
+  ASSERT_FALSE(before.empty());
+  struct Case {
+    const char* what;
+    int status;  // 0: nothing listens
+    std::string page;
+  };
+  const std::vector<Case> cases = {
+      {"refused", 0, ""},
+      {"404", 404, "<html>404 Not Found</html>"},
+      {"no board", 200, "<HTML>【<B>地震</B>】<BR></HTML>"},
+  };
+  for (bool with_resident : {false, true}) {
+    SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
+    std::unique_ptr<Resident> resident;
+    if (with_resident) {
+      resident = std::make_unique<Resident>();
+      ASSERT_TRUE(resident->Up()) << resident->out();
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      // A resident reads the table's address at its start: it is refused by the server's answer only.
+      if (c.status == 0 && with_resident) continue;
+      setenv("PIO_MENU_URL", c.status == 0 ? "http://127.0.0.1:9/bbstable.html" : bbs_.Url("/bbstable.html").c_str(), 1);
+      if (c.status != 0) bbs_.SetBody("/bbstable.html", c.page, "text/html", c.status);
+      Result r = Pio({"reload-boards"});
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_TRUE(Has(r.out, "マスター、板一覧を取ってこれなかったよ。。。")) << r.out;
+      EXPECT_FALSE(Has(r.out, "追いかけたよ")) << r.out;
+      EXPECT_EQ(ReadNative("Cache/ita.bbs"), before);
+      // Registration still finds the board in the kept table.
+      r = Pio({"add-board", bbs_.Url("/news/"), U("別の")});
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+    }
+    setenv("PIO_MENU_URL", bbs_.Url("/bbstable.html").c_str(), 1);
+    if (resident) {
+      EXPECT_EQ(resident->Stop(), 0);
+    }
+  }
+}
+
+// What a browser shows of a thread names the thread itself: registered once, under its plain
+// address; a second registration is the dialog's question, answered Yes only with --force.
+TEST_F(ResidentTest, AddThreadTakesBrowserFormsAndForce) {
+  ASSERT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("見つかる")}).status, 0);
+  for (bool with_resident : {false, true}) {
+    SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
+    fs::remove("Cache/AllUrl.txt");
+    for (const auto& e : fs::directory_iterator("Cache"))
+      if (e.path().extension() == ".cch" || e.path().extension() == ".sure") fs::remove(e.path());
+    std::unique_ptr<Resident> resident;
+    if (with_resident) {
+      resident = std::make_unique<Resident>();
+      ASSERT_TRUE(resident->Up()) << resident->out();
+    }
+    const std::string plain = Thread("3333333333");
+    Result r = Pio({"add-thread", plain + "l50"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "【スレ3333333333】、追跡するね。")) << r.out;
+    for (const std::string& form : {plain, plain + "1-100", plain + "n", plain.substr(0, plain.size() - 1)}) {
+      SCOPED_TRACE(form);
+      r = Pio({"add-thread", form});
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_TRUE(Has(r.out, "[ピオ] そのスレ、既に追跡中 or スキップ指定されてる。強制登録する?")) << r.out;
+    }
+    r = Pio({"add-thread", "--force", plain + "l50"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "強制登録する?")) << r.out;
+    EXPECT_TRUE(Has(r.out, "【スレ3333333333】、追跡するね。")) << r.out;
+    if (resident) {
+      EXPECT_EQ(resident->Stop(), 0);
+    }
+    // Two registrations of the one thread, its address once in the list.
+    int cch = 0;
+    for (const auto& e : fs::directory_iterator("Cache")) cch += e.path().extension() == ".cch";
+    EXPECT_EQ(cch, 2);
+    EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), plain);
+  }
+  EXPECT_EQ(bbs_.RequestCount("/test/read.cgi/news/3333333333/l501"), 0u);
+}
+
+// Each refused command line says what is wrong in a sentence, then shows the usage, and
+// changes nothing.
+TEST_F(ResidentTest, RefusedInputSaysWhyThenShowsTheUsage) {
+  const std::string bad_utf8 = "\xff\xfe";
+  const std::string word16 = U("ああああああああああああああああ");  // 32 bytes in Shift_JIS
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"add-board", "URL", word16}, "キーワードは全角15文字（30バイト）までだよ。"},
+      {{"add-board", "URL", "a", "--ng", word16}, "NGワードは全角15文字（30バイト）までだよ。"},
+      {{"add-board", "URL", "a", "--ng", "x", "y", "z"}, "NGワードは2つまでだよ。"},
+      {{"add-board", "URL", "a", "b", "c", "d", "e"}, "キーワードは4つまでだよ。"},
+      {{"add-board", "URL", ""}, "空っぽのキーワードは使えないよ。"},
+      {{"add-board", "URL"}, "キーワードを1つは入れてね。"},
+      {{"add-board", "URL", bad_utf8}, "ピオには読めない文字が入ってるよ。"},
+      {{"add-thread"}, "スレのURLを入れてね。"},
+      {{"add-thread", "http://127.0.0.1/news/dat/1.dat"}, "スレのURLに見えないよ。"},
+      {{"archive", "delete-short", "5"}, "数は20しか選べないよ。"},
+      {{"archive", "tidy"}, "お片付けは move-fallen"},
+      {{"options", "--love-call", "maybe"}, "--love-call は on か off で答えてね。"},
+      {{"options", "--colour", "red"}, "「--colour」って設定はピオには無いよ。"},
+      {{"options", "--trip"}, "--trip の後に値を入れてね。"},
+      {{"remove", "boards", "0"}, "行番号は1から始まる整数で書いてね"},
+      {{"remove", "boards", "-1"}, "行番号は1から始まる整数で書いてね"},
+      {{"remove", "boards", "abc"}, "行番号は1から始まる整数で書いてね"},
+      {{"remove", "boards", "1.5"}, "行番号は1から始まる整数で書いてね"},
+      {{"remove", "all", "1"}, "リストは boards、threads、cache のどれかだよ。"},
+      {{"list"}, "見たいリストを1つ選んでね。"},
+      {{"status", "now"}, "このコマンドには何も付けなくていいよ。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.says);
+    Result r = Pio(c.args);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    // The sentence first, then the usage line.
+    std::size_t said = r.err.find(c.says), usage = r.err.find("usage: pio " + c.args[0]);
+    EXPECT_NE(said, std::string::npos) << r.err;
+    EXPECT_NE(usage, std::string::npos) << r.err;
+    EXPECT_LT(said, usage) << r.err;
+  }
+  EXPECT_FALSE(ExistsNative("Cache")) << "a refused command writes nothing";
+}
+
+TEST_F(ResidentTest, VersionAndUnknownCommandsHaveTheirOwnStatus) {
+  Result version = Pio({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "pio 16\n");
+  Result unknown = Pio({"frobnicate"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_TRUE(Has(unknown.err, "pio: unknown command 'frobnicate'")) << unknown.err;
+  EXPECT_FALSE(ExistsNative("Cache"));
+}
+
 // A client that connects and says nothing does not keep the channel from the next one.
 TEST_F(ResidentTest, SilentClientDoesNotHoldTheChannel) {
   Resident resident;
@@ -492,6 +707,93 @@ TEST_F(ResidentTest, SilentClientDoesNotHoldTheChannel) {
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(Has(r.out, "マスター、ピオはここで常駐してるよ。")) << r.out;
   ::close(silent);
+  EXPECT_EQ(resident.Stop(), 0);
+}
+
+// A connected client of the channel, speaking its framing by hand.
+class RawClient {
+ public:
+  RawClient() {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, "Cache/pio.sock");
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawClient() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  bool Send(const std::string& bytes) { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()); }
+  // The framing of a request: a count, then each argument with its length (little-endian).
+  static std::string Request(const std::vector<std::string>& args) {
+    auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string out = u32(static_cast<std::uint32_t>(args.size()));
+    for (const std::string& a : args) out += u32(static_cast<std::uint32_t>(a.size())) + a;
+    return out;
+  }
+  // True once the resident has closed its side (a read gives end of file or an error).
+  bool ClosedByPeer() {
+    char c;
+    ssize_t n = ::recv(fd_, &c, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+// A client that drips its request a byte at a time holds nobody else up, and is cut off once
+// its request's deadline has passed however steadily it drips.
+TEST_F(ResidentTest, DrippingClientHoldsNoOtherCommandAndIsCutOff) {
+  Resident resident;
+  ASSERT_TRUE(resident.Up()) << resident.out();
+  RawClient drip;
+  ASSERT_TRUE(drip.connected());
+  // One argument of 1000 bytes announced, then a byte every half second: complete only after
+  // 500 s. Bounded at 90 s.
+  std::string head = RawClient::Request({std::string(1000, 'a')}).substr(0, 8);
+  ASSERT_TRUE(drip.Send(head));
+  std::atomic<bool> stop{false}, cut{false};
+  std::thread dripper([&] {
+    for (int i = 0; i < 180 && !stop; ++i) {
+      if (!drip.Send("a") || drip.ClosedByPeer()) {
+        cut = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  });
+  Result r = Pio({"status"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, "マスター、ピオはここで常駐してるよ。")) << r.out;
+  EXPECT_TRUE(WaitFor([&] { return cut.load(); })) << "the dripping client was never cut off";
+  stop = true;
+  dripper.join();
+  EXPECT_EQ(resident.Stop(), 0);
+}
+
+// A client that asks for a long answer and never reads it holds nobody else up.
+TEST_F(ResidentTest, ClientThatNeverReadsItsAnswerHoldsNoOtherCommand) {
+  // Enough tracked threads that the list's answer fills the socket's buffers many times.
+  fs::create_directories("Cache");
+  for (int i = 0; i < 6000; ++i) {
+    FixedRecord header(tracked_record::kHeaderSize);
+    header.SetText(tracked_record::title, std::string(90, 'x') + std::to_string(i));
+    char name[32];
+    std::snprintf(name, sizeof name, "2009010100%07d.cch", i);
+    WriteNative(std::string("Cache/") + name, header.bytes());
+  }
+  Resident resident;
+  ASSERT_TRUE(resident.Up()) << resident.out();
+  RawClient stuck;
+  ASSERT_TRUE(stuck.connected());
+  ASSERT_TRUE(stuck.Send(RawClient::Request({"list", "cache"})));
+  // Never read. Later commands are still answered.
+  for (const char* view : {"boards", "cache"}) {
+    Result r = Pio({"list", view});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "全部で")) << r.out.substr(0, 200);
+  }
   EXPECT_EQ(resident.Stop(), 0);
 }
 
@@ -512,6 +814,37 @@ TEST_F(ResidentTest, ClosedOutputLeavesTheResidentRunningAndSaving) {
   EXPECT_TRUE(Has(status.out, "マスター、ピオはここで常駐してるよ。")) << status.out;
   ASSERT_EQ(resident.Stop(), 0);
   EXPECT_EQ(ReadNative("Cache/Setting.ini").size(), 420u);
+}
+
+// Standard output and standard error on one stream, as journald and `2>&1` have them: every
+// line comes from one writer, so a helper's line never starts inside a main-log line.
+TEST_F(ResidentTest, SharedStreamHoldsWholeLinesOnly) {
+  setenv("PIO_TIME_SCALE", "200", 1);
+  fs::create_directories("logs");
+  pid_t pid = SpawnProgram("/bin/sh", {"-c", std::string("exec '") + PIO_BINARY_PATH + "' 2>&1"}, "logs/shared.out",
+                           "logs/shared.err");
+  unsetenv("PIO_TIME_SCALE");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitFor([] { return Has(Out("shared"), "板常駐とスレ巡回の開始..."); })) << Out("shared");
+  // Pieces of the main log that wait for their line's end while the helpers talk.
+  EXPECT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("見つかる")}).status, 0);
+  EXPECT_EQ(Pio({"update-ng"}).status, 0);
+  ASSERT_TRUE(WaitFor([] { return Has(Out("shared"), "TainakaRitsu: ") && Has(Out("shared"), "IzumiKonata: "); }));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(Wait(pid), 0);
+  std::string all = Out("shared");
+  ASSERT_TRUE(Has(all, "全処理終了")) << all;
+  std::size_t from = 0;
+  while (from < all.size()) {
+    std::size_t end = all.find('\n', from);
+    std::string line = all.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    for (const char* helper : {"NagatoYuki: ", "TainakaRitsu: ", "IzumiKonata: "}) {
+      std::size_t at = line.find(helper);
+      EXPECT_TRUE(at == std::string::npos || at == 0) << "a helper's line inside another: " << line;
+    }
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
 }
 
 TEST_F(ResidentTest, QuietLeavesOnlyTheMainLog) {
