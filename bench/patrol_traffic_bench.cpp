@@ -1,7 +1,7 @@
-// Traffic and disk writes of one patrol visit and one subject download against the local fake
-// BBS: requests, body bytes the server sent and bytes written to files, per visit, for an
-// unchanged 1000-post thread, the same thread with one new post, and an unchanged subject
-// list. The figures are counters (per iteration); the times are only for orientation.
+// Traffic and disk use of one patrol visit and one subject download against the local fake
+// BBS: requests, body bytes the server sent, bytes written to files and bytes read from them
+// (split into the record, the dat copy and the rest), per visit, for an unchanged 1000-post
+// thread, the same thread with one new post, and an unchanged subject list. The figures are counters (per iteration); the times are only for orientation.
 // The server sends bodies in 16 KiB pieces so a client that hangs up early is counted for
 // what it really took. "fetched_bytes" is what the program's fetches reported received
 // (TM_ADD_DOWNLOADED): the body bytes without those the size check let in.
@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/messages.h"
@@ -30,10 +32,31 @@
 namespace {
 
 std::atomic<std::uint64_t> g_file_bytes{0};
+// Bytes read from files: tracked-thread records, dat copies, everything else.
+std::atomic<std::uint64_t> g_read_record{0}, g_read_dat{0}, g_read_other{0};
 
 bool IsRegularFile(int fd) {
   struct stat st{};
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool EndsWith(const char* s, std::size_t n, const char* suffix) {
+  const std::size_t k = std::strlen(suffix);
+  return n >= k && std::memcmp(s + n - k, suffix, k) == 0;
+}
+
+void CountRead(int fd, ssize_t done) {
+  if (done <= 0 || !IsRegularFile(fd)) return;
+  char link[64], path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, path, sizeof path);
+  const auto bytes = static_cast<std::uint64_t>(done);
+  if (n > 0 && EndsWith(path, static_cast<std::size_t>(n), ".cch"))
+    g_read_record += bytes;
+  else if (n > 0 && EndsWith(path, static_cast<std::size_t>(n), ".dat"))
+    g_read_dat += bytes;
+  else
+    g_read_other += bytes;
 }
 
 }  // namespace
@@ -51,6 +74,18 @@ extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) {
   return done;
 }
 extern "C" ssize_t pwrite64(int fd, const void* buf, size_t n, off_t offset) { return pwrite(fd, buf, n, offset); }
+// And every read of a file through these.
+extern "C" ssize_t read(int fd, void* buf, size_t n) {
+  ssize_t done = ::syscall(SYS_read, fd, buf, n);
+  CountRead(fd, done);
+  return done;
+}
+extern "C" ssize_t pread(int fd, void* buf, size_t n, off_t offset) {
+  ssize_t done = ::syscall(SYS_pread64, fd, buf, n, offset);
+  CountRead(fd, done);
+  return done;
+}
+extern "C" ssize_t pread64(int fd, void* buf, size_t n, off_t offset) { return pread(fd, buf, n, offset); }
 
 namespace {
 
@@ -115,28 +150,43 @@ std::uint64_t TakeFetched() {
 }
 
 // Totals over the measured visits, reported per visit.
+// The file-byte counts at one moment.
+struct FileCounts {
+  std::uint64_t written = g_file_bytes.load();
+  std::uint64_t read_record = g_read_record.load(), read_dat = g_read_dat.load(), read_other = g_read_other.load();
+};
+
 struct Totals {
   double visits = 0, requests = 0, body = 0, fetched = 0, written = 0;
-  void Add(pio::test::FakeBbs& bbs, std::uint64_t written_from) {
+  double read_record = 0, read_dat = 0, read_other = 0;
+  void Add(pio::test::FakeBbs& bbs, const FileCounts& from) {
+    const FileCounts now;
     visits += 1;
     requests += static_cast<double>(bbs.RequestCount());
     body += static_cast<double>(bbs.BodyBytesSent());
     fetched += static_cast<double>(TakeFetched());
-    written += static_cast<double>(g_file_bytes.load() - written_from);
+    written += static_cast<double>(now.written - from.written);
+    read_record += static_cast<double>(now.read_record - from.read_record);
+    read_dat += static_cast<double>(now.read_dat - from.read_dat);
+    read_other += static_cast<double>(now.read_other - from.read_other);
   }
   void Report(benchmark::State& state) const {
     state.counters["requests"] = requests / visits;
     state.counters["body_bytes"] = body / visits;
     state.counters["fetched_bytes"] = fetched / visits;
     state.counters["written_bytes"] = written / visits;
+    state.counters["read_bytes"] = (read_record + read_dat + read_other) / visits;
+    state.counters["read_record"] = read_record / visits;
+    state.counters["read_dat_copy"] = read_dat / visits;
+    state.counters["read_other"] = read_other / visits;
   }
 };
 
-// Clears the server's counts and the reports, and gives the file-byte count to start from.
-std::uint64_t Start(pio::test::FakeBbs& bbs) {
+// Clears the server's counts and the reports, and gives the file-byte counts to start from.
+FileCounts Start(pio::test::FakeBbs& bbs) {
   bbs.ClearRequests();
   TakeFetched();
-  return g_file_bytes.load();
+  return FileCounts();
 }
 
 void BM_UnchangedThreadVisit(benchmark::State& state) {
@@ -144,9 +194,9 @@ void BM_UnchangedThreadVisit(benchmark::State& state) {
   pio::PatrolThread(kRecord);  // settles the stored size
   Totals totals;
   for (auto _ : state) {
-    const std::uint64_t written = Start(s.bbs);
+    const FileCounts from = Start(s.bbs);
     pio::PatrolThread(kRecord);
-    totals.Add(s.bbs, written);
+    totals.Add(s.bbs, from);
   }
   totals.Report(state);
 }
@@ -159,10 +209,10 @@ void BM_OneNewPostVisit(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     s.bbs.AppendBody(kDatPath, Post(++s.posts));
-    const std::uint64_t written = Start(s.bbs);
+    const FileCounts from = Start(s.bbs);
     state.ResumeTiming();
     pio::PatrolThread(kRecord);
-    totals.Add(s.bbs, written);
+    totals.Add(s.bbs, from);
   }
   totals.Report(state);
   std::optional<pio::TrackedThreadRecord> r = pio::ReadTrackedRecord(kRecord);
@@ -189,9 +239,9 @@ void BM_UnchangedSubjectList(benchmark::State& state) {
   pio::DownloadSubjects();  // the first download fills the cache
   Totals totals;
   for (auto _ : state) {
-    const std::uint64_t written = Start(bbs);
+    const FileCounts from = Start(bbs);
     pio::DownloadSubjects();
-    totals.Add(bbs, written);
+    totals.Add(bbs, from);
   }
   totals.Report(state);
   if (!pio::platform::FileExists("Cache\\bench.sjt")) state.SkipWithError("no subject cache");

@@ -19,6 +19,7 @@
 #include "store/settings.h"
 #include "store/text.h"
 #include "ui/ui.h"
+#include "viewer/template_text.h"
 
 namespace pio {
 
@@ -111,12 +112,29 @@ bool SameNameIgnoringAsciiCase(std::string_view a, std::string_view b) {
          });
 }
 
-// A folder left by this thread's own first visit, killed before its page and record were
-// written: it holds no page and no other thread's record names it.
-bool IsOwnUnfinishedFolder(const std::string& folder, const FixedRecord& header) {
-  if (!platform::DirectoryExists(SavePath(folder)) || platform::FileExists(SavePath(folder + "\\index.html")))
-    return false;
+// The live page a first visit of this thread wrote just before a kill kept its record from
+// counting the posts: its "BE" marker and its link to the thread, both within the page's head.
+bool IsOwnFirstPage(const std::string& folder, const std::string& thread_url) {
+  // The link follows template pieces 1 and 2, the meta fields, the title and the information
+  // text, all within this margin.
+  constexpr std::size_t kVariablePart = 2048;
+  const std::size_t head = TemplateText(1).size() + TemplateText(2).size() + kVariablePart;
+  std::optional<std::string> page = platform::ReadFileHead(SavePath(folder + "\\index.html"), head);
+  return page && page->find("<meta Pio-SureMode=\"BE\">") != std::string::npos &&
+         page->find("</a>/<a href=\"" + thread_url + "\" target=\"_blank\">このスレを開く</a>") != std::string::npos;
+}
+
+enum class PageLeft { None, OwnFirst };
+
+// A folder left by this thread's own first visit, killed before its record counted a post: no
+// other thread's record names it, and it holds no page or (when `own_page` allows) only the
+// live page of this thread.
+bool IsOwnUnfinishedFolder(const std::string& folder, const FixedRecord& header, PageLeft own_page) {
   const std::string own_url = header.Text(tracked_record::thread_url);
+  if (!platform::DirectoryExists(SavePath(folder))) return false;
+  if (platform::FileExists(SavePath(folder + "\\index.html")) &&
+      (own_page == PageLeft::None || !IsOwnFirstPage(folder, own_url)))
+    return false;
   for (const std::string& name : platform::ListFilesWithSuffix("Cache", ".cch")) {
     // Only the header is read: a long thread's record runs to megabytes.
     std::optional<FixedRecord> other = ReadTrackedHeader(name);
@@ -287,7 +305,7 @@ bool PrepareSaveFolder(FixedRecord& header) {
     if (!NameExists(folder))
       made = platform::MakeDirectory(SavePath(folder));
     else
-      reused = IsOwnUnfinishedFolder(folder, header);
+      reused = IsOwnUnfinishedFolder(folder, header, PageLeft::OwnFirst);
   }
   if (made || reused) {
     if (folder != written) header.SetText(tracked_record::folder, folder);
@@ -302,6 +320,23 @@ bool PrepareSaveFolder(FixedRecord& header) {
   }
   platform::MakeDirectory(SavePath(folder + "\\img"));
   return made;
+}
+
+void RemoveUnfinishedFolder(const FixedRecord& header) {
+  const std::string folder = header.Text(tracked_record::folder);
+  if (header.U16(tracked_record::res_count) != 0 || !IsPlainName(folder) ||
+      !IsOwnUnfinishedFolder(folder, header, PageLeft::None))
+    return;
+  // Only what a first visit puts there: its img\ folder, holding files alone.
+  bool has_img = false;
+  for (const platform::DirEntry& e : platform::ListDirectory(SavePath(folder))) {
+    if (!e.is_directory || e.name != "img") return;
+    has_img = true;
+  }
+  if (!has_img) return;
+  for (const platform::DirEntry& e : platform::ListDirectory(SavePath(folder + "\\img")))
+    if (e.is_directory) return;
+  platform::RemoveTree(SavePath(folder));
 }
 
 DatPost SplitDatLine(std::string_view line) {
@@ -359,7 +394,8 @@ void AppendPostPieces(std::string& out, int number, const DatPost& post, std::st
   AppendPostPiecesOf(out, Decimal(number).View(), post, body_piece);
 }
 
-ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& record, std::uint32_t start_tick) {
+ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& record, std::uint32_t start_tick,
+                              const std::function<void(const FixedRecord&)>& folder_chosen) {
   ConvertResult result;
   result.start_tick = start_tick;
   FixedRecord& header = record.header;
@@ -389,6 +425,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
     return result;
   }
   result.outcome = ConvertOutcome::Converted;
+  if (res_count == 0 && folder != first_folder && folder_chosen) folder_chosen(header);
 
   ui::Ui& ui = ui::TheUi();
   const std::string title = header.Text(tracked_record::title);

@@ -2,6 +2,7 @@
 // tracked thread's accumulated body.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,12 +28,17 @@ bool IsPlainName(std::string_view name);
 extern const char* const kFallbackFolder;
 
 // On the first conversion (res_count 0): creates Save\<folder> (trailing dots and spaces
-// dropped, as Windows would) and its img\. An existing folder that holds no page and that no
-// other thread's record names is this thread's own, left by an interrupted first visit, and
-// is used again. Otherwise falls back to the numbered fallback folder (announced in the main
-// log). May change the record's folder. True when the folder it leaves in the record was made
-// by this call.
+// dropped, as Windows would) and its img\. An existing folder that no other thread's record
+// names and that holds no page, or only the live page of this thread, is this thread's own,
+// left by an interrupted first visit, and is used again. Otherwise falls back to the numbered
+// fallback folder (announced in the main log). May change the record's folder. True when the
+// folder it leaves in the record was made by this call.
 bool PrepareSaveFolder(FixedRecord& header);
+
+// For a thread that ends before any post reached a page (res_count 0): removes the folder the
+// record names when it is what an unfinished first visit of this thread left there (no page,
+// nothing but its img\ of saved pictures, no other record naming it). Anything else stays.
+void RemoveUnfinishedFolder(const FixedRecord& header);
 
 // One dat line split into its fields. The views point into the line.
 struct DatPost {
@@ -64,8 +70,10 @@ struct ConvertResult {
 };
 
 // Converts the posts of `dat` beyond the record's res_count and appends them to record.body.
-// May change the record's folder (first conversion). `start_tick` is when the visit began.
-ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& record,
-                              std::uint32_t start_tick);
+// May change the record's folder (first conversion); when it does, `folder_chosen` is called
+// with the header naming the new folder before any post is converted or picture saved, so the
+// caller can store the name at once. `start_tick` is when the visit began.
+ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& record, std::uint32_t start_tick,
+                              const std::function<void(const FixedRecord&)>& folder_chosen = nullptr);
 
 }  // namespace pio

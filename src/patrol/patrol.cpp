@@ -106,38 +106,69 @@ struct DatText {
   std::size_t kept = 0;
 };
 
-// Writes the visit's result (and the page when asked) under the record's lock, then the dat
-// copy. A record that is gone meanwhile stays gone. The record is written in proportion to
-// what changed when the file still holds the body the visit started from: the new posts
-// appended and the header rewritten in place (only the header when nothing was converted);
-// otherwise it is replaced whole.
-void StoreVisit(const std::string& name, TrackedThreadRecord& record, std::optional<int> page_mode,
-                const DatText* dat = nullptr) {
+// Keeps a visit that changed no post: its read time goes into the header the file holds now,
+// rewritten in place, so changes other threads made meanwhile stay and the body is never read.
+// Then the dat copy. A record that is gone meanwhile stays gone.
+void StoreReadTick(const std::string& name, std::uint32_t tick, const DatText* dat = nullptr) {
   auto lock = LockRecord(name);
-  std::optional<TrackedThreadRecord> current = ReadTrackedRecord(name);
+  std::optional<FixedRecord> current = ReadTrackedHeader(name);
   if (!current) return;
-  MergeConcurrentChanges(record.header, current->header);
-  if (page_mode) WriteThreadPage(record.header, record.body, *page_mode);
-  const std::size_t kept = current->body.size();
-  const bool holds_start = current->header.I32(tr::header_size) == static_cast<std::int32_t>(tr::kHeaderSize) &&
-                           record.body.size() >= kept && record.body.compare(0, kept, current->body) == 0;
-  bool written = false;
-  if (holds_start && kept == record.body.size())
-    written = WriteTrackedHeader(name, record);
-  else if (holds_start)
-    written = AppendTrackedBody(name, record, kept);
-  if (!written) WriteTrackedRecord(name, record);
+  current->SetU32(tr::last_read_tick, tick);
+  bool written = current->I32(tr::header_size) == static_cast<std::int32_t>(tr::kHeaderSize) &&
+                 WriteTrackedHeaderOnly(name, *current);
+  if (!written) {
+    // A header of another size: the record is rewritten whole in the current layout.
+    std::optional<TrackedThreadRecord> whole = ReadTrackedRecord(name);
+    if (!whole) return;
+    whole->header.SetU32(tr::last_read_tick, tick);
+    WriteTrackedRecord(name, *whole);
+  }
   if (dat) StoreDatCopy(name, dat->text, dat->kept);
 }
 
+// Stores a conversion under the record's lock: `record.body` holds only the posts this visit
+// converted, which follow the posts from `converted_from` on. The stored body is read here,
+// once, for the page; the new posts are appended to the file and the header rewritten in
+// place (the whole record is replaced when the file is not in that shape). A record that is
+// gone, or whose post count moved meanwhile, is left as it is: the next visit converts again.
+// Then the dat copy.
+void StoreConversion(const std::string& name, TrackedThreadRecord& record, int converted_from, const DatText& dat) {
+  auto lock = LockRecord(name);
+  std::optional<TrackedThreadRecord> current = ReadTrackedRecord(name);
+  if (!current || current->header.U16(tr::res_count) != converted_from) return;
+  MergeConcurrentChanges(record.header, current->header);
+  const std::size_t kept = current->body.size();
+  record.body.insert(0, current->body);
+  WriteThreadPage(record.header, record.body, PAGE_BE);
+  const bool in_shape = current->header.I32(tr::header_size) == static_cast<std::int32_t>(tr::kHeaderSize) &&
+                        current->header.I32(tr::body_length) == static_cast<std::int32_t>(kept);
+  if (!in_shape || !AppendTrackedBody(name, record, kept)) WriteTrackedRecord(name, record);
+  StoreDatCopy(name, dat.text, dat.kept);
+}
+
+// Names the save folder a first conversion chose in the stored header at once, before any
+// picture goes into it, so a visit killed from here on finds that folder again.
+void RecordChosenFolder(const std::string& name, const FixedRecord& header) {
+  auto lock = LockRecord(name);
+  std::optional<FixedRecord> current = ReadTrackedHeader(name);
+  if (!current || current->I32(tr::header_size) != static_cast<std::int32_t>(tr::kHeaderSize)) return;
+  current->SetText(tr::folder, header.Text(tr::folder));
+  WriteTrackedHeaderOnly(name, *current);
+}
+
 // Ends the tracking: the final page (only when posts were converted, so a folder never made
-// by this thread is never written), then the record and, for a thread the user registered,
-// its registration record. Returns the header the ending was based on.
+// by this thread is never written; the body is read for it here), then the record and, for a
+// thread the user registered, its registration record. A thread that ends before any post
+// reached a page takes the folder its unfinished first visit left with it. Returns the header
+// the ending was based on.
 FixedRecord EndTracking(const std::string& name, TrackedThreadRecord& record, int page_mode) {
   auto lock = LockRecord(name);
-  if (std::optional<TrackedThreadRecord> current = ReadTrackedRecord(name))
+  if (std::optional<TrackedThreadRecord> current = ReadTrackedRecord(name)) {
     MergeConcurrentChanges(record.header, current->header);
-  if (record.header.U16(tr::res_count) > 0) WriteThreadPage(record.header, record.body, page_mode);
+    record.body = std::move(current->body);
+    if (record.header.U16(tr::res_count) > 0) WriteThreadPage(record.header, record.body, page_mode);
+  }
+  if (record.header.U16(tr::res_count) == 0) RemoveUnfinishedFolder(record.header);
   DeleteTrackedRecord(name);
   if (record.header.U8(tr::origin) == kOriginUser) {
     std::string link_file = record.header.Text(tr::link_file);
@@ -201,14 +232,16 @@ void ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
     FinishFallen(name, record);
     return;
   }
-  ConvertResult r = ConvertNewPosts(dat, record, start);
   FixedRecord& h = record.header;
+  // The record's body is not read for the conversion: the new posts are collected on their own.
+  const int converted_from = h.U16(tr::res_count);
+  ConvertResult r = ConvertNewPosts(dat, record, start,
+                                    [&](const FixedRecord& chosen) { RecordChosenFolder(name, chosen); });
   switch (r.outcome) {
     case ConvertOutcome::NothingNew:
       // last_dat_size stays, so the next visit downloads again.
       Log("　新レス無かった。\r\n");
-      h.SetU32(tr::last_read_tick, start);
-      StoreVisit(name, record, std::nullopt, &download);
+      StoreReadTick(name, start, &download);
       break;
     case ConvertOutcome::FolderMissing: {
       Log("フォルダが無い。中断処理するよ...");
@@ -220,24 +253,25 @@ void ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       Log("完了\r\n　ファイルに書き出し中...");
       h.SetI32(tr::header_size, static_cast<std::int32_t>(tr::kHeaderSize));
       h.SetU16(tr::res_count, static_cast<std::uint16_t>(r.res_count));
-      h.SetI32(tr::body_length, static_cast<std::int32_t>(record.body.size()));
       h.SetU8(tr::id_mode, r.id_seen ? 2 : 1);
       h.SetU32(tr::last_read_tick, r.start_tick);
       h.SetI32(tr::last_dat_size, r.size_to_store);
       h.SetU8(tr::stop_flag, r.skip ? 1 : 0);
-      StoreVisit(name, record, PAGE_BE, &download);
+      StoreConversion(name, record, converted_from, download);
       Log("完了\r\n");
       break;
   }
 }
 
 void VisitRecord(const std::string& name) {
-  std::optional<TrackedThreadRecord> read = ReadTrackedRecord(name);
-  if (!read) {
+  // The header alone: the body is read only when posts are converted or a page is written.
+  std::optional<FixedRecord> header = ReadTrackedHeader(name);
+  if (!header) {
     Log("　ファイル読み込みエラー、次回に期待\r\n");
     return;
   }
-  TrackedThreadRecord& record = *read;
+  TrackedThreadRecord record;
+  record.header = *header;
   FixedRecord& h = record.header;
   const std::string title = h.Text(tr::title);
   Log("　" + title + "\r\n");
@@ -260,8 +294,7 @@ void VisitRecord(const std::string& name) {
   }
   if (size == h.I32(tr::last_dat_size)) {
     Log("　DATのサイズ変化なし。\r\n");
-    h.SetU32(tr::last_read_tick, start);
-    StoreVisit(name, record, std::nullopt);
+    StoreReadTick(name, start);
     return;
   }
 

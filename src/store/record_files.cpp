@@ -31,6 +31,10 @@ bool WriteTrackedHeader(const std::string& name, const TrackedThreadRecord& reco
   return OverwriteDataFile(FOLDER_CACHE, name, 0, h.bytes());
 }
 
+bool WriteTrackedHeaderOnly(const std::string& name, const FixedRecord& header) {
+  return header.size() == tracked_record::kHeaderSize && OverwriteDataFile(FOLDER_CACHE, name, 0, header.bytes());
+}
+
 bool AppendTrackedBody(const std::string& name, const TrackedThreadRecord& record, std::size_t kept) {
   if (kept > record.body.size()) return false;
   return WriteDataFileTail(FOLDER_CACHE, name, static_cast<std::int64_t>(tracked_record::kHeaderSize + kept),

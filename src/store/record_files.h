@@ -25,6 +25,10 @@ bool WriteTrackedRecord(const std::string& name, const TrackedThreadRecord& reco
 // kill leaves the old header or the new one. The caller, holding the lock, has checked that
 // the file holds this body after a 504-byte header.
 bool WriteTrackedHeader(const std::string& name, const TrackedThreadRecord& record);
+// Rewrites the 504-byte header of an existing record in place exactly as given: for a change
+// of header fields alone, made to the header the file holds now (so its body_length still
+// describes the body that follows). One small write, so a kill leaves the old header or the new.
+bool WriteTrackedHeaderOnly(const std::string& name, const FixedRecord& header);
 // For a record file that holds a 504-byte header and the first `kept` bytes of record.body:
 // writes the rest of the body after them (cutting off anything a crash left there), has it
 // on the disk, then rewrites the header in place as the commit point. A kill before the

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "patrol/thread_page.h"
 #include "patrol_fixture.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -251,27 +252,77 @@ TEST_F(FolderTest, TheThreadsOwnUnfinishedFolderIsReused) {
   // The thread's own record (the same address) names the folder too: it is still its own.
   ASSERT_TRUE(WriteTrackedRecord("20090105070305001.cch", other_record(url, "Mine")));
   ASSERT_TRUE(WriteTrackedRecord("20090105070305002.cch", other_record("http://host.2ch.net/test/read.cgi/b/9/", "theirs")));
+  // A page the program wrote for a thread, as the page writer makes it.
+  auto page_of = [](const std::string& thread_url, int mode) {
+    FixedRecord h(tr::kHeaderSize);
+    h.SetText(tr::thread_url, thread_url);
+    h.SetText(tr::title, std::string(100, 'T'));
+    h.SetText(tr::board_name, std::string(51, 'B'));
+    h.SetU16(tr::res_count, 2);
+    return BuildThreadPage(h, "<div>posts</div>", mode, platform::LocalTime{2009, 12, 25, 23, 59, 7, 0});
+  };
   struct Case {
     const char* folder;
-    bool page;  // the folder holds a page written by the program
+    std::string page;  // the page the folder holds, if any
     const char* used;
   } cases[] = {
-      {"Mine", false, "Mine"},
-      {"Paged", true, kFallbackFolder},
-      {"THEIRS", false, "ピオの特製フォルダPart_1"},  // another thread's record names it
+      {"Mine", "", "Mine"},
+      // Written just before a kill kept the record from counting its posts.
+      {"MineWithItsPage", page_of(url, PAGE_BE), "MineWithItsPage"},
+      {"Paged", "<html></html>", kFallbackFolder},
+      {"AnotherThreadsPage", page_of("http://host.2ch.net/test/read.cgi/b/1234/", PAGE_BE), "ピオの特製フォルダPart_1"},
+      {"AFinishedPage", page_of(url, PAGE_DOWN), "ピオの特製フォルダPart_2"},
+      {"THEIRS", "", "ピオの特製フォルダPart_3"},  // another thread's record names it
   };
   for (const Case& c : cases) {
     const std::string folder = c.folder;
     platform::MakeDirectory("Save\\" + folder);
     platform::MakeDirectory("Save\\" + folder + "\\img");
     WriteDataFile(FOLDER_SAVE, folder + "\\img\\0001_1.jpg", std::string("j\0pg", 4), 0);
-    if (c.page) WriteDataFile(FOLDER_SAVE, folder + "\\index.html", "<html></html>", 0);
+    if (!c.page.empty()) WriteDataFile(FOLDER_SAVE, folder + "\\index.html", c.page, 0);
     FixedRecord header(tr::kHeaderSize);
     header.SetText(tr::thread_url, url);
     header.SetText(tr::folder, folder);
     PrepareSaveFolder(header);
     EXPECT_EQ(header.Text(tr::folder), c.used) << c.folder;
     EXPECT_TRUE(platform::FileExists("Save\\" + folder + "\\img\\0001_1.jpg")) << c.folder;
+  }
+}
+
+// A thread that ends before any post reached a page takes with it the folder its unfinished
+// first visit left, and nothing else.
+TEST_F(FolderTest, AnEndedThreadRemovesOnlyTheFolderItsFirstVisitLeft) {
+  const std::string url = "http://host.2ch.net/test/read.cgi/b/123/";
+  TrackedThreadRecord theirs;
+  theirs.header.SetText(tr::thread_url, "http://host.2ch.net/test/read.cgi/b/9/");
+  theirs.header.SetText(tr::folder, "Theirs");
+  ASSERT_TRUE(WriteTrackedRecord("20090105070305002.cch", theirs));
+  struct Case {
+    const char* folder;
+    int res_count;
+    const char* extra;  // a file beside img\, if any
+    bool page;
+    bool removed;
+  } cases[] = {
+      {"Left", 0, nullptr, false, true},
+      {"Counted", 1, nullptr, false, false},   // posts were converted: its page comes from the ending
+      {"UserFile", 0, "memo.txt", false, false},
+      {"Paged", 0, nullptr, true, false},
+      {"Theirs", 0, nullptr, false, false},    // another thread's record names it
+  };
+  for (const Case& c : cases) {
+    const std::string folder = c.folder;
+    platform::MakeDirectory("Save\\" + folder);
+    platform::MakeDirectory("Save\\" + folder + "\\img");
+    WriteDataFile(FOLDER_SAVE, folder + "\\img\\0001_1.jpg", std::string("j\0pg", 4), 0);
+    if (c.extra) WriteDataFile(FOLDER_SAVE, folder + "\\" + c.extra, "x", 0);
+    if (c.page) WriteDataFile(FOLDER_SAVE, folder + "\\index.html", "<html></html>", 0);
+    FixedRecord header(tr::kHeaderSize);
+    header.SetText(tr::thread_url, url);
+    header.SetText(tr::folder, folder);
+    header.SetU16(tr::res_count, static_cast<std::uint16_t>(c.res_count));
+    RemoveUnfinishedFolder(header);
+    EXPECT_EQ(platform::DirectoryExists("Save\\" + folder), !c.removed) << c.folder;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "app/messages.h"
 #include "app/runtime.h"
 #include "net/url_forms.h"
+#include "patrol/convert.h"
 #include "patrol/patrol_fixture.h"
 #include "patrol/patrol_jobs.h"
 #include "platform/fs.h"
@@ -509,6 +510,80 @@ TEST_F(PatrolTest, AFolderLeftByAKilledFirstVisitIsTakenUpAgain) {
   EXPECT_TRUE(platform::FileExists("Save\\テストスレ\\img\\0001_1.jpg"));
   EXPECT_FALSE(platform::DirectoryExists("Save\\ピオの特製フォルダ"));
   EXPECT_EQ(window.TakeMainLog(), "");
+}
+
+// A first visit whose title needs the fallback folder names that folder in its record before
+// its first picture is saved. A kill from then on (reproduced by putting back the record as it
+// stood then) leaves a folder that the next visit goes on in, whether the page came before the
+// kill or not; a thread that ends before that takes the folder with it.
+TEST_F(PatrolTest, AFirstVisitsFallbackFolderIsFoundAgainAfterAKill) {
+  const std::string fallback = kFallbackFolder;
+  const std::string picture = "/img/1.jpg";
+  bbs.SetBody(picture, std::string("\xFF\xD8\xFF\xE0\0\x10", 6) + std::string(64, 'j'), "image/jpeg");
+  const std::string post1 = "名無しさん<>sage<>2009/01/05(月) 07:03:05<> 画像 " + bbs.Url(picture) + " <>テスト?スレ\n";
+  enum class Then { Visit, Fall, Delete };
+  struct Case {
+    const char* name;
+    bool page_written;
+    Then then;
+  } cases[] = {
+      {"killed before the page", false, Then::Visit},
+      {"killed between the page and the record", true, Then::Visit},
+      {"killed, then the thread fell", false, Then::Fall},
+      {"killed, then deleted from the list", false, Then::Delete},
+  };
+  auto pictures = [&] { return platform::ListDirectory("Save\\" + fallback + "\\img").size(); };
+  for (const Case& c : cases) {
+    platform::RemoveTree("Save");
+    CreateDataFolders();
+    bbs.SetBody(kDatPath, post1 + kPost2);
+    Store(NewRecord(2, "テスト?スレ"));
+    std::string at_first_post;
+    window.on_text = [&](Slot slot, int id, const std::string& text) {
+      if (slot == Slot::Show && id == 1010 && text == "1") at_first_post = RecordBytes();
+    };
+    Visit();
+    window.on_text = nullptr;
+    std::optional<TrackedThreadRecord> then = TrackedThreadRecord::Parse(at_first_post);
+    ASSERT_TRUE(then.has_value()) << c.name;
+    EXPECT_EQ(then->header.Text(tr::folder), fallback) << c.name;
+    EXPECT_EQ(then->header.U16(tr::res_count), 0) << c.name;
+    ASSERT_EQ(pictures(), 1u) << c.name;
+
+    // What the kill leaves: that record, no dat copy, the picture, and the page only if it came first.
+    WriteDataFile(FOLDER_CACHE, kRecord, at_first_post, 0);
+    DeleteDataFile(FOLDER_CACHE, kCopy);
+    if (!c.page_written) DeleteDataFile(FOLDER_SAVE, fallback + "\\index.html");
+    window.TakeMainLog();
+    switch (c.then) {
+      case Then::Visit: {
+        Visit();
+        TrackedThreadRecord r = Stored();
+        EXPECT_EQ(r.header.Text(tr::folder), fallback) << c.name;
+        EXPECT_EQ(r.header.U16(tr::res_count), 2) << c.name;
+        EXPECT_NE(Page(fallback).find(Fragment2()), std::string::npos) << c.name;
+        EXPECT_EQ(pictures(), 1u) << c.name;
+        EXPECT_FALSE(platform::DirectoryExists("Save\\" + fallback + "Part_1")) << c.name;
+        EXPECT_EQ(window.TakeMainLog(), "") << c.name;
+        break;
+      }
+      case Then::Fall:
+        bbs.SetBody(kDatPath, "<html><body><div class=\"x\">dat落ち</div></body></html>", "text/html");
+        Visit();
+        break;
+      case Then::Delete: {
+        TrackedThreadRecord r = Stored();
+        r.header.SetU8(tr::stop_flag, 1);
+        ASSERT_TRUE(WriteTrackedRecord(kRecord, r));
+        Visit();
+        break;
+      }
+    }
+    if (c.then != Then::Visit) {
+      EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord))) << c.name;
+      EXPECT_FALSE(platform::DirectoryExists("Save\\" + fallback)) << c.name;
+    }
+  }
 }
 
 // A list deletion or a board move made while the visit was downloading is not lost.

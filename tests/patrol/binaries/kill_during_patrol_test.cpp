@@ -2,6 +2,7 @@
 // killed with SIGKILL at random moments while the fake BBS keeps adding posts; after every
 // kill each record must be readable and each page consistent with its record. A last run
 // without kills must then bring every thread up to date with every post exactly once.
+// Then first visits cut by kills: threads whose titles are no folder name, with slow pictures.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +12,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -90,29 +94,52 @@ std::string CheckThread(int t, bool exact) {
   return std::string();
 }
 
-TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord) {
-  ScratchDir scratch;
-  FakeBbs bbs;
+// The settings of a fresh installation.
+void WriteSettings() {
   FixedRecord settings(settings_layout::kSize);
   settings.SetU16(settings_layout::version, kPioVersion);
   WriteNative("Cache/Setting.ini", settings.bytes());
+}
+
+// Thread t's record as the new-thread search leaves it, its dat served by the board; returns
+// the thread's address.
+std::string TrackThread(FakeBbs& bbs, int t, const std::string& dat, const std::string& title) {
+  bbs.SetBody(DatPath(t), dat);
+  const std::string thread_url = bbs.Url("/test/read.cgi/news/" + Key(t) + "/");
+  TrackedThreadRecord record;
+  record.header.SetText(tracked_record::link_file, "20090101000000000.ita");
+  record.header.SetText(tracked_record::thread_url, thread_url);
+  record.header.SetText(tracked_record::dat_url, bbs.Url(DatPath(t)));
+  record.header.SetText(tracked_record::title, title);
+  record.header.SetText(tracked_record::folder, title);
+  record.header.SetText(tracked_record::board_name, "ニュース速報");
+  record.header.SetU8(tracked_record::origin, 1);
+  WriteNative(RecordName(t), record.Bytes());
+  return thread_url;
+}
+
+// Asks the program to close (SIGINT) and waits for it; kills it when it does not end in a minute.
+void StopPio(pid_t pid) {
+  kill(pid, SIGINT);
+  int status = 0;
+  for (int i = 0; i < 600 && waitpid(pid, &status, WNOHANG) != pid; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+}
+
+TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord) {
+  ScratchDir scratch;
+  FakeBbs bbs;
+  WriteSettings();
   std::string tracked;
   std::vector<int> posts(kThreads, 30);
   for (int t = 0; t < kThreads; ++t) {
     std::string dat;
     for (int n = 1; n <= posts[t]; ++n) dat += Post(t, n);
-    bbs.SetBody(DatPath(t), dat);
-    const std::string thread_url = bbs.Url("/test/read.cgi/news/" + Key(t) + "/");
-    tracked += thread_url;
-    TrackedThreadRecord record;
-    record.header.SetText(tracked_record::link_file, "20090101000000000.ita");
-    record.header.SetText(tracked_record::thread_url, thread_url);
-    record.header.SetText(tracked_record::dat_url, bbs.Url(DatPath(t)));
-    record.header.SetText(tracked_record::title, Folder(t));
-    record.header.SetText(tracked_record::folder, Folder(t));
-    record.header.SetText(tracked_record::board_name, "ニュース速報");
-    record.header.SetU8(tracked_record::origin, 1);
-    WriteNative(RecordName(t), record.Bytes());
+    tracked += TrackThread(bbs, t, dat, Folder(t));
   }
   WriteNative("Cache/AllUrl.txt", tracked);
 
@@ -162,14 +189,7 @@ TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord)
       caught_up = r && r->header.U16(tracked_record::res_count) == posts[t];
     }
   }
-  kill(pid, SIGINT);
-  int status = 0;
-  for (int i = 0; i < 600 && waitpid(pid, &status, WNOHANG) != pid; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
+  StopPio(pid);
   unsetenv("PIO_TIME_SCALE");
   EXPECT_TRUE(caught_up);
   for (int t = 0; t < kThreads; ++t) {
@@ -179,6 +199,118 @@ TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord)
   }
   std::printf("[ kills ] %d kills during the patrol of %d growing threads (%d dat deltas fetched meanwhile)\n", kills,
               kThreads, deltas);
+}
+
+// Folders directly under Save (Shift_JIS names), and those of them without a page.
+struct SaveCensus {
+  std::vector<std::string> folders, without_page;
+};
+
+SaveCensus SaveFolders() {
+  SaveCensus census;
+  for (const auto& e : std::filesystem::directory_iterator("Save")) {
+    if (!e.is_directory()) continue;
+    census.folders.push_back(platform::SjisFromUtf8(e.path().filename().string()));
+    if (!std::filesystem::exists(e.path() / "index.html")) census.without_page.push_back(census.folders.back());
+  }
+  return census;
+}
+
+// Every thread's title holds a character no folder name may hold, so each first visit takes
+// the numbered fallback folder; its posts link pictures served slowly, so kills land inside
+// first visits. One thread falls and one is deleted from the list halfway. After the kills and
+// a clean run each thread has one folder with its page, and no folder is left without a page.
+TEST(KillDuringPatrolTest, FirstVisitsCutByKillsLeaveOneFolderPerThread) {
+  constexpr int kFirstThreads = 6, kFirstKills = 40, kFallen = 0, kDeleted = 1, kPosts = 4;
+  ScratchDir scratch;
+  FakeBbs bbs;
+  WriteSettings();
+  std::string tracked;
+  auto title = [](int t) { return "スレ" + std::to_string(t) + "?"; };
+  for (int t = 0; t < kFirstThreads; ++t) {
+    std::string dat;
+    for (int n = 1; n <= kPosts; ++n) {
+      std::string post = Post(t, n);
+      if (n == 2 || n == 3) {
+        const std::string picture = "/img/" + Key(t) + "_" + std::to_string(n) + ".jpg";
+        bbs.SetBody(picture, std::string("\xFF\xD8\xFF\xE0", 4) + std::string(24 * 1024, '\0'), "image/jpeg");
+        bbs.SetSlow(picture, 2048, 50);  // about 600 ms each: most runs end inside a first visit
+        post.insert(post.find(" <>"), " " + bbs.Url(picture));
+      }
+      dat += post;
+    }
+    tracked += TrackThread(bbs, t, dat, title(t));
+  }
+  WriteNative("Cache/AllUrl.txt", tracked);
+
+  setenv("PIO_TIME_SCALE", "3000", 1);
+  std::mt19937 rng(20091224);
+  for (int k = 0; k < kFirstKills; ++k) {
+    if (k == kFirstKills / 2) {
+      bbs.SetBody(DatPath(kFallen), "<html><body><div class=\"e\">dat落ち</div></body></html>", "text/html");
+      // As the list deletion does: the thread ends at its next visit.
+      std::optional<TrackedThreadRecord> r = TrackedThreadRecord::Parse(ReadNative(RecordName(kDeleted)));
+      ASSERT_TRUE(r.has_value());
+      r->header.SetU8(tracked_record::stop_flag, 1);
+      WriteNative(RecordName(kDeleted), r->Bytes());
+    }
+    pid_t pid = StartPio();
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 1400));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  const SaveCensus after_kills = SaveFolders();
+
+  // A clean run: the two ended threads are let go, every other one gets its page.
+  pid_t pid = StartPio();
+  ASSERT_GT(pid, 0);
+  auto settled = [&] {
+    for (int t = 0; t < kFirstThreads; ++t) {
+      const std::string file = ReadNative(RecordName(t));
+      if (t == kFallen || t == kDeleted) {
+        if (!file.empty()) return false;
+        continue;
+      }
+      std::optional<TrackedThreadRecord> r = TrackedThreadRecord::Parse(file);
+      if (!r || r->header.U16(tracked_record::res_count) != kPosts) return false;
+    }
+    return true;
+  };
+  bool done = false;
+  for (int i = 0; i < 1200 && !(done = settled()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  StopPio(pid);
+  unsetenv("PIO_TIME_SCALE");
+  const SaveCensus after_clean = SaveFolders();
+  std::cout << "[ folders ] " << kFirstKills << " kills during first visits of " << kFirstThreads
+            << " threads needing the fallback folder: " << after_kills.folders.size() << " folders after the kills ("
+            << after_kills.without_page.size() << " without a page), " << after_clean.folders.size()
+            << " after the clean run (" << after_clean.without_page.size() << " without a page)\n";
+  ASSERT_TRUE(done);
+
+  std::map<std::string, int> threads_per_folder;
+  for (int t = 0; t < kFirstThreads; ++t) {
+    if (t == kFallen || t == kDeleted) continue;
+    EXPECT_EQ(CheckThread(t, true), "") << "thread " << t;
+    std::optional<TrackedThreadRecord> r = TrackedThreadRecord::Parse(ReadNative(RecordName(t)));
+    ASSERT_TRUE(r.has_value());
+    const std::string folder = r->header.Text(tracked_record::folder);
+    EXPECT_EQ(folder.rfind("ピオの特製フォルダ", 0), 0u) << folder;
+    ++threads_per_folder[folder];
+  }
+  for (const auto& [folder, threads] : threads_per_folder) EXPECT_EQ(threads, 1) << folder;
+  // Every other folder holds the final page of one of the two ended threads.
+  EXPECT_EQ(after_clean.without_page, std::vector<std::string>{});
+  int ended_folders = 0;
+  for (const std::string& folder : after_clean.folders) {
+    if (threads_per_folder.count(folder)) continue;
+    ++ended_folders;
+    const std::string page = ReadNative("Save/" + platform::Utf8FromSjis(folder) + "/index.html");
+    EXPECT_TRUE(page.find("<meta Pio-SureMode=\"DOWN\">") != std::string::npos ||
+                page.find("<meta Pio-SureMode=\"SKIP\">") != std::string::npos)
+        << folder;
+  }
+  EXPECT_LE(ended_folders, 2);
 }
 
 }  // namespace
