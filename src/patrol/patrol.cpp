@@ -7,12 +7,15 @@
 #include "app/runtime.h"
 #include "net/http.h"
 #include "patrol/convert.h"
+#include "patrol/link_retry.h"
 #include "patrol/patrol.h"
 #include "patrol/patrol_jobs.h"
 #include "patrol/thread_page.h"
+#include "patrol/visit_budget.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
+#include "store/pending_links.h"
 #include "store/record_files.h"
 #include "store/record_lock.h"
 #include "store/tracked_list.h"
@@ -25,6 +28,7 @@ namespace {
 namespace tr = tracked_record;
 
 constexpr std::uint32_t kReadIntervalMs = 300000;
+constexpr std::uint32_t kVisitLimitMs = 600000;
 constexpr int kPostLabel = 1010, kLastPostLabel = 1003, kPostBar = 1030, kTimeBar = 1034;
 constexpr int kCurrentThreadEdit = 1019;
 constexpr std::uint8_t kOriginUser = tr::kOriginUser;
@@ -115,6 +119,7 @@ FixedRecord EndTracking(const std::string& name, TrackedThreadRecord& record, in
 
 void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
   Log("\r\n　スキップ処理...");
+  LastTryOfPendingLinks(name, record);
   FixedRecord header = EndTracking(name, record, PAGE_SKIP);
   // A thread found by the search keeps its address listed, so the search does not take it again.
   if (header.U8(tr::origin) == kOriginUser) RemoveTracked(header.Text(tr::thread_url));
@@ -124,6 +129,7 @@ void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
 
 void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
   Log("　DAT落ちorzファイル片付け...");
+  LastTryOfPendingLinks(name, record);
   FixedRecord header = EndTracking(name, record, PAGE_DOWN);
   if (header.U8(tr::origin) == kOriginUser) PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
   RemoveTracked(header.Text(tr::thread_url));
@@ -161,12 +167,13 @@ bool DownloadDat(const std::string& name, const std::string& dat_url, DatText& o
   return HttpFetch(dat_url, out.text, FetchKind::Dat);
 }
 
-void ConvertDownload(const std::string& name, TrackedThreadRecord& record, const DatText& download,
+// False when the tracking ended.
+bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const DatText& download,
                      std::uint32_t start) {
   const std::string& dat = download.text;
   if (IsFallenAnswer(dat)) {
     FinishFallen(name, record);
-    return;
+    return false;
   }
   ConvertResult r = ConvertNewPosts(dat, record, start);
   FixedRecord& h = record.header;
@@ -181,7 +188,7 @@ void ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       Log("フォルダが無い。中断処理するよ...");
       auto lock = LockRecord(name);
       DeleteTrackedRecord(name);
-      break;
+      return false;
     }
     case ConvertOutcome::Converted:
       Log("完了\r\n　ファイルに書き出し中...");
@@ -192,10 +199,14 @@ void ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       h.SetU32(tr::last_read_tick, r.start_tick);
       h.SetI32(tr::last_dat_size, r.size_to_store);
       h.SetU8(tr::stop_flag, r.skip ? 1 : 0);
+      // The list before the record: its entries for posts the record does not hold yet are
+      // dropped when read, and those posts bring them again.
+      AddPendingLinks(name, std::move(r.pending));
       StoreVisit(name, record, PAGE_BE, &download);
       Log("完了\r\n");
       break;
   }
+  return true;
 }
 
 void VisitRecord(const std::string& name) {
@@ -209,6 +220,8 @@ void VisitRecord(const std::string& name) {
   const std::string title = h.Text(tr::title);
   Log("　" + title + "\r\n");
   const std::uint32_t start = platform::TickCount();
+  // The visit's time and disk bounds, for its conversion and its retries alike.
+  VisitBudget budget(start + kVisitLimitMs);
 
   if (h.U8(tr::stop_flag) != 0) {
     FinishSkipped(name, record);
@@ -222,12 +235,14 @@ void VisitRecord(const std::string& name) {
   const std::int64_t size = HttpContentLength(dat_url);
   if (size <= 0) {
     Log("　DATのサイズ取得失敗。困った\r\n");
+    RetryPendingLinks(name);
     return;
   }
   if (size == h.I32(tr::last_dat_size)) {
     Log("　DATのサイズ変化なし。\r\n");
     h.SetU32(tr::last_read_tick, start);
     StoreVisit(name, record, std::nullopt);
+    RetryPendingLinks(name);
     return;
   }
 
@@ -235,12 +250,14 @@ void VisitRecord(const std::string& name) {
   ui.SetText(ui::Slot::Main, kCurrentThreadEdit, title);
   Log("　datをダウンロード中...");
   DatText dat;
+  bool tracked = true;
   if (DownloadDat(name, dat_url, dat)) {
     Log("完了\r\n");
-    ConvertDownload(name, record, dat, start);
+    tracked = ConvertDownload(name, record, dat, start);
   } else {
     Log("失敗...なんで？\r\n");
   }
+  if (tracked) RetryPendingLinks(name);
   ui.SetText(ui::Slot::Main, kCurrentThreadEdit, "-");
 }
 
@@ -265,7 +282,11 @@ void PatrolNext() {
   Log("終わった！\r\n");
 }
 
-void BeginPatrol() { OpenEnumeration(); }
+void BeginPatrol() {
+  // Pending links of a thread whose record is gone are never tried.
+  RemoveOrphanPendingLists();
+  OpenEnumeration();
+}
 void RunPatrolJob() { PatrolNext(); }
 void EndPatrol() { g_enumeration = Enumeration(); }
 

@@ -12,7 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <mutex>
+#include <random>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -32,6 +35,7 @@ struct Route {
   enum class Hostile { None, Endless, HugeLength, Silent } hostile = Hostile::None;
   std::uint64_t huge_length = 0;
   std::int64_t modified = 0;  // seconds since 1970: when the body last changed
+  std::deque<Fault> faults;   // the next GETs' failures
 };
 
 // Every loop of a hostile answer ends by itself: the client leaves, the server stops, or
@@ -89,6 +93,19 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
+// Shuts down the accepted connection on `port` whose client uses `remote_port`. The descriptor
+// stays open for the server to close.
+void DropConnection(int port, int remote_port) {
+  for (int fd = 0; fd < 4096; ++fd) {
+    sockaddr_in local{}, peer{};
+    socklen_t len = sizeof(local), peer_len = sizeof(peer);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) continue;
+    if (local.sin_family != AF_INET || ntohs(local.sin_port) != port) continue;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0) continue;
+    if (ntohs(peer.sin_port) == remote_port) shutdown(fd, SHUT_RDWR);
+  }
+}
+
 const char kNotFound[] =
     "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>";
 
@@ -117,6 +134,53 @@ struct FakeBbs::Impl {
   std::map<std::string, Route> routes;
   std::vector<RecordedRequest> requests;
   std::map<std::string, std::uint64_t> body_bytes_sent;
+  std::map<std::string, std::size_t> faults_served;
+  std::string random_prefix;
+  int random_percent = 0;
+  std::mt19937 random_faults;
+
+  // The fault this GET meets, if any (called under the lock).
+  std::optional<Fault> TakeFault(const std::string& path, Route& stored) {
+    std::optional<Fault> fault;
+    if (!stored.faults.empty()) {
+      fault = stored.faults.front();
+      stored.faults.pop_front();
+    } else if (random_percent > 0 && path.rfind(random_prefix, 0) == 0 &&
+               static_cast<int>(random_faults() % 100) < random_percent) {
+      fault = static_cast<Fault>(random_faults() % 5);
+    }
+    if (fault) ++faults_served[path];
+    return fault;
+  }
+
+  // Answers with the fault; the request was recorded with the status it got.
+  void Fail(Fault fault, const httplib::Request& req, const Route& route, httplib::Response& res) {
+    if (fault == Fault::Busy || fault == Fault::TooMany) {
+      res.status = fault == Fault::Busy ? 503 : 429;
+      res.set_content("<html><body>busy, try again later</body></html>", "text/html");
+      return;
+    }
+    if (fault == Fault::Drop) {
+      DropConnection(port, req.remote_port);
+      res.status = 500;
+      return;
+    }
+    auto body = std::make_shared<std::string>(route.body);
+    const std::size_t half = body->size() / 2;
+    auto provide = [body, half](std::size_t offset, httplib::DataSink& sink) {
+      if (offset >= half) return false;  // the connection is cut here
+      return sink.write(body->data() + offset, half - offset);
+    };
+    res.status = 200;
+    if (fault == Fault::CutBody) {
+      res.set_content_provider(body->size(), route.content_type,
+                               [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 return provide(offset, sink);
+                               });
+    } else {
+      res.set_chunked_content_provider(route.content_type, provide);
+    }
+  }
 
   // Body bytes handed to sockets, per path and in all.
   void CountSent(const std::string& path, std::uint64_t n) {
@@ -183,13 +247,25 @@ struct FakeBbs::Impl {
 
     Route route;
     bool found = false;
+    std::optional<Fault> fault;
     {
       std::lock_guard<std::mutex> lock(mu);
       auto it = routes.find(rec.path);
       if (it != routes.end()) {
+        if (req.method == "GET") fault = TakeFault(rec.path, it->second);
         route = it->second;
         found = true;
       }
+    }
+    if (fault) {
+      const bool busy = *fault == Fault::Busy || *fault == Fault::TooMany;
+      rec.status = busy ? (*fault == Fault::Busy ? 503 : 429) : *fault == Fault::Drop ? 0 : 200;
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        requests.push_back(rec);
+      }
+      Fail(*fault, req, route, res);
+      return;
     }
     // httplib would cut the body to the Range by itself (and keep the status); the answer is
     // made here instead.
@@ -363,6 +439,23 @@ void FakeBbs::AppendBody(const std::string& path, const std::string& more) {
 
 void FakeBbs::SetStatus(const std::string& path, int status) {
   impl_->Edit(path, [&](Route& r) { r.status = status; });
+}
+
+void FakeBbs::SetFaults(const std::string& path, const std::vector<Fault>& faults) {
+  impl_->Edit(path, [&](Route& r) { r.faults.assign(faults.begin(), faults.end()); });
+}
+
+void FakeBbs::SetRandomFaults(const std::string& prefix, int percent, unsigned seed) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->random_prefix = prefix;
+  impl_->random_percent = percent;
+  impl_->random_faults.seed(seed);
+}
+
+std::size_t FakeBbs::FaultCount(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  auto it = impl_->faults_served.find(path);
+  return it == impl_->faults_served.end() ? 0 : it->second;
 }
 
 void FakeBbs::SetChunked(const std::string& path, bool chunked) {

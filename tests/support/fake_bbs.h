@@ -47,6 +47,16 @@ struct RecordedRequest {
   bool HasHeader(const std::string& name) const;
 };
 
+// How one GET of a route fails instead of answering as set: the passing failures a busy
+// uploader shows.
+enum class Fault {
+  Busy,        // 503 with an HTML page
+  TooMany,     // 429 with an HTML page
+  Drop,        // the connection closed before any answer
+  CutBody,     // 200 announcing the whole length, half the body, then the connection closed
+  CutChunked,  // 200 chunked, half the body, then the connection closed without the last chunk
+};
+
 class FakeBbs {
  public:
   FakeBbs();   // starts listening; aborts the test program if no port can be bound
@@ -64,6 +74,13 @@ class FakeBbs {
                const std::string& content_type = "text/plain", int status = 200);
   void AppendBody(const std::string& path, const std::string& more);  // creates when missing
   void SetStatus(const std::string& path, int status);
+  // The next GETs of `path` fail as listed, one each, before it answers as set again.
+  void SetFaults(const std::string& path, const std::vector<Fault>& faults);
+  // Each GET of a path beginning with `prefix` fails with a chance of `percent` in 100, with a
+  // fault drawn from the passing ones (reproducible from `seed`); percent 0 turns it off.
+  void SetRandomFaults(const std::string& prefix, int percent, unsigned seed);
+  // GETs answered with a fault so far, for this path.
+  std::size_t FaultCount(const std::string& path) const;
   // Serve the body with chunked transfer encoding: no Content-Length header.
   void SetChunked(const std::string& path, bool chunked);
   // Send the body `chunk_bytes` at a time with `delay_ms` between pieces (for stop tests).
