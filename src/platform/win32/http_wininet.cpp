@@ -252,15 +252,23 @@ std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms) {
 // Fetches with a header line of the caller's (a range, a date): the status code and
 // Last-Modified are read; the body is delivered whatever the status, within the same bounds.
 bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
-                   std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+                   std::uint64_t max_bytes, std::uint32_t deadline_ms, bool /*gzip*/) {
   answer = HttpAnswer();
-  if (TransferStopRequested()) return false;
+  if (TransferStopRequested()) {
+    answer.failure = HttpFailure::Stopped;
+    return false;
+  }
   std::shared_ptr<Job> job =
       Perform(url, false, max_bytes, deadline_ms, header_line.empty() ? std::string() : header_line + "\r\n");
-  if (!job || !job->ok || TransferStopRequested() || job->status == 0) return false;
+  if (!job || !job->ok || TransferStopRequested() || job->status == 0) {
+    answer.failure = HttpFailure::Network;
+    return false;
+  }
   answer.status = job->status;
   answer.last_modified = job->last_modified;
   answer.body = std::move(job->body);
+  answer.wire_bytes = answer.body.size();
+  answer.reason = "HTTP " + std::to_string(answer.status);
   TransferReceived(static_cast<std::uint32_t>(answer.body.size()));
   return true;
 }
