@@ -181,8 +181,11 @@ Fetched FetchLinked(const std::string& full, std::string& data) {
   HttpAnswer answer;
   const bool answered = platform::HttpGetAnswer(full, std::string(), answer, kMaxLinkedFileBytes, deadline_ms);
   ui.SetText(ui::Slot::Show, kLabelImage, std::string());
-  if (platform::TransferStopRequested()) return Fetched::Stopped;
-  if (!answered) return Fetched::Passing;
+  if (!answered) {
+    // A file over its bound stays over it; a cut or late answer may come whole later.
+    if (answer.failure == HttpFailure::Stopped || platform::TransferStopRequested()) return Fetched::Stopped;
+    return answer.failure == HttpFailure::TooLarge ? Fetched::Final : Fetched::Passing;
+  }
   const Fetched fetched = ClassifyStatus(answer.status);
   if (fetched == Fetched::Content) data = std::move(answer.body);
   return fetched;

@@ -118,8 +118,8 @@ FixedRecord EndTracking(const std::string& name, TrackedThreadRecord& record, in
 }
 
 void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
-  Log("\r\n　スキップ処理...");
   LastTryOfPendingLinks(name, record);
+  Log("\r\n　スキップ処理...");
   FixedRecord header = EndTracking(name, record, PAGE_SKIP);
   // A thread found by the search keeps its address listed, so the search does not take it again.
   if (header.U8(tr::origin) == kOriginUser) RemoveTracked(header.Text(tr::thread_url));
@@ -128,8 +128,8 @@ void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
 }
 
 void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
-  Log("　DAT落ちorzファイル片付け...");
   LastTryOfPendingLinks(name, record);
+  Log("　DAT落ちorzファイル片付け...");
   FixedRecord header = EndTracking(name, record, PAGE_DOWN);
   if (header.U8(tr::origin) == kOriginUser) PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
   RemoveTracked(header.Text(tr::thread_url));

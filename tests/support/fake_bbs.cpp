@@ -93,16 +93,18 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Shuts down the accepted connection on `port` whose client uses `remote_port`. The descriptor
-// stays open for the server to close.
-void DropConnection(int port, int remote_port) {
+// Sends `partial` on the accepted connection on `port` whose client uses `remote_port`, then
+// shuts it down. The descriptor stays open for the server to close.
+void DropConnection(int port, int remote_port, const std::string& partial) {
   for (int fd = 0; fd < 4096; ++fd) {
     sockaddr_in local{}, peer{};
     socklen_t len = sizeof(local), peer_len = sizeof(peer);
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) continue;
     if (local.sin_family != AF_INET || ntohs(local.sin_port) != port) continue;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0) continue;
-    if (ntohs(peer.sin_port) == remote_port) shutdown(fd, SHUT_RDWR);
+    if (ntohs(peer.sin_port) != remote_port) continue;
+    if (!partial.empty()) send(fd, partial.data(), partial.size(), MSG_NOSIGNAL);
+    shutdown(fd, SHUT_RDWR);
   }
 }
 
@@ -161,7 +163,9 @@ struct FakeBbs::Impl {
       return;
     }
     if (fault == Fault::Drop) {
-      DropConnection(port, req.remote_port);
+      // The first header lines go out first: a client resends a request silently when a
+      // kept-alive connection closes before a whole header line came, hiding the fault.
+      DropConnection(port, req.remote_port, "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n");
       res.status = 500;
       return;
     }

@@ -52,7 +52,7 @@ struct RecordedRequest {
 enum class Fault {
   Busy,        // 503 with an HTML page
   TooMany,     // 429 with an HTML page
-  Drop,        // the connection closed before any answer
+  Drop,        // the connection closed in the middle of the answer's headers
   CutBody,     // 200 announcing the whole length, half the body, then the connection closed
   CutChunked,  // 200 chunked, half the body, then the connection closed without the last chunk
 };
