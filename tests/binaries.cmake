@@ -22,6 +22,7 @@ if(TARGET pio)
   foreach(suite IN ITEMS "boards_console;boards/binaries/pio_console_test.cpp"
                          "patrol_console;patrol/binaries/close_command_test.cpp"
                          "patrol_kill;patrol/binaries/kill_during_patrol_test.cpp"
+                         "patrol_retry;patrol/binaries/link_retry_run_test.cpp"
                          "console_resident;console/binaries/resident_test.cpp"
                          "store_console;store/binaries/kill_restart_test.cpp"
                          "net_console;net/binaries/hostile_server_test.cpp")
