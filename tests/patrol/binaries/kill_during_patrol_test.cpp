@@ -22,6 +22,7 @@
 #include "store/settings.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"
+#include "support/tracked_threads.h"
 
 extern char** environ;
 
@@ -93,9 +94,7 @@ std::string CheckThread(int t, bool exact) {
 TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord) {
   ScratchDir scratch;
   FakeBbs bbs;
-  FixedRecord settings(settings_layout::kSize);
-  settings.SetU16(settings_layout::version, kPioVersion);
-  WriteNative("Cache/Setting.ini", settings.bytes());
+  WriteFreshSettings();
   std::string tracked;
   std::vector<int> posts(kThreads, 30);
   for (int t = 0; t < kThreads; ++t) {
@@ -104,15 +103,7 @@ TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord)
     bbs.SetBody(DatPath(t), dat);
     const std::string thread_url = bbs.Url("/test/read.cgi/news/" + Key(t) + "/");
     tracked += thread_url;
-    TrackedThreadRecord record;
-    record.header.SetText(tracked_record::link_file, "20090101000000000.ita");
-    record.header.SetText(tracked_record::thread_url, thread_url);
-    record.header.SetText(tracked_record::dat_url, bbs.Url(DatPath(t)));
-    record.header.SetText(tracked_record::title, Folder(t));
-    record.header.SetText(tracked_record::folder, Folder(t));
-    record.header.SetText(tracked_record::board_name, "ニュース速報");
-    record.header.SetU8(tracked_record::origin, 1);
-    WriteNative(RecordName(t), record.Bytes());
+    WriteNative(RecordName(t), FoundThreadRecord(thread_url, bbs.Url(DatPath(t)), Folder(t)).Bytes());
   }
   WriteNative("Cache/AllUrl.txt", tracked);
 

@@ -21,10 +21,10 @@
 #include "store/fixed_record.h"
 #include "store/pending_links.h"
 #include "store/records.h"
-#include "store/settings.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"
 #include "support/spawn.h"
+#include "support/tracked_threads.h"
 
 namespace pio::test {
 namespace {
@@ -55,9 +55,7 @@ struct World {
   std::string host;
 
   explicit World(int n) : threads(n), host(bbs.BaseUrl().substr(7)) {
-    FixedRecord settings(settings_layout::kSize);
-    settings.SetU16(settings_layout::version, kPioVersion);
-    WriteNative("Cache/Setting.ini", settings.bytes());
+    WriteFreshSettings();
     std::string tracked;
     for (int t = 0; t < threads; ++t) {
       std::string dat;
@@ -73,15 +71,7 @@ struct World {
       bbs.SetBody(DatPath(t), dat);
       const std::string thread_url = bbs.Url("/test/read.cgi/news/" + Key(t) + "/");
       tracked += thread_url;
-      TrackedThreadRecord record;
-      record.header.SetText(tr::link_file, "20090101000000000.ita");
-      record.header.SetText(tr::thread_url, thread_url);
-      record.header.SetText(tr::dat_url, bbs.Url(DatPath(t)));
-      record.header.SetText(tr::title, Folder(t));
-      record.header.SetText(tr::folder, Folder(t));
-      record.header.SetText(tr::board_name, "ニュース速報");
-      record.header.SetU8(tr::origin, 1);
-      WriteNative(RecordName(t), record.Bytes());
+      WriteNative(RecordName(t), FoundThreadRecord(thread_url, bbs.Url(DatPath(t)), Folder(t)).Bytes());
     }
     WriteNative("Cache/AllUrl.txt", tracked);
   }
