@@ -169,11 +169,14 @@ std::string LinkFor(const std::string& written, PostFiles& files, const std::str
   }
   ui::Ui& ui = ui::TheUi();
   ui.SetText(ui::Slot::Show, kLabelImage, "Img");
-  std::string data;
-  bool fetched = HttpFetchLimited(full, data, kMaxLinkedFileBytes, deadline_ms);
+  HttpAnswer answer;
+  const bool fetched = HttpFetchAnswerLimited(full, answer, kMaxLinkedFileBytes, deadline_ms);
   ui.SetText(ui::Slot::Show, kLabelImage, std::string());
-  // A real image or archive always holds NUL bytes; an answer without one is an error page.
-  if (!fetched || data.find('\0') == std::string::npos) return PlainLinkStart(full, DOWNLOAD_FAILED);
+  // Only a 200 answer is the file itself (a 206, a 404 page with NUL bytes are not); a real
+  // image or archive always holds NUL bytes, and an answer without one is an error page.
+  std::string data = std::move(answer.body);
+  if (!fetched || answer.status != 200 || data.find('\0') == std::string::npos)
+    return PlainLinkStart(full, DOWNLOAD_FAILED);
   // Checked before each file, not only every few minutes: one post can link gigabytes.
   auto may_save = [&] { return budget ? budget->MaySave(data.size()) : DiskHasRoomFor(data.size()); };
   auto saved = [&] {

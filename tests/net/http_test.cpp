@@ -13,6 +13,7 @@
 #include "app/runtime.h"
 #include "app/thread_queue.h"
 #include "net/http.h"
+#include "net/misbehaving_answers.h"
 #include "support/fake_bbs.h"
 
 namespace pio {
@@ -424,6 +425,35 @@ TEST_F(HttpTest, WholeFetchReportsTypeWireBytesAndFailure) {
   EXPECT_FALSE(HttpFetchAnswer(bbs.Url("/big"), a, FetchKind::VersionReply));
   EXPECT_EQ(a.failure, HttpFailure::TooLarge);
   EXPECT_TRUE(a.body.empty());
+}
+
+// A body shorter than announced, or a chunked one cut before its end, is a failure and no
+// body; the same table runs against WinINet under Wine.
+TEST_F(HttpTest, MisbehavingAnswersGiveTheSameResultOnEveryAdapter) {
+  for (const test::MisbehavingAnswer& c : test::kMisbehavingAnswers) {
+    const std::string body = test::MisbehavingBody(c);
+    bbs.SetBody(c.path, body, "application/octet-stream", c.status);
+    bbs.SetChunked(c.path, c.chunked);
+    if (c.cut_at < c.size) bbs.SetTruncated(c.path, c.cut_at);
+  }
+  for (const test::MisbehavingAnswer& c : test::kMisbehavingAnswers) {
+    SCOPED_TRACE(c.name);
+    HttpAnswer a;
+    EXPECT_EQ(HttpFetchAnswerLimited(bbs.Url(c.path), a, 1 << 20, 30000), c.ok);
+    EXPECT_EQ(a.failure, c.failure);
+    if (c.ok) {
+      EXPECT_EQ(a.status, c.status);
+      EXPECT_EQ(a.body, test::MisbehavingBody(c));
+    } else {
+      EXPECT_TRUE(a.body.empty());
+    }
+    // The picture and archive path sees the same.
+    std::string data = "left over";
+    EXPECT_EQ(HttpFetchLimited(bbs.Url(c.path), data, 1 << 20), c.ok);
+    if (!c.ok) {
+      EXPECT_TRUE(data.empty());
+    }
+  }
 }
 
 TEST_F(HttpTest, RangedFetchReportsTheStatus) {
