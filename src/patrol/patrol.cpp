@@ -9,6 +9,7 @@
 #include "app/runtime.h"
 #include "net/http.h"
 #include "patrol/convert.h"
+#include "patrol/dat_delta.h"
 #include "patrol/patrol.h"
 #include "patrol/patrol_jobs.h"
 #include "patrol/thread_page.h"
@@ -186,31 +187,6 @@ void NoteDownloadFailure(const std::string& name, HttpFailure failure, std::uint
     g_back_off.erase(name);
 }
 
-// Where a ranged request starts: the beginning of the copy's last line, so the answer must
-// repeat that whole line before anything new. Dat lines end in the same few bytes, so fewer
-// would prove nothing.
-std::size_t OverlapStart(const std::string& copy) {
-  if (copy.size() < 2) return 0;
-  const std::size_t lf = copy.rfind('\n', copy.size() - 2);
-  return lf == std::string::npos ? 0 : lf + 1;
-}
-
-// Whether a 206 continues the copy: a single range (no multi-part answer) whose bytes begin
-// with the copy's bytes from `from` on; with a Content-Range, one that starts at `from`,
-// covers exactly the body and belongs to a file of the size the size check saw.
-bool ContinuesCopy(const HttpAnswer& answer, const std::string& copy, std::size_t from, std::int64_t size_check) {
-  if (answer.status != 206) return false;
-  if (answer.content_type.find("multipart/") != std::string::npos) return false;
-  const std::size_t overlap = copy.size() - from;
-  if (answer.body.size() < overlap || answer.body.compare(0, overlap, copy, from, overlap) != 0) return false;
-  if (answer.range_first >= 0) {
-    if (answer.range_first != static_cast<std::int64_t>(from)) return false;
-    if (answer.range_last - answer.range_first + 1 != static_cast<std::int64_t>(answer.body.size())) return false;
-    if (answer.range_total >= 0 && answer.range_total != size_check) return false;
-  }
-  return true;
-}
-
 // The whole dat in one compressed GET.
 DatOutcome DownloadWholeDat(const std::string& dat_url, DatText& out, HttpFailure& failure) {
   HttpAnswer answer;
@@ -230,7 +206,7 @@ DatOutcome DownloadWholeDat(const std::string& dat_url, DatText& out, HttpFailur
 
 // The dat as the server has it now. With a local copy only what follows it is asked for,
 // from the start of the copy's last line; the answer is taken only when it proves that it
-// continues the copy (ContinuesCopy). A server that ignores the range answers 200 with the
+// continues the copy (DeltaAfterCopy). A server that ignores the range answers 200 with the
 // whole file, used as it is; any other content answer (416, another start, a multi-part or
 // HTML answer) means a whole download. The copy and what is added stay within the dat bound
 // (`size_check` above it fails at once). `failure` says why a transfer failed.
@@ -254,15 +230,14 @@ DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std:
       out.text = std::move(answer.body);
       return DatOutcome::Content;
     }
-    if (ContinuesCopy(answer, *local, from, size_check)) {
-      const std::size_t added = answer.body.size() - (local->size() - from);
-      if (local->size() + added > bound) {
+    if (std::optional<std::string> added = DeltaAfterCopy(answer, *local, from, size_check)) {
+      if (local->size() + added->size() > bound) {
         failure = HttpFailure::TooLarge;
         return DatOutcome::Failed;
       }
       out.kept = local->size();
       out.text = std::move(*local);
-      out.text.append(answer.body, answer.body.size() - added, added);
+      out.text += *added;
       return DatOutcome::Content;
     }
   }
