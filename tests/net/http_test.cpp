@@ -15,6 +15,7 @@
 #include "net/http.h"
 #include "net/misbehaving_answers.h"
 #include "support/fake_bbs.h"
+#include "support/nginx_server.h"
 
 namespace pio {
 namespace {
@@ -454,6 +455,60 @@ TEST_F(HttpTest, MisbehavingAnswersGiveTheSameResultOnEveryAdapter) {
       EXPECT_TRUE(data.empty());
     }
   }
+}
+
+// A subject list from a real web server: whole and compressed the first time, 304 while it
+// does not change, whole again (compressed) once it has; its own 404 is a status, not a
+// failure.
+TEST(NginxHttp, SubjectListIsCompressedAndAnswered304WhileUnchanged) {
+  test::NginxServer nginx;
+  ASSERT_TRUE(nginx.ok()) << nginx.why();
+  std::string list;
+  for (int i = 0; i < 200; ++i) list += std::to_string(1000000000 + i) + ".dat<>thread " + std::to_string(i) + " (5)\n";
+  nginx.Put("/board/subject.txt", list);
+  const std::string url = nginx.Url("/board/subject.txt");
+
+  HttpAnswer first;
+  ASSERT_TRUE(HttpFetchIfModified(url, -1, first, FetchKind::SubjectList));
+  EXPECT_EQ(first.status, 200);
+  EXPECT_EQ(first.body, list);
+  EXPECT_GT(first.last_modified, 0);
+  EXPECT_LT(first.wire_bytes, list.size() / 2);
+
+  HttpAnswer same;
+  ASSERT_TRUE(HttpFetchIfModified(url, first.last_modified, same, FetchKind::SubjectList));
+  EXPECT_EQ(same.status, 304);
+  EXPECT_TRUE(same.body.empty());
+
+  // nginx compares the date exactly: a changed file has another.
+  const std::string changed = "2000000000.dat<>new (1)\n" + list;
+  bool fetched_again = false;
+  for (int i = 0; i < 50 && !fetched_again; ++i) {
+    nginx.Put("/board/subject.txt", changed);
+    HttpAnswer probe;
+    ASSERT_TRUE(HttpFetchIfModified(url, first.last_modified, probe, FetchKind::SubjectList));
+    if (probe.status == 200) {
+      EXPECT_EQ(probe.body, changed);
+      EXPECT_LT(probe.wire_bytes, changed.size() / 2);
+      fetched_again = true;
+      continue;
+    }
+    // Written within the same second as the first copy: the date has not moved yet.
+    ASSERT_EQ(probe.status, 304);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(fetched_again);
+  HttpAnswer missing;
+  ASSERT_TRUE(HttpFetchAnswer(nginx.Url("/board/none.txt"), missing, FetchKind::SubjectList));
+  EXPECT_EQ(missing.status, 404);
+
+  bool saw_gzip = false, saw_304 = false;
+  for (const test::NginxRequest& r : nginx.Log()) {
+    saw_gzip |= r.path == "/board/subject.txt" && r.content_encoding == "gzip";
+    saw_304 |= r.status == 304;
+  }
+  EXPECT_TRUE(saw_gzip);
+  EXPECT_TRUE(saw_304);
 }
 
 TEST_F(HttpTest, RangedFetchReportsTheStatus) {

@@ -13,6 +13,7 @@
 #include "app/messages.h"
 #include "app/runtime.h"
 #include "net/url_forms.h"
+#include "patrol/convert.h"
 #include "patrol/patrol_fixture.h"
 #include "patrol/patrol_jobs.h"
 #include "platform/fs.h"
@@ -21,6 +22,7 @@
 #include "store/settings.h"
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
+#include "support/nginx_server.h"
 #include "support/scratch_dir.h"
 #include "viewer/template_text.h"
 
@@ -959,6 +961,150 @@ TEST_F(DatDeltaTest, DatOverTheBoundIsBackedOffForAnHour) {
   clock.tick += 3600000;
   Visit();
   EXPECT_EQ(window.TakePatrolLog(), "　テストスレ\r\n　datをダウンロード中...失敗...なんで？\r\n");
+}
+
+// Against a real web server: Debian's nginx serving the board tree, gzip on for text.
+class NginxPatrolTest : public PatrolTest {
+ protected:
+  test::NginxServer nginx;
+  void SetUp() override {
+    PatrolTest::SetUp();
+    ASSERT_TRUE(nginx.ok()) << nginx.why();
+    dat_url = nginx.Url(kDatPath);
+    // The raw dat beside the page too: it must always be the server's file.
+    ChangeSettings([](SettingsBlock& st) { st.SetU8(settings_layout::write_raw_dat, 1); });
+  }
+  // Post `n` with a body of its own, so the page can be compared with it post by post.
+  static std::string Post(int n, const std::string& extra = "") {
+    return "名無しさん<>sage<>2009/01/05(月) 07:" + std::to_string(10 + n % 50) + ":00 ID:Ng" + std::to_string(n) +
+           "<> " + std::to_string(n) + "番目の書き込み" + extra + " <>" + (n == 1 ? "テストスレ" : "") + "\n";
+  }
+  static std::string Posts(int from, int to) {
+    std::string dat;
+    for (int n = from; n <= to; ++n) dat += Post(n);
+    return dat;
+  }
+  // The page holds posts 1..N of `dat` each exactly once, with their own bodies, and no more.
+  void ExpectPostsOf(const std::string& dat) {
+    const std::string page = Page();
+    std::size_t start = 0;
+    int n = 0;
+    for (std::size_t lf; (lf = dat.find('\n', start)) != std::string::npos; start = lf + 1) {
+      ++n;
+      std::string body(SplitDatLine(std::string_view(dat).substr(start, lf - start)).body);
+      while (!body.empty() && body.front() == ' ') body.erase(0, 1);
+      while (!body.empty() && body.back() == ' ') body.pop_back();
+      const std::string piece = "<div class=\"bo\" id=\"bo" + std::to_string(n) + "\">" + body + "</div>";
+      const std::size_t at = page.find(piece);
+      EXPECT_NE(at, std::string::npos) << "post " << n;
+      if (at != std::string::npos) {
+        EXPECT_EQ(page.find(piece, at + 1), std::string::npos) << "post " << n << " twice";
+      }
+    }
+    EXPECT_EQ(page.find("id=\"bo" + std::to_string(n + 1) + "\""), std::string::npos) << "more than " << n << " posts";
+    EXPECT_NE(page.find("<meta Pio-ResCount=\"" + std::to_string(n) + "\">"), std::string::npos);
+  }
+  std::vector<test::NginxRequest> DatGets() {
+    std::vector<test::NginxRequest> out;
+    for (const test::NginxRequest& r : nginx.Log())
+      if (r.method == "GET" && r.path == kDatPath) out.push_back(r);
+    return out;
+  }
+  std::string RawCopy() { return ReadDataFile(FOLDER_SAVE, "テストスレ\\123.dat").value_or("<none>"); }
+};
+
+// A thread that grows is fetched whole (compressed) once, then as 206 deltas; after every
+// visit the page holds each post once with the server's content, and both copies of the dat
+// are the server's file.
+TEST_F(NginxPatrolTest, GrowthComesAsDeltasAndEveryPostOnce) {
+  Store(NewRecord());
+  test::TakePosted();
+  const int sizes[] = {3, 5, 9};
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    SCOPED_TRACE(sizes[i]);
+    const std::string dat = Posts(1, sizes[i]);
+    nginx.Put(kDatPath, dat);
+    Visit();
+    ExpectPostsOf(dat);
+    EXPECT_EQ(DatCopy(), dat);
+    // The raw copy goes into a folder an earlier visit made.
+    if (i > 0) {
+      EXPECT_EQ(RawCopy(), dat);
+    }
+    const std::vector<test::NginxRequest> gets = DatGets();
+    ASSERT_EQ(gets.size(), i + 1);
+    if (i == 0) {
+      // The whole download came compressed, and is counted as it crossed the network.
+      EXPECT_EQ(gets[0].status, 200);
+      EXPECT_EQ(gets[0].accept_encoding, "gzip");
+      EXPECT_EQ(gets[0].content_encoding, "gzip");
+      EXPECT_LT(gets[0].bytes, static_cast<long long>(dat.size()));
+      std::vector<std::uintptr_t> counted;
+      for (const test::Posted& p : test::TakePosted())
+        if (p.worker == Worker::NagatoYuki && p.msg == TM_ADD_DOWNLOADED) counted.push_back(p.wparam);
+      // nginx counts the chunked framing too (a dozen bytes).
+      ASSERT_EQ(counted.size(), 1u);
+      EXPECT_LE(static_cast<long long>(counted[0]), gets[0].bytes);
+      EXPECT_GE(static_cast<long long>(counted[0]) + 16, gets[0].bytes);
+    } else {
+      EXPECT_EQ(gets[i].status, 206);
+      EXPECT_EQ(gets[i].accept_encoding, "-");
+      EXPECT_NE(gets[i].range, "-");
+    }
+  }
+}
+
+// A post deleted on the server shrinks the file so that the saved bytes end on an LF again and
+// their last 40 bytes are the post before's: the visit sees that the answer does not continue
+// the copy, downloads the whole file, and no post is lost or renumbered.
+TEST_F(NginxPatrolTest, DeletedPostWhoseBytesLineUpLosesNothing) {
+  const std::string saved = Posts(1, 3) + Post(4, std::string(120, 'y'));
+  Store(NewRecord());
+  nginx.Put(kDatPath, saved);
+  Visit();
+  ExpectPostsOf(saved);
+  ASSERT_EQ(DatGets().size(), 1u);
+
+  const std::string gone = "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n";
+  const std::string now_head = Posts(1, 3) + gone;
+  ASSERT_LT(now_head.size() + 60, saved.size());
+  std::string p5 = Post(5).substr(0, Post(5).find("<> ") + 3);
+  const std::string tail40 = saved.substr(saved.size() - 40);
+  p5 += std::string(saved.size() - now_head.size() - p5.size() - 40, 'z') + tail40;
+  ASSERT_EQ(now_head.size() + p5.size(), saved.size());
+  ASSERT_EQ(p5.back(), '\n');
+  const std::string now = now_head + p5 + Post(6);
+  nginx.Put(kDatPath, now);
+  Visit();
+  // Post 4 keeps what was saved before its deletion; 5 and 6 are the server's.
+  ExpectPostsOf(saved + p5 + Post(6));
+  EXPECT_EQ(DatCopy(), now);
+  EXPECT_EQ(RawCopy(), now);
+  const std::vector<test::NginxRequest> gets = DatGets();
+  ASSERT_EQ(gets.size(), 3u);
+  EXPECT_EQ(gets[1].status, 206);
+  EXPECT_EQ(gets[2].range, "-");
+  EXPECT_EQ(gets[2].status, 200);
+}
+
+// The dat deleted: nginx's own 404 page (no "<div ", no DOCTYPE) ends the tracking, with the
+// page written a last time and none of the 404 page's lines taken as posts.
+TEST_F(NginxPatrolTest, NginxNotFoundEndsTheTracking) {
+  const std::string dat = Posts(1, 5);
+  Store(NewRecord());
+  nginx.Put(kDatPath, Posts(1, 3));
+  Visit();
+  nginx.Put(kDatPath, dat);
+  Visit();
+  nginx.Remove(kDatPath);
+  Visit();
+  EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord)));
+  EXPECT_FALSE(CopyExists());
+  EXPECT_FALSE(IsTracked(thread_url));
+  EXPECT_NE(Page().find("\t\t<meta Pio-SureMode=\"DOWN\">\r\n"), std::string::npos);
+  ExpectPostsOf(dat);
+  EXPECT_EQ(Page().find("nginx"), std::string::npos);
+  EXPECT_EQ(RawCopy(), dat);
 }
 
 }  // namespace
