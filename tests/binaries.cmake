@@ -1,8 +1,9 @@
 # Included from tests/CMakeLists.txt (same directory scope).
 
 # httplib.h includes <chrono>, which does not compile with the CP932 execution charset; the
-# fake BBS holds no Japanese literals, so it is built with UTF-8 instead.
+# fake BBS and the nginx starter hold no Japanese literals, so they are built with UTF-8.
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/support/fake_bbs.cpp
+                            ${CMAKE_CURRENT_SOURCE_DIR}/support/nginx_server.cpp
                             PROPERTIES COMPILE_OPTIONS "-fexec-charset=UTF-8")
 # Debian builds cpp-httplib as a shared library; the header only declares it.
 find_library(PIO_HTTPLIB_LIB NAMES cpp-httplib REQUIRED)

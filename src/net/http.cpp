@@ -22,6 +22,11 @@ bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t m
   return platform::HttpGet(url, body, max_bytes, deadline_ms);
 }
 
+bool HttpFetchAnswerLimited(const std::string& url, HttpAnswer& answer, std::uint64_t max_bytes,
+                            std::uint32_t deadline_ms) {
+  return platform::HttpGetAnswer(url, std::string(), answer, max_bytes, deadline_ms);
+}
+
 std::int64_t HttpContentLength(const std::string& url) { return platform::HttpHeadLength(url, kSizeCheckDeadlineMs); }
 
 bool HttpFetchRange(const std::string& url, std::uint64_t from, HttpAnswer& answer, FetchKind kind) {

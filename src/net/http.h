@@ -53,6 +53,9 @@ bool AsksCompressed(FetchKind kind);
 // transfer still running `deadline_ms` (program time) after it began.
 bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t max_bytes,
                       std::uint32_t deadline_ms = 300000);
+// As HttpFetchAnswer with explicit bounds and no compression (a picture, an archive).
+bool HttpFetchAnswerLimited(const std::string& url, HttpAnswer& answer, std::uint64_t max_bytes,
+                            std::uint32_t deadline_ms);
 // The Content-Length header of a HEAD request as a number; 0 when missing or when the
 // request fails. No body is transferred.
 std::int64_t HttpContentLength(const std::string& url);

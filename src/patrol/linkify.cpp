@@ -179,7 +179,7 @@ Fetched FetchLinked(const std::string& full, std::string& data) {
   ui::Ui& ui = ui::TheUi();
   ui.SetText(ui::Slot::Show, kLabelImage, "Img");
   HttpAnswer answer;
-  const bool answered = platform::HttpGetAnswer(full, std::string(), answer, kMaxLinkedFileBytes, deadline_ms);
+  const bool answered = HttpFetchAnswerLimited(full, answer, kMaxLinkedFileBytes, deadline_ms);
   ui.SetText(ui::Slot::Show, kLabelImage, std::string());
   if (!answered) {
     // A file over its bound stays over it; a cut or late answer may come whole later.

@@ -1,4 +1,6 @@
 // IzumiKonata's patrol: one tracked thread per TM_WORK, from the size check to the page.
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "net/http.h"
 #include "patrol/convert.h"
 #include "patrol/link_retry.h"
+#include "patrol/dat_delta.h"
 #include "patrol/patrol.h"
 #include "patrol/patrol_jobs.h"
 #include "patrol/thread_page.h"
@@ -144,27 +147,107 @@ bool IsFallenAnswer(const std::string& text) {
          text.find("<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">") != std::string::npos;
 }
 
-// The dat as the server has it now. With a local copy only what follows it is asked for; the
-// answer is taken when it is a 206 whose first byte is the copy's last (its LF), so the copy
-// is still the beginning of the file. A server that ignores the range answers 200 with the
-// whole file, which is used as it is; any other answer (416, a mismatch) means a whole
-// download. False when a transfer fails or a stop request ends it.
-bool DownloadDat(const std::string& name, const std::string& dat_url, DatText& out) {
+// What a dat download came to. The status decides before the content: 200 and 206 are
+// content, 404 and 410 a thread gone from its board, anything else a failed download that
+// the next visit's size check repeats.
+enum class DatOutcome { Content, Fallen, Failed };
+
+DatOutcome OutcomeOfStatus(int status) {
+  if (status == 200 || status == 206) return DatOutcome::Content;
+  if (status == 404 || status == 410) return DatOutcome::Fallen;
+  return DatOutcome::Failed;
+}
+
+// A dat that failed by its size bound or its deadline is tried at most once an hour: a
+// broken or hostile server would otherwise cost the whole bound at every visit. Kept in
+// memory only, per record; the first time it holds a visit back it says so, once.
+constexpr std::uint32_t kBackOffMs = 3600000;
+struct BackOff {
+  std::uint32_t since = 0;
+  bool told = false;
+};
+std::mutex g_back_off_mu;
+std::map<std::string, BackOff> g_back_off;
+
+// True when the record's dat failed that way less than an hour ago.
+bool HeldBack(const std::string& name, std::uint32_t now) {
+  std::lock_guard<std::mutex> lock(g_back_off_mu);
+  auto it = g_back_off.find(name);
+  if (it == g_back_off.end()) return false;
+  if (now - it->second.since >= kBackOffMs) {
+    g_back_off.erase(it);
+    return false;
+  }
+  if (!it->second.told) {
+    it->second.told = true;
+    Log("　このDAT、大きすぎるか遅すぎる。1時間は読みに行かないよ。\r\n");
+  }
+  return true;
+}
+
+void NoteDownloadFailure(const std::string& name, HttpFailure failure, std::uint32_t now) {
+  std::lock_guard<std::mutex> lock(g_back_off_mu);
+  if (failure == HttpFailure::TooLarge || failure == HttpFailure::Timeout)
+    g_back_off[name] = BackOff{now, false};
+  else
+    g_back_off.erase(name);
+}
+
+// The whole dat in one compressed GET.
+DatOutcome DownloadWholeDat(const std::string& dat_url, DatText& out, HttpFailure& failure) {
+  HttpAnswer answer;
+  if (!HttpFetchAnswer(dat_url, answer, FetchKind::Dat)) {
+    failure = answer.failure;
+    return DatOutcome::Failed;
+  }
+  const DatOutcome outcome = OutcomeOfStatus(answer.status);
+  // A 206 to a request without a range is no whole file.
+  if (outcome == DatOutcome::Content && answer.status != 200) return DatOutcome::Failed;
+  if (outcome == DatOutcome::Content) {
+    out.text = std::move(answer.body);
+    out.kept = 0;
+  }
+  return outcome;
+}
+
+// The dat as the server has it now. With a local copy only what follows it is asked for,
+// from the start of the copy's last line; the answer is taken only when it proves that it
+// continues the copy (DeltaAfterCopy). A server that ignores the range answers 200 with the
+// whole file, used as it is; any other content answer (416, another start, a multi-part or
+// HTML answer) means a whole download. The copy and what is added stay within the dat bound
+// (`size_check` above it fails at once). `failure` says why a transfer failed.
+DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std::int64_t size_check, DatText& out,
+                       HttpFailure& failure) {
+  const std::uint64_t bound = LimitsOf(FetchKind::Dat).max_bytes;
+  if (static_cast<std::uint64_t>(size_check) > bound) {
+    failure = HttpFailure::TooLarge;
+    return DatOutcome::Failed;
+  }
   if (std::optional<std::string> local = ReadDatCopy(name)) {
+    const std::size_t from = OverlapStart(*local);
     HttpAnswer answer;
-    if (!HttpFetchRange(dat_url, local->size() - 1, answer, FetchKind::Dat)) return false;
-    if (answer.status == 206 && !answer.body.empty() && answer.body[0] == local->back()) {
-      out.kept = local->size();
-      out.text = std::move(*local);
-      out.text.append(answer.body, 1, std::string::npos);
-      return true;
+    if (!HttpFetchRange(dat_url, from, answer, FetchKind::Dat)) {
+      failure = answer.failure;
+      return DatOutcome::Failed;
     }
+    const DatOutcome outcome = OutcomeOfStatus(answer.status);
+    if (outcome != DatOutcome::Content && answer.status != 416) return outcome;
     if (answer.status == 200) {
       out.text = std::move(answer.body);
-      return true;
+      return DatOutcome::Content;
+    }
+    if (std::optional<std::string> added = DeltaAfterCopy(answer, *local, from, size_check)) {
+      if (local->size() + added->size() > bound) {
+        failure = HttpFailure::TooLarge;
+        return DatOutcome::Failed;
+      }
+      out.kept = local->size();
+      out.text = std::move(*local);
+      out.text += *added;
+      return DatOutcome::Content;
     }
   }
-  return HttpFetch(dat_url, out.text, FetchKind::Dat);
+  return DownloadWholeDat(dat_url, out, failure);
 }
 
 // False when the tracking ended.
@@ -246,16 +329,30 @@ void VisitRecord(const std::string& name) {
     return;
   }
 
+  if (HeldBack(name, start)) return;
+
   ui::Ui& ui = ui::TheUi();
   ui.SetText(ui::Slot::Main, kCurrentThreadEdit, title);
   Log("　datをダウンロード中...");
   DatText dat;
+  HttpFailure failure = HttpFailure::None;
+  const DatOutcome outcome = DownloadDat(name, dat_url, size, dat, failure);
+  NoteDownloadFailure(name, failure, start);
   bool tracked = true;
-  if (DownloadDat(name, dat_url, dat)) {
-    Log("完了\r\n");
-    tracked = ConvertDownload(name, record, dat, start);
-  } else {
-    Log("失敗...なんで？\r\n");
+  switch (outcome) {
+    case DatOutcome::Content:
+      Log("完了\r\n");
+      tracked = ConvertDownload(name, record, dat, start);
+      break;
+    case DatOutcome::Fallen:
+      // As the server's HTML answer for a fallen thread: the tracking ends.
+      Log("完了\r\n");
+      FinishFallen(name, record);
+      tracked = false;
+      break;
+    case DatOutcome::Failed:
+      Log("失敗...なんで？\r\n");
+      break;
   }
   if (tracked) RetryPendingLinks(name);
   ui.SetText(ui::Slot::Main, kCurrentThreadEdit, "-");

@@ -13,7 +13,9 @@
 #include "app/runtime.h"
 #include "app/thread_queue.h"
 #include "net/http.h"
+#include "net/misbehaving_answers.h"
 #include "support/fake_bbs.h"
+#include "support/nginx_server.h"
 
 namespace pio {
 namespace {
@@ -424,6 +426,89 @@ TEST_F(HttpTest, WholeFetchReportsTypeWireBytesAndFailure) {
   EXPECT_FALSE(HttpFetchAnswer(bbs.Url("/big"), a, FetchKind::VersionReply));
   EXPECT_EQ(a.failure, HttpFailure::TooLarge);
   EXPECT_TRUE(a.body.empty());
+}
+
+// A body shorter than announced, or a chunked one cut before its end, is a failure and no
+// body; the same table runs against WinINet under Wine.
+TEST_F(HttpTest, MisbehavingAnswersGiveTheSameResultOnEveryAdapter) {
+  for (const test::MisbehavingAnswer& c : test::kMisbehavingAnswers) {
+    const std::string body = test::MisbehavingBody(c);
+    bbs.SetBody(c.path, body, "application/octet-stream", c.status);
+    bbs.SetChunked(c.path, c.chunked);
+    if (c.cut_at < c.size) bbs.SetTruncated(c.path, c.cut_at);
+  }
+  for (const test::MisbehavingAnswer& c : test::kMisbehavingAnswers) {
+    SCOPED_TRACE(c.name);
+    HttpAnswer a;
+    EXPECT_EQ(HttpFetchAnswerLimited(bbs.Url(c.path), a, 1 << 20, 30000), c.ok);
+    EXPECT_EQ(a.failure, c.failure);
+    if (c.ok) {
+      EXPECT_EQ(a.status, c.status);
+      EXPECT_EQ(a.body, test::MisbehavingBody(c));
+    } else {
+      EXPECT_TRUE(a.body.empty());
+    }
+    // The picture and archive path sees the same.
+    std::string data = "left over";
+    EXPECT_EQ(HttpFetchLimited(bbs.Url(c.path), data, 1 << 20), c.ok);
+    if (!c.ok) {
+      EXPECT_TRUE(data.empty());
+    }
+  }
+}
+
+// A subject list from a real web server: whole and compressed the first time, 304 while it
+// does not change, whole again (compressed) once it has; its own 404 is a status, not a
+// failure.
+TEST(NginxHttp, SubjectListIsCompressedAndAnswered304WhileUnchanged) {
+  test::NginxServer nginx;
+  ASSERT_TRUE(nginx.ok()) << nginx.why();
+  std::string list;
+  for (int i = 0; i < 200; ++i) list += std::to_string(1000000000 + i) + ".dat<>thread " + std::to_string(i) + " (5)\n";
+  nginx.Put("/board/subject.txt", list);
+  const std::string url = nginx.Url("/board/subject.txt");
+
+  HttpAnswer first;
+  ASSERT_TRUE(HttpFetchIfModified(url, -1, first, FetchKind::SubjectList));
+  EXPECT_EQ(first.status, 200);
+  EXPECT_EQ(first.body, list);
+  EXPECT_GT(first.last_modified, 0);
+  EXPECT_LT(first.wire_bytes, list.size() / 2);
+
+  HttpAnswer same;
+  ASSERT_TRUE(HttpFetchIfModified(url, first.last_modified, same, FetchKind::SubjectList));
+  EXPECT_EQ(same.status, 304);
+  EXPECT_TRUE(same.body.empty());
+
+  // nginx compares the date exactly: a changed file has another.
+  const std::string changed = "2000000000.dat<>new (1)\n" + list;
+  bool fetched_again = false;
+  for (int i = 0; i < 50 && !fetched_again; ++i) {
+    nginx.Put("/board/subject.txt", changed);
+    HttpAnswer probe;
+    ASSERT_TRUE(HttpFetchIfModified(url, first.last_modified, probe, FetchKind::SubjectList));
+    if (probe.status == 200) {
+      EXPECT_EQ(probe.body, changed);
+      EXPECT_LT(probe.wire_bytes, changed.size() / 2);
+      fetched_again = true;
+      continue;
+    }
+    // Written within the same second as the first copy: the date has not moved yet.
+    ASSERT_EQ(probe.status, 304);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(fetched_again);
+  HttpAnswer missing;
+  ASSERT_TRUE(HttpFetchAnswer(nginx.Url("/board/none.txt"), missing, FetchKind::SubjectList));
+  EXPECT_EQ(missing.status, 404);
+
+  bool saw_gzip = false, saw_304 = false;
+  for (const test::NginxRequest& r : nginx.Log()) {
+    saw_gzip |= r.path == "/board/subject.txt" && r.content_encoding == "gzip";
+    saw_304 |= r.status == 304;
+  }
+  EXPECT_TRUE(saw_gzip);
+  EXPECT_TRUE(saw_304);
 }
 
 TEST_F(HttpTest, RangedFetchReportsTheStatus) {

@@ -32,8 +32,11 @@ struct Route {
   // Shared with the transfers in progress: once it is false again, a held body goes out at once.
   std::shared_ptr<std::atomic<bool>> held;
   std::vector<std::pair<std::string, std::string>> headers;
-  enum class Hostile { None, Endless, HugeLength, Silent } hostile = Hostile::None;
+  enum class Hostile { None, Endless, HugeLength, Silent, Truncated } hostile = Hostile::None;
   std::uint64_t huge_length = 0;
+  std::size_t truncate_at = 0;  // Truncated: body bytes sent before the connection is cut
+  RangeAnswer range_answer = RangeAnswer::AsAsked;
+  std::int64_t range_shift = 0;
   std::int64_t modified = 0;  // seconds since 1970: when the body last changed
   std::deque<Fault> faults;   // the next GETs' failures
 };
@@ -198,6 +201,26 @@ struct FakeBbs::Impl {
     using H = Route::Hostile;
     if (route.hostile == H::None) return false;
     const std::string path = rec.path;
+    if (route.hostile == H::Truncated) {
+      if (rec.method == "HEAD") {
+        res.set_header("Content-Length", std::to_string(route.body.size()));
+        return true;
+      }
+      // Announces the whole body (or sends it chunked) and hangs up after the first bytes.
+      auto body = std::make_shared<std::string>(route.body.substr(0, route.truncate_at));
+      auto cut = [this, path, body](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= body->size() || stopping.load()) return false;
+        if (!sink.write(body->data() + offset, body->size() - offset)) return false;
+        CountSent(path, body->size() - offset);
+        return true;
+      };
+      if (route.chunked)
+        res.set_chunked_content_provider(route.content_type, cut);
+      else
+        res.set_content_provider(route.body.size(), route.content_type,
+                                 [cut](std::size_t offset, std::size_t, httplib::DataSink& sink) { return cut(offset, sink); });
+      return true;
+    }
     if (route.hostile == H::Silent) {
       for (int waited = 0; waited < kLongestSilenceMs && !stopping.load(); waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -354,10 +377,23 @@ struct FakeBbs::Impl {
       return;
     }
     if (last < 0 || last >= size) last = size - 1;
+    if (route.range_answer == RangeAnswer::Shifted) {
+      // Another start than asked, told truly in Content-Range.
+      first = std::clamp<std::int64_t>(first + route.range_shift, 0, size - 1);
+      last = std::max(last, first);
+    }
     route.status = 206;
     route.body = route.body.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1));
-    res.set_header("Content-Range",
-                   "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
+    const std::string range =
+        "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size);
+    if (route.range_answer == RangeAnswer::MultiPart) {
+      const std::string type = route.content_type;
+      route.content_type = "multipart/byteranges; boundary=PIOPART";
+      route.body = "\r\n--PIOPART\r\nContent-Type: " + type + "\r\nContent-Range: " + range + "\r\n\r\n" +
+                   route.body + "\r\n--PIOPART--\r\n";
+    } else if (route.range_answer != RangeAnswer::NoContentRange) {
+      res.set_header("Content-Range", range);
+    }
   }
 
   template <typename F>
@@ -481,6 +517,20 @@ void FakeBbs::SetHugeLength(const std::string& path, std::uint64_t length) {
   impl_->Edit(path, [&](Route& r) {
     r.hostile = Route::Hostile::HugeLength;
     r.huge_length = length;
+  });
+}
+
+void FakeBbs::SetTruncated(const std::string& path, std::size_t sent) {
+  impl_->Edit(path, [&](Route& r) {
+    r.hostile = Route::Hostile::Truncated;
+    r.truncate_at = std::min(sent, r.body.size());
+  });
+}
+
+void FakeBbs::SetRangeAnswer(const std::string& path, RangeAnswer how, std::int64_t shift) {
+  impl_->Edit(path, [&](Route& r) {
+    r.range_answer = how;
+    r.range_shift = shift;
   });
 }
 

@@ -57,6 +57,14 @@ enum class Fault {
   CutChunked,  // 200 chunked, half the body, then the connection closed without the last chunk
 };
 
+// How a route answers "Range: bytes=N-" (a 200 route; see SetRangeAnswer).
+enum class RangeAnswer {
+  AsAsked,         // 206 from N, with a true Content-Range
+  Shifted,         // 206 from N + shift, with a true Content-Range (a start the client did not ask)
+  NoContentRange,  // 206 from N without a Content-Range header
+  MultiPart,       // 206 as multipart/byteranges holding the one range
+};
+
 class FakeBbs {
  public:
   FakeBbs();   // starts listening; aborts the test program if no port can be bound
@@ -91,6 +99,11 @@ class FakeBbs {
   void SetEndless(const std::string& path);
   // Announces `length` bytes and sends filler until the client gives up or all are sent.
   void SetHugeLength(const std::string& path, std::uint64_t length);
+  // Announces the whole body (Content-Length, or chunked after SetChunked) and cuts the
+  // connection after its first `sent` bytes. HEAD gets the whole length.
+  void SetTruncated(const std::string& path, std::size_t sent);
+  // Ranged requests of a 200 route answered otherwise than asked (no real server does).
+  void SetRangeAnswer(const std::string& path, RangeAnswer how, std::int64_t shift = 0);
   // Accepts the request and says nothing at all until the server stops.
   void SetSilent(const std::string& path);
   // Body bytes handed to the network for this path so far (HEAD answers add none).
