@@ -300,5 +300,26 @@ TEST(PendingLinksFile, KeepsEachFieldAndSkipsWhatIsNoEntry) {
   EXPECT_TRUE(ParsePendingLinks("another layout\r\n" + PendingLinksText(links).substr(12)).empty());
 }
 
+// The lists are counted for `pio status`, go with their record, and one whose record is gone
+// is removed when the patrol starts.
+TEST(PendingLinksFile, CountedAndRemovedWithTheirRecord) {
+  test::ScratchDir scratch;
+  CreateDataFolders();
+  const PendingLink link{1, 0, 0, 0, "0001_1.jpg", "ttp://h.example/a.jpg"};
+  ASSERT_TRUE(WriteTrackedRecord("20090105070305001.cch", TrackedThreadRecord()));
+  ASSERT_TRUE(WriteTrackedRecord("20090105070305002.cch", TrackedThreadRecord()));
+  ASSERT_TRUE(WritePendingLinks("20090105070305001.cch", {link, link}));
+  ASSERT_TRUE(WritePendingLinks("20090105070305002.cch", {link}));
+  ASSERT_TRUE(WritePendingLinks("20090105070305003.cch", {link}));  // no record
+  EXPECT_EQ(CountPendingLinks(), 4);
+  EXPECT_EQ(RemoveOrphanPendingLists(), 1);
+  DeleteTrackedRecord("20090105070305002.cch");
+  EXPECT_EQ(CountPendingLinks(), 2);
+  EXPECT_FALSE(platform::FileExists("Cache\\20090105070305002.retry"));
+  ASSERT_TRUE(WritePendingLinks("20090105070305001.cch", {}));
+  EXPECT_FALSE(platform::FileExists("Cache\\20090105070305001.retry"));
+  EXPECT_EQ(CountPendingLinks(), 0);
+}
+
 }  // namespace
 }  // namespace pio
