@@ -1,8 +1,9 @@
 # Included from tests/CMakeLists.txt (same directory scope).
 
 # httplib.h includes <chrono>, which does not compile with the CP932 execution charset; the
-# fake BBS holds no Japanese literals, so it is built with UTF-8 instead.
+# fake BBS and the nginx starter hold no Japanese literals, so they are built with UTF-8.
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/support/fake_bbs.cpp
+                            ${CMAKE_CURRENT_SOURCE_DIR}/support/nginx_server.cpp
                             PROPERTIES COMPILE_OPTIONS "-fexec-charset=UTF-8")
 # Debian builds cpp-httplib as a shared library; the header only declares it.
 find_library(PIO_HTTPLIB_LIB NAMES cpp-httplib REQUIRED)
@@ -22,6 +23,7 @@ if(TARGET pio)
   foreach(suite IN ITEMS "boards_console;boards/binaries/pio_console_test.cpp"
                          "patrol_console;patrol/binaries/close_command_test.cpp"
                          "patrol_kill;patrol/binaries/kill_during_patrol_test.cpp"
+                         "patrol_retry;patrol/binaries/link_retry_run_test.cpp"
                          "console_resident;console/binaries/resident_test.cpp"
                          "store_console;store/binaries/kill_restart_test.cpp"
                          "net_console;net/binaries/hostile_server_test.cpp")

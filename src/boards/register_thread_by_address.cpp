@@ -17,9 +17,7 @@ namespace pio {
 int RegisterThreadByAddress(const std::string& thread_url) {
   if (IsTracked(thread_url)) return 0;  // spares the fetch; the add below decides
   if (!HasPlainThreadNames(thread_url)) return 0;  // names that could leave the data folders
-  std::string page;
-  if (!HttpFetch(thread_url + "1", page, FetchKind::ThreadPage)) return 0;
-  std::optional<std::string> title = ThreadPageTitle(page);
+  std::optional<std::string> title = FetchThreadPageTitle(thread_url);
   if (!title) return 0;
 
   const std::string stamp = RecordStamp();

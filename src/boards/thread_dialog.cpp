@@ -41,10 +41,7 @@ void FetchThreadTitle() {
   SetDialogText(sure_dialog::kTitle, "");
   // Only the complete address form, trailing slash included, is ever fetched.
   if (CountChar(address, "/") != 7 || InStr(1, address, "read.cgi") == 0) return;
-  std::string page;
-  if (HttpFetch(address + "1", page, FetchKind::ThreadPage)) {
-    if (std::optional<std::string> title = ThreadPageTitle(page)) SetDialogText(sure_dialog::kTitle, *title);
-  }
+  if (std::optional<std::string> title = FetchThreadPageTitle(address)) SetDialogText(sure_dialog::kTitle, *title);
   // Cleared when nothing is found, so a registration never stores the board of an earlier
   // address.
   SetDialogText(sure_dialog::kBoardTitle, BoardTitleOf(BoardUrlOf(address)).value_or(""));

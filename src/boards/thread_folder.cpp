@@ -1,5 +1,6 @@
 #include "boards/thread_folder.h"
 
+#include "net/http.h"
 #include "patrol/convert.h"
 #include "store/records.h"
 #include "store/sjis.h"
@@ -30,6 +31,12 @@ std::optional<std::string> ThreadPageTitle(const std::string& page) {
   std::size_t end = page.find(close, begin);
   if (end == std::string::npos) return std::nullopt;
   return page.substr(begin, end - begin);
+}
+
+std::optional<std::string> FetchThreadPageTitle(const std::string& thread_url) {
+  HttpAnswer answer;
+  if (!HttpFetchAnswer(thread_url + "1", answer, FetchKind::ThreadPage) || answer.status != 200) return std::nullopt;
+  return ThreadPageTitle(answer.body);
 }
 
 }  // namespace pio

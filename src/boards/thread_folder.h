@@ -14,4 +14,9 @@ std::string FolderForTitle(const std::string& title);
 // none when the page lacks either tag (an error or a foreign page).
 std::optional<std::string> ThreadPageTitle(const std::string& page);
 
+// The title of the thread at `thread_url`, read from its first-post page; none when the
+// page cannot be fetched or does not answer 200 (a missing thread's error page has a title
+// of its own).
+std::optional<std::string> FetchThreadPageTitle(const std::string& thread_url);
+
 }  // namespace pio

@@ -9,6 +9,7 @@
 #include "command_steps.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
+#include "store/pending_links.h"
 #include "store/records.h"
 #include "store/text.h"
 #include "ui/dialog_layouts.h"
@@ -50,6 +51,7 @@ int StatusStep(CommandContext& c) {
     out = "マスター、ここではピオは常駐してないよ。\r\n";
     out += "追跡中のスレ：" + CountOf(".cch") + "\r\n";
     out += "登録した板：" + CountOf(".ita") + "\r\n";
+    out += "後で取り直すリンク：" + NumberText(CountPendingLinks()) + "\r\n";
     c.ui.Reply(out);
     return 0;
   }
@@ -57,6 +59,7 @@ int StatusStep(CommandContext& c) {
   out += "起動：" + LocalTime(g_since.load()) + "\r\n";
   out += "追跡中のスレ：" + c.ui.GetText(Slot::Show, debug_ids::kTrackedCount) + "\r\n";
   out += "登録した板：" + CountOf(".ita") + "\r\n";
+  out += "後で取り直すリンク：" + NumberText(CountPendingLinks()) + "\r\n";
   out += c.ui.GetText(Slot::Main, main_ids::kTotalLabel) + "：" + c.ui.GetText(Slot::Main, main_ids::kTotal) + "\r\n";
   const PatrolVisitNote visit = LastPatrolVisit();
   out += "最後の巡回：" +

@@ -3,13 +3,28 @@
 
 namespace pio {
 
-bool HttpFetch(const std::string& url, std::string& body, FetchKind kind) {
+bool AsksCompressed(FetchKind kind) { return kind == FetchKind::Dat || kind == FetchKind::SubjectList; }
+
+bool HttpFetchAnswer(const std::string& url, HttpAnswer& answer, FetchKind kind) {
   const FetchLimits limits = LimitsOf(kind);
-  return platform::HttpGet(url, body, limits.max_bytes, limits.deadline_ms);
+  return platform::HttpGetAnswer(url, std::string(), answer, limits.max_bytes, limits.deadline_ms,
+                                 AsksCompressed(kind));
+}
+
+bool HttpFetch(const std::string& url, std::string& body, FetchKind kind) {
+  HttpAnswer answer;
+  const bool ok = HttpFetchAnswer(url, answer, kind);
+  body = std::move(answer.body);
+  return ok;
 }
 
 bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
   return platform::HttpGet(url, body, max_bytes, deadline_ms);
+}
+
+bool HttpFetchAnswerLimited(const std::string& url, HttpAnswer& answer, std::uint64_t max_bytes,
+                            std::uint32_t deadline_ms) {
+  return platform::HttpGetAnswer(url, std::string(), answer, max_bytes, deadline_ms);
 }
 
 std::int64_t HttpContentLength(const std::string& url) { return platform::HttpHeadLength(url, kSizeCheckDeadlineMs); }
@@ -23,7 +38,7 @@ bool HttpFetchRange(const std::string& url, std::uint64_t from, HttpAnswer& answ
 bool HttpFetchIfModified(const std::string& url, std::int64_t since, HttpAnswer& answer, FetchKind kind) {
   const FetchLimits limits = LimitsOf(kind);
   return platform::HttpGetAnswer(url, since >= 0 ? "If-Modified-Since: " + HttpDate(since) : std::string(), answer,
-                                 limits.max_bytes, limits.deadline_ms);
+                                 limits.max_bytes, limits.deadline_ms, AsksCompressed(kind));
 }
 
 }  // namespace pio

@@ -41,10 +41,21 @@ constexpr std::uint32_t kSizeCheckDeadlineMs = 30000;
 // the transfer, leaving `body` empty. On success the byte count goes to the commander
 // (TM_ADD_DOWNLOADED, through the runtime's transfer hooks).
 bool HttpFetch(const std::string& url, std::string& body, FetchKind kind = FetchKind::Dat);
+// A whole GET that reports the answer: status, body (delivered whatever the status),
+// Last-Modified, Content-Range, Content-Type and the bytes that crossed the network. Only a
+// transport failure returns false, with `failure` and `reason` saying why. A dat and a
+// subject list are asked for compressed (gzip) and decoded; the kind's limit bounds the
+// decoded body.
+bool HttpFetchAnswer(const std::string& url, HttpAnswer& answer, FetchKind kind);
+// Whether a whole answer of this kind is asked for compressed.
+bool AsksCompressed(FetchKind kind);
 // As HttpFetch with explicit bounds: a body larger than `max_bytes` fails, and so does a
 // transfer still running `deadline_ms` (program time) after it began.
 bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t max_bytes,
                       std::uint32_t deadline_ms = 300000);
+// As HttpFetchAnswer with explicit bounds and no compression (a picture, an archive).
+bool HttpFetchAnswerLimited(const std::string& url, HttpAnswer& answer, std::uint64_t max_bytes,
+                            std::uint32_t deadline_ms);
 // The Content-Length header of a HEAD request as a number; 0 when missing or when the
 // request fails. No body is transferred.
 std::int64_t HttpContentLength(const std::string& url);
@@ -52,10 +63,12 @@ std::int64_t HttpContentLength(const std::string& url);
 // GET with "Range: bytes=<from>-". A 206 carries the bytes from `from` on; a server that
 // ignores the header answers 200 with the whole file; 416 when `from` is past the end. False
 // on failure or a stop request, with `answer` empty. The body bytes received are counted as
-// HttpFetch counts them. Bounded by the kind's size and deadline as HttpFetch.
+// HttpFetch counts them. Bounded by the kind's size and deadline as HttpFetch. Never asked
+// compressed: a compressing server answers a ranged request for gzip with the whole file.
 bool HttpFetchRange(const std::string& url, std::uint64_t from, HttpAnswer& answer, FetchKind kind = FetchKind::Dat);
 // GET with "If-Modified-Since" built from `since` (seconds since 1970, UTC; none when
-// negative). 304 means the resource did not change since then and carries no body.
+// negative). 304 means the resource did not change since then and carries no body. Asked
+// compressed as HttpFetchAnswer asks.
 bool HttpFetchIfModified(const std::string& url, std::int64_t since, HttpAnswer& answer,
                          FetchKind kind = FetchKind::SubjectList);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 
 #include "app/messages.h"
 #include "app/runtime.h"
@@ -15,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
+#include "store/pending_links.h"
 #include "store/record_files.h"
 #include "store/settings.h"
 #include "store/text.h"
@@ -201,7 +203,7 @@ void AppendWithReferences(std::string& out, std::string_view body) {
 
 // The body piece of a post into `piece` (its earlier content dropped, its room kept).
 void BuildBodyPieceInto(std::string& piece, int number, std::string_view number_text, std::string_view body,
-                        const std::string& folder) {
+                        const std::string& folder, std::vector<PendingLink>* pending) {
   piece.clear();
   piece.reserve(body.size() + 64);
   piece += "<div class=\"bo\" id=\"bo";
@@ -216,7 +218,7 @@ void BuildBodyPieceInto(std::string& piece, int number, std::string_view number_
   else
     AppendWithReferences(piece, filtered);
   piece += "</div>";
-  LinkifyBody(piece, number, folder);
+  LinkifyBody(piece, number, folder, pending);
 }
 
 void AppendPostPiecesOf(std::string& out, std::string_view number, const DatPost& post, std::string_view body_piece) {
@@ -386,7 +388,7 @@ void RewriteReferences(std::string& body) {
 
 std::string BuildBodyPiece(int number, std::string_view body, const std::string& folder) {
   std::string piece;
-  BuildBodyPieceInto(piece, number, Decimal(number).View(), body, folder);
+  BuildBodyPieceInto(piece, number, Decimal(number).View(), body, folder, nullptr);
   return piece;
 }
 
@@ -445,8 +447,13 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   constexpr std::size_t kMarkupPerPost = 512;
   record.body.reserve(record.body.size() + (size - pos) +
                       static_cast<std::size_t>(last - res_count) * kMarkupPerPost);
-  // Linked-file downloads inside a post also end by the visit's time limit.
-  VisitBudget budget(result.start_tick + kVisitLimitMs);
+  // Linked-file downloads inside a post also end by the visit's time limit. A patrol visit
+  // holds one budget for its conversion and its retries of earlier links.
+  std::optional<VisitBudget> own_budget;
+  if (!VisitBudget::Current()) own_budget.emplace(result.start_tick + kVisitLimitMs);
+  VisitBudget& budget = *VisitBudget::Current();
+  budget.SetDeadline(result.start_tick + kVisitLimitMs);
+  std::vector<PendingLink> post_pending;
 
   for (;;) {
     if (stop_requested) {
@@ -462,13 +469,15 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
     int command = LOVE_CALL_NONE;
     if (love_call && !signature.empty() && post.name == signature)
       command = CheckLoveCall(title, std::string(post.name), std::string(post.mail), std::string(post.body));
-    BuildBodyPieceInto(body_piece, n, number.View(), post.body, folder);
+    post_pending.clear();
+    BuildBodyPieceInto(body_piece, n, number.View(), post.body, folder, &post_pending);
     if (stop_requested) {
       --n;
       --size_to_store;
       break;
     }
     AppendPostPiecesOf(record.body, number.View(), post, body_piece);
+    for (PendingLink& link : post_pending) result.pending.push_back(std::move(link));
     if (post.has_id) result.id_seen = true;
     // A command acts whichever check below ends this pass.
     if (command == LOVE_CALL_SKIP) result.skip = true;

@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "store/pending_links.h"
 #include "store/records.h"
 
 namespace pio {
@@ -67,6 +69,7 @@ struct ConvertResult {
   bool skip = false;              // a SKIP command was accepted
   std::uint32_t start_tick = 0;   // the visit's start time, moved while "KILL" is ticked
   std::int32_t size_to_store = 0; // lowered below the download's size when posts were left
+  std::vector<PendingLink> pending;  // links of the appended posts to try again (tries, due unset)
 };
 
 // Converts the posts of `dat` beyond the record's res_count and appends them to record.body.

@@ -10,6 +10,7 @@
 #include "net/http.h"
 #include "patrol/visit_budget.h"
 #include "store/data_file.h"
+#include "store/pending_links.h"
 #include "store/text.h"
 #include "ui/ui.h"
 
@@ -151,50 +152,90 @@ struct PostFiles {
   }
 };
 
-// Saves what one address points to and returns the opening tag of its link.
-std::string LinkFor(const std::string& written, PostFiles& files, const std::string& folder) {
+// What a download of a linked file came to.
+enum class Fetched {
+  Content,  // a 200 answer, whole, within its bounds
+  Passing,  // would likely come later: no answer in time, a dropped connection, 408, 429, 5xx, a cut body
+  Final,    // will not come: 404, 410, any other status, a file over its bound
+  Stopped,  // the program is closing
+};
+
+Fetched ClassifyStatus(int status) {
+  if (status == 200) return Fetched::Content;
+  if (status == 408 || status == 429 || (status >= 500 && status <= 599)) return Fetched::Passing;
+  return Fetched::Final;
+}
+
+// Downloads a linked file within the visit's time and disk budget. A visit that may save or
+// wait no more asks nothing: the link waits for a later visit as after a passing failure.
+Fetched FetchLinked(const std::string& full, std::string& data) {
+  VisitBudget* budget = VisitBudget::Current();
+  std::uint32_t deadline_ms = LimitsOf(FetchKind::LinkedFile).deadline_ms;
+  if (budget) {
+    if (budget->EndNote()) return Fetched::Passing;
+    deadline_ms = std::min(deadline_ms, budget->RemainingMs());
+    if (deadline_ms == 0) return Fetched::Passing;
+  }
+  ui::Ui& ui = ui::TheUi();
+  ui.SetText(ui::Slot::Show, kLabelImage, "Img");
+  HttpAnswer answer;
+  const bool answered = HttpFetchAnswerLimited(full, answer, kMaxLinkedFileBytes, deadline_ms);
+  ui.SetText(ui::Slot::Show, kLabelImage, std::string());
+  if (!answered) {
+    // A file over its bound stays over it; a cut or late answer may come whole later.
+    if (answer.failure == HttpFailure::Stopped || platform::TransferStopRequested()) return Fetched::Stopped;
+    return answer.failure == HttpFailure::TooLarge ? Fetched::Final : Fetched::Passing;
+  }
+  const Fetched fetched = ClassifyStatus(answer.status);
+  if (fetched == Fetched::Content) data = std::move(answer.body);
+  return fetched;
+}
+
+// What became of a file that came.
+enum class Kept { Saved, NgFile, NoRoom };
+
+// The NG test (images only), the visit's disk bounds, then the file under `name` in img\.
+Kept KeepLinked(FileKind kind, const std::string& data, const std::string& folder, const std::string& name) {
+  if (kind == FileKind::Image && IsNgSize(static_cast<std::uint32_t>(data.size()))) return Kept::NgFile;
+  // Checked before each file, not only every few minutes: one post can link gigabytes.
+  VisitBudget* budget = VisitBudget::Current();
+  if (!(budget ? budget->MaySave(data.size()) : DiskHasRoomFor(data.size()))) return Kept::NoRoom;
+  WriteDataFile(FOLDER_SAVE, folder + "\\img\\" + name, data, 0);
+  if (budget) budget->Saved(data.size());
+  return Kept::Saved;
+}
+
+std::string KeptLinkStart(FileKind kind, Kept kept, const std::string& full, const std::string& name) {
+  if (kept == Kept::NgFile) return PlainLinkStart(full, NG_FILE);
+  if (kept == Kept::NoRoom) return PlainLinkStart(full, DOWNLOAD_FAILED);
+  return kind == FileKind::Archive ? ArchiveLinkStart(name) : ImageLinkStart(full, name);
+}
+
+// A real image or archive always holds NUL bytes; an answer without one is an error page.
+bool IsFileAnswer(const std::string& data) { return data.find('\0') != std::string::npos; }
+
+// Saves what one address points to and returns the opening tag of its link. A passing
+// failure keeps the file name the link would have had (an image uses up its number as when
+// it comes), so a later try that succeeds saves what a smooth run saves; `pending` is then
+// given that name.
+std::string LinkFor(const std::string& written, PostFiles& files, const std::string& folder, std::string* pending) {
   std::string full = FullAddress(written);
   std::string extension = ExtensionOf(full);
   FileKind kind = KindOf(extension);
   if (kind == FileKind::None) return PlainLinkStart(full, NO_SAVED_TYPE);
 
-  // A download never runs past the visit's time limit, and nothing is fetched once the visit
-  // may save no more.
-  VisitBudget* budget = VisitBudget::Current();
-  std::uint32_t deadline_ms = LimitsOf(FetchKind::LinkedFile).deadline_ms;
-  if (budget) {
-    if (budget->EndNote()) return PlainLinkStart(full, DOWNLOAD_FAILED);
-    deadline_ms = std::min(deadline_ms, budget->RemainingMs());
-    if (deadline_ms == 0) return PlainLinkStart(full, DOWNLOAD_FAILED);
-  }
-  ui::Ui& ui = ui::TheUi();
-  ui.SetText(ui::Slot::Show, kLabelImage, "Img");
   std::string data;
-  bool fetched = HttpFetchLimited(full, data, kMaxLinkedFileBytes, deadline_ms);
-  ui.SetText(ui::Slot::Show, kLabelImage, std::string());
-  // A real image or archive always holds NUL bytes; an answer without one is an error page.
-  if (!fetched || data.find('\0') == std::string::npos) return PlainLinkStart(full, DOWNLOAD_FAILED);
-  // Checked before each file, not only every few minutes: one post can link gigabytes.
-  auto may_save = [&] { return budget ? budget->MaySave(data.size()) : DiskHasRoomFor(data.size()); };
-  auto saved = [&] {
-    if (budget) budget->Saved(data.size());
-  };
-
-  const std::string img_folder = folder + "\\img\\";
-  if (kind == FileKind::Archive) {
-    if (!may_save()) return PlainLinkStart(full, DOWNLOAD_FAILED);
-    std::string name = files.ArchiveName(extension);
-    WriteDataFile(FOLDER_SAVE, img_folder + name, data, 0);
-    saved();
-    return ArchiveLinkStart(name);
-  }
-  ++files.counter;
-  if (IsNgSize(static_cast<std::uint32_t>(data.size()))) return PlainLinkStart(full, NG_FILE);
-  if (!may_save()) return PlainLinkStart(full, DOWNLOAD_FAILED);
-  std::string name = files.ImageName(extension);
-  WriteDataFile(FOLDER_SAVE, img_folder + name, data, 0);
-  saved();
-  return ImageLinkStart(full, name);
+  const Fetched fetched = FetchLinked(full, data);
+  // Without a list to keep it on, a passing failure is the end of the link too.
+  if (fetched == Fetched::Final || fetched == Fetched::Stopped || (fetched == Fetched::Passing && !pending))
+    return PlainLinkStart(full, DOWNLOAD_FAILED);
+  if (fetched == Fetched::Content && !IsFileAnswer(data))
+    return PlainLinkStart(full, DOWNLOAD_FAILED);
+  if (kind == FileKind::Image) ++files.counter;
+  const std::string name = kind == FileKind::Archive ? files.ArchiveName(extension) : files.ImageName(extension);
+  const Kept kept = fetched == Fetched::Content ? KeepLinked(kind, data, folder, name) : Kept::NoRoom;
+  if (kept == Kept::NoRoom && pending) *pending = name;
+  return KeptLinkStart(kind, kept, full, name);
 }
 
 }  // namespace
@@ -202,6 +243,10 @@ std::string LinkFor(const std::string& written, PostFiles& files, const std::str
 bool IsAddressChar(unsigned char c) { return (kByteClasses[c] & kAddressByte) != 0; }
 
 void LinkifyBody(std::string& body, int post_number, const std::string& folder) {
+  LinkifyBody(body, post_number, folder, nullptr);
+}
+
+void LinkifyBody(std::string& body, int post_number, const std::string& folder, std::vector<PendingLink>* pending) {
   // Positions below are positions in the body as it came; `out` is built only once an
   // address is found, so a body without one is left untouched.
   const std::string_view entry = body;
@@ -233,7 +278,17 @@ void LinkifyBody(std::string& body, int post_number, const std::string& folder) 
     }
     const std::string written(entry.substr(start, p - start));
     out.append(entry, copied, start - copied);
-    out += LinkFor(written, files, folder);
+    std::string kept_name;
+    const std::size_t link_at = out.size();
+    out += LinkFor(written, files, folder, pending ? &kept_name : nullptr);
+    if (!kept_name.empty()) {
+      PendingLink link;
+      link.post = post_number;
+      link.offset = static_cast<std::uint32_t>(link_at);
+      link.name = std::move(kept_name);
+      link.written = written;
+      pending->push_back(std::move(link));
+    }
     out += written;  // the poster's text stays as written
     out += "</a>";
     copied = p;
@@ -245,6 +300,51 @@ void LinkifyBody(std::string& body, int post_number, const std::string& folder) 
     body = std::move(out);
   }
   if (use_bar) ui.SetProgressPos(ui::Slot::Show, kBarOneRes, 0);
+}
+
+std::string FailedLinkMarkup(const std::string& written) {
+  return PlainLinkStart(FullAddress(written), DOWNLOAD_FAILED) + written + "</a>";
+}
+
+std::string LinkHost(const std::string& written) {
+  std::string full = FullAddress(written);
+  std::string_view rest = full;
+  rest.remove_prefix(std::min<std::size_t>(rest.size(), 7));  // "http://"
+  return LowerAscii(rest.substr(0, rest.find('/')));
+}
+
+std::vector<std::string> CameLinkMarkups(const PendingLink& link) {
+  const std::string full = FullAddress(link.written);
+  const FileKind kind = KindOf(ExtensionOf(full));
+  std::vector<std::string> markups;
+  for (Kept kept : {Kept::Saved, Kept::NgFile}) {
+    if (kept == Kept::NgFile && kind != FileKind::Image) continue;
+    markups.push_back(KeptLinkStart(kind, kept, full, link.name) + link.written + "</a>");
+  }
+  return markups;
+}
+
+RetryResult RetryPendingLink(const PendingLink& link, const std::string& folder) {
+  RetryResult result;
+  const std::string full = FullAddress(link.written);
+  const FileKind kind = KindOf(ExtensionOf(full));
+  if (kind == FileKind::None) return result;
+  std::string data;
+  switch (FetchLinked(full, data)) {
+    case Fetched::Passing: result.outcome = RetryOutcome::Passing; return result;
+    case Fetched::Stopped: result.outcome = RetryOutcome::Stopped; return result;
+    case Fetched::Final: return result;
+    case Fetched::Content: break;
+  }
+  if (!IsFileAnswer(data)) return result;
+  const Kept kept = KeepLinked(kind, data, folder, link.name);
+  if (kept == Kept::NoRoom) {
+    result.outcome = RetryOutcome::NoRoom;
+    return result;
+  }
+  result.outcome = kept == Kept::Saved ? RetryOutcome::Saved : RetryOutcome::NgFile;
+  result.markup = KeptLinkStart(kind, kept, full, link.name) + link.written + "</a>";
+  return result;
 }
 
 }  // namespace pio

@@ -1,4 +1,6 @@
 // IzumiKonata's patrol: one tracked thread per TM_WORK, from the size check to the page.
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,12 +10,16 @@
 #include "app/runtime.h"
 #include "net/http.h"
 #include "patrol/convert.h"
+#include "patrol/link_retry.h"
+#include "patrol/dat_delta.h"
 #include "patrol/patrol.h"
 #include "patrol/patrol_jobs.h"
 #include "patrol/thread_page.h"
+#include "patrol/visit_budget.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
+#include "store/pending_links.h"
 #include "store/record_files.h"
 #include "store/record_lock.h"
 #include "store/tracked_list.h"
@@ -26,6 +32,7 @@ namespace {
 namespace tr = tracked_record;
 
 constexpr std::uint32_t kReadIntervalMs = 300000;
+constexpr std::uint32_t kVisitLimitMs = 600000;
 constexpr int kPostLabel = 1010, kLastPostLabel = 1003, kPostBar = 1030, kTimeBar = 1034;
 constexpr int kCurrentThreadEdit = 1019;
 constexpr std::uint8_t kOriginUser = tr::kOriginUser;
@@ -165,7 +172,8 @@ FixedRecord EndTracking(const std::string& name, TrackedThreadRecord& record, in
   auto lock = LockRecord(name);
   if (std::optional<TrackedThreadRecord> current = ReadTrackedRecord(name)) {
     MergeConcurrentChanges(record.header, current->header);
-    record.body = std::move(current->body);
+    // A body already read holds the last try of the pending links; otherwise the stored one.
+    if (record.body.empty()) record.body = std::move(current->body);
     if (record.header.U16(tr::res_count) > 0) WriteThreadPage(record.header, record.body, page_mode);
   }
   if (record.header.U16(tr::res_count) == 0) RemoveUnfinishedFolder(record.header);
@@ -178,6 +186,7 @@ FixedRecord EndTracking(const std::string& name, TrackedThreadRecord& record, in
 }
 
 void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
+  LastTryOfPendingLinks(name, record);
   Log("\r\n　スキップ処理...");
   FixedRecord header = EndTracking(name, record, PAGE_SKIP);
   // A thread found by the search keeps its address listed, so the search does not take it again.
@@ -187,6 +196,7 @@ void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
 }
 
 void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
+  LastTryOfPendingLinks(name, record);
   Log("　DAT落ちorzファイル片付け...");
   FixedRecord header = EndTracking(name, record, PAGE_DOWN);
   if (header.U8(tr::origin) == kOriginUser) PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
@@ -202,35 +212,116 @@ bool IsFallenAnswer(const std::string& text) {
          text.find("<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">") != std::string::npos;
 }
 
-// The dat as the server has it now. With a local copy only what follows it is asked for; the
-// answer is taken when it is a 206 whose first byte is the copy's last (its LF), so the copy
-// is still the beginning of the file. A server that ignores the range answers 200 with the
-// whole file, which is used as it is; any other answer (416, a mismatch) means a whole
-// download. False when a transfer fails or a stop request ends it.
-bool DownloadDat(const std::string& name, const std::string& dat_url, DatText& out) {
-  if (std::optional<std::string> local = ReadDatCopy(name)) {
-    HttpAnswer answer;
-    if (!HttpFetchRange(dat_url, local->size() - 1, answer, FetchKind::Dat)) return false;
-    if (answer.status == 206 && !answer.body.empty() && answer.body[0] == local->back()) {
-      out.kept = local->size();
-      out.text = std::move(*local);
-      out.text.append(answer.body, 1, std::string::npos);
-      return true;
-    }
-    if (answer.status == 200) {
-      out.text = std::move(answer.body);
-      return true;
-    }
-  }
-  return HttpFetch(dat_url, out.text, FetchKind::Dat);
+// What a dat download came to. The status decides before the content: 200 and 206 are
+// content, 404 and 410 a thread gone from its board, anything else a failed download that
+// the next visit's size check repeats.
+enum class DatOutcome { Content, Fallen, Failed };
+
+DatOutcome OutcomeOfStatus(int status) {
+  if (status == 200 || status == 206) return DatOutcome::Content;
+  if (status == 404 || status == 410) return DatOutcome::Fallen;
+  return DatOutcome::Failed;
 }
 
-void ConvertDownload(const std::string& name, TrackedThreadRecord& record, const DatText& download,
+// A dat that failed by its size bound or its deadline is tried at most once an hour: a
+// broken or hostile server would otherwise cost the whole bound at every visit. Kept in
+// memory only, per record; the first time it holds a visit back it says so, once.
+constexpr std::uint32_t kBackOffMs = 3600000;
+struct BackOff {
+  std::uint32_t since = 0;
+  bool told = false;
+};
+std::mutex g_back_off_mu;
+std::map<std::string, BackOff> g_back_off;
+
+// True when the record's dat failed that way less than an hour ago.
+bool HeldBack(const std::string& name, std::uint32_t now) {
+  std::lock_guard<std::mutex> lock(g_back_off_mu);
+  auto it = g_back_off.find(name);
+  if (it == g_back_off.end()) return false;
+  if (now - it->second.since >= kBackOffMs) {
+    g_back_off.erase(it);
+    return false;
+  }
+  if (!it->second.told) {
+    it->second.told = true;
+    Log("　このDAT、大きすぎるか遅すぎる。1時間は読みに行かないよ。\r\n");
+  }
+  return true;
+}
+
+void NoteDownloadFailure(const std::string& name, HttpFailure failure, std::uint32_t now) {
+  std::lock_guard<std::mutex> lock(g_back_off_mu);
+  if (failure == HttpFailure::TooLarge || failure == HttpFailure::Timeout)
+    g_back_off[name] = BackOff{now, false};
+  else
+    g_back_off.erase(name);
+}
+
+// The whole dat in one compressed GET.
+DatOutcome DownloadWholeDat(const std::string& dat_url, DatText& out, HttpFailure& failure) {
+  HttpAnswer answer;
+  if (!HttpFetchAnswer(dat_url, answer, FetchKind::Dat)) {
+    failure = answer.failure;
+    return DatOutcome::Failed;
+  }
+  const DatOutcome outcome = OutcomeOfStatus(answer.status);
+  // A 206 to a request without a range is no whole file.
+  if (outcome == DatOutcome::Content && answer.status != 200) return DatOutcome::Failed;
+  if (outcome == DatOutcome::Content) {
+    out.text = std::move(answer.body);
+    out.kept = 0;
+  }
+  return outcome;
+}
+
+// The dat as the server has it now. With a local copy only what follows it is asked for,
+// from the start of the copy's last line; the answer is taken only when it proves that it
+// continues the copy (DeltaAfterCopy). A server that ignores the range answers 200 with the
+// whole file, used as it is; any other content answer (416, another start, a multi-part or
+// HTML answer) means a whole download. The copy and what is added stay within the dat bound
+// (`size_check` above it fails at once). `failure` says why a transfer failed.
+DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std::int64_t size_check, DatText& out,
+                       HttpFailure& failure) {
+  const std::uint64_t bound = LimitsOf(FetchKind::Dat).max_bytes;
+  if (static_cast<std::uint64_t>(size_check) > bound) {
+    failure = HttpFailure::TooLarge;
+    return DatOutcome::Failed;
+  }
+  if (std::optional<std::string> local = ReadDatCopy(name)) {
+    const std::size_t from = OverlapStart(*local);
+    HttpAnswer answer;
+    if (!HttpFetchRange(dat_url, from, answer, FetchKind::Dat)) {
+      failure = answer.failure;
+      return DatOutcome::Failed;
+    }
+    const DatOutcome outcome = OutcomeOfStatus(answer.status);
+    if (outcome != DatOutcome::Content && answer.status != 416) return outcome;
+    if (answer.status == 200) {
+      out.text = std::move(answer.body);
+      return DatOutcome::Content;
+    }
+    if (std::optional<std::string> added = DeltaAfterCopy(answer, *local, from, size_check)) {
+      if (local->size() + added->size() > bound) {
+        failure = HttpFailure::TooLarge;
+        return DatOutcome::Failed;
+      }
+      out.kept = local->size();
+      out.text = std::move(*local);
+      out.text += *added;
+      return DatOutcome::Content;
+    }
+  }
+  return DownloadWholeDat(dat_url, out, failure);
+}
+
+// False when the tracking ended.
+bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const DatText& download,
                      std::uint32_t start) {
   const std::string& dat = download.text;
   if (IsFallenAnswer(dat)) {
     FinishFallen(name, record);
-    return;
+    return false;
   }
   FixedRecord& h = record.header;
   // The record's body is not read for the conversion: the new posts are collected on their own.
@@ -247,7 +338,7 @@ void ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       Log("フォルダが無い。中断処理するよ...");
       auto lock = LockRecord(name);
       DeleteTrackedRecord(name);
-      break;
+      return false;
     }
     case ConvertOutcome::Converted:
       Log("完了\r\n　ファイルに書き出し中...");
@@ -257,10 +348,14 @@ void ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       h.SetU32(tr::last_read_tick, r.start_tick);
       h.SetI32(tr::last_dat_size, r.size_to_store);
       h.SetU8(tr::stop_flag, r.skip ? 1 : 0);
+      // The list before the record: its entries for posts the record does not hold yet are
+      // dropped when read, and those posts bring them again.
+      AddPendingLinks(name, std::move(r.pending));
       StoreConversion(name, record, converted_from, download);
       Log("完了\r\n");
       break;
   }
+  return true;
 }
 
 void VisitRecord(const std::string& name) {
@@ -277,6 +372,8 @@ void VisitRecord(const std::string& name) {
   Log("　" + title + "\r\n");
   VisitNoteScope note(title);
   const std::uint32_t start = platform::TickCount();
+  // The visit's time and disk bounds, for its conversion and its retries alike.
+  VisitBudget budget(start + kVisitLimitMs);
 
   if (h.U8(tr::stop_flag) != 0) {
     FinishSkipped(name, record);
@@ -290,24 +387,42 @@ void VisitRecord(const std::string& name) {
   const std::int64_t size = HttpContentLength(dat_url);
   if (size <= 0) {
     Log("　DATのサイズ取得失敗。困った\r\n");
+    RetryPendingLinks(name);
     return;
   }
   if (size == h.I32(tr::last_dat_size)) {
     Log("　DATのサイズ変化なし。\r\n");
     StoreReadTick(name, start);
+    RetryPendingLinks(name);
     return;
   }
+
+  if (HeldBack(name, start)) return;
 
   ui::Ui& ui = ui::TheUi();
   ui.SetText(ui::Slot::Main, kCurrentThreadEdit, title);
   Log("　datをダウンロード中...");
   DatText dat;
-  if (DownloadDat(name, dat_url, dat)) {
-    Log("完了\r\n");
-    ConvertDownload(name, record, dat, start);
-  } else {
-    Log("失敗...なんで？\r\n");
+  HttpFailure failure = HttpFailure::None;
+  const DatOutcome outcome = DownloadDat(name, dat_url, size, dat, failure);
+  NoteDownloadFailure(name, failure, start);
+  bool tracked = true;
+  switch (outcome) {
+    case DatOutcome::Content:
+      Log("完了\r\n");
+      tracked = ConvertDownload(name, record, dat, start);
+      break;
+    case DatOutcome::Fallen:
+      // As the server's HTML answer for a fallen thread: the tracking ends.
+      Log("完了\r\n");
+      FinishFallen(name, record);
+      tracked = false;
+      break;
+    case DatOutcome::Failed:
+      Log("失敗...なんで？\r\n");
+      break;
   }
+  if (tracked) RetryPendingLinks(name);
   ui.SetText(ui::Slot::Main, kCurrentThreadEdit, "-");
 }
 
@@ -332,7 +447,11 @@ void PatrolNext() {
   Log("終わった！\r\n");
 }
 
-void BeginPatrol() { OpenEnumeration(); }
+void BeginPatrol() {
+  // Pending links of a thread whose record is gone are never tried.
+  RemoveOrphanPendingLists();
+  OpenEnumeration();
+}
 void RunPatrolJob() { PatrolNext(); }
 void EndPatrol() { g_enumeration = Enumeration(); }
 

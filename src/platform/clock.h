@@ -12,6 +12,9 @@ struct LocalTime {
 // Milliseconds of program time since an arbitrary origin, wrapping like a 32-bit tick count.
 std::uint32_t TickCount();
 LocalTime Now();
+// Program time as seconds since 1970 (UTC): the wall clock, sped up as the tick is. Unlike the
+// tick it keeps its meaning across restarts (at the normal speed).
+std::int64_t UnixTimeNow();
 // Sleeps this many milliseconds of program time.
 void SleepMs(std::uint32_t ms);
 // Real milliseconds for a timer period given in program time (never below 1).
@@ -33,6 +36,8 @@ struct ClockSource {
   virtual ~ClockSource() = default;
   virtual std::uint32_t Tick() = 0;
   virtual LocalTime Local() = 0;
+  // By default the tick's seconds after 2009-01-05 00:00 UTC, so a test moves both at once.
+  virtual std::int64_t UnixTime() { return 1231113600 + Tick() / 1000; }
 };
 void SetClockSource(ClockSource* source);
 

@@ -35,6 +35,11 @@ LocalTime Now() {
   return detail::SystemNow();
 }
 
+std::int64_t UnixTimeNow() {
+  if (ClockSource* s = g_source.load()) return s->UnixTime();
+  return detail::SystemUnixTime();
+}
+
 std::uint32_t ScaledPeriod(std::uint32_t program_ms) {
   double real = program_ms / TimeScale();
   return real < 1.0 ? 1u : static_cast<std::uint32_t>(real);

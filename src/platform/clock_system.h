@@ -9,5 +9,6 @@ namespace pio::platform::detail {
 
 std::uint32_t SystemTickCount();
 LocalTime SystemNow();
+std::int64_t SystemUnixTime();
 
 }  // namespace pio::platform::detail

@@ -12,13 +12,26 @@ namespace pio {
 
 constexpr const char* kUserAgent = "Monazilla(MOSSKAPER_Pio/16)";
 
+// Why a transfer failed. Network: refused, reset, name lookup or any other transport error;
+// Timeout: the deadline or the stall rule; TooLarge: over the size limit (announced or sent);
+// Truncated: a body shorter than its Content-Length, or a chunked answer cut before its end;
+// Stopped: a stop request.
+enum class HttpFailure { None, Network, Timeout, TooLarge, Truncated, Stopped };
+
 // What a fetch that reports its status received: the status line's code, the body as sent
-// (an error page included) and the Last-Modified header as seconds since 1970 (UTC), -1
-// when the server sent none or one that could not be read.
+// (an error page included, decoded when it came compressed) and the Last-Modified header as
+// seconds since 1970 (UTC), -1 when the server sent none or one that could not be read.
 struct HttpAnswer {
   int status = 0;
   std::string body;
   std::int64_t last_modified = -1;
+  // Content-Range of the answer ("bytes first-last/total"); -1 when absent or unreadable,
+  // total -1 also for "*".
+  std::int64_t range_first = -1, range_last = -1, range_total = -1;
+  std::string content_type;     // as sent; empty when none
+  std::uint64_t wire_bytes = 0; // body bytes that crossed the network (compressed size when gzip)
+  HttpFailure failure = HttpFailure::None;
+  std::string reason;           // short text for logs: "HTTP 503", "connect: Connection refused"
 };
 
 namespace platform {
@@ -33,6 +46,9 @@ struct TransferHooks {
 void SetTransferHooks(const TransferHooks& hooks);
 bool TransferStopRequested();
 void TransferReceived(std::uint32_t bytes);
+// Reads a Content-Range value ("bytes 0-99/1000", "bytes 0-99/*", "bytes */1000") into the
+// answer's range fields; an unreadable part stays -1.
+void ReadContentRange(const std::string& value, HttpAnswer& answer);
 
 // Real milliseconds for a deadline in program time: PIO_TIME_SCALE shortens it, to no less
 // than half a minute, so a loaded machine still has time for a local answer.
@@ -45,10 +61,13 @@ bool AppendWithinLimit(std::string& body, const char* piece, std::size_t n, std:
 // deadline (program time) or on a stop request, leaving `body` empty; reports the bytes on
 // success.
 bool HttpGet(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms);
-// GET with one more header line (none when empty); the status and Last-Modified are read and
-// the body delivered whatever the status, within the same bounds and with the same report.
+// GET with one more header line (none when empty); the status, Last-Modified, Content-Range
+// and Content-Type are read and the body delivered whatever the status, within the same
+// bounds and with the same report (the bytes that crossed the network). `gzip` asks for a
+// compressed answer and decodes it; the limit bounds the decoded body. False on a transport
+// failure, with `failure` and `reason` saying why and the body empty.
 bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
-                   std::uint64_t max_bytes, std::uint32_t deadline_ms);
+                   std::uint64_t max_bytes, std::uint32_t deadline_ms, bool gzip = false);
 // HEAD: the Content-Length header as a number; 0 when missing or when the request fails.
 std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms);
 

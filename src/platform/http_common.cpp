@@ -1,6 +1,7 @@
 // The parts of the HTTP seam both adapters share.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include "platform/clock.h"
 #include "platform/http.h"
@@ -30,6 +31,60 @@ std::uint32_t RealDeadlineMs(std::uint32_t program_ms) {
   // answer on a busy machine, or a reply a test holds back on purpose, look like a hung one.
   constexpr std::uint32_t kShortest = 30000;
   return std::max(kShortest, ScaledPeriod(program_ms));
+}
+
+namespace {
+// A run of decimal digits at `pos` as a number, advancing `pos`; -1 when there is none or it
+// does not fit.
+std::int64_t ReadNumber(const std::string& text, std::size_t& pos) {
+  const std::size_t begin = pos;
+  std::int64_t value = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+    if (value > (INT64_MAX - 9) / 10) return -1;
+    value = value * 10 + (text[pos] - '0');
+    ++pos;
+  }
+  return pos == begin ? -1 : value;
+}
+
+void SkipSpaces(const std::string& text, std::size_t& pos) {
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+}
+}  // namespace
+
+void ReadContentRange(const std::string& value, HttpAnswer& answer) {
+  answer.range_first = answer.range_last = answer.range_total = -1;
+  std::size_t pos = 0;
+  SkipSpaces(value, pos);
+  if (value.compare(pos, 6, "bytes ") != 0) return;
+  pos += 6;
+  SkipSpaces(value, pos);
+  std::int64_t first = -1, last = -1;
+  if (pos < value.size() && value[pos] == '*') {
+    ++pos;
+  } else {
+    first = ReadNumber(value, pos);
+    if (first < 0 || pos >= value.size() || value[pos] != '-') return;
+    ++pos;
+    last = ReadNumber(value, pos);
+    if (last < first) return;
+  }
+  if (pos >= value.size() || value[pos] != '/') return;
+  ++pos;
+  std::int64_t total = -1;
+  if (pos < value.size() && value[pos] == '*') {
+    ++pos;
+  } else {
+    total = ReadNumber(value, pos);
+    if (total < 0) return;
+  }
+  SkipSpaces(value, pos);
+  if (pos != value.size()) return;
+  // A range that ends past the total is no range of that file.
+  if (total >= 0 && last >= total) return;
+  answer.range_first = first;
+  answer.range_last = last;
+  answer.range_total = total;
 }
 
 bool AppendWithinLimit(std::string& body, const char* piece, std::size_t n, std::uint64_t limit) {

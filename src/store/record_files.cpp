@@ -4,6 +4,7 @@
 
 #include "platform/fs.h"
 #include "store/data_file.h"
+#include "store/pending_links.h"
 
 namespace pio {
 
@@ -70,6 +71,7 @@ void StoreDatCopy(const std::string& record_name, const std::string& dat, std::s
 
 void DeleteTrackedRecord(const std::string& record_name) {
   DeleteDataFile(FOLDER_CACHE, DatCopyName(record_name));
+  DeleteDataFile(FOLDER_CACHE, PendingLinksName(record_name));
   DeleteDataFile(FOLDER_CACHE, record_name);
 }
 

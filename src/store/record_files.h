@@ -44,8 +44,8 @@ std::optional<std::string> ReadDatCopy(const std::string& record_name);
 // Stores `dat` as the copy. When the file holds exactly the first `kept` bytes of `dat` the
 // rest is appended; otherwise the file is replaced whole.
 void StoreDatCopy(const std::string& record_name, const std::string& dat, std::size_t kept);
-// Deletes a tracked thread's record and its dat copy (the copy first, so no copy outlives
-// its record).
+// Deletes a tracked thread's record, its dat copy and its pending links (those first, so
+// neither outlives its record).
 void DeleteTrackedRecord(const std::string& record_name);
 
 // The first `size` bytes of a fixed-size record (".ita", ".sure"); a shorter file fills the

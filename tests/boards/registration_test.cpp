@@ -211,6 +211,23 @@ TEST_F(ThreadDialogTest, OnlyTheCompleteAddressIsFetched) {
   EXPECT_EQ(Shown(sure_dialog::kBoardTitle), "ニュース速報");
 }
 
+// A first-post page that does not answer 200 gives no title, whatever its page says, and the
+// registration is refused as for an address without one.
+TEST_F(ThreadDialogTest, APageNotAnswering200GivesNoTitle) {
+  for (int status : {404, 410, 503}) {
+    SCOPED_TRACE(status);
+    bbs_.SetBody("/test/read.cgi/news/1234567890/1", "<html><head><title>404 Not Found</title></head></html>",
+                 "text/html", status);
+    Type(address_);
+    EXPECT_EQ(Shown(sure_dialog::kTitle), "");
+    const std::size_t shown = ui_.Boxes().size();
+    EXPECT_FALSE(RegisterThread());
+    ASSERT_EQ(ui_.Boxes().size(), shown + 1);
+    EXPECT_EQ(ui_.Boxes().back().text, kThreadRefusal);
+    EXPECT_TRUE(CacheFiles(".cch").empty());
+  }
+}
+
 TEST_F(ThreadDialogTest, AnAddressOfNoKnownBoardClearsTheHiddenBoardTitle) {
   Type(address_);
   ASSERT_EQ(Shown(sure_dialog::kBoardTitle), "ニュース速報");

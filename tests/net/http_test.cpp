@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "app/messages.h"
 #include "app/runtime.h"
 #include "app/thread_queue.h"
 #include "net/http.h"
+#include "net/misbehaving_answers.h"
 #include "support/fake_bbs.h"
+#include "support/nginx_server.h"
 
 namespace pio {
 namespace {
@@ -50,19 +53,40 @@ TEST_F(HttpTest, DeliversBodiesWhateverTheStatus) {
   }
 }
 
-TEST_F(HttpTest, SendsOnlyTheUserAgent) {
+// Only Host and User-Agent, plus Accept-Encoding for the whole downloads that may come
+// compressed (a dat, a subject list); never on a size check or a ranged request.
+TEST_F(HttpTest, SendsOnlyTheUserAgentAndGzipForWholeText) {
   bbs.SetBody("/test/dat/1.dat", "a<>b<>c<>d<>e\n");
-  std::string body;
-  ASSERT_TRUE(HttpFetch(bbs.Url("/test/dat/1.dat"), body));
-  EXPECT_GT(HttpContentLength(bbs.Url("/test/dat/1.dat")), 0);
-  auto reqs = bbs.Requests();
-  ASSERT_EQ(reqs.size(), 2u);
-  for (const auto& r : reqs) {
+  const std::string url = bbs.Url("/test/dat/1.dat");
+  struct Case {
+    const char* name;
+    std::function<bool()> fetch;
+    const char* accept_encoding;  // nullptr: none sent
+    std::size_t own_headers;      // besides Host and User-Agent
+  };
+  const Case cases[] = {
+      {"dat", [&] { std::string b; return HttpFetch(url, b, FetchKind::Dat); }, "gzip", 0},
+      {"subject list", [&] { HttpAnswer a; return HttpFetchIfModified(url, -1, a, FetchKind::SubjectList); }, "gzip", 0},
+      {"first-post page", [&] { std::string b; return HttpFetch(url, b, FetchKind::ThreadPage); }, nullptr, 0},
+      {"linked file", [&] { std::string b; return HttpFetchLimited(url, b, 1000); }, nullptr, 0},
+      {"size check", [&] { return HttpContentLength(url) > 0; }, nullptr, 0},
+      {"range", [&] { HttpAnswer a; return HttpFetchRange(url, 2, a, FetchKind::Dat); }, nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bbs.ClearRequests();
+    ASSERT_TRUE(c.fetch());
+    auto reqs = bbs.Requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    const test::RecordedRequest& r = reqs[0];
     EXPECT_EQ(r.Header("User-Agent"), "Monazilla(MOSSKAPER_Pio/16)");
     EXPECT_FALSE(r.HasHeader("Accept"));
-    EXPECT_FALSE(r.HasHeader("Accept-Encoding"));
     EXPECT_FALSE(r.HasHeader("Cookie"));
-    EXPECT_EQ(r.headers.size(), 2u) << "only Host and User-Agent";
+    if (c.accept_encoding)
+      EXPECT_EQ(r.Header("Accept-Encoding"), c.accept_encoding);
+    else
+      EXPECT_FALSE(r.HasHeader("Accept-Encoding"));
+    EXPECT_EQ(r.headers.size(), 2u + c.own_headers + (c.accept_encoding ? 1 : 0));
   }
 }
 
@@ -139,8 +163,8 @@ TEST_F(HttpTest, ReportsEachSuccessfulDownloadToTheCommander) {
   bbs.SetBody("/five", "12345");
   bbs.SetBody("/empty", "");
   std::string body;
-  ASSERT_TRUE(HttpFetch(bbs.Url("/five"), body));
-  ASSERT_TRUE(HttpFetch(bbs.Url("/empty"), body));
+  ASSERT_TRUE(HttpFetch(bbs.Url("/five"), body, FetchKind::ThreadPage));
+  ASSERT_TRUE(HttpFetch(bbs.Url("/empty"), body, FetchKind::ThreadPage));
   ASSERT_TRUE(HttpFetchLimited(bbs.Url("/five"), body, 5));
   ASSERT_FALSE(HttpFetchLimited(bbs.Url("/five"), body, 4));
   ASSERT_GT(HttpContentLength(bbs.Url("/five")), 0);
@@ -242,7 +266,11 @@ TEST_F(HttpTest, AnswersOverTheKindsLimitFail) {
     EXPECT_EQ(attempt.result(), c.ok ? 1 : 0);
     if (c.ok) continue;
     EXPECT_TRUE(body.empty());
-    EXPECT_LT(server.BodyBytesSent("/r"), LimitsOf(c.kind).max_bytes + kSlack);
+    // A compressed answer is bounded by its decoded size; the filler the server produced
+    // before it noticed the hang-up compresses to little, so its count says nothing here.
+    if (!AsksCompressed(c.kind)) {
+      EXPECT_LT(server.BodyBytesSent("/r"), LimitsOf(c.kind).max_bytes + kSlack);
+    }
   }
 }
 
@@ -341,6 +369,148 @@ TEST_F(HttpTest, EachThreadKeepsItsConnection) {
 }
 
 // Ranged requests: the server's answer and status come back as they are.
+TEST(ContentRange, ReadsWhatIsReadableAndNothingElse) {
+  struct Case {
+    const char* value;
+    std::int64_t first, last, total;
+  } cases[] = {
+      {"bytes 0-99/1000", 0, 99, 1000},
+      {" bytes 100-100/101 ", 100, 100, 101},
+      {"bytes 5-9/*", 5, 9, -1},
+      {"bytes */1000", -1, -1, 1000},
+      {"bytes 9-5/10", -1, -1, -1},      // ends before it starts
+      {"bytes 0-10/10", -1, -1, -1},     // past the total
+      {"bytes 0-9/10; x", -1, -1, -1},   // trailing text
+      {"items 0-9/10", -1, -1, -1},
+      {"bytes -1-9/10", -1, -1, -1},
+      {"bytes 0-99999999999999999999/1", -1, -1, -1},  // does not fit
+      {"", -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    HttpAnswer a;
+    a.range_first = a.range_last = a.range_total = 7;
+    platform::ReadContentRange(c.value, a);
+    EXPECT_EQ(a.range_first, c.first);
+    EXPECT_EQ(a.range_last, c.last);
+    EXPECT_EQ(a.range_total, c.total);
+  }
+}
+
+// The whole GET that reports: the type as sent, a compressed body decoded and counted as it
+// crossed the network, and a transport failure told apart from an error page.
+TEST_F(HttpTest, WholeFetchReportsTypeWireBytesAndFailure) {
+  const std::string text(4000, 'a');
+  bbs.SetBody("/t.dat", text, "text/plain; charset=Shift_JIS");
+  bbs.SetBody("/gone.dat", "<html>gone</html>", "text/html", 404);
+  HttpAnswer a;
+  ASSERT_TRUE(HttpFetchAnswer(bbs.Url("/t.dat"), a, FetchKind::Dat));
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(a.body, text);
+  EXPECT_EQ(a.content_type, "text/plain; charset=Shift_JIS");
+  EXPECT_GT(a.wire_bytes, 0u);
+  EXPECT_LT(a.wire_bytes, text.size()) << "asked compressed, counted as sent";
+  EXPECT_EQ(a.failure, HttpFailure::None);
+
+  ASSERT_TRUE(HttpFetchAnswer(bbs.Url("/gone.dat"), a, FetchKind::Dat));
+  EXPECT_EQ(a.status, 404);
+  EXPECT_EQ(a.body, "<html>gone</html>");
+  EXPECT_EQ(a.reason, "HTTP 404");
+
+  EXPECT_FALSE(HttpFetchAnswer("http://127.0.0.1:9/none", a, FetchKind::Dat));
+  EXPECT_EQ(a.failure, HttpFailure::Network);
+  EXPECT_FALSE(a.reason.empty());
+  EXPECT_EQ(a.status, 0);
+
+  bbs.SetBody("/big", std::string(5000, 'b'));
+  EXPECT_FALSE(HttpFetchAnswer(bbs.Url("/big"), a, FetchKind::VersionReply));
+  EXPECT_EQ(a.failure, HttpFailure::TooLarge);
+  EXPECT_TRUE(a.body.empty());
+}
+
+// A body shorter than announced, or a chunked one cut before its end, is a failure and no
+// body; the same table runs against WinINet under Wine.
+TEST_F(HttpTest, MisbehavingAnswersGiveTheSameResultOnEveryAdapter) {
+  for (const test::MisbehavingAnswer& c : test::kMisbehavingAnswers) {
+    const std::string body = test::MisbehavingBody(c);
+    bbs.SetBody(c.path, body, "application/octet-stream", c.status);
+    bbs.SetChunked(c.path, c.chunked);
+    if (c.cut_at < c.size) bbs.SetTruncated(c.path, c.cut_at);
+  }
+  for (const test::MisbehavingAnswer& c : test::kMisbehavingAnswers) {
+    SCOPED_TRACE(c.name);
+    HttpAnswer a;
+    EXPECT_EQ(HttpFetchAnswerLimited(bbs.Url(c.path), a, 1 << 20, 30000), c.ok);
+    EXPECT_EQ(a.failure, c.failure);
+    if (c.ok) {
+      EXPECT_EQ(a.status, c.status);
+      EXPECT_EQ(a.body, test::MisbehavingBody(c));
+    } else {
+      EXPECT_TRUE(a.body.empty());
+    }
+    // The picture and archive path sees the same.
+    std::string data = "left over";
+    EXPECT_EQ(HttpFetchLimited(bbs.Url(c.path), data, 1 << 20), c.ok);
+    if (!c.ok) {
+      EXPECT_TRUE(data.empty());
+    }
+  }
+}
+
+// A subject list from a real web server: whole and compressed the first time, 304 while it
+// does not change, whole again (compressed) once it has; its own 404 is a status, not a
+// failure.
+TEST(NginxHttp, SubjectListIsCompressedAndAnswered304WhileUnchanged) {
+  test::NginxServer nginx;
+  ASSERT_TRUE(nginx.ok()) << nginx.why();
+  std::string list;
+  for (int i = 0; i < 200; ++i) list += std::to_string(1000000000 + i) + ".dat<>thread " + std::to_string(i) + " (5)\n";
+  nginx.Put("/board/subject.txt", list);
+  const std::string url = nginx.Url("/board/subject.txt");
+
+  HttpAnswer first;
+  ASSERT_TRUE(HttpFetchIfModified(url, -1, first, FetchKind::SubjectList));
+  EXPECT_EQ(first.status, 200);
+  EXPECT_EQ(first.body, list);
+  EXPECT_GT(first.last_modified, 0);
+  EXPECT_LT(first.wire_bytes, list.size() / 2);
+
+  HttpAnswer same;
+  ASSERT_TRUE(HttpFetchIfModified(url, first.last_modified, same, FetchKind::SubjectList));
+  EXPECT_EQ(same.status, 304);
+  EXPECT_TRUE(same.body.empty());
+
+  // nginx compares the date exactly: a changed file has another.
+  const std::string changed = "2000000000.dat<>new (1)\n" + list;
+  bool fetched_again = false;
+  for (int i = 0; i < 50 && !fetched_again; ++i) {
+    nginx.Put("/board/subject.txt", changed);
+    HttpAnswer probe;
+    ASSERT_TRUE(HttpFetchIfModified(url, first.last_modified, probe, FetchKind::SubjectList));
+    if (probe.status == 200) {
+      EXPECT_EQ(probe.body, changed);
+      EXPECT_LT(probe.wire_bytes, changed.size() / 2);
+      fetched_again = true;
+      continue;
+    }
+    // Written within the same second as the first copy: the date has not moved yet.
+    ASSERT_EQ(probe.status, 304);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(fetched_again);
+  HttpAnswer missing;
+  ASSERT_TRUE(HttpFetchAnswer(nginx.Url("/board/none.txt"), missing, FetchKind::SubjectList));
+  EXPECT_EQ(missing.status, 404);
+
+  bool saw_gzip = false, saw_304 = false;
+  for (const test::NginxRequest& r : nginx.Log()) {
+    saw_gzip |= r.path == "/board/subject.txt" && r.content_encoding == "gzip";
+    saw_304 |= r.status == 304;
+  }
+  EXPECT_TRUE(saw_gzip);
+  EXPECT_TRUE(saw_304);
+}
+
 TEST_F(HttpTest, RangedFetchReportsTheStatus) {
   bbs.SetBody("/d", "0123456789");
   struct Case {
@@ -348,8 +518,12 @@ TEST_F(HttpTest, RangedFetchReportsTheStatus) {
     bool ignored;
     int status;
     std::string body;
+    std::int64_t first, last, total;  // Content-Range as read
   } cases[] = {
-      {9, false, 206, "9"}, {4, false, 206, "456789"}, {10, false, 416, ""}, {4, true, 200, "0123456789"},
+      {9, false, 206, "9", 9, 9, 10},
+      {4, false, 206, "456789", 4, 9, 10},
+      {10, false, 416, "", -1, -1, 10},
+      {4, true, 200, "0123456789", -1, -1, -1},
   };
   for (const Case& c : cases) {
     bbs.SetIgnoreConditions(c.ignored);
@@ -358,6 +532,10 @@ TEST_F(HttpTest, RangedFetchReportsTheStatus) {
     ASSERT_TRUE(HttpFetchRange(bbs.Url("/d"), c.from, a)) << c.from;
     EXPECT_EQ(a.status, c.status) << c.from;
     EXPECT_EQ(a.body, c.body) << c.from;
+    EXPECT_EQ(a.range_first, c.first) << c.from;
+    EXPECT_EQ(a.range_last, c.last) << c.from;
+    EXPECT_EQ(a.range_total, c.total) << c.from;
+    EXPECT_EQ(a.wire_bytes, c.body.size()) << c.from;
     ASSERT_EQ(bbs.Requests().size(), 1u);
     EXPECT_EQ(bbs.Requests()[0].Header("Range"), "bytes=" + std::to_string(c.from) + "-");
     EXPECT_EQ(bbs.Requests()[0].Header("User-Agent"), kUserAgent);
@@ -405,8 +583,8 @@ TEST_F(HttpTest, RangedAndConditionalFetchesReportTheBytesReceived) {
   bbs.SetBody("/d", "0123456789");
   HttpAnswer a;
   ASSERT_TRUE(HttpFetchRange(bbs.Url("/d"), 7, a));
-  ASSERT_TRUE(HttpFetchIfModified(bbs.Url("/d"), -1, a));
-  ASSERT_TRUE(HttpFetchIfModified(bbs.Url("/d"), a.last_modified, a));
+  ASSERT_TRUE(HttpFetchIfModified(bbs.Url("/d"), -1, a, FetchKind::BoardTable));
+  ASSERT_TRUE(HttpFetchIfModified(bbs.Url("/d"), a.last_modified, a, FetchKind::BoardTable));
   std::vector<std::uintptr_t> reported;
   ThreadMessage m;
   while (inbox->Size() > 0 && inbox->Get(m)) reported.push_back(m.wparam);

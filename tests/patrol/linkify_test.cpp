@@ -167,14 +167,19 @@ TEST_F(LinkifyTest, TextAnswersAndFailedDownloadsGiveOutcome3AndNoFile) {
   bbs.SetBody("/moved.png", "<html>moved</html>", "text/html", 200);
   bbs.SetBody("/text.zip", "PK but only text", "application/zip");
   bbs.SetBody("/ok.gif", BinaryFile(30, 'o'));
+  // Error answers whose bodies hold NUL bytes as a picture does: only a 200 is the file.
+  bbs.SetBody("/gone.jpg", BinaryFile(40, 'g'), "image/jpeg", 404);
+  bbs.SetBody("/part.jpg", BinaryFile(40, 'p'), "image/jpeg", 206);
   std::string err = "http://" + Img("err.jpg"), moved = "http://" + Img("moved.png"),
-              text = "http://" + Img("text.zip"), ok = "http://" + Img("ok.gif");
+              text = "http://" + Img("text.zip"), ok = "http://" + Img("ok.gif"),
+              gone = "http://" + Img("gone.jpg"), part = "http://" + Img("part.jpg");
   // Nothing listens on port 1 of the loopback address.
   std::string dead = "http://127.0.0.1:1/a.jpg";
 
-  EXPECT_EQ(Linkify(err + " " + moved + " " + text + " " + dead + " " + ok),
+  EXPECT_EQ(Linkify(err + " " + moved + " " + text + " " + dead + " " + gone + " " + part + " " + ok),
             PlainLink(err, 3, err) + " " + PlainLink(moved, 3, moved) + " " + PlainLink(text, 3, text) + " " +
-                PlainLink(dead, 3, dead) + " " + ImageLink(ok, "0012_1.gif", ok));
+                PlainLink(dead, 3, dead) + " " + PlainLink(gone, 3, gone) + " " + PlainLink(part, 3, part) + " " +
+                ImageLink(ok, "0012_1.gif", ok));
   EXPECT_FALSE(test::ExistsNative("Save/t/img/0012_0.zip"));
   EXPECT_EQ(platform::ListDirectory("Save\\t\\img").size(), 1u);
 }

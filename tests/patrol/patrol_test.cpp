@@ -22,6 +22,7 @@
 #include "store/settings.h"
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
+#include "support/nginx_server.h"
 #include "support/scratch_dir.h"
 #include "viewer/template_text.h"
 
@@ -698,6 +699,8 @@ class DatDeltaTest : public PatrolTest {
     return o;
   }
   std::string Range(std::size_t from) { return "bytes=" + std::to_string(from) + "-"; }
+  // Where a delta is asked from: the start of the copy's last line.
+  static std::size_t LastLineStart(const std::string& copy) { return copy.rfind('\n', copy.size() - 2) + 1; }
 };
 
 // A thread that grows is fetched as the part after the local copy; record, page and copy are
@@ -705,7 +708,6 @@ class DatDeltaTest : public PatrolTest {
 TEST_F(DatDeltaTest, GrowingThreadIsFetchedAsADeltaWithTheSameResult) {
   const std::vector<std::string> bodies = {kPost1 + kPost2, kPost1 + kPost2 + kPost3,
                                            kPost1 + kPost2 + kPost3 + kPost4};
-  const std::size_t before = bodies[1].size();
   const Outcome whole = Follow(bodies, [&] { DeleteDataFile(FOLDER_CACHE, kCopy); });
   const Outcome delta = Follow(bodies);
   bbs.SetIgnoreConditions(true);
@@ -714,14 +716,20 @@ TEST_F(DatDeltaTest, GrowingThreadIsFetchedAsADeltaWithTheSameResult) {
 
   ASSERT_EQ(whole.requests.size(), 2u);
   EXPECT_FALSE(whole.requests[1].HasHeader("Range"));
-  EXPECT_EQ(whole.downloaded, std::vector<std::uintptr_t>{bodies[2].size()});
+  EXPECT_EQ(whole.requests[1].Header("Accept-Encoding"), "gzip");
+  // The whole download came compressed and is counted as it crossed the network.
+  ASSERT_EQ(whole.downloaded.size(), 1u);
+  EXPECT_GT(whole.downloaded[0], 0u);
+  EXPECT_LT(whole.downloaded[0], bodies[2].size());
   ASSERT_EQ(delta.requests.size(), 2u);
-  EXPECT_EQ(delta.requests[1].Header("Range"), Range(before - 1));
+  EXPECT_EQ(delta.requests[1].Header("Range"), Range(LastLineStart(bodies[1])));
+  EXPECT_FALSE(delta.requests[1].HasHeader("Accept-Encoding"));
   EXPECT_EQ(delta.requests[1].status, 206);
-  EXPECT_EQ(delta.downloaded, std::vector<std::uintptr_t>{kPost4.size() + 1});  // the LF and the new post
+  // The copy's last line again, and the new post.
+  EXPECT_EQ(delta.downloaded, std::vector<std::uintptr_t>{kPost3.size() + kPost4.size()});
   ASSERT_EQ(ignored.requests.size(), 2u);
   EXPECT_EQ(ignored.requests[1].status, 200);
-  EXPECT_EQ(ignored.downloaded, std::vector<std::uintptr_t>{bodies[2].size()});
+  EXPECT_EQ(ignored.requests[1].body_size, bodies[2].size());
 
   EXPECT_NE(whole.page.find(Fragment1() + Fragment2() + Fragment3()), std::string::npos);
   EXPECT_EQ(whole.copy, bodies[2]);
@@ -732,9 +740,9 @@ TEST_F(DatDeltaTest, GrowingThreadIsFetchedAsADeltaWithTheSameResult) {
   }
 }
 
-// A post deleted on the server ("あぼーん") changes the file before the copy's end: the check
-// of the copy's last byte (or a 416 for a file now shorter) sends the visit to a whole
-// download, and the result is a whole download's.
+// A post deleted on the server ("あぼーん") changes the file before the copy's end: the
+// answer no longer repeats the copy's last line (or a 416 for a file now much shorter), the
+// visit downloads the whole file, and the result is a whole download's.
 TEST_F(DatDeltaTest, DatChangedBeforeTheCopysEndIsDownloadedWhole) {
   const std::string gone = "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n";
   const std::string first = kPost1 + kPost2;
@@ -743,17 +751,15 @@ TEST_F(DatDeltaTest, DatChangedBeforeTheCopysEndIsDownloadedWhole) {
     std::string now;
     int answer;
   } cases[] = {
-      {"shrunk", kPost1 + gone, 416},
+      {"shrunk", kPost1 + gone, 206},
+      {"shrunk before the last line", kPost1.substr(0, 40), 416},
       {"changed", kPost1 + gone + kPost3 + kPost4, 206},
   };
   for (const Case& c : cases) {
-    if (c.answer == 206) {
-      ASSERT_NE(c.now[first.size() - 1], '\n') << "the case must break the byte check";
-    }
     const Outcome whole = Follow({first, c.now}, [&] { DeleteDataFile(FOLDER_CACHE, kCopy); });
     const Outcome delta = Follow({first, c.now});
     ASSERT_EQ(delta.requests.size(), 3u) << c.name;
-    EXPECT_EQ(delta.requests[1].Header("Range"), Range(first.size() - 1)) << c.name;
+    EXPECT_EQ(delta.requests[1].Header("Range"), Range(LastLineStart(first))) << c.name;
     EXPECT_EQ(delta.requests[1].status, c.answer) << c.name;
     EXPECT_FALSE(delta.requests[2].HasHeader("Range")) << c.name;
     EXPECT_EQ(delta.record, whole.record) << c.name;
@@ -772,7 +778,7 @@ TEST_F(DatDeltaTest, FallenThreadIsRecognisedOnTheDeltaPath) {
     int status;
   } cases[] = {
       {"short page (416)", "<html><body><div class=\"x\">dat落ち</div></body></html>", 200},
-      {"long page (206, wrong byte)", "<html><body><div class=\"x\">dat落ち</div>" + std::string(400, ' ') + "</body></html>", 200},
+      {"long page (206, no overlap)", "<html><body><div class=\"x\">dat落ち</div>" + std::string(400, ' ') + "</body></html>", 200},
       {"not found", "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">\n<html>moved</html>", 404},
   };
   for (const Case& c : cases) {
@@ -781,7 +787,7 @@ TEST_F(DatDeltaTest, FallenThreadIsRecognisedOnTheDeltaPath) {
     EXPECT_FALSE(CopyExists()) << c.name;
     EXPECT_NE(o.page.find("\t\t<meta Pio-SureMode=\"DOWN\">\r\n"), std::string::npos) << c.name;
     ASSERT_GE(o.requests.size(), 2u) << c.name;
-    EXPECT_EQ(o.requests[1].Header("Range"), Range(first.size() - 1)) << c.name;
+    EXPECT_EQ(o.requests[1].Header("Range"), Range(LastLineStart(first))) << c.name;
   }
 }
 
@@ -886,6 +892,293 @@ TEST_F(DatDeltaTest, UnchangedVisitTransfersNoBody) {
   ASSERT_EQ(Requests(), 1u);
   EXPECT_EQ(bbs.Requests()[0].method, "HEAD");
   EXPECT_EQ(bbs.BodyBytesSent(), 0u);
+}
+
+// A 206 is spliced only when it proves that it continues the copy; any other start, a
+// multi-part answer, or one whose Content-Range disagrees is answered by a whole download,
+// and the result is always a whole download's.
+TEST_F(DatDeltaTest, OnlyADeltaThatContinuesTheCopyIsSpliced) {
+  const std::vector<std::string> bodies = {kPost1 + kPost2, kPost1 + kPost2 + kPost3 + kPost4};
+  const Outcome whole = Follow(bodies, [&] { DeleteDataFile(FOLDER_CACHE, kCopy); });
+  struct Case {
+    const char* name;
+    test::RangeAnswer how;
+    std::int64_t shift;
+    bool spliced;
+  } cases[] = {
+      {"as asked", test::RangeAnswer::AsAsked, 0, true},
+      {"one line early", test::RangeAnswer::Shifted, -static_cast<std::int64_t>(kPost1.size()), false},
+      {"one line late", test::RangeAnswer::Shifted, static_cast<std::int64_t>(kPost2.size()), false},
+      {"one byte late", test::RangeAnswer::Shifted, 1, false},
+      {"no Content-Range", test::RangeAnswer::NoContentRange, 0, true},
+      {"multi-part", test::RangeAnswer::MultiPart, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Follow(bodies, [&] { bbs.SetRangeAnswer(kDatPath, c.how, c.shift); });
+    ASSERT_EQ(o.requests.size(), c.spliced ? 2u : 3u);
+    EXPECT_EQ(o.requests[1].Header("Range"), Range(LastLineStart(bodies[0])));
+    EXPECT_EQ(o.requests[1].status, 206);
+    if (!c.spliced) {
+      EXPECT_FALSE(o.requests[2].HasHeader("Range"));
+    }
+    EXPECT_EQ(o.record, whole.record);
+    EXPECT_EQ(o.page, whole.page);
+    EXPECT_EQ(o.copy, bodies[1]);
+  }
+}
+
+// A post deleted on the server shrinks the file so that the saved bytes end exactly where a
+// line ends again, and the new post's last bytes equal the post before: only the overlap of
+// the copy's whole last line shows that the file changed under the copy. Every post is on
+// the page once, with its own number.
+TEST_F(DatDeltaTest, DeletedPostWhoseBytesLineUpIsNotSpliced) {
+  const std::string p1 = "名無し<><>2009/01/05(月) 07:00:00<> 最初の書き込みです <>スレ\n";
+  const std::string p2 = "名無し<><>2009/01/05(月) 07:01:00<> 消される書き込み" + std::string(150, 'y') + " <>\n";
+  const std::string p3 = "名無し<><>2009/01/05(月) 07:02:00<> 三番目の書き込み、終わりは同じ <>\n";
+  const std::string gone = "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n";
+  // After the deletion, the server's bytes up to the copy's size end with an LF and their
+  // last 40 bytes are those of the copy.
+  std::string p4 = "名無し<><>2009/01/05(月) 07:03:00<> ";
+  const std::string saved = p1 + p2 + p3;
+  const std::string now_head = p1 + gone + p3;
+  ASSERT_LT(now_head.size(), saved.size());
+  const std::size_t need = saved.size() - now_head.size();
+  ASSERT_GT(need, p4.size() + 40);
+  const std::string tail40 = saved.substr(saved.size() - 40);
+  p4 += std::string(need - p4.size() - 40, 'x') + tail40;
+  ASSERT_EQ((now_head + p4).size(), saved.size());
+  ASSERT_EQ(p4.back(), '\n');
+  const std::string p5 = "名無し<><>2009/01/05(月) 07:04:00<> 五番目 <>\n";
+
+  const Outcome whole = Follow({saved, now_head + p4 + p5}, [&] { DeleteDataFile(FOLDER_CACHE, kCopy); });
+  const Outcome delta = Follow({saved, now_head + p4 + p5});
+  ASSERT_EQ(delta.requests.size(), 3u);
+  EXPECT_FALSE(delta.requests[2].HasHeader("Range"));
+  EXPECT_EQ(delta.record, whole.record);
+  EXPECT_EQ(delta.page, whole.page);
+  EXPECT_EQ(delta.copy, now_head + p4 + p5);
+  EXPECT_NE(delta.page.find("<meta Pio-ResCount=\"5\">"), std::string::npos);
+  EXPECT_NE(delta.page.find("五番目"), std::string::npos);
+}
+
+// The status decides before the content: 404 and 410 end the tracking as the server's HTML
+// answer does (whatever the page says, on the whole and on the delta path); any other status
+// is a failed download, even with a page that looks like the fallen answer, and the next
+// visit asks again.
+TEST_F(DatDeltaTest, StatusDecidesBeforeContent) {
+  const std::string first = kPost1 + kPost2;
+  const std::string nginx404 =
+      "<html>\r\n<head><title>404 Not Found</title></head>\r\n<body>\r\n<center><h1>404 Not Found</h1></center>\r\n"
+      "<hr><center>nginx/1.22.1</center>\r\n</body>\r\n</html>\r\n";
+  const std::string busy = "<html><body><div class=\"busy\">サーバが混んでいます</div></body></html>";
+  struct Case {
+    const char* name;
+    std::string page;
+    int status;
+    bool with_copy;
+    bool fallen;
+  } cases[] = {
+      {"plain 404, whole", nginx404, 404, false, true},
+      {"plain 404, delta", nginx404, 404, true, true},
+      {"410, delta", "gone", 410, true, true},
+      {"503 with <div, whole", busy, 503, false, false},
+      {"503 with <div, delta", busy, 503, true, false},
+      {"403", "forbidden", 403, true, false},
+      {"429", "slow down", 429, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string before;
+    const Outcome o = Follow({first, first}, [&] {
+      if (!c.with_copy) DeleteDataFile(FOLDER_CACHE, kCopy);
+      before = RecordBytes();
+      bbs.SetBody(kDatPath, c.page, "text/html", c.status);
+      window.TakePatrolLog();
+    });
+    EXPECT_EQ(platform::FileExists("Cache\\" + std::string(kRecord)), !c.fallen);
+    EXPECT_EQ(IsTracked(thread_url), !c.fallen);
+    if (c.fallen) {
+      EXPECT_NE(o.page.find("\t\t<meta Pio-SureMode=\"DOWN\">\r\n"), std::string::npos);
+      EXPECT_NE(o.page.find(Fragment2()), std::string::npos);
+      EXPECT_EQ(o.page.find("404 Not Found"), std::string::npos);
+      EXPECT_FALSE(CopyExists());
+    } else {
+      EXPECT_EQ(RecordBytes(), before) << "the size check repeats at the next visit";
+      EXPECT_EQ(window.TakePatrolLog(), "　テストスレ\r\n　datをダウンロード中...失敗...なんで？\r\n");
+      if (c.with_copy) {
+        EXPECT_EQ(DatCopy(), first);
+      }
+    }
+  }
+}
+
+// A dat over the bound is not downloaded, and a dat that failed by its bound or its deadline
+// is tried at most once an hour; the patrol says so once.
+TEST_F(DatDeltaTest, DatOverTheBoundIsBackedOffForAnHour) {
+  Follow({kPost1 + kPost2});
+  bbs.SetBody(kDatPath, kPost1);
+  bbs.SetHugeLength(kDatPath, 65ull << 20);
+  bbs.ClearRequests();
+  window.TakePatrolLog();
+  Visit();
+  EXPECT_EQ(window.TakePatrolLog(), "　テストスレ\r\n　datをダウンロード中...失敗...なんで？\r\n");
+  std::size_t gets = 0;
+  for (const test::RecordedRequest& r : bbs.Requests()) gets += r.method == "GET";
+  EXPECT_EQ(gets, 0u) << "the size check showed it over the bound";
+  Visit();
+  const std::string held = window.TakePatrolLog();
+  EXPECT_NE(held.find("1時間は読みに行かないよ"), std::string::npos) << held;
+  Visit();
+  EXPECT_EQ(window.TakePatrolLog(), "　テストスレ\r\n");
+  // An hour later it is tried again.
+  clock.tick += 3600000;
+  Visit();
+  EXPECT_EQ(window.TakePatrolLog(), "　テストスレ\r\n　datをダウンロード中...失敗...なんで？\r\n");
+}
+
+// Against a real web server: Debian's nginx serving the board tree, gzip on for text.
+class NginxPatrolTest : public PatrolTest {
+ protected:
+  test::NginxServer nginx;
+  void SetUp() override {
+    PatrolTest::SetUp();
+    ASSERT_TRUE(nginx.ok()) << nginx.why();
+    dat_url = nginx.Url(kDatPath);
+    // The raw dat beside the page too: it must always be the server's file.
+    ChangeSettings([](SettingsBlock& st) { st.SetU8(settings_layout::write_raw_dat, 1); });
+  }
+  // Post `n` with a body of its own, so the page can be compared with it post by post.
+  static std::string Post(int n, const std::string& extra = "") {
+    return "名無しさん<>sage<>2009/01/05(月) 07:" + std::to_string(10 + n % 50) + ":00 ID:Ng" + std::to_string(n) +
+           "<> " + std::to_string(n) + "番目の書き込み" + extra + " <>" + (n == 1 ? "テストスレ" : "") + "\n";
+  }
+  static std::string Posts(int from, int to) {
+    std::string dat;
+    for (int n = from; n <= to; ++n) dat += Post(n);
+    return dat;
+  }
+  // The page holds posts 1..N of `dat` each exactly once, with their own bodies, and no more.
+  void ExpectPostsOf(const std::string& dat) {
+    const std::string page = Page();
+    std::size_t start = 0;
+    int n = 0;
+    for (std::size_t lf; (lf = dat.find('\n', start)) != std::string::npos; start = lf + 1) {
+      ++n;
+      std::string body(SplitDatLine(std::string_view(dat).substr(start, lf - start)).body);
+      while (!body.empty() && body.front() == ' ') body.erase(0, 1);
+      while (!body.empty() && body.back() == ' ') body.pop_back();
+      const std::string piece = "<div class=\"bo\" id=\"bo" + std::to_string(n) + "\">" + body + "</div>";
+      const std::size_t at = page.find(piece);
+      EXPECT_NE(at, std::string::npos) << "post " << n;
+      if (at != std::string::npos) {
+        EXPECT_EQ(page.find(piece, at + 1), std::string::npos) << "post " << n << " twice";
+      }
+    }
+    EXPECT_EQ(page.find("id=\"bo" + std::to_string(n + 1) + "\""), std::string::npos) << "more than " << n << " posts";
+    EXPECT_NE(page.find("<meta Pio-ResCount=\"" + std::to_string(n) + "\">"), std::string::npos);
+  }
+  std::vector<test::NginxRequest> DatGets() {
+    std::vector<test::NginxRequest> out;
+    for (const test::NginxRequest& r : nginx.Log())
+      if (r.method == "GET" && r.path == kDatPath) out.push_back(r);
+    return out;
+  }
+  std::string RawCopy() { return ReadDataFile(FOLDER_SAVE, "テストスレ\\123.dat").value_or("<none>"); }
+};
+
+// A thread that grows is fetched whole (compressed) once, then as 206 deltas; after every
+// visit the page holds each post once with the server's content, and both copies of the dat
+// are the server's file.
+TEST_F(NginxPatrolTest, GrowthComesAsDeltasAndEveryPostOnce) {
+  Store(NewRecord());
+  test::TakePosted();
+  const int sizes[] = {3, 5, 9};
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    SCOPED_TRACE(sizes[i]);
+    const std::string dat = Posts(1, sizes[i]);
+    nginx.Put(kDatPath, dat);
+    Visit();
+    ExpectPostsOf(dat);
+    EXPECT_EQ(DatCopy(), dat);
+    // The raw copy goes into a folder an earlier visit made.
+    if (i > 0) {
+      EXPECT_EQ(RawCopy(), dat);
+    }
+    const std::vector<test::NginxRequest> gets = DatGets();
+    ASSERT_EQ(gets.size(), i + 1);
+    if (i == 0) {
+      // The whole download came compressed, and is counted as it crossed the network.
+      EXPECT_EQ(gets[0].status, 200);
+      EXPECT_EQ(gets[0].accept_encoding, "gzip");
+      EXPECT_EQ(gets[0].content_encoding, "gzip");
+      EXPECT_LT(gets[0].bytes, static_cast<long long>(dat.size()));
+      std::vector<std::uintptr_t> counted;
+      for (const test::Posted& p : test::TakePosted())
+        if (p.worker == Worker::NagatoYuki && p.msg == TM_ADD_DOWNLOADED) counted.push_back(p.wparam);
+      // nginx counts the chunked framing too (a dozen bytes).
+      ASSERT_EQ(counted.size(), 1u);
+      EXPECT_LE(static_cast<long long>(counted[0]), gets[0].bytes);
+      EXPECT_GE(static_cast<long long>(counted[0]) + 16, gets[0].bytes);
+    } else {
+      EXPECT_EQ(gets[i].status, 206);
+      EXPECT_EQ(gets[i].accept_encoding, "-");
+      EXPECT_NE(gets[i].range, "-");
+    }
+  }
+}
+
+// A post deleted on the server shrinks the file so that the saved bytes end on an LF again and
+// their last 40 bytes are the post before's: the visit sees that the answer does not continue
+// the copy, downloads the whole file, and no post is lost or renumbered.
+TEST_F(NginxPatrolTest, DeletedPostWhoseBytesLineUpLosesNothing) {
+  const std::string saved = Posts(1, 3) + Post(4, std::string(120, 'y'));
+  Store(NewRecord());
+  nginx.Put(kDatPath, saved);
+  Visit();
+  ExpectPostsOf(saved);
+  ASSERT_EQ(DatGets().size(), 1u);
+
+  const std::string gone = "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n";
+  const std::string now_head = Posts(1, 3) + gone;
+  ASSERT_LT(now_head.size() + 60, saved.size());
+  std::string p5 = Post(5).substr(0, Post(5).find("<> ") + 3);
+  const std::string tail40 = saved.substr(saved.size() - 40);
+  p5 += std::string(saved.size() - now_head.size() - p5.size() - 40, 'z') + tail40;
+  ASSERT_EQ(now_head.size() + p5.size(), saved.size());
+  ASSERT_EQ(p5.back(), '\n');
+  const std::string now = now_head + p5 + Post(6);
+  nginx.Put(kDatPath, now);
+  Visit();
+  // Post 4 keeps what was saved before its deletion; 5 and 6 are the server's.
+  ExpectPostsOf(saved + p5 + Post(6));
+  EXPECT_EQ(DatCopy(), now);
+  EXPECT_EQ(RawCopy(), now);
+  const std::vector<test::NginxRequest> gets = DatGets();
+  ASSERT_EQ(gets.size(), 3u);
+  EXPECT_EQ(gets[1].status, 206);
+  EXPECT_EQ(gets[2].range, "-");
+  EXPECT_EQ(gets[2].status, 200);
+}
+
+// The dat deleted: nginx's own 404 page (no "<div ", no DOCTYPE) ends the tracking, with the
+// page written a last time and none of the 404 page's lines taken as posts.
+TEST_F(NginxPatrolTest, NginxNotFoundEndsTheTracking) {
+  const std::string dat = Posts(1, 5);
+  Store(NewRecord());
+  nginx.Put(kDatPath, Posts(1, 3));
+  Visit();
+  nginx.Put(kDatPath, dat);
+  Visit();
+  nginx.Remove(kDatPath);
+  Visit();
+  EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord)));
+  EXPECT_FALSE(CopyExists());
+  EXPECT_FALSE(IsTracked(thread_url));
+  EXPECT_NE(Page().find("\t\t<meta Pio-SureMode=\"DOWN\">\r\n"), std::string::npos);
+  ExpectPostsOf(dat);
+  EXPECT_EQ(Page().find("nginx"), std::string::npos);
+  EXPECT_EQ(RawCopy(), dat);
 }
 
 }  // namespace

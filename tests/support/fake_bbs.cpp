@@ -12,7 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <mutex>
+#include <random>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -29,9 +32,13 @@ struct Route {
   // Shared with the transfers in progress: once it is false again, a held body goes out at once.
   std::shared_ptr<std::atomic<bool>> held;
   std::vector<std::pair<std::string, std::string>> headers;
-  enum class Hostile { None, Endless, HugeLength, Silent } hostile = Hostile::None;
+  enum class Hostile { None, Endless, HugeLength, Silent, Truncated } hostile = Hostile::None;
   std::uint64_t huge_length = 0;
+  std::size_t truncate_at = 0;  // Truncated: body bytes sent before the connection is cut
+  RangeAnswer range_answer = RangeAnswer::AsAsked;
+  std::int64_t range_shift = 0;
   std::int64_t modified = 0;  // seconds since 1970: when the body last changed
+  std::deque<Fault> faults;   // the next GETs' failures
 };
 
 // Every loop of a hostile answer ends by itself: the client leaves, the server stops, or
@@ -89,6 +96,21 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
+// Sends `partial` on the accepted connection on `port` whose client uses `remote_port`, then
+// shuts it down. The descriptor stays open for the server to close.
+void DropConnection(int port, int remote_port, const std::string& partial) {
+  for (int fd = 0; fd < 4096; ++fd) {
+    sockaddr_in local{}, peer{};
+    socklen_t len = sizeof(local), peer_len = sizeof(peer);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) continue;
+    if (local.sin_family != AF_INET || ntohs(local.sin_port) != port) continue;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0) continue;
+    if (ntohs(peer.sin_port) != remote_port) continue;
+    if (!partial.empty()) send(fd, partial.data(), partial.size(), MSG_NOSIGNAL);
+    shutdown(fd, SHUT_RDWR);
+  }
+}
+
 const char kNotFound[] =
     "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>";
 
@@ -117,6 +139,55 @@ struct FakeBbs::Impl {
   std::map<std::string, Route> routes;
   std::vector<RecordedRequest> requests;
   std::map<std::string, std::uint64_t> body_bytes_sent;
+  std::map<std::string, std::size_t> faults_served;
+  std::string random_prefix;
+  int random_percent = 0;
+  std::mt19937 random_faults;
+
+  // The fault this GET meets, if any (called under the lock).
+  std::optional<Fault> TakeFault(const std::string& path, Route& stored) {
+    std::optional<Fault> fault;
+    if (!stored.faults.empty()) {
+      fault = stored.faults.front();
+      stored.faults.pop_front();
+    } else if (random_percent > 0 && path.rfind(random_prefix, 0) == 0 &&
+               static_cast<int>(random_faults() % 100) < random_percent) {
+      fault = static_cast<Fault>(random_faults() % 5);
+    }
+    if (fault) ++faults_served[path];
+    return fault;
+  }
+
+  // Answers with the fault; the request was recorded with the status it got.
+  void Fail(Fault fault, const httplib::Request& req, const Route& route, httplib::Response& res) {
+    if (fault == Fault::Busy || fault == Fault::TooMany) {
+      res.status = fault == Fault::Busy ? 503 : 429;
+      res.set_content("<html><body>busy, try again later</body></html>", "text/html");
+      return;
+    }
+    if (fault == Fault::Drop) {
+      // The first header lines go out first: a client resends a request silently when a
+      // kept-alive connection closes before a whole header line came, hiding the fault.
+      DropConnection(port, req.remote_port, "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n");
+      res.status = 500;
+      return;
+    }
+    auto body = std::make_shared<std::string>(route.body);
+    const std::size_t half = body->size() / 2;
+    auto provide = [body, half](std::size_t offset, httplib::DataSink& sink) {
+      if (offset >= half) return false;  // the connection is cut here
+      return sink.write(body->data() + offset, half - offset);
+    };
+    res.status = 200;
+    if (fault == Fault::CutBody) {
+      res.set_content_provider(body->size(), route.content_type,
+                               [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 return provide(offset, sink);
+                               });
+    } else {
+      res.set_chunked_content_provider(route.content_type, provide);
+    }
+  }
 
   // Body bytes handed to sockets, per path and in all.
   void CountSent(const std::string& path, std::uint64_t n) {
@@ -130,6 +201,26 @@ struct FakeBbs::Impl {
     using H = Route::Hostile;
     if (route.hostile == H::None) return false;
     const std::string path = rec.path;
+    if (route.hostile == H::Truncated) {
+      if (rec.method == "HEAD") {
+        res.set_header("Content-Length", std::to_string(route.body.size()));
+        return true;
+      }
+      // Announces the whole body (or sends it chunked) and hangs up after the first bytes.
+      auto body = std::make_shared<std::string>(route.body.substr(0, route.truncate_at));
+      auto cut = [this, path, body](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= body->size() || stopping.load()) return false;
+        if (!sink.write(body->data() + offset, body->size() - offset)) return false;
+        CountSent(path, body->size() - offset);
+        return true;
+      };
+      if (route.chunked)
+        res.set_chunked_content_provider(route.content_type, cut);
+      else
+        res.set_content_provider(route.body.size(), route.content_type,
+                                 [cut](std::size_t offset, std::size_t, httplib::DataSink& sink) { return cut(offset, sink); });
+      return true;
+    }
     if (route.hostile == H::Silent) {
       for (int waited = 0; waited < kLongestSilenceMs && !stopping.load(); waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -183,13 +274,25 @@ struct FakeBbs::Impl {
 
     Route route;
     bool found = false;
+    std::optional<Fault> fault;
     {
       std::lock_guard<std::mutex> lock(mu);
       auto it = routes.find(rec.path);
       if (it != routes.end()) {
+        if (req.method == "GET") fault = TakeFault(rec.path, it->second);
         route = it->second;
         found = true;
       }
+    }
+    if (fault) {
+      const bool busy = *fault == Fault::Busy || *fault == Fault::TooMany;
+      rec.status = busy ? (*fault == Fault::Busy ? 503 : 429) : *fault == Fault::Drop ? 0 : 200;
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        requests.push_back(rec);
+      }
+      Fail(*fault, req, route, res);
+      return;
     }
     // httplib would cut the body to the Range by itself (and keep the status); the answer is
     // made here instead.
@@ -274,10 +377,23 @@ struct FakeBbs::Impl {
       return;
     }
     if (last < 0 || last >= size) last = size - 1;
+    if (route.range_answer == RangeAnswer::Shifted) {
+      // Another start than asked, told truly in Content-Range.
+      first = std::clamp<std::int64_t>(first + route.range_shift, 0, size - 1);
+      last = std::max(last, first);
+    }
     route.status = 206;
     route.body = route.body.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1));
-    res.set_header("Content-Range",
-                   "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
+    const std::string range =
+        "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size);
+    if (route.range_answer == RangeAnswer::MultiPart) {
+      const std::string type = route.content_type;
+      route.content_type = "multipart/byteranges; boundary=PIOPART";
+      route.body = "\r\n--PIOPART\r\nContent-Type: " + type + "\r\nContent-Range: " + range + "\r\n\r\n" +
+                   route.body + "\r\n--PIOPART--\r\n";
+    } else if (route.range_answer != RangeAnswer::NoContentRange) {
+      res.set_header("Content-Range", range);
+    }
   }
 
   template <typename F>
@@ -365,6 +481,23 @@ void FakeBbs::SetStatus(const std::string& path, int status) {
   impl_->Edit(path, [&](Route& r) { r.status = status; });
 }
 
+void FakeBbs::SetFaults(const std::string& path, const std::vector<Fault>& faults) {
+  impl_->Edit(path, [&](Route& r) { r.faults.assign(faults.begin(), faults.end()); });
+}
+
+void FakeBbs::SetRandomFaults(const std::string& prefix, int percent, unsigned seed) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->random_prefix = prefix;
+  impl_->random_percent = percent;
+  impl_->random_faults.seed(seed);
+}
+
+std::size_t FakeBbs::FaultCount(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  auto it = impl_->faults_served.find(path);
+  return it == impl_->faults_served.end() ? 0 : it->second;
+}
+
 void FakeBbs::SetChunked(const std::string& path, bool chunked) {
   impl_->Edit(path, [&](Route& r) { r.chunked = chunked; });
 }
@@ -384,6 +517,20 @@ void FakeBbs::SetHugeLength(const std::string& path, std::uint64_t length) {
   impl_->Edit(path, [&](Route& r) {
     r.hostile = Route::Hostile::HugeLength;
     r.huge_length = length;
+  });
+}
+
+void FakeBbs::SetTruncated(const std::string& path, std::size_t sent) {
+  impl_->Edit(path, [&](Route& r) {
+    r.hostile = Route::Hostile::Truncated;
+    r.truncate_at = std::min(sent, r.body.size());
+  });
+}
+
+void FakeBbs::SetRangeAnswer(const std::string& path, RangeAnswer how, std::int64_t shift) {
+  impl_->Edit(path, [&](Route& r) {
+    r.range_answer = how;
+    r.range_shift = shift;
   });
 }
 

@@ -47,6 +47,24 @@ struct RecordedRequest {
   bool HasHeader(const std::string& name) const;
 };
 
+// How one GET of a route fails instead of answering as set: the passing failures a busy
+// uploader shows.
+enum class Fault {
+  Busy,        // 503 with an HTML page
+  TooMany,     // 429 with an HTML page
+  Drop,        // the connection closed in the middle of the answer's headers
+  CutBody,     // 200 announcing the whole length, half the body, then the connection closed
+  CutChunked,  // 200 chunked, half the body, then the connection closed without the last chunk
+};
+
+// How a route answers "Range: bytes=N-" (a 200 route; see SetRangeAnswer).
+enum class RangeAnswer {
+  AsAsked,         // 206 from N, with a true Content-Range
+  Shifted,         // 206 from N + shift, with a true Content-Range (a start the client did not ask)
+  NoContentRange,  // 206 from N without a Content-Range header
+  MultiPart,       // 206 as multipart/byteranges holding the one range
+};
+
 class FakeBbs {
  public:
   FakeBbs();   // starts listening; aborts the test program if no port can be bound
@@ -64,6 +82,13 @@ class FakeBbs {
                const std::string& content_type = "text/plain", int status = 200);
   void AppendBody(const std::string& path, const std::string& more);  // creates when missing
   void SetStatus(const std::string& path, int status);
+  // The next GETs of `path` fail as listed, one each, before it answers as set again.
+  void SetFaults(const std::string& path, const std::vector<Fault>& faults);
+  // Each GET of a path beginning with `prefix` fails with a chance of `percent` in 100, with a
+  // fault drawn from the passing ones (reproducible from `seed`); percent 0 turns it off.
+  void SetRandomFaults(const std::string& prefix, int percent, unsigned seed);
+  // GETs answered with a fault so far, for this path.
+  std::size_t FaultCount(const std::string& path) const;
   // Serve the body with chunked transfer encoding: no Content-Length header.
   void SetChunked(const std::string& path, bool chunked);
   // Send the body `chunk_bytes` at a time with `delay_ms` between pieces (for stop tests).
@@ -74,6 +99,11 @@ class FakeBbs {
   void SetEndless(const std::string& path);
   // Announces `length` bytes and sends filler until the client gives up or all are sent.
   void SetHugeLength(const std::string& path, std::uint64_t length);
+  // Announces the whole body (Content-Length, or chunked after SetChunked) and cuts the
+  // connection after its first `sent` bytes. HEAD gets the whole length.
+  void SetTruncated(const std::string& path, std::size_t sent);
+  // Ranged requests of a 200 route answered otherwise than asked (no real server does).
+  void SetRangeAnswer(const std::string& path, RangeAnswer how, std::int64_t shift = 0);
   // Accepts the request and says nothing at all until the server stops.
   void SetSilent(const std::string& path);
   // Body bytes handed to the network for this path so far (HEAD answers add none).

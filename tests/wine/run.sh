@@ -38,14 +38,14 @@ if [ ! -f "$win/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DPIO_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/wine-configure.log" 2>&1 || die "configure failed (build/wine-configure.log)"
 fi
-cmake --build "$win" -j"$(nproc)" --target Pio wine-driver >"$build/wine-build.log" 2>&1 ||
+cmake --build "$win" -j"$(nproc)" --target Pio wine-driver http-answers >"$build/wine-build.log" 2>&1 ||
   { tail -30 "$build/wine-build.log"; die "cross build failed (build/wine-build.log)"; }
 
 bbs_bin=$build/wine_bbs
-if [ ! -x "$bbs_bin" ] || [ -n "$(find tests/wine/wine_bbs.cpp tests/support/fake_bbs.cpp tests/support/fake_bbs.h -newer "$bbs_bin")" ]; then
+if [ ! -x "$bbs_bin" ] || [ -n "$(find tests/wine/wine_bbs.cpp tests/support/fake_bbs.cpp tests/support/fake_bbs.h tests/net/misbehaving_answers.h -newer "$bbs_bin")" ]; then
   # The server code holds no Japanese literals and includes <chrono>: UTF-8 execution charset.
   g++ -std=c++20 -O1 -Itests -c tests/support/fake_bbs.cpp -o "$build/wine_fake_bbs.o" &&
-    g++ -std=c++20 -O1 -Itests -finput-charset=UTF-8 -fexec-charset=CP932 -c tests/wine/wine_bbs.cpp -o "$build/wine_bbs.o" &&
+    g++ -std=c++20 -O1 -Itests -Isrc -finput-charset=UTF-8 -fexec-charset=CP932 -c tests/wine/wine_bbs.cpp -o "$build/wine_bbs.o" &&
     g++ -o "$bbs_bin" "$build/wine_bbs.o" "$build/wine_fake_bbs.o" $(pkg-config --libs cpp-httplib 2>/dev/null) -lpthread ||
     die "could not build the fake BBS server"
 fi
@@ -140,8 +140,12 @@ wait_focus() {  # caption, control id: waits until that control has the keyboard
 MAIN="MOSSKAPER 「ピオ」"
 SHOW="Show"
 
-# --- start-up ---------------------------------------------------------------------------------
+# --- the HTTP adapter ---------------------------------------------------------------------------
 echo "wine: checks (display $display, BBS $base)"
+# The same misbehaving answers as the native suite's table, through WinINet.
+check "WinINet takes and refuses the answers libcurl does" timeout 300 wine "$win/http_answers.exe" "$base"
+
+# --- start-up ---------------------------------------------------------------------------------
 wine Pio.exe >"$build/wine-pio1.log" 2>&1 &
 check "main window appears" drv wait-visible "$MAIN" 60000
 check "start-up phase 1 logged" drv wait-text "$MAIN" 1004 "実行の準備をします。" 20000

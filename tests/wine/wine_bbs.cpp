@@ -3,6 +3,7 @@
 // search to find), and a version reply held back so that the commander stays busy until the
 // checks let it go: it trickles out a byte every half second until the file PORT_FILE.release
 // appears, then the rest goes at once.
+// It also serves the misbehaving-answer table (tests/net/misbehaving_answers.h).
 // Usage: wine_bbs PORT_FILE [REQUEST_LOG GROW_FILE]. Writes the port number to PORT_FILE,
 // then serves until killed. With REQUEST_LOG it keeps there one line per request received
 // ("METHOD PATH range=RANGE status=N body=BYTES"); when GROW_FILE appears, the registered
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "net/misbehaving_answers.h"
 #include "support/fake_bbs.h"
 
 namespace {
@@ -73,6 +75,13 @@ int main(int argc, char** argv) {
   bbs.SetBody("/pio/pio.up", reply, "application/octet-stream");
   bbs.SetSlow("/pio/pio.up", 1, 500);
   bbs.SetHeld("/pio/pio.up", true);
+
+  // The answers the WinINet adapter must refuse or take as libcurl does (http_answers.exe).
+  for (const pio::test::MisbehavingAnswer& c : pio::test::kMisbehavingAnswers) {
+    bbs.SetBody(c.path, pio::test::MisbehavingBody(c), "application/octet-stream", c.status);
+    bbs.SetChunked(c.path, c.chunked);
+    if (c.cut_at < c.size) bbs.SetTruncated(c.path, c.cut_at);
+  }
 
   FILE* f = std::fopen(argv[1], "w");
   if (!f) return 1;

@@ -45,6 +45,12 @@ LocalTime SystemNow() {
   return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms};
 }
 
+std::int64_t SystemUnixTime() {
+  Origin& o = TheOrigin();
+  auto t = o.wall + std::chrono::milliseconds(ScaledElapsedMs());
+  return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+
 }  // namespace detail
 
 void SleepMs(std::uint32_t ms) {

@@ -4,6 +4,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <mutex>
 
 #include "platform/http.h"
@@ -114,6 +116,44 @@ struct HeaderList {
   HeaderList& operator=(const HeaderList&) = delete;
 };
 
+// The headers of interest of the last answer: a followed redirect starts anew.
+struct HeaderSink {
+  std::string content_range;
+};
+
+bool StartsWithNoCase(const char* text, std::size_t n, const char* prefix) {
+  const std::size_t k = std::strlen(prefix);
+  if (n < k) return false;
+  for (std::size_t i = 0; i < k; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
+size_t ReadHeader(char* line, size_t size, size_t nmemb, void* user) {
+  auto* sink = static_cast<HeaderSink*>(user);
+  const size_t n = size * nmemb;
+  if (StartsWithNoCase(line, n, "http/")) {
+    *sink = HeaderSink();
+  } else if (StartsWithNoCase(line, n, "content-range:")) {
+    std::string value(line + 14, n - 14);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
+    sink->content_range = value;
+  }
+  return n;
+}
+
+// Why a transfer failed, in the seam's terms.
+HttpFailure FailureOf(CURLcode rc, bool too_big) {
+  if (too_big) return HttpFailure::TooLarge;
+  switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT: return HttpFailure::Timeout;
+    case CURLE_FILESIZE_EXCEEDED: return HttpFailure::TooLarge;
+    case CURLE_PARTIAL_FILE: return HttpFailure::Truncated;
+    case CURLE_ABORTED_BY_CALLBACK: return HttpFailure::Stopped;
+    default: return HttpFailure::Network;
+  }
+}
+
 // A HEAD answer has no body; a server that sends one anyway is not listened to.
 size_t RefuseBody(char*, size_t, size_t, void*) { return 0; }
 
@@ -142,35 +182,68 @@ std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms) {
   return static_cast<std::int64_t>(length);
 }
 
-// The status code and Last-Modified are read; the body is delivered whatever the status.
+// The status code, Last-Modified, Content-Range and Content-Type are read; the body is
+// delivered whatever the status. curl refuses a body shorter than its Content-Length and a
+// chunked answer cut before its last chunk (CURLE_PARTIAL_FILE).
 bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
-                   std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+                   std::uint64_t max_bytes, std::uint32_t deadline_ms, bool gzip) {
   answer = HttpAnswer();
-  if (TransferStopRequested()) return false;
+  auto fail = [&answer](HttpFailure failure, std::string reason) {
+    const std::uint64_t wire = answer.wire_bytes;
+    answer = HttpAnswer();
+    answer.failure = failure;
+    answer.reason = std::move(reason);
+    answer.wire_bytes = wire;
+    return false;
+  };
+  if (TransferStopRequested()) return fail(HttpFailure::Stopped, "stopped");
   HeaderList headers(header_line);
-  if (!header_line.empty() && !headers.list) return false;
+  if (!header_line.empty() && !headers.list) return fail(HttpFailure::Network, "out of memory");
   CURL* curl = PrepareRequest(url, deadline_ms);
-  if (!curl) return false;
+  if (!curl) return fail(HttpFailure::Network, "no connection handle");
   Sink sink;
   sink.limit = max_bytes;
+  HeaderSink header_sink;
+  char error[CURL_ERROR_SIZE] = {};
   // The list outlives the request; the next request's reset drops the handle's pointer to it.
   if (headers.list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &header_sink);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  // Only gzip, only when asked: a ranged request must get the bytes of the file itself.
+  if (gzip) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
   // An announced length over the limit ends the request before any body is read.
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(std::min<std::uint64_t>(max_bytes, INT64_MAX)));
   curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
   CURLcode rc = curl_easy_perform(curl);
-  if (rc != CURLE_OK || sink.too_big || TransferStopRequested()) return false;
+  curl_off_t wire = 0;
+  if (curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &wire) == CURLE_OK && wire > 0)
+    answer.wire_bytes = static_cast<std::uint64_t>(wire);
+  // The error buffer is the handle's until the next request; the reason is copied now.
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  if (TransferStopRequested()) return fail(HttpFailure::Stopped, "stopped");
+  if (rc != CURLE_OK || sink.too_big) {
+    // What crossed the network before the failure cost as much as a success.
+    if (answer.wire_bytes > 0) TransferReceived(static_cast<std::uint32_t>(answer.wire_bytes));
+    std::string reason = sink.too_big ? std::string("over the size limit") : std::string(error);
+    if (reason.empty()) reason = curl_easy_strerror(rc);
+    return fail(FailureOf(rc, sink.too_big), reason);
+  }
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_off_t modified = -1;
   if (curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &modified) != CURLE_OK) modified = -1;
+  const char* type = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) answer.content_type = type;
   answer.status = static_cast<int>(status);
   answer.last_modified = modified;
+  if (!header_sink.content_range.empty()) ReadContentRange(header_sink.content_range, answer);
   answer.body = std::move(sink.data);
-  TransferReceived(static_cast<std::uint32_t>(answer.body.size()));
+  answer.reason = "HTTP " + std::to_string(status);
+  TransferReceived(static_cast<std::uint32_t>(answer.wire_bytes));
   return true;
 }
 

@@ -53,6 +53,22 @@ LocalTime SystemNow() {
   return LocalTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
 }
 
+std::int64_t SystemUnixTime() {
+  Origin& o = TheOrigin();
+  ULARGE_INTEGER t;
+  FILETIME now;
+  if (o.scale == 1.0) {
+    ::GetSystemTimeAsFileTime(&now);
+  } else {
+    now = o.wall;
+  }
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  if (o.scale != 1.0) t.QuadPart += ScaledElapsedMs() * 10000ull;
+  // FILETIME counts 100 ns from 1601-01-01.
+  return static_cast<std::int64_t>(t.QuadPart / 10000000ull) - 11644473600ll;
+}
+
 }  // namespace detail
 
 void SleepMs(std::uint32_t ms) { ::Sleep(static_cast<DWORD>(ms / TimeScale())); }

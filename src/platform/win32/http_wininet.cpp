@@ -48,6 +48,7 @@ struct Job {
   std::string url;
   std::string extra_headers;  // "Name: value\r\n" lines sent besides Host and User-Agent
   bool head = false;
+  bool gzip = false;  // ask for a compressed answer and let WinINet decode it
   std::uint64_t max_bytes = 0;
   DWORD timeout_ms = kStallMs;
   HINTERNET session = nullptr;
@@ -61,6 +62,9 @@ struct Job {
   int status = 0;
   std::int64_t last_modified = -1;
   std::string body;
+  std::string content_type, content_range;
+  std::uint64_t wire_bytes = 0;
+  HttpFailure failure = HttpFailure::None;
 
   bool GivenUp() {
     std::lock_guard<std::mutex> lock(mu);
@@ -113,25 +117,64 @@ bool Send(Job& job, NetHandle& connection, NetHandle& request) {
                                  flags, 0);
   if (!request.h) return false;
   SetTimeouts(request.h, job.timeout_ms);
-  return ::HttpSendRequestA(request.h, job.extra_headers.empty() ? nullptr : job.extra_headers.c_str(),
-                            static_cast<DWORD>(job.extra_headers.size()), nullptr, 0) != FALSE;
+  std::string headers = job.extra_headers;
+  if (job.gzip) {
+    BOOL decode = TRUE;
+    ::InternetSetOptionA(request.h, INTERNET_OPTION_HTTP_DECODING, &decode, sizeof(decode));
+    headers += "Accept-Encoding: gzip\r\n";
+  }
+  return ::HttpSendRequestA(request.h, headers.empty() ? nullptr : headers.c_str(), static_cast<DWORD>(headers.size()),
+                            nullptr, 0) != FALSE;
+}
+
+// A header of an open request as text; empty when there is none.
+std::string HeaderText(HINTERNET request, DWORD which) {
+  char text[1024] = {};
+  DWORD size = sizeof(text) - 1;
+  if (!::HttpQueryInfoA(request, which, text, &size, nullptr)) return std::string();
+  return std::string(text, std::min<DWORD>(size, sizeof(text) - 1));
 }
 
 // Reads the whole body, each read no larger than what has already arrived, so the loop sees
-// after every piece whether the caller has given up or the limit is passed.
-bool ReadBody(Job& job, HINTERNET request, std::string& received) {
+// after every piece whether the caller has given up or the limit is passed. WinINet ends a
+// body that stops short of its Content-Length as if it were complete: the length is compared
+// here (a decoded answer's length is the compressed one's, so only the plain one is).
+bool ReadBody(Job& job, HINTERNET request, std::string& received, HttpFailure& failure) {
   const long long announced = AnnouncedLength(request);
-  if (announced > 0 && static_cast<unsigned long long>(announced) > job.max_bytes) return false;
+  const bool encoded = !HeaderText(request, HTTP_QUERY_CONTENT_ENCODING).empty();
+  if (announced > 0 && !encoded && static_cast<unsigned long long>(announced) > job.max_bytes) {
+    failure = HttpFailure::TooLarge;
+    return false;
+  }
   char chunk[16384];
   for (;;) {
     DWORD available = 0;
-    if (!::InternetQueryDataAvailable(request, &available, 0, 0) || job.GivenUp()) return false;
+    failure = HttpFailure::Network;
+    if (job.GivenUp()) return false;
+    if (!::InternetQueryDataAvailable(request, &available, 0, 0)) {
+      failure = ::GetLastError() == ERROR_INTERNET_TIMEOUT ? HttpFailure::Timeout : HttpFailure::Truncated;
+      return false;
+    }
     DWORD got = 0;
     const DWORD ask = available == 0 ? 1 : std::min<DWORD>(available, sizeof(chunk));
-    if (!::InternetReadFile(request, chunk, ask, &got)) return false;
-    if (got == 0) return true;
-    if (!AppendWithinLimit(received, chunk, got, job.max_bytes) || job.GivenUp()) return false;
+    if (!::InternetReadFile(request, chunk, ask, &got)) {
+      failure = ::GetLastError() == ERROR_INTERNET_TIMEOUT ? HttpFailure::Timeout : HttpFailure::Truncated;
+      return false;
+    }
+    if (got == 0) break;
+    if (!AppendWithinLimit(received, chunk, got, job.max_bytes)) {
+      failure = HttpFailure::TooLarge;
+      return false;
+    }
+    if (job.GivenUp()) return false;
   }
+  if (announced >= 0 && !encoded && static_cast<unsigned long long>(announced) != received.size()) {
+    failure = HttpFailure::Truncated;
+    return false;
+  }
+  job.wire_bytes = encoded && announced >= 0 ? static_cast<std::uint64_t>(announced) : received.size();
+  failure = HttpFailure::None;
+  return true;
 }
 
 // Seconds since 1970 (UTC) of a SYSTEMTIME in UTC; -1 when it is no valid date.
@@ -163,17 +206,22 @@ void RunJob(const std::shared_ptr<Job>& job) {
   long long length = -1;
   int status = 0;
   std::int64_t last_modified = -1;
-  std::string received;
+  std::string received, content_type, content_range;
+  HttpFailure failure = HttpFailure::Network;
   auto connection = std::make_unique<NetHandle>();
   auto request = std::make_unique<NetHandle>();
   if (Send(*job, *connection, *request)) {
     ReadStatus(request->h, status, last_modified);
+    content_type = HeaderText(request->h, HTTP_QUERY_CONTENT_TYPE);
+    content_range = HeaderText(request->h, HTTP_QUERY_CONTENT_RANGE);
     if (job->head) {
       length = AnnouncedLength(request->h);
       ok = true;
     } else {
-      ok = ReadBody(*job, request->h, received);
+      ok = ReadBody(*job, request->h, received, failure);
     }
+  } else if (::GetLastError() == ERROR_INTERNET_TIMEOUT) {
+    failure = HttpFailure::Timeout;
   }
   // An answer read to its end closes at once and leaves the connection for the next request.
   if (ok) {
@@ -189,6 +237,9 @@ void RunJob(const std::shared_ptr<Job>& job) {
     job->status = status;
     job->last_modified = last_modified;
     job->body = std::move(received);
+    job->content_type = std::move(content_type);
+    job->content_range = std::move(content_range);
+    job->failure = ok ? HttpFailure::None : failure;
     // A failed request takes its session along: the caller opens a new one.
     close_session = job->given_up || !ok;
     job->changed.notify_all();
@@ -203,13 +254,16 @@ void RunJob(const std::shared_ptr<Job>& job) {
 // Runs the request on a helper and waits for it, at most until `deadline_ms` (program time)
 // or a stop request. The finished job, or nullptr when it was given up.
 std::shared_ptr<Job> Perform(const std::string& url, bool head, std::uint64_t max_bytes, std::uint32_t deadline_ms,
-                             const std::string& extra_headers = std::string()) {
+                             const std::string& extra_headers = std::string(), bool gzip = false,
+                             HttpFailure* given_up = nullptr) {
   if (!t_session) t_session = ::InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  if (given_up) *given_up = HttpFailure::Network;
   if (!t_session) return nullptr;
   auto job = std::make_shared<Job>();
   job->url = url;
   job->extra_headers = extra_headers;
   job->head = head;
+  job->gzip = gzip;
   job->max_bytes = max_bytes;
   const DWORD real_deadline = RealDeadlineMs(deadline_ms);
   job->timeout_ms = std::min<DWORD>(kStallMs, real_deadline);
@@ -221,6 +275,7 @@ std::shared_ptr<Job> Perform(const std::string& url, bool head, std::uint64_t ma
   std::unique_lock<std::mutex> lock(job->mu);
   while (!job->done) {
     if (TransferStopRequested() || ::GetTickCount64() >= give_up_at) {
+      if (given_up) *given_up = TransferStopRequested() ? HttpFailure::Stopped : HttpFailure::Timeout;
       job->given_up = true;
       t_session = nullptr;  // the helper still uses it; it closes it when it ends
       return nullptr;
@@ -234,13 +289,10 @@ std::shared_ptr<Job> Perform(const std::string& url, bool head, std::uint64_t ma
 }  // namespace
 
 bool HttpGet(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
-  body.clear();
-  if (TransferStopRequested()) return false;
-  std::shared_ptr<Job> job = Perform(url, false, max_bytes, deadline_ms);
-  if (!job || !job->ok || TransferStopRequested()) return false;
-  body = std::move(job->body);
-  TransferReceived(static_cast<std::uint32_t>(body.size()));
-  return true;
+  HttpAnswer answer;
+  const bool ok = HttpGetAnswer(url, std::string(), answer, max_bytes, deadline_ms);
+  body = std::move(answer.body);
+  return ok;
 }
 
 std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms) {
@@ -249,19 +301,44 @@ std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms) {
   return job->length > 0 ? job->length : 0;
 }
 
-// Fetches with a header line of the caller's (a range, a date): the status code and
-// Last-Modified are read; the body is delivered whatever the status, within the same bounds.
+// Fetches with a header line of the caller's (a range, a date): the status code,
+// Last-Modified, Content-Type and Content-Range are read; the body is delivered whatever the
+// status, within the same bounds.
 bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
-                   std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+                   std::uint64_t max_bytes, std::uint32_t deadline_ms, bool gzip) {
   answer = HttpAnswer();
-  if (TransferStopRequested()) return false;
-  std::shared_ptr<Job> job =
-      Perform(url, false, max_bytes, deadline_ms, header_line.empty() ? std::string() : header_line + "\r\n");
-  if (!job || !job->ok || TransferStopRequested() || job->status == 0) return false;
+  auto fail = [&answer](HttpFailure failure, const char* reason) {
+    answer = HttpAnswer();
+    answer.failure = failure;
+    answer.reason = reason;
+    return false;
+  };
+  if (TransferStopRequested()) return fail(HttpFailure::Stopped, "stopped");
+  HttpFailure given_up = HttpFailure::Network;
+  std::shared_ptr<Job> job = Perform(url, false, max_bytes, deadline_ms,
+                                     header_line.empty() ? std::string() : header_line + "\r\n", gzip, &given_up);
+  if (!job) {
+    if (given_up == HttpFailure::Timeout) return fail(given_up, "deadline");
+    return fail(given_up, given_up == HttpFailure::Stopped ? "stopped" : "no connection");
+  }
+  if (TransferStopRequested()) return fail(HttpFailure::Stopped, "stopped");
+  if (!job->ok || job->status == 0) {
+    const HttpFailure failure = job->ok ? HttpFailure::Network : job->failure;
+    switch (failure) {
+      case HttpFailure::Timeout: return fail(failure, "timed out");
+      case HttpFailure::TooLarge: return fail(failure, "over the size limit");
+      case HttpFailure::Truncated: return fail(failure, "body cut short");
+      default: return fail(HttpFailure::Network, "connection failed");
+    }
+  }
   answer.status = job->status;
   answer.last_modified = job->last_modified;
+  answer.content_type = std::move(job->content_type);
+  if (!job->content_range.empty()) ReadContentRange(job->content_range, answer);
   answer.body = std::move(job->body);
-  TransferReceived(static_cast<std::uint32_t>(answer.body.size()));
+  answer.wire_bytes = job->wire_bytes;
+  answer.reason = "HTTP " + std::to_string(answer.status);
+  TransferReceived(static_cast<std::uint32_t>(answer.wire_bytes));
   return true;
 }
 

@@ -65,6 +65,12 @@ TEST(PioConsoleTest, RegisteredBoardAndThreadEndUpAsPagesInSave) {
       << ReadNative("refused-board.out");
   EXPECT_EQ(RunPio({"add-thread", bbs.Url("/test/read.cgi/news/3333333333/x/")}, "refused-thread"), 1);
   EXPECT_EQ(bbs.RequestCount("/test/read.cgi/news/3333333333/1"), 0u);
+  // A thread that does not exist: its error page has a title, which is not the thread's.
+  EXPECT_EQ(RunPio({"add-thread", bbs.Url("/test/read.cgi/news/4444444444/")}, "missing-thread"), 1);
+  EXPECT_NE(ReadNative("missing-thread.out").find(U("登録できないよ")), std::string::npos)
+      << ReadNative("missing-thread.out");
+  EXPECT_EQ(bbs.RequestCount("/test/read.cgi/news/4444444444/1"), 1u);
+  EXPECT_FALSE(ExistsNative("Save/404 Not Found"));
 
   ASSERT_EQ(RunPio({"add-board", bbs.Url("/news/"), U("見つかる")}, "add-board"), 0) << ReadNative("add-board.err");
   EXPECT_TRUE(ExistsNative("Cache/ita.bbs"));

@@ -338,7 +338,7 @@ TEST_F(ResidentTest, StatusTellsWhetherAResidentRunsHere) {
   EXPECT_EQ(running.status, 0);
   EXPECT_TRUE(Has(running.out, "マスター、ピオはここで常駐してるよ。(pid " + std::to_string(resident.pid()) + ")"))
       << running.out;
-  for (const char* line : {"起動：", "追跡中のスレ：", "登録した板：0", "総DL量", "最後の巡回：まだだよ",
+  for (const char* line : {"起動：", "追跡中のスレ：", "登録した板：0", "後で取り直すリンク：0", "総DL量", "最後の巡回：まだだよ",
                            "最後の検索：", "次の巡回："})
     EXPECT_TRUE(Has(running.out, line)) << line << "\n" << running.out;
   EXPECT_EQ(resident.Stop(), 0);

@@ -26,6 +26,7 @@
 #include "store/settings.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"
+#include "support/tracked_threads.h"
 
 extern char** environ;
 
@@ -94,27 +95,12 @@ std::string CheckThread(int t, bool exact) {
   return std::string();
 }
 
-// The settings of a fresh installation.
-void WriteSettings() {
-  FixedRecord settings(settings_layout::kSize);
-  settings.SetU16(settings_layout::version, kPioVersion);
-  WriteNative("Cache/Setting.ini", settings.bytes());
-}
-
 // Thread t's record as the new-thread search leaves it, its dat served by the board; returns
 // the thread's address.
 std::string TrackThread(FakeBbs& bbs, int t, const std::string& dat, const std::string& title) {
   bbs.SetBody(DatPath(t), dat);
   const std::string thread_url = bbs.Url("/test/read.cgi/news/" + Key(t) + "/");
-  TrackedThreadRecord record;
-  record.header.SetText(tracked_record::link_file, "20090101000000000.ita");
-  record.header.SetText(tracked_record::thread_url, thread_url);
-  record.header.SetText(tracked_record::dat_url, bbs.Url(DatPath(t)));
-  record.header.SetText(tracked_record::title, title);
-  record.header.SetText(tracked_record::folder, title);
-  record.header.SetText(tracked_record::board_name, "ニュース速報");
-  record.header.SetU8(tracked_record::origin, 1);
-  WriteNative(RecordName(t), record.Bytes());
+  WriteNative(RecordName(t), FoundThreadRecord(thread_url, bbs.Url(DatPath(t)), title).Bytes());
   return thread_url;
 }
 
@@ -133,7 +119,7 @@ void StopPio(pid_t pid) {
 TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord) {
   ScratchDir scratch;
   FakeBbs bbs;
-  WriteSettings();
+  WriteFreshSettings();
   std::string tracked;
   std::vector<int> posts(kThreads, 30);
   for (int t = 0; t < kThreads; ++t) {
@@ -224,7 +210,7 @@ TEST(KillDuringPatrolTest, FirstVisitsCutByKillsLeaveOneFolderPerThread) {
   constexpr int kFirstThreads = 6, kFirstKills = 40, kFallen = 0, kDeleted = 1, kPosts = 4;
   ScratchDir scratch;
   FakeBbs bbs;
-  WriteSettings();
+  WriteFreshSettings();
   std::string tracked;
   auto title = [](int t) { return "スレ" + std::to_string(t) + "?"; };
   for (int t = 0; t < kFirstThreads; ++t) {

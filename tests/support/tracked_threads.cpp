@@ -1,0 +1,27 @@
+#include "support/tracked_threads.h"
+
+#include "store/settings.h"
+#include "support/scratch_dir.h"
+
+namespace pio::test {
+
+void WriteFreshSettings() {
+  FixedRecord settings(settings_layout::kSize);
+  settings.SetU16(settings_layout::version, kPioVersion);
+  WriteNative("Cache/Setting.ini", settings.bytes());
+}
+
+TrackedThreadRecord FoundThreadRecord(const std::string& thread_url, const std::string& dat_url,
+                                      const std::string& title) {
+  TrackedThreadRecord record;
+  record.header.SetText(tracked_record::link_file, "20090101000000000.ita");
+  record.header.SetText(tracked_record::thread_url, thread_url);
+  record.header.SetText(tracked_record::dat_url, dat_url);
+  record.header.SetText(tracked_record::title, title);
+  record.header.SetText(tracked_record::folder, title);
+  record.header.SetText(tracked_record::board_name, "ニュース速報");
+  record.header.SetU8(tracked_record::origin, 1);
+  return record;
+}
+
+}  // namespace pio::test

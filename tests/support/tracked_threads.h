@@ -1,0 +1,17 @@
+// Data roots for the suites that run the resident on tracked threads: the settings file and
+// the records the new-thread search would have left.
+#pragma once
+#include <string>
+
+#include "store/records.h"
+
+namespace pio::test {
+
+// Cache/Setting.ini as a first start leaves it (the version word set, every option off).
+void WriteFreshSettings();
+// A tracked thread found by the new-thread search (origin 1), saved under a folder named by
+// its title, on the board "ニュース速報".
+TrackedThreadRecord FoundThreadRecord(const std::string& thread_url, const std::string& dat_url,
+                                      const std::string& title);
+
+}  // namespace pio::test
