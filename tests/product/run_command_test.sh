@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The README's run command as a newcomer meets it, without a display: the demo BBS starts,
 # Pio greets, the board table is fetched, the demo thread's page is written and its path
-# printed, the catalogue lists it, and Ctrl-C (SIGINT to the whole group) stops everything cleanly.
+# printed, the catalogue lists it, the falling thread falls, and Ctrl-C (SIGINT to the whole group) stops everything cleanly.
 #   run_command_test.sh BUILD_DIR
 set -u
 build=$(cd "$1" && pwd)
@@ -33,6 +33,10 @@ wait_for "$out" "run: saved page $work/data/Save/ピオのデモスレ　画像�
 grep -qF "run: catalogue of saved threads $work/data/Save/index.html" "$out" || fail "the catalogue's path was not printed"
 # The running program keeps the catalogue: the demo thread is listed once its page is written.
 wait_for "$work/data/Save/index.html" ">ピオのデモスレ　画像もあるよ</a>" 30 || fail "the catalogue does not list the demo thread"
+# The demo's falling thread falls (its dat answers 404 as a real server's does after 45 s), and
+# the catalogue counts it; no kept dat copy holds an error page.
+wait_for "$work/data/Save/index.html" 'id="n-fallen">1<' 150 || fail "the catalogue counts no fallen thread"
+if grep -lF "404 Not Found" "$work"/data/Cache/*.dat 2>/dev/null; then fail "a dat copy holds the 404 page"; fi
 
 kill -INT -- -"$pid"
 for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
