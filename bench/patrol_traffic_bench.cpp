@@ -202,16 +202,26 @@ BENCHMARK(BM_UnchangedSubjectList)->Iterations(20)->Unit(benchmark::kMillisecond
 // Whole downloads from a real web server (Debian's nginx, gzip on for text): the first visit
 // of a 1000-post thread and a changed subject list of 1000 threads. "plain_bytes" is the
 // body as stored, "fetched_bytes" what crossed the network.
-void BM_FirstVisitFromNginx(benchmark::State& state) {
+// A scratch data root served by nginx; false (the benchmark skipped) without nginx.
+struct NginxRoot {
   pio::test::ScratchDir scratch;
   pio::test::NginxServer nginx;
-  if (!nginx.ok()) {
-    state.SkipWithError(nginx.why().c_str());
-    return;
+  bool Ready(benchmark::State& state) {
+    if (!nginx.ok()) {
+      state.SkipWithError(nginx.why().c_str());
+      return false;
+    }
+    pio::CreateDataFolders();
+    pio::ReplaceSettings(pio::NewSettingsBlock());
+    pio::SetTrackedListText("");
+    return true;
   }
-  pio::CreateDataFolders();
-  pio::ReplaceSettings(pio::NewSettingsBlock());
-  pio::SetTrackedListText("");
+};
+
+void BM_FirstVisitFromNginx(benchmark::State& state) {
+  NginxRoot root;
+  if (!root.Ready(state)) return;
+  pio::test::NginxServer& nginx = root.nginx;
   pio::debug_mode = true;
   const std::string dat = Dat(1000);
   nginx.Put(kDatPath, dat);
@@ -243,14 +253,9 @@ void BM_FirstVisitFromNginx(benchmark::State& state) {
 BENCHMARK(BM_FirstVisitFromNginx)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_ChangedSubjectListFromNginx(benchmark::State& state) {
-  pio::test::ScratchDir scratch;
-  pio::test::NginxServer nginx;
-  if (!nginx.ok()) {
-    state.SkipWithError(nginx.why().c_str());
-    return;
-  }
-  pio::CreateDataFolders();
-  pio::ReplaceSettings(pio::NewSettingsBlock());
+  NginxRoot root;
+  if (!root.Ready(state)) return;
+  pio::test::NginxServer& nginx = root.nginx;
   std::string subjects;
   for (int i = 0; i < 1000; ++i)
     subjects += std::to_string(1231230000 + i) + ".dat<>ベンチ用のスレッドその" + std::to_string(i) + " (" +
