@@ -26,6 +26,7 @@
 #include "store/settings.h"
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
+#include "support/nginx_server.h"
 #include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
 
@@ -247,6 +248,90 @@ void BM_UnchangedSubjectList(benchmark::State& state) {
   if (!pio::platform::FileExists("Cache\\bench.sjt")) state.SkipWithError("no subject cache");
 }
 BENCHMARK(BM_UnchangedSubjectList)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// Whole downloads from a real web server (Debian's nginx, gzip on for text): the first visit
+// of a 1000-post thread and a changed subject list of 1000 threads. "plain_bytes" is the
+// body as stored, "fetched_bytes" what crossed the network.
+// A scratch data root served by nginx; false (the benchmark skipped) without nginx.
+struct NginxRoot {
+  pio::test::ScratchDir scratch;
+  pio::test::NginxServer nginx;
+  bool Ready(benchmark::State& state) {
+    if (!nginx.ok()) {
+      state.SkipWithError(nginx.why().c_str());
+      return false;
+    }
+    pio::CreateDataFolders();
+    pio::ReplaceSettings(pio::NewSettingsBlock());
+    pio::SetTrackedListText("");
+    return true;
+  }
+};
+
+void BM_FirstVisitFromNginx(benchmark::State& state) {
+  NginxRoot root;
+  if (!root.Ready(state)) return;
+  pio::test::NginxServer& nginx = root.nginx;
+  pio::debug_mode = true;
+  const std::string dat = Dat(1000);
+  nginx.Put(kDatPath, dat);
+  double fetched = 0, visits = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pio::DeleteTrackedRecord(kRecord);
+    pio::platform::RemoveTree("Save\\bench");
+    pio::TrackedThreadRecord r;
+    r.header.SetText(tr::thread_url, nginx.Url("/test/read.cgi/bench/1231231230/"));
+    r.header.SetText(tr::dat_url, nginx.Url(kDatPath));
+    r.header.SetText(tr::title, "ベンチスレ");
+    r.header.SetText(tr::link_file, "20090101000000000.ita");
+    r.header.SetU8(tr::origin, 1);
+    r.header.SetText(tr::folder, "bench");
+    pio::WriteTrackedRecord(kRecord, r);
+    TakeFetched();
+    state.ResumeTiming();
+    pio::PatrolThread(kRecord);
+    fetched += static_cast<double>(TakeFetched());
+    visits += 1;
+  }
+  pio::debug_mode = false;
+  state.counters["plain_bytes"] = static_cast<double>(dat.size());
+  state.counters["fetched_bytes"] = fetched / visits;
+  std::optional<pio::TrackedThreadRecord> r = pio::ReadTrackedRecord(kRecord);
+  if (!r || r->header.U16(tr::res_count) != 1000) state.SkipWithError("the posts were not converted");
+}
+BENCHMARK(BM_FirstVisitFromNginx)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_ChangedSubjectListFromNginx(benchmark::State& state) {
+  NginxRoot root;
+  if (!root.Ready(state)) return;
+  pio::test::NginxServer& nginx = root.nginx;
+  std::string subjects;
+  for (int i = 0; i < 1000; ++i)
+    subjects += std::to_string(1231230000 + i) + ".dat<>ベンチ用のスレッドその" + std::to_string(i) + " (" +
+                std::to_string(i % 1000) + ")\n";
+  nginx.Put("/bench/subject.txt", subjects);
+  pio::FixedRecord board(pio::board_record::kSize);
+  board.SetText(pio::board_record::board_url, nginx.Url("/bench/"));
+  board.SetText(pio::board_record::subject_url, nginx.Url("/bench/subject.txt"));
+  board.SetText(pio::board_record::board_title, "ベンチ板");
+  pio::WriteFixedRecord("20090101000000000.ita", board);
+  double fetched = 0, runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Without the cached list the whole list is asked for, as after any change.
+    pio::DeleteDataFile(pio::FOLDER_CACHE, "bench.sjt");
+    TakeFetched();
+    state.ResumeTiming();
+    pio::DownloadSubjects();
+    fetched += static_cast<double>(TakeFetched());
+    runs += 1;
+  }
+  state.counters["plain_bytes"] = static_cast<double>(subjects.size());
+  state.counters["fetched_bytes"] = fetched / runs;
+  if (!pio::platform::FileExists("Cache\\bench.sjt")) state.SkipWithError("no subject cache");
+}
+BENCHMARK(BM_ChangedSubjectListFromNginx)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

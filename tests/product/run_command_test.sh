@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The README's run command as a newcomer meets it, without a display: the demo BBS starts,
 # Pio greets, the board table is fetched, the demo thread's page is written and its path
-# printed, the catalogue lists it, and Ctrl-C (SIGINT to the whole group) stops everything cleanly.
+# printed, the catalogue lists it, the falling thread falls, and Ctrl-C (SIGINT to the whole group) stops everything cleanly.
 #   run_command_test.sh BUILD_DIR
 set -u
 build=$(cd "$1" && pwd)
@@ -34,6 +34,13 @@ grep -qF "run: catalogue of saved threads $work/data/Save/index.html" "$out" || 
 # The running program keeps the catalogue: the demo thread is listed (in the data file of the
 # threads written lately) once its page is written.
 wait_for "$work/data/Save/index-live.js" ',"ピオのデモスレ　画像もあるよ",' 30 || fail "the catalogue does not list the demo thread"
+# The demo's falling thread falls (its dat answers 404 as a real server's does after 45 s), and
+# the catalogue counts it (a row of state "fallen" in one of its data files); no kept dat copy
+# holds an error page.
+fallen_listed() { cat "$work"/data/Save/index-*.js 2>/dev/null | grep -qF '["fallen",'; }
+for _ in $(seq 1 1500); do fallen_listed && break; sleep 0.1; done
+fallen_listed || fail "the catalogue counts no fallen thread"
+if grep -lF "404 Not Found" "$work"/data/Cache/*.dat 2>/dev/null; then fail "a dat copy holds the 404 page"; fi
 
 kill -INT -- -"$pid"
 for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

@@ -318,10 +318,10 @@ wait_for() {  # seconds, command...: polls until the command succeeds
   for i in $(seq $((n * 10))); do "$@" && return 0; sleep 0.1; done
   echo "not seen within $n s: $*"; return 1
 }
-delta_fetched() {  # one ranged request answered 206 with the LF before the new post and the post
+delta_fetched() {  # one ranged request answered 206 with the copy's last line again and the new post
   local line want
   line=$(after_grow | grep -F "status=206" | head -1)
-  want=$(($(wc -c <"$build/wine-post4.txt") + 1))
+  want=$(($(curl -s "$base$DATP" | LC_ALL=C sed -n 3p | wc -c) + $(wc -c <"$build/wine-post4.txt")))
   [ -n "$line" ] || { echo "no 206 after the growth:"; after_grow; return 1; }
   [[ "$line" == *" body=$want" ]] || { echo "delta of $want bytes expected: $line"; return 1; }
   # With header-only size checks no GET without a range reaches the dat after the growth.
@@ -344,7 +344,7 @@ touch "$build/wine_bbs.grow"
 check "thread grows on the server" wait_for 10 grep -qx grow "$reqlog"
 check "grown thread's new post on its page" wait_for 120 page_has_post4
 wait_for 10 grep -q "status=206" "$reqlog" >/dev/null  # the server writes its log every 100 ms
-check "grown thread fetched as a delta (206 of the new bytes)" delta_fetched
+check "grown thread fetched as a delta (206 of the last line and the new bytes)" delta_fetched
 check "dat copy beside the record is the server's dat" copy_is_server_dat
 check "unchanged subject list answered 304" wait_for 60 grep -q "^GET /news/subject.txt range=- status=304 body=0\$" "$reqlog"
 shot main-running "$MAIN"
