@@ -12,7 +12,8 @@ want_cmd() { command -v "$1" >/dev/null 2>&1 || want "$2"; }
 
 want cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcurl4-openssl-dev libcpp-httplib-dev \
      g++-mingw-w64-i686 chromium nodejs xvfb xauth imagemagick fonts-ipafont-gothic zip python3 \
-     stress-ng  # keeps the cores busy for tests/under_load.sh
+     stress-ng `# keeps the cores busy for tests/under_load.sh` \
+     clang libclang-rt-14-dev  # the fuzz targets' build
 
 want_cmd npm npm
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The one test command: installs what is needed, builds every target and runs every suite
-# (native, sanitizers, Windows cross build, browser, Wine). Ends with a summary line.
-# PIO_TEST_PHASES (space-separated: native asan win32 browser wine) runs a subset.
+# (native, sanitizers, the fuzz targets over their seeds, Windows cross build, browser, Wine).
+# Ends with a summary line.
+# PIO_TEST_PHASES (space-separated: native asan fuzz win32 browser wine) runs a subset.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-phases=${PIO_TEST_PHASES:-"native asan win32 browser wine"}
+phases=${PIO_TEST_PHASES:-"native asan fuzz win32 browser wine"}
 jobs=$(nproc)
 
 bash scripts/setup.sh || { echo "setup failed"; echo "test: 0 passed, 1 failed"; exit 1; }
@@ -28,10 +29,11 @@ run_ctest() {
   report "$name" $((total - fail)) "$fail"
 }
 
-# A suite script whose last line reads "<name>: N passed, M failed".
+# A suite script (with its arguments) whose last line reads "<name>: N passed, M failed".
 run_suite() {
   local name=$1 script=$2 log="build/$1-suite.log"
-  bash "$script" 2>&1 | tee "$log"
+  shift 2
+  bash "$script" "$@" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   local line p f
   line=$(grep -E "^$name: [0-9]+ passed, [0-9]+ failed" "$log" | tail -1)
@@ -63,6 +65,9 @@ for phase in $phases; do
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
           run_ctest sanitizers build/asan
       else report asan-build 0 1; fi ;;
+    fuzz)
+      # The libFuzzer targets (clang) built and run once over their seed corpora.
+      run_suite fuzz scripts/fuzz.sh --seeds ;;
     win32)
       if build build/win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DPIO_TESTS=OFF; then
         report win32-build 1 0
