@@ -29,7 +29,7 @@ done
 log=build/clang-tidy.log
 run-clang-tidy -quiet -p build/clang/tooling -j"$(nproc)" "${known[@]}" >"$log" 2>&1
 sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^/.*: (warning|error): ' | sort -u >build/clang-tidy.findings
-sed -n 's|^/[^:]*/\(src/[^:]*\):\([0-9]*\):[0-9]*: \(warning\|error\): \(.*\)$|\1:\2: \4|p' build/clang-tidy.findings
+sed "s|^$root/||" build/clang-tidy.findings
 n=$(wc -l <build/clang-tidy.findings)
 m=$(cut -d: -f1 build/clang-tidy.findings | sort -u | wc -l)
 echo "clang-tidy: $n findings in $m files (of ${#known[@]} files tidied; full output in $log)"
