@@ -4,12 +4,12 @@
 // Input: the five files' bytes separated by NUL bytes (a NUL inside a file ends it here).
 #include <cstdint>
 
+#include "app/list_views.h"
 #include "fuzz/fuzz_support.h"
 #include "maint/maint_jobs.h"
 #include "maint/ng_filter.h"
 #include "patrol/thread_page.h"
 #include "store/data_file.h"
-#include "store/list_views.h"
 #include "store/record_files.h"
 #include "store/settings.h"
 #include "store/upgrade.h"

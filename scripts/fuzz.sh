@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ (PIO_FUZZ=ON) with Debian's clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer, then runs each target in turn, one process at a time, for the
-# given number of seconds. Not part of the test command.
+# given number of seconds.
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]      (default 120 s, every target)
+#   bash scripts/fuzz.sh --seeds [TARGET...]
+# --seeds (the test command's fuzz phase) runs each target once over every file of its seed
+# folder, without fuzzing, and ends with "fuzz: N passed, M failed" (one count per target).
 # Corpora grow in build/fuzz/corpus/<target>/ (seeded from fuzz/seeds/<target>/); a crash
 # leaves its input in build/fuzz/artifacts/ and ends the script with status 1.
 set -uo pipefail
@@ -17,8 +20,11 @@ if [ ${#need[@]} -gt 0 ]; then
   apt-get update -qq && apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null || exit 1
 fi
 
-seconds=${1:-120}
-[ $# -gt 0 ] && shift
+seeds_only=0
+if [ "${1:-}" = --seeds ]; then seeds_only=1; shift; fi
+seconds=120
+if [ $seeds_only = 0 ] && [ $# -gt 0 ]; then seconds=$1; shift; fi
+mkdir -p build
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S "$root" -B build/fuzz -DPIO_FUZZ=ON -DPIO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -34,6 +40,31 @@ mkdir -p build/fuzz/artifacts
 # crash-safe writes cost no disk flushes.
 [ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
 status=0
+if [ $seeds_only = 1 ]; then
+  passed=0 failed=0
+  for t in "${targets[@]}"; do
+    seeds=("$root/fuzz/seeds/$t"/*)
+    log=$root/build/fuzz/$t.seeds.log
+    # Explicit files: libFuzzer runs each once and stops. Absolute paths, as above.
+    if [ ! -f "${seeds[0]}" ]; then
+      echo "fuzz: $t: no seeds in fuzz/seeds/$t"; failed=$((failed + 1)); continue
+    fi
+    "build/fuzz/fuzz/$t" -runs=0 -timeout=60 -rss_limit_mb=2048 -artifact_prefix="$root/build/fuzz/artifacts/$t-" \
+      "${seeds[@]}" >"$log" 2>&1
+    rc=$?
+    ran=$(grep -c '^Executed ' "$log")
+    if [ $rc -eq 0 ] && [ "$ran" -eq ${#seeds[@]} ]; then
+      passed=$((passed + 1))
+    else
+      failed=$((failed + 1))
+      echo "fuzz: $t: exit $rc, $ran of ${#seeds[@]} seeds ran"
+      grep -E 'ERROR|SUMMARY|runtime error' "$log" | head -5
+    fi
+  done
+  echo "fuzz: $passed passed, $failed failed"
+  [ $failed -eq 0 ]
+  exit
+fi
 for t in "${targets[@]}"; do
   # Absolute paths: each target works in a fresh data root of its own as its current folder.
   corpus=$root/build/fuzz/corpus/$t

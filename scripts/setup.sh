@@ -13,7 +13,8 @@ want_cmd() { command -v "$1" >/dev/null 2>&1 || want "$2"; }
 want cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcurl4-openssl-dev libcpp-httplib-dev \
      g++-mingw-w64-i686 chromium firefox-esr nodejs xvfb xauth imagemagick fonts-ipafont-gothic zip python3 \
      nginx \
-     stress-ng  # keeps the cores busy for tests/under_load.sh
+     stress-ng `# keeps the cores busy for tests/under_load.sh` \
+     clang libclang-rt-14-dev  # the fuzz targets' build
 # The install and package check: cpack's dependency list, the unit check, the manual page, lintian.
 want dpkg-dev systemd man-db groff-base lintian
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The one test command: installs what is needed, builds every target and runs every suite
-# (native, sanitizers, Windows cross build, browser, Wine). Ends with a summary line.
-# PIO_TEST_PHASES (space-separated: native asan win32 browser wine) runs a subset.
+# (native, sanitizers, ThreadSanitizer, the fuzz targets over their seeds, Windows cross build,
+# browser, Wine). Ends with a summary line.
+# PIO_TEST_PHASES (space-separated: native asan tsan fuzz win32 browser wine) runs a subset.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-phases=${PIO_TEST_PHASES:-"native asan win32 browser wine"}
+phases=${PIO_TEST_PHASES:-"native asan tsan fuzz win32 browser wine"}
 jobs=$(nproc)
 
 bash scripts/setup.sh || { echo "setup failed"; echo "test: 0 passed, 1 failed"; exit 1; }
@@ -15,10 +16,11 @@ failed=0
 report() { echo "== $1: $2 passed, $3 failed"; passed=$((passed + $2)); failed=$((failed + $3)); }
 
 # Counts from ctest's closing line ("95% tests passed, 1 tests failed out of 20").
-run_ctest() {
+run_ctest() {  # name, dir, extra ctest arguments...
   local name=$1 dir=$2
-  local log="$dir/ctest.log"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600) 2>&1 | tee "$log" | grep -E '^(.*\*\*\*|[0-9]+% tests|The following|\s+[0-9]+ - )' 
+  local log="$dir/ctest-$name.log"
+  shift 2
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600 "$@") 2>&1 | tee "$log" | grep -E '^(.*\*\*\*|[0-9]+% tests|The following|\s+[0-9]+ - )' 
   local total fail
   total=$(grep -oE 'out of [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo 0)
   fail=$(grep -oE '[0-9]+ tests failed' "$log" | tail -1 | grep -oE '^[0-9]+' || echo 0)
@@ -28,10 +30,11 @@ run_ctest() {
   report "$name" $((total - fail)) "$fail"
 }
 
-# A suite script whose last line reads "<name>: N passed, M failed".
+# A suite script (with its arguments) whose last line reads "<name>: N passed, M failed".
 run_suite() {
   local name=$1 script=$2 log="build/$1-suite.log"
-  bash "$script" 2>&1 | tee "$log"
+  shift 2
+  bash "$script" "$@" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   local line p f
   line=$(grep -E "^$name: [0-9]+ passed, [0-9]+ failed" "$log" | tail -1)
@@ -63,6 +66,26 @@ for phase in $phases; do
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
           run_ctest sanitizers build/asan
       else report asan-build 0 1; fi ;;
+    tsan)
+      # ThreadSanitizer over the in-process tests and one resident that is handed commands over
+      # its socket. Reports go to files (one per process), so a child's report is seen too.
+      if build build/tsan -DPIO_TSAN=ON; then
+        reports=$root/build/tsan/reports
+        rm -rf "$reports" && mkdir -p "$reports"
+        export TSAN_OPTIONS="second_deadlock_stack=1 log_path=$reports/tsan suppressions=$root/tests/tsan.supp"
+        run_ctest tsan-unit build/tsan -L '^unit$'
+        run_ctest tsan-resident build/tsan -R '^ResidentTest\.SubcommandsBesideAResidentAreKeptByItsShutdown$'
+        unset TSAN_OPTIONS
+        races=$(cat "$reports"/tsan.* 2>/dev/null | grep -c '^SUMMARY: ThreadSanitizer')
+        if [ "$races" -gt 0 ]; then
+          grep -h '^SUMMARY: ThreadSanitizer' "$reports"/tsan.* | sort | uniq -c
+          echo "(the reports: $reports)"
+          report tsan-reports 0 "$races"
+        fi
+      else report tsan-build 0 1; fi ;;
+    fuzz)
+      # The libFuzzer targets (clang) built and run once over their seed corpora.
+      run_suite fuzz scripts/fuzz.sh --seeds ;;
     win32)
       if build build/win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DPIO_TESTS=OFF; then
         report win32-build 1 0

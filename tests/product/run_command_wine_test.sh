@@ -20,6 +20,15 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $1"; cat "$out"; exit 1; }
 
+# The Windows program is built before the clock below starts (the run command then finds it
+# up to date).
+win=$root/build/win32
+if [ ! -f "$win/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DPIO_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$work/build.log" 2>&1 || fail "Windows build configure failed"
+fi
+cmake --build "$win" -j"$(nproc)" --target Pio wine-driver >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "Windows build failed"; }
+
 source "$root/tests/support/xvfb.sh"
 start_xvfb 150 199
 started=$?

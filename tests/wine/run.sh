@@ -167,9 +167,15 @@ check "debug window hidden" drv wait-hidden "$SHOW" 5000
 shot main "$MAIN"
 # The menu cannot be read from another process under Wine: it is checked on this picture.
 drv open-menu "$MAIN" >/dev/null
-sleep 1
-import -window root -crop 400x440+0+0 +repage "$screens/wine-menu.png" 2>/dev/null
-for _ in 1 2; do drv key "$MAIN" 27 >/dev/null; sleep 0.3; done  # Escape closes popup and bar
+if drv wait-menu open 10000 >/dev/null; then
+  import -window root -crop 400x440+0+0 +repage "$screens/wine-menu.png" 2>/dev/null
+else
+  echo "  (no popup menu for the menu picture)"
+fi
+# Escape closes the popup, a second one leaves the menu bar.
+drv key "$MAIN" 27 >/dev/null
+drv wait-menu closed 10000 >/dev/null
+drv key "$MAIN" 27 >/dev/null
 
 # --- second copy ---------------------------------------------------------------------------
 wine Pio.exe >"$build/wine-pio2.log" 2>&1 &
@@ -185,9 +191,17 @@ check "running copy logged the warning and runs on" drv wait-text "$MAIN" 1004 "
 drv minimize "$MAIN" >/dev/null
 check "minimised window goes into the tray" drv wait-hidden "$MAIN" 5000
 dismiss_box "ピオ"  # "アイコン追加に失敗！" if the icon could not be added
-drv post "$MAIN" 4096 1 512 >/dev/null  # AM_TRAY, mouse move over the icon
-sleep 0.5
-check "other mouse events on the icon are ignored" bash -c "! wine '$win/driver.exe' visible '$MAIN'"
+# Posted messages are handled in order: once the about window (a menu command posted after
+# the mouse move) is up, the move has been handled, and the window must still be hidden.
+ignored_move() {
+  drv post "$MAIN" 4096 1 512 >/dev/null  # AM_TRAY, mouse move over the icon
+  drv command "$MAIN" 1041 >/dev/null
+  drv wait-visible "ソフトについて" 10000 || { echo "the posted messages were not handled"; return 1; }
+  ! drv visible "$MAIN" || { echo "a mouse move restored the window"; return 1; }
+}
+check "other mouse events on the icon are ignored" ignored_move
+drv click "ソフトについて" 1001 >/dev/null
+check "about window closes while in the tray" drv wait-gone "ソフトについて" 10000
 drv post "$MAIN" 4096 1 513 >/dev/null  # AM_TRAY, left button down
 check "a press on the tray icon restores the window" drv wait-visible "$MAIN" 5000
 
@@ -350,7 +364,9 @@ check "unchanged subject list answered 304" wait_for 60 grep -q "^GET /news/subj
 shot main-running "$MAIN"
 marker=$build/wine-close.marker
 touch "$marker"
-sleep 1
+# A file written from now on must read as newer than the marker, however coarse the clock
+# of the file system: wait until a fresh file does.
+check "file times tell writes after the marker" wait_for 5 bash -c "touch '$marker.probe' && [ '$marker.probe' -nt '$marker' ]"
 last_log=$(drv close "$MAIN" 1004)
 check "program ends" drv wait-gone "$MAIN" 120000
 check "shutdown logged 終了準備中..." contains "$last_log" "終了準備中..."

@@ -22,6 +22,7 @@
 //   driver watch-text CAPTION ID [MS]      follow the control's text until the window is gone;
 //                                          prints the last text seen (fails if it stays)
 //   driver open-menu CAPTION               open the first popup of the menu bar (for a screenshot)
+//   driver wait-menu open|closed [MS]     wait until a popup menu is on screen, or none is
 //   driver key CAPTION VK                  post a key press (virtual-key code) to the window
 //   driver close CAPTION [ID]              send WM_CLOSE (waits at most 3 s); with ID, print that
 //                                          control's text as the close handler left it
@@ -302,6 +303,15 @@ int Run(const Args& a) {
     Sleep(300);
     PostMessageW(h, WM_KEYDOWN, VK_DOWN, 0);
     return 0;
+  }
+  if (cmd == L"wait-menu") {
+    const bool open = a.At(2) == L"open";
+    bool ok = WaitFor(static_cast<DWORD>(a.Int(3, default_wait)), [&] {
+      HWND m = FindWindowW(L"#32768", nullptr);  // the popup menu window class
+      return (m && IsWindowVisible(m)) == open;
+    });
+    if (!ok) Fail(open ? L"no popup menu appeared" : L"a popup menu stays open");
+    return ok ? 0 : 1;
   }
   if (cmd == L"key") {
     HWND h = Find(a.At(2));

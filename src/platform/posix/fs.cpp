@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "platform/encoding.h"
+#include "platform/posix/unique_fd.h"
 
 namespace pio::platform {
 namespace {
@@ -90,40 +91,36 @@ std::optional<std::string> ReadWholeFile(const std::string& store_path) {
 
 std::optional<std::string> ReadFileHead(const std::string& store_path, std::size_t limit, std::uint64_t offset) {
   std::string path = ToNative(store_path);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
   struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      (offset > 0 && ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0)) {
-    ::close(fd);
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      (offset > 0 && ::lseek(fd.Get(), static_cast<off_t>(offset), SEEK_SET) < 0))
     return std::nullopt;
-  }
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   std::string data;
   data.resize(offset >= size ? 0 : std::min<std::uint64_t>(limit, size - offset));
   std::size_t got = 0;
   while (got < data.size()) {
-    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    ssize_t n = ::read(fd.Get(), data.data() + got, data.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
       return std::nullopt;
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   data.resize(got);
-  ::close(fd);
   return data;
 }
 
 bool ReplaceFile(const std::string& store_path, const std::string& bytes) {
   std::string path = ToNative(store_path);
   std::string temp = path + kTempMark + std::to_string(::getpid()) + "-" + std::to_string(g_temp_counter++);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd) return false;
+  bool ok = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
+  ok = fd.Close() && ok;
   if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
     ::unlink(temp.c_str());
     return false;
@@ -133,10 +130,10 @@ bool ReplaceFile(const std::string& store_path, const std::string& bytes) {
 
 bool AppendFile(const std::string& store_path, const std::string& bytes) {
   std::string path = ToNative(store_path);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes);
-  ok = (::close(fd) == 0) && ok;
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (!fd) return false;
+  bool ok = WriteAll(fd.Get(), bytes);
+  ok = fd.Close() && ok;
   return ok;
 }
 
@@ -204,9 +201,9 @@ bool MovePath(const std::string& from, const std::string& to) {
 std::vector<DirEntry> ListDirectory(const std::string& store_dir) {
   std::vector<DirEntry> out;
   std::string dir = ToNative(store_dir);
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  UniqueDir d(::opendir(dir.empty() ? "." : dir.c_str()));
   if (!d) return out;
-  while (dirent* e = ::readdir(d)) {
+  while (dirent* e = ::readdir(d.get())) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     if (name.find(kTempMark) != std::string::npos) continue;  // half-made replace-writes
@@ -220,20 +217,18 @@ std::vector<DirEntry> ListDirectory(const std::string& store_dir) {
     entry.modified = static_cast<std::int64_t>(st.st_mtime);
     out.push_back(std::move(entry));
   }
-  ::closedir(d);
   return out;
 }
 
 int RemoveLeftoverTemps(const std::string& store_dir) {
   std::string dir = ToNative(store_dir);
   std::vector<std::string> doomed;
-  if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
-    while (dirent* e = ::readdir(d)) {
+  if (UniqueDir d{::opendir(dir.empty() ? "." : dir.c_str())}) {
+    while (dirent* e = ::readdir(d.get())) {
       std::string name = e->d_name;
       long pid = TempWriter(name);
       if (pid > 0 && WriterGone(pid)) doomed.push_back((dir.empty() ? std::string(".") : dir) + "/" + name);
     }
-    ::closedir(d);
   }
   int removed = 0;
   for (const std::string& path : doomed) {
@@ -258,29 +253,30 @@ std::string ExecutablePath() {
 
 bool OverwriteFileAt(const std::string& store_path, std::int64_t offset, const std::string& bytes) {
   std::string path = ToNative(store_path);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!fd) return false;
   std::size_t done = 0;
   bool ok = true;
   while (ok && done < bytes.size()) {
-    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    ssize_t n = ::pwrite(fd.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     ok = n > 0;
     if (ok) done += static_cast<std::size_t>(n);
   }
-  ok = (::close(fd) == 0) && ok;
+  ok = fd.Close() && ok;
   return ok;
 }
 
 bool WriteFileTail(const std::string& store_path, std::int64_t offset, const std::string& bytes) {
   std::string path = ToNative(store_path);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!fd) return false;
   struct stat st{};
-  bool ok = ::fstat(fd, &st) == 0 && st.st_size >= offset && ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0 &&
-            WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(offset) + static_cast<off_t>(bytes.size())) == 0 &&
-            ::fdatasync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  bool ok = ::fstat(fd.Get(), &st) == 0 && st.st_size >= offset &&
+            ::lseek(fd.Get(), static_cast<off_t>(offset), SEEK_SET) >= 0 && WriteAll(fd.Get(), bytes) &&
+            ::ftruncate(fd.Get(), static_cast<off_t>(offset) + static_cast<off_t>(bytes.size())) == 0 &&
+            ::fdatasync(fd.Get()) == 0;
+  ok = fd.Close() && ok;
   return ok;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/encoding.h"
 #include "platform/fs.h"
+#include "platform/win32/unique_handle.h"
 
 namespace pio::platform {
 namespace {
@@ -33,12 +34,10 @@ DWORD TempWriter(const std::wstring& name) {
 
 bool WriterGone(DWORD pid) {
   if (pid == ::GetCurrentProcessId()) return true;
-  HANDLE h = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  UniqueHandle h(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!h) return ::GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
   DWORD code = 0;
-  bool running = ::GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
-  ::CloseHandle(h);
-  return !running;
+  return !(::GetExitCodeProcess(h.Get(), &code) && code == STILL_ACTIVE);
 }
 
 std::wstring Wide(const std::string& store_path) {
@@ -74,14 +73,13 @@ bool WriteAll(HANDLE h, const std::string& bytes) {
 template <typename Fn>
 void ForEachEntry(const std::wstring& dir, Fn fn) {
   WIN32_FIND_DATAW fd;
-  HANDLE h = ::FindFirstFileW(Join(dir.empty() ? L"." : dir, L"*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return;
+  UniqueFindHandle h(::FindFirstFileW(Join(dir.empty() ? L"." : dir, L"*").c_str(), &fd));
+  if (!h) return;
   do {
     std::wstring name = fd.cFileName;
     if (name == L"." || name == L"..") continue;
     fn(name, fd);
-  } while (::FindNextFileW(h, &fd));
-  ::FindClose(h);
+  } while (::FindNextFileW(h.Get(), &fd));
 }
 
 bool RemoveTreeW(const std::wstring& path) {
@@ -127,30 +125,26 @@ std::optional<std::string> ReadWholeFile(const std::string& store_path) {
 }
 
 std::optional<std::string> ReadFileHead(const std::string& store_path, std::size_t limit, std::uint64_t offset) {
-  HANDLE h = ::CreateFileW(Wide(store_path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  UniqueHandle h(::CreateFileW(Wide(store_path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return std::nullopt;
   LARGE_INTEGER size, at;
   at.QuadPart = static_cast<LONGLONG>(offset);
-  if (!::GetFileSizeEx(h, &size) || (size.QuadPart > 0x7FFFFFFF && limit > 0x7FFFFFFF) ||
-      (offset > 0 && !::SetFilePointerEx(h, at, nullptr, FILE_BEGIN))) {
-    ::CloseHandle(h);
+  if (!::GetFileSizeEx(h.Get(), &size) || (size.QuadPart > 0x7FFFFFFF && limit > 0x7FFFFFFF) ||
+      (offset > 0 && !::SetFilePointerEx(h.Get(), at, nullptr, FILE_BEGIN)))
     return std::nullopt;
-  }
   const std::uint64_t total = static_cast<std::uint64_t>(size.QuadPart);
   std::string data(static_cast<std::size_t>(offset >= total ? 0 : std::min<std::uint64_t>(limit, total - offset)), '\0');
   std::size_t got = 0;
   while (got < data.size()) {
     DWORD n = 0;
-    if (!::ReadFile(h, data.data() + got, static_cast<DWORD>(data.size() - got), &n, nullptr)) {
-      ::CloseHandle(h);
+    if (!::ReadFile(h.Get(), data.data() + got, static_cast<DWORD>(data.size() - got), &n, nullptr))
       return std::nullopt;
-    }
     if (n == 0) break;
     got += n;
   }
   data.resize(got);
-  ::CloseHandle(h);
   return data;
 }
 
@@ -158,10 +152,10 @@ bool ReplaceFile(const std::string& store_path, const std::string& bytes) {
   std::wstring path = Wide(store_path);
   std::wstring temp = path + kTempMark + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                       std::to_wstring(g_temp_counter++);
-  HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteAll(h, bytes) && ::FlushFileBuffers(h);
-  ok = ::CloseHandle(h) && ok;
+  UniqueHandle h(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return false;
+  bool ok = WriteAll(h.Get(), bytes) && ::FlushFileBuffers(h.Get());
+  ok = h.Close() && ok;
   if (ok) {
     // A reader that holds the file without delete sharing (a virus scanner, an editor)
     // blocks the rename for a moment; try a few times before giving up.
@@ -180,11 +174,11 @@ bool ReplaceFile(const std::string& store_path, const std::string& bytes) {
 }
 
 bool AppendFile(const std::string& store_path, const std::string& bytes) {
-  HANDLE h = ::CreateFileW(Wide(store_path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteAll(h, bytes);
-  ok = ::CloseHandle(h) && ok;
+  UniqueHandle h(::CreateFileW(Wide(store_path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return false;
+  bool ok = WriteAll(h.Get(), bytes);
+  ok = h.Close() && ok;
   return ok;
 }
 
@@ -279,28 +273,32 @@ namespace {
 constexpr std::uint64_t kUnixEpoch = 116444736000000000ULL;  // 1970-01-01 in 100 ns units since 1601
 constexpr std::uint64_t kTicksPerSecond = 10000000ULL;
 
+HANDLE OpenExistingForWrite(const std::string& store_path) {
+  return ::CreateFileW(Wide(store_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 }  // namespace
 
 bool OverwriteFileAt(const std::string& store_path, std::int64_t offset, const std::string& bytes) {
-  HANDLE h = ::CreateFileW(Wide(store_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle h(OpenExistingForWrite(store_path));
+  if (!h) return false;
   LARGE_INTEGER at;
   at.QuadPart = offset;
-  bool ok = ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && WriteAll(h, bytes);
-  ok = ::CloseHandle(h) && ok;
+  bool ok = ::SetFilePointerEx(h.Get(), at, nullptr, FILE_BEGIN) && WriteAll(h.Get(), bytes);
+  ok = h.Close() && ok;
   return ok;
 }
 
 bool WriteFileTail(const std::string& store_path, std::int64_t offset, const std::string& bytes) {
-  HANDLE h = ::CreateFileW(Wide(store_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle h(OpenExistingForWrite(store_path));
+  if (!h) return false;
   LARGE_INTEGER size, at;
   at.QuadPart = offset;
-  bool ok = ::GetFileSizeEx(h, &size) && size.QuadPart >= offset && ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) &&
-            WriteAll(h, bytes) && ::SetEndOfFile(h) && ::FlushFileBuffers(h);
-  ok = ::CloseHandle(h) && ok;
+  bool ok = ::GetFileSizeEx(h.Get(), &size) && size.QuadPart >= offset &&
+            ::SetFilePointerEx(h.Get(), at, nullptr, FILE_BEGIN) && WriteAll(h.Get(), bytes) &&
+            ::SetEndOfFile(h.Get()) && ::FlushFileBuffers(h.Get());
+  ok = h.Close() && ok;
   return ok;
 }
 
@@ -321,17 +319,17 @@ std::optional<FileTime> FileModifiedTime(const std::string& store_path) {
 
 bool SetFileModifiedTime(const std::string& store_path, std::int64_t seconds) {
   if (seconds < 0) return false;
-  HANDLE h = ::CreateFileW(Wide(store_path).c_str(), FILE_WRITE_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle h(::CreateFileW(Wide(store_path).c_str(), FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return false;
   ULARGE_INTEGER t;
   t.QuadPart = kUnixEpoch + static_cast<std::uint64_t>(seconds) * kTicksPerSecond;
   FILETIME ft;
   ft.dwLowDateTime = t.LowPart;
   ft.dwHighDateTime = t.HighPart;
-  bool ok = ::SetFileTime(h, nullptr, nullptr, &ft) != 0;
-  ok = ::CloseHandle(h) && ok;
+  bool ok = ::SetFileTime(h.Get(), nullptr, nullptr, &ft) != 0;
+  ok = h.Close() && ok;
   return ok;
 }
 
