@@ -11,7 +11,7 @@ want() { for p in "$@"; do dpkg -s "$p" >/dev/null 2>&1 || need+=("$p"); done; }
 want_cmd() { command -v "$1" >/dev/null 2>&1 || want "$2"; }
 
 want cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcurl4-openssl-dev libcpp-httplib-dev \
-     g++-mingw-w64-i686 chromium nodejs xvfb xauth imagemagick fonts-ipafont-gothic zip python3 \
+     g++-mingw-w64-i686 chromium firefox-esr nodejs xvfb xauth imagemagick fonts-ipafont-gothic zip python3 \
      stress-ng  # keeps the cores busy for tests/under_load.sh
 
 want_cmd npm npm
@@ -30,10 +30,11 @@ if [ ${#need[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
-# Browser tests: playwright-core drives Debian's Chromium; nothing downloads a browser.
+# Browser tests: puppeteer-core drives Debian's Chromium and Firefox ESR; nothing downloads a
+# browser.
 if [ -f tests/browser/package-lock.json ]; then
-  if [ ! -d tests/browser/node_modules/playwright-core ]; then
-    (cd tests/browser && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  if [ ! -d tests/browser/node_modules/puppeteer-core ]; then
+    (cd tests/browser && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
   fi
 fi
 echo "setup: ready"

@@ -2,44 +2,74 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <mutex>
 
 #include "archive/catalogue_page.h"
 #include "boards/thread_folder.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
+#include "viewer/template_text.h"
 
 namespace pio {
 namespace {
 
-// Title and board name lie behind the fixed head of the page (its script included); this much
-// of a page holds them with room to spare, so a rebuild never reads whole pages.
-constexpr std::size_t kPagePrefixBytes = 256 * 1024;
-
 struct Kept {
   CatalogueEntry entry;
-  std::string row;  // the entry's row of the page, made when the entry changed
+  std::string row;  // the entry's row in its data file, made when the entry changed
+  int file = 0;     // 0: the live file; k > 0: archive file k
 };
 
-// One lock over the kept entries and the file: several threads write pages and run archive
-// operations, and the file must be written in the order the entries changed.
+// One lock over the kept entries and the files: several threads write pages and run archive
+// operations, and the files must be written in the order the entries changed.
 std::mutex g_mutex;
 bool g_built = false;
 std::map<std::string, Kept> g_kept;
+// The folders of each data file: [0] the live file, [k] archive file k.
+std::vector<std::set<std::string>> g_files;
 
 // The board name of the information line: the text of the link after "関連リンク" (the
-// sentence of every state ends with it), looked for behind the title and the page's script.
-std::string BoardOf(const std::string& page) {
-  static const std::string title_end = "</title>", lead = "関連リンク", link = "\" target=\"_blank\">",
-                           link_end = "</a>";
-  std::size_t at = page.find(title_end);
-  if (at != std::string::npos) at = page.find(lead, at);
+// sentence of every state ends with it), looked for from `from` on.
+std::optional<std::string> BoardOf(const std::string& page, std::size_t from) {
+  static const std::string lead = "関連リンク", link = "\" target=\"_blank\">", link_end = "</a>";
+  std::size_t at = page.find(lead, from);
   if (at != std::string::npos) at = page.find(link, at);
-  if (at == std::string::npos) return {};
+  if (at == std::string::npos) return std::nullopt;
   at += link.size();
   std::size_t end = page.find(link_end, at);
-  if (end == std::string::npos) return {};
+  if (end == std::string::npos) return std::nullopt;
   return page.substr(at, end - at);
+}
+
+// The board name of a whole page or head: behind the title and the page's script.
+std::string BoardOf(const std::string& page) {
+  const std::size_t title_end = page.find("</title>");
+  if (title_end == std::string::npos) return {};
+  return BoardOf(page, title_end).value_or(std::string());
+}
+
+// The head of Save\<folder>\index.html as far as an entry needs it: the first bytes (state,
+// title) and the board name. The board lies right behind the page's fixed script, which
+// follows the title, so only a small piece from there is read; a page with another script (an
+// older program's) is read up to kCataloguePageHeadBytes instead. Sets `board`.
+std::optional<std::string> ReadEntryHead(const std::string& folder, std::string& board) {
+  constexpr std::size_t kTitleBytes = 2048, kBoardBytes = 2048;
+  const std::string path = DataPath(FOLDER_SAVE, folder + "\\index.html");
+  std::optional<std::string> head = platform::ReadFileHead(path, kTitleBytes);
+  if (!head) return std::nullopt;
+  static const std::size_t script = TemplateText(2).size();
+  const std::size_t title_end = head->find("</title>");
+  if (title_end != std::string::npos) {
+    std::optional<std::string> piece = platform::ReadFileHead(path, kBoardBytes, title_end + script);
+    std::optional<std::string> found = piece ? BoardOf(*piece, 0) : std::nullopt;
+    if (found) {
+      board = std::move(*found);
+      return head;
+    }
+  }
+  head = platform::ReadFileHead(path, kCataloguePageHeadBytes);
+  if (head) board = BoardOf(*head);
+  return head;
 }
 
 bool HasExtension(const std::string& name, std::initializer_list<const char*> extensions) {
@@ -89,26 +119,15 @@ std::optional<Kept> KeptFor(const std::string& folder, const std::string* page) 
   return kept;
 }
 
-void Keep(const std::string& folder, const std::string* page) {
-  std::optional<Kept> kept = KeptFor(folder, page);
-  if (kept) g_kept[folder] = std::move(*kept);
-  else g_kept.erase(folder);
-}
+std::string ArchiveFileName(int file) { return kCatalogueArchivePrefix + std::to_string(file) + ".js"; }
 
-// Replaces the file with the page of the kept entries, newest first. Caller holds g_mutex.
-void WriteLocked() {
+bool IsLive(const CatalogueEntry& entry) { return entry.state != PageState::Down && entry.state != PageState::Skip; }
+
+// Replaces data file `file` with the rows of its folders, newest first. Caller holds g_mutex.
+void WriteFileLocked(int file) {
   std::vector<const Kept*> order;
-  order.reserve(g_kept.size());
-  CatalogueTotals totals;
-  for (const auto& [name, kept] : g_kept) {
-    order.push_back(&kept);
-    totals.bytes += kept.entry.bytes;
-    switch (kept.entry.state) {
-      case PageState::Down: ++totals.fallen; break;
-      case PageState::Skip: ++totals.skipped; break;
-      default: ++totals.live; break;
-    }
-  }
+  order.reserve(g_files[file].size());
+  for (const std::string& folder : g_files[file]) order.push_back(&g_kept.at(folder));
   std::sort(order.begin(), order.end(), [](const Kept* a, const Kept* b) {
     if (a->entry.modified != b->entry.modified) return a->entry.modified > b->entry.modified;
     return a->entry.folder < b->entry.folder;
@@ -116,15 +135,62 @@ void WriteLocked() {
   std::vector<const std::string*> rows;
   rows.reserve(order.size());
   for (const Kept* k : order) rows.push_back(&k->row);
-  WriteDataFile(FOLDER_SAVE, kCatalogueName, CataloguePage(totals, rows), 0);
+  const int archive_files = static_cast<int>(g_files.size()) - 1;
+  WriteDataFile(FOLDER_SAVE, file == 0 ? std::string(kCatalogueLiveName) : ArchiveFileName(file),
+                CatalogueData(file == 0 ? archive_files : -1, rows), 0);
+}
+
+// The archive file a fallen or skipped thread joins: the last one while it has room.
+int ArchiveFileWithRoom() {
+  if (g_files.size() < 2 || g_files.back().size() >= static_cast<std::size_t>(kCatalogueArchiveRows))
+    g_files.emplace_back();
+  return static_cast<int>(g_files.size()) - 1;
+}
+
+// Reads Save\<folder> again and files its entry: into the live file while its page is being
+// written, into an archive file once it fell or was skipped, out when it is gone. Adds the
+// data files to rewrite to `dirty`. Caller holds g_mutex.
+void Keep(const std::string& folder, const std::string* page, std::set<int>& dirty) {
+  std::optional<Kept> fresh = KeptFor(folder, page);
+  auto old = g_kept.find(folder);
+  const int old_file = old == g_kept.end() ? -1 : old->second.file;
+  if (!fresh) {
+    if (old_file < 0) return;
+    g_files[old_file].erase(folder);
+    g_kept.erase(old);
+    dirty.insert(old_file);
+    return;
+  }
+  int file = 0;
+  if (!IsLive(fresh->entry)) file = old_file > 0 ? old_file : ArchiveFileWithRoom();
+  if (old_file >= 0 && old_file != file) {
+    g_files[old_file].erase(folder);
+    dirty.insert(old_file);
+  }
+  fresh->file = file;
+  g_files[file].insert(folder);
+  g_kept[folder] = std::move(*fresh);
+  dirty.insert(file);
+  if (file > 0 && old_file != file && g_files[file].size() == 1) dirty.insert(0);  // a new archive file
+}
+
+// Rewrites the files in `dirty`: archive files first, then the live file, which names how many
+// archive files there are. A thread that falls is in both files for a moment (the page shows
+// it once); one leaving an archive file for the live file may be in neither if the program is
+// killed in between, until the rebuild at the next start.
+void WriteDirtyLocked(const std::set<int>& dirty) {
+  for (auto it = dirty.rbegin(); it != dirty.rend(); ++it) WriteFileLocked(*it);
 }
 
 }  // namespace
 
 std::optional<CatalogueEntry> ReadCatalogueEntry(const std::string& folder, const std::string* page) {
   std::optional<std::string> read;
-  if (!page) {
-    read = platform::ReadFileHead(DataPath(FOLDER_SAVE, folder + "\\index.html"), kPagePrefixBytes);
+  std::string board;
+  if (page) {
+    board = BoardOf(*page);
+  } else {
+    read = ReadEntryHead(folder, board);
     if (!read) return std::nullopt;
     page = &*read;
   }
@@ -135,7 +201,7 @@ std::optional<CatalogueEntry> ReadCatalogueEntry(const std::string& folder, cons
   entry.state = head.state;
   entry.res_count = head.res_count;
   entry.title = ThreadPageTitle(*page).value_or(std::string());
-  entry.board = BoardOf(*page);
+  entry.board = std::move(board);
   if (!ReadFolderFiles(entry)) return std::nullopt;
   return entry;
 }
@@ -143,30 +209,53 @@ std::optional<CatalogueEntry> ReadCatalogueEntry(const std::string& folder, cons
 std::size_t RebuildCatalogue() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_kept.clear();
-  for (const std::string& folder : SaveFolders()) Keep(folder, nullptr);
+  g_files.assign(1, {});
+  std::vector<Kept*> archived;
+  for (const std::string& folder : SaveFolders()) {
+    std::optional<Kept> kept = KeptFor(folder, nullptr);
+    if (kept) archived.push_back(&(g_kept[folder] = std::move(*kept)));
+  }
+  // Every thread starts in an archive file, oldest first, so a page write later moves only its
+  // own thread out into the live file.
+  std::sort(archived.begin(), archived.end(), [](const Kept* a, const Kept* b) {
+    if (a->entry.modified != b->entry.modified) return a->entry.modified < b->entry.modified;
+    return a->entry.folder < b->entry.folder;
+  });
+  for (Kept* kept : archived) {
+    kept->file = ArchiveFileWithRoom();
+    g_files[kept->file].insert(kept->entry.folder);
+  }
   g_built = true;
-  WriteLocked();
+  for (int file = static_cast<int>(g_files.size()) - 1; file >= 0; --file) WriteFileLocked(file);
+  // Archive files of an earlier, larger archive are no longer named by the live file.
+  for (int file = static_cast<int>(g_files.size()); platform::FileExists(DataPath(FOLDER_SAVE, ArchiveFileName(file)));
+       ++file)
+    DeleteDataFile(FOLDER_SAVE, ArchiveFileName(file));
+  WriteDataFile(FOLDER_SAVE, kCatalogueName, CataloguePage(), 0);
   return g_kept.size();
 }
 
 void CataloguePageWritten(const std::string& folder, const std::string& page) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_built) return;
-  Keep(folder, &page);
-  WriteLocked();
+  std::set<int> dirty;
+  Keep(folder, &page, dirty);
+  WriteDirtyLocked(dirty);
 }
 
 void CatalogueFoldersChanged(const std::vector<std::string>& folders) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_built || folders.empty()) return;
-  for (const std::string& folder : folders) Keep(folder, nullptr);
-  WriteLocked();
+  std::set<int> dirty;
+  for (const std::string& folder : folders) Keep(folder, nullptr, dirty);
+  WriteDirtyLocked(dirty);
 }
 
 void StopCatalogue() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_built = false;
   g_kept.clear();
+  g_files.clear();
 }
 
 std::vector<CatalogueEntry> CatalogueEntries() {

@@ -1,8 +1,12 @@
-// The catalogue of the archive: Save\index.html, one self-contained page (UTF-8) that lists
-// every folder of Save\ holding a page written by the program. It is kept in memory and
-// rewritten (crash-safe replace) after every page write and archive operation; only the entry
-// of the folder that changed is read again.
+// The catalogue of the archive: Save\index.html, a fixed page (UTF-8) whose script lists
+// every folder of Save\ holding a page written by the program, from data files beside it.
+// Threads whose page was written since the catalogue was built sit in the live file, which
+// is rewritten after each page write; every other thread sits in one of the archive files of
+// at most kCatalogueArchiveRows rows, rewritten only when one of its rows changes. So what a
+// page write costs grows with the threads being written, not with the archive. Every file is
+// replaced crash-safely; only the entry of the folder that changed is read again.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,12 +33,23 @@ struct CatalogueEntry {
 // and a thread titled the same gets a numbered folder.
 inline constexpr char kCatalogueName[] = "index.html";
 
+// The data files beside the page: the live file, and the archive files prefix + "1.js" ...
+inline constexpr char kCatalogueLiveName[] = "index-live.js";
+inline constexpr char kCatalogueArchivePrefix[] = "index-archive-";
+inline constexpr int kCatalogueArchiveRows = 64;
+
+// A page's head, where the page writer puts the state, title and board name, the board behind
+// the page's fixed script (the largest head it writes is about 20 KB; a test holds it 4 KB
+// inside this). A rebuild reads the first bytes and the few behind the script (4 KB a page);
+// this much only of a page whose script is not this program's.
+inline constexpr std::size_t kCataloguePageHeadBytes = 28 * 1024;
+
 // The entry of Save\<folder>; none when the folder holds no page written by the program.
 // `page` holds the page's bytes when the caller has them, which saves reading the file.
 std::optional<CatalogueEntry> ReadCatalogueEntry(const std::string& folder, const std::string* page = nullptr);
 
-// Reads every folder of Save\ again, writes the catalogue and keeps its entries for the
-// updates below. Returns the number of entries.
+// Reads every folder of Save\ again (the head of each page), writes the page and all its
+// data files, and keeps the entries for the updates below. Returns the number of entries.
 std::size_t RebuildCatalogue();
 // A page was written to Save\<folder>: its entry is made from these bytes and the catalogue
 // rewritten. Ignored until the catalogue was built.

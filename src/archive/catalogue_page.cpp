@@ -1,5 +1,6 @@
-// The catalogue page. The fixed text is written here in Shift_JIS (like every literal of the
-// program) and turned into UTF-8 once; each row is made once per change of its entry.
+// The catalogue page and its data files. The fixed text is written here in Shift_JIS (like
+// every literal of the program) and turned into UTF-8 once; each row is made once per change
+// of its entry.
 #include "archive/catalogue_page.h"
 
 #include <cstdio>
@@ -17,7 +18,7 @@ const char kPageTemplate[] = R"PIO(<!DOCTYPE html>
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<meta http-equiv="Content-Security-Policy" content="default-src 'none'; img-src 'self' file:; style-src 'unsafe-inline'; script-src 'unsafe-inline'">
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; img-src 'self' file:; style-src 'unsafe-inline'; script-src 'self' file: 'unsafe-inline'">
 <meta name="generator" content="Pio">
 <title>ピオの保存スレ一覧</title>
 <style>
@@ -73,11 +74,11 @@ td[data-label]::before{content:attr(data-label) " ";color:var(--muted);font-size
 <h1>ピオの保存スレ一覧</h1>
 <p class="lead">マスター、Saveフォルダに保存したスレの一覧です。</p>
 <ul class="totals">
-<li>現存<b id="n-live">%%LIVE%%</b></li>
-<li>dat落ち<b id="n-fallen">%%FALLEN%%</b></li>
-<li>スキップ<b id="n-skipped">%%SKIPPED%%</b></li>
-<li>合計<b id="n-all">%%ALL%%</b></li>
-<li>ディスク使用量<b id="n-bytes">%%BYTES%%</b></li>
+<li>現存<b id="n-live"></b></li>
+<li>dat落ち<b id="n-fallen"></b></li>
+<li>スキップ<b id="n-skipped"></b></li>
+<li>合計<b id="n-all"></b></li>
+<li>ディスク使用量<b id="n-bytes"></b></li>
 </ul>
 <div class="controls">
 <label for="q">スレタイ・板で絞り込み<input id="q" type="search" autocomplete="off" placeholder="入力すると絞り込みます"></label>
@@ -96,16 +97,26 @@ td[data-label]::before{content:attr(data-label) " ";color:var(--muted);font-size
 <th class="num" data-key="arcs"><button type="button">書庫</button></th>
 <th class="num" data-key="size"><button type="button">容量</button></th>
 </tr></thead>
-<tbody id="rows">
-%%ROWS%%</tbody>
+<tbody id="rows"></tbody>
 </table>
-<p class="note" id="empty"%%EMPTY%%>マスター、保存したスレはまだありません。</p>
+<p class="note" id="empty" hidden>マスター、保存したスレはまだありません。</p>
 <p class="note" id="none" hidden>マスター、その条件のスレは見つからないです。</p>
+<script>
+// The rows come from the data files beside this page: %%LIVE_FILE%% (threads written lately,
+// with the number of archive files) and %%ARCHIVE_FILE%%1.js ... (threads that fell or were
+// skipped). Each calls pioCatalogue(archive files or -1, rows).
+var pioData = { rows: [], archives: -1 };
+function pioCatalogue(archives, rows) {
+  if (archives >= 0) pioData.archives = archives;
+  for (var i = 0; i < rows.length; i++) pioData.rows.push(rows[i]);
+}
+</script>
+<script src="%%LIVE_FILE%%"></script>
 <script>
 (function () {
   'use strict';
   var tbody = document.getElementById('rows');
-  var rows = Array.prototype.slice.call(tbody.querySelectorAll('tr[data-state]'));
+  var rows = [];
   var query = document.getElementById('q');
   var state = document.getElementById('state');
   var count = document.getElementById('count');
@@ -114,20 +125,73 @@ td[data-label]::before{content:attr(data-label) " ";color:var(--muted);font-size
   var textKeys = { title: 1, board: 1 };
   var ascendingFirst = { title: 1, board: 1, rank: 1 };
   var collator = window.Intl && Intl.Collator ? new Intl.Collator('ja', { numeric: true }) : null;
+  var states = { live: ['0', '現存'], fallen: ['1', 'dat落ち'], skipped: ['2', 'スキップ'] };
   var key = 'time';
   var dir = -1;
   function pad(n) { return (n < 10 ? '0' : '') + n; }
-  rows.forEach(function (r) {
-    var d = new Date(Number(r.getAttribute('data-time')) * 1000);
-    var t = r.querySelector('time');
-    if (t && !isNaN(d.getTime())) {
-      t.textContent = d.getFullYear() + '-' + pad(d.getMonth() + 1) + '-' + pad(d.getDate()) + ' ' +
-        pad(d.getHours()) + ':' + pad(d.getMinutes());
+  function sizeText(bytes) {
+    if (bytes < 1024) return Math.max(bytes, 0) + ' B';
+    var units = ['KB', 'MB', 'GB', 'TB'], v = bytes / 1024, u = 0;
+    while (v >= 1024 && u < 3) { v /= 1024; u++; }
+    return v.toFixed(1) + ' ' + units[u];
+  }
+  function cell(tr, cls, label, text) {
+    var td = document.createElement('td');
+    td.className = cls;
+    if (label) td.setAttribute('data-label', label);
+    if (text !== null) td.textContent = text;
+    tr.appendChild(td);
+    return td;
+  }
+  // One data row: [state, folder as a link segment, first picture as a link segment or "",
+  // posts, time of the page, pictures, archives, bytes, title, board].
+  function makeRow(d) {
+    var st = states[d[0]] || states.live;
+    var tr = document.createElement('tr');
+    tr.setAttribute('data-state', states[d[0]] ? d[0] : 'live');
+    tr.setAttribute('data-rank', st[0]);
+    tr.setAttribute('data-time', String(d[4]));
+    tr.setAttribute('data-res', String(d[3]));
+    tr.setAttribute('data-pics', String(d[5]));
+    tr.setAttribute('data-arcs', String(d[6]));
+    tr.setAttribute('data-size', String(d[7]));
+    var thumb = cell(tr, 'thumb', null, null);
+    if (d[2]) {
+      var img = document.createElement('img');
+      img.loading = 'lazy';
+      img.decoding = 'async';
+      img.width = 48;
+      img.height = 48;
+      img.alt = '';
+      img.src = d[1] + '/img/' + d[2];
+      thumb.appendChild(img);
     }
-    r.pioTitle = r.querySelector('.title').textContent;
-    r.pioBoard = r.querySelector('.board').textContent;
-    r.pioText = (r.pioTitle + '\n' + r.pioBoard).toLowerCase();
-  });
+    var a = document.createElement('a');
+    a.href = d[1] + '/index.html';
+    a.textContent = d[8];
+    cell(tr, 'title', null, null).appendChild(a);
+    var badge = document.createElement('span');
+    badge.className = 'st ' + tr.getAttribute('data-state');
+    badge.textContent = st[1];
+    cell(tr, 'state', '状態', null).appendChild(badge);
+    cell(tr, 'num res', 'レス', String(d[3]));
+    cell(tr, 'board', '板', d[9]);
+    var time = document.createElement('time');
+    var when = new Date(d[4] * 1000);
+    if (!isNaN(when.getTime())) {
+      time.setAttribute('datetime', when.toISOString());
+      time.textContent = when.getFullYear() + '-' + pad(when.getMonth() + 1) + '-' + pad(when.getDate()) + ' ' +
+        pad(when.getHours()) + ':' + pad(when.getMinutes());
+    }
+    cell(tr, 'time', '更新', null).appendChild(time);
+    cell(tr, 'num pics', '画像', String(d[5]));
+    cell(tr, 'num arcs', '書庫', String(d[6]));
+    cell(tr, 'num size', '容量', sizeText(d[7]));
+    tr.pioTitle = d[8];
+    tr.pioBoard = d[9];
+    tr.pioText = (d[8] + '\n' + d[9]).toLowerCase();
+    return tr;
+  }
   function value(r, k) {
     if (k === 'title') return r.pioTitle;
     if (k === 'board') return r.pioBoard;
@@ -163,6 +227,29 @@ td[data-label]::before{content:attr(data-label) " ";color:var(--muted);font-size
     count.textContent = shown + ' / ' + rows.length + ' ' + count.getAttribute('data-unit');
     none.hidden = shown > 0 || rows.length === 0;
   }
+  function show() {
+    // A thread moving between files may be in two of them for a moment: its newest row wins.
+    var byFolder = {};
+    pioData.rows.forEach(function (d) {
+      var seen = byFolder[d[1]];
+      if (!seen || d[4] >= seen[4]) byFolder[d[1]] = d;
+    });
+    var totals = { live: 0, fallen: 0, skipped: 0 }, bytes = 0;
+    Object.keys(byFolder).sort().forEach(function (folder) {
+      var r = makeRow(byFolder[folder]);
+      totals[r.getAttribute('data-state')]++;
+      bytes += Number(r.getAttribute('data-size'));
+      rows.push(r);
+    });
+    document.getElementById('n-live').textContent = totals.live;
+    document.getElementById('n-fallen').textContent = totals.fallen;
+    document.getElementById('n-skipped').textContent = totals.skipped;
+    document.getElementById('n-all').textContent = rows.length;
+    document.getElementById('n-bytes').textContent = sizeText(bytes);
+    document.getElementById('empty').hidden = rows.length > 0;
+    sort();
+    filter();
+  }
   heads.forEach(function (h) {
     h.querySelector('button').addEventListener('click', function () {
       var k = h.getAttribute('data-key');
@@ -173,81 +260,19 @@ td[data-label]::before{content:attr(data-label) " ";color:var(--muted);font-size
   });
   query.addEventListener('input', filter);
   state.addEventListener('change', filter);
-  filter();
+  var pending = Math.max(pioData.archives, 0);
+  if (pending === 0) show();
+  for (var i = 1; i <= pioData.archives; i++) {
+    var s = document.createElement('script');
+    s.src = '%%ARCHIVE_FILE%%' + i + '.js';
+    s.onload = s.onerror = function () { if (--pending === 0) show(); };
+    document.body.appendChild(s);
+  }
 })();
 </script>
 </body>
 </html>
 )PIO";
-
-struct Template {
-  std::vector<std::string> pieces;  // text between the marks
-  std::vector<std::string> marks;   // the mark after each piece but the last
-};
-
-// The page template in UTF-8, cut at its marks.
-const Template& PageTemplate() {
-  static const Template t = [] {
-    Template out;
-    std::string text = platform::Utf8FromSjis(kPageTemplate);
-    std::size_t at = 0;
-    for (;;) {
-      std::size_t open = text.find("%%", at);
-      std::size_t close = open == std::string::npos ? open : text.find("%%", open + 2);
-      if (close == std::string::npos) break;
-      out.pieces.push_back(text.substr(at, open - at));
-      out.marks.push_back(text.substr(open + 2, close - open - 2));
-      at = close + 2;
-    }
-    out.pieces.push_back(text.substr(at));
-    return out;
-  }();
-  return t;
-}
-
-struct StateText {
-  const char* id;
-  const char* rank;
-  std::string label;  // UTF-8
-};
-
-const StateText& StateOf(PageState state) {
-  static const StateText texts[] = {
-      {"live", "0", platform::Utf8FromSjis("現存")},
-      {"fallen", "1", platform::Utf8FromSjis("dat落ち")},
-      {"skipped", "2", platform::Utf8FromSjis("スキップ")},
-  };
-  switch (state) {
-    case PageState::Down: return texts[1];
-    case PageState::Skip: return texts[2];
-    default: return texts[0];
-  }
-}
-
-struct RowLabels {
-  std::string state, res, board, time, pics, arcs, size;
-};
-
-const RowLabels& Labels() {
-  static const RowLabels labels{platform::Utf8FromSjis("状態"),     platform::Utf8FromSjis("レス"),
-                                platform::Utf8FromSjis("板"),       platform::Utf8FromSjis("更新"),
-                                platform::Utf8FromSjis("画像"),     platform::Utf8FromSjis("書庫"),
-                                platform::Utf8FromSjis("容量")};
-  return labels;
-}
-
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-}
 
 // A name as one path segment of a relative link: every byte but the unreserved ones encoded.
 void AppendUrlSegment(std::string& out, const std::string& utf8) {
@@ -291,105 +316,83 @@ std::string DecodeBasicEntities(const std::string& text) {
   return out;
 }
 
-std::string SizeText(std::int64_t bytes) {
-  static const char* const kUnits[] = {"KB", "MB", "GB", "TB"};
-  if (bytes < 1024) return std::to_string(bytes < 0 ? 0 : bytes) + " B";
-  double v = static_cast<double>(bytes) / 1024.0;
-  int unit = 0;
-  while (v >= 1024.0 && unit < 3) {
-    v /= 1024.0;
-    ++unit;
+// A text as a JavaScript string literal. Besides what would end the literal, "<", ">" and "&"
+// are written as escapes too, so no text can read as markup wherever the data is shown.
+void AppendJsString(std::string& out, std::string_view utf8) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    // U+2028 and U+2029 end a line in older script engines.
+    if (c == 0xE2 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(utf8[i + 2]) & 0xFE) == 0xA8) {
+      out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c == 0x7F) {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
   }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f %s", v, kUnits[unit]);
-  return buf;
+  out += '"';
 }
 
-// "2026-12-12T20:45:00Z" and "2026-12-12 20:45 UTC" (the script shows local time instead).
-void AppendTime(std::string& out, std::int64_t seconds) {
-  const platform::UtcTime t = platform::UtcTimeOf(seconds);
-  const int y = static_cast<int>(t.year), mo = t.month, d = t.day, h = t.hour, mi = t.minute, s = t.second;
-  char iso[48], shown[48];
-  std::snprintf(iso, sizeof iso, "%04d-%02d-%02dT%02d:%02d:%02dZ", y, mo, d, h, mi, s);
-  std::snprintf(shown, sizeof shown, "%04d-%02d-%02d %02d:%02d UTC", y, mo, d, h, mi);
-  out += "<time datetime=\"";
-  out += iso;
-  out += "\">";
-  out += shown;
-  out += "</time>";
+const char* StateId(PageState state) {
+  switch (state) {
+    case PageState::Down: return "fallen";
+    case PageState::Skip: return "skipped";
+    default: return "live";
+  }
 }
 
-void AppendCell(std::string& out, const char* cls, const std::string& label, const std::string& escaped_text) {
-  out += "<td class=\"";
-  out += cls;
-  out += "\" data-label=\"";
-  out += label;
-  out += "\">";
-  out += escaped_text;
-  out += "</td>";
+std::string Replace(std::string text, const std::string& mark, const std::string& by) {
+  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
+    text.replace(at, mark.size(), by);
+  return text;
 }
 
 }  // namespace
 
 std::string CatalogueRow(const CatalogueEntry& e) {
-  const StateText& st = StateOf(e.state);
-  const RowLabels& l = Labels();
-  std::string href;
+  std::string href, picture;
   AppendUrlSegment(href, platform::Utf8FromSjis(e.folder));
-  std::string title = platform::Utf8FromSjis(DecodeBasicEntities(e.title.empty() ? e.folder : e.title));
-  std::string board = platform::Utf8FromSjis(DecodeBasicEntities(e.board));
-
+  if (!e.first_picture.empty()) AppendUrlSegment(picture, platform::Utf8FromSjis(e.first_picture));
   std::string row;
-  row.reserve(1024);
-  row += "<tr data-state=\"";
-  row += st.id;
-  row += "\" data-rank=\"";
-  row += st.rank;
-  row += "\" data-time=\"" + std::to_string(e.modified) + "\" data-res=\"" + std::to_string(e.res_count) +
-         "\" data-pics=\"" + std::to_string(e.pictures) + "\" data-arcs=\"" + std::to_string(e.archives) +
-         "\" data-size=\"" + std::to_string(e.bytes) + "\">\n<td class=\"thumb\">";
-  if (!e.first_picture.empty()) {
-    row += "<img loading=\"lazy\" decoding=\"async\" width=\"48\" height=\"48\" alt=\"\" src=\"" + href + "/img/";
-    AppendUrlSegment(row, platform::Utf8FromSjis(e.first_picture));
-    row += "\">";
-  }
-  row += "</td><td class=\"title\"><a href=\"" + href + "/index.html\">";
-  AppendEscaped(row, title);
-  row += "</a></td>";
-  AppendCell(row, "state", l.state, "<span class=\"st " + std::string(st.id) + "\">" + st.label + "</span>");
-  AppendCell(row, "num res", l.res, std::to_string(e.res_count));
-  std::string escaped_board;
-  AppendEscaped(escaped_board, board);
-  AppendCell(row, "board", l.board, escaped_board);
-  std::string time;
-  AppendTime(time, e.modified);
-  AppendCell(row, "time", l.time, time);
-  AppendCell(row, "num pics", l.pics, std::to_string(e.pictures));
-  AppendCell(row, "num arcs", l.arcs, std::to_string(e.archives));
-  AppendCell(row, "num size", l.size, SizeText(e.bytes));
-  row += "</tr>\n";
+  row.reserve(256 + e.title.size() + e.board.size());
+  row += "[\"";
+  row += StateId(e.state);
+  row += "\",\"" + href + "\",\"" + picture + "\"," + std::to_string(e.res_count) + ',' + std::to_string(e.modified) +
+         ',' + std::to_string(e.pictures) + ',' + std::to_string(e.archives) + ',' + std::to_string(e.bytes) + ',';
+  AppendJsString(row, platform::Utf8FromSjis(DecodeBasicEntities(e.title.empty() ? e.folder : e.title)));
+  row += ',';
+  AppendJsString(row, platform::Utf8FromSjis(DecodeBasicEntities(e.board)));
+  row += ']';
   return row;
 }
 
-std::string CataloguePage(const CatalogueTotals& totals, const std::vector<const std::string*>& rows) {
-  const Template& t = PageTemplate();
-  std::size_t size = 0;
-  for (const std::string* r : rows) size += r->size();
-  std::string page;
-  page.reserve(size + 16 * 1024);
-  for (std::size_t i = 0; i < t.pieces.size(); ++i) {
-    page += t.pieces[i];
-    if (i >= t.marks.size()) break;
-    const std::string& mark = t.marks[i];
-    if (mark == "LIVE") page += std::to_string(totals.live);
-    else if (mark == "FALLEN") page += std::to_string(totals.fallen);
-    else if (mark == "SKIPPED") page += std::to_string(totals.skipped);
-    else if (mark == "ALL") page += std::to_string(totals.live + totals.fallen + totals.skipped);
-    else if (mark == "BYTES") page += SizeText(totals.bytes);
-    else if (mark == "EMPTY") page += rows.empty() ? "" : " hidden";
-    else if (mark == "ROWS")
-      for (const std::string* r : rows) page += *r;
+std::string CatalogueData(int archive_files, const std::vector<const std::string*>& rows) {
+  std::size_t size = 32;
+  for (const std::string* r : rows) size += r->size() + 2;
+  std::string data;
+  data.reserve(size);
+  data += "pioCatalogue(" + std::to_string(archive_files) + ", [\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    data += *rows[i];
+    data += i + 1 < rows.size() ? ",\n" : "\n";
   }
+  data += "]);\n";
+  return data;
+}
+
+std::string CataloguePage() {
+  static const std::string page =
+      Replace(Replace(platform::Utf8FromSjis(kPageTemplate), "%%LIVE_FILE%%", kCatalogueLiveName), "%%ARCHIVE_FILE%%",
+              kCatalogueArchivePrefix);
   return page;
 }
 

@@ -1,5 +1,5 @@
-// The bytes of the catalogue page (UTF-8 HTML with its own style and script, nothing
-// fetched). Every text taken from a page or a folder name is escaped.
+// The bytes of the catalogue: the page and the data files its script reads (nothing is
+// fetched from elsewhere). Every text taken from a page or a folder name is escaped.
 #pragma once
 #include <string>
 #include <vector>
@@ -8,15 +8,15 @@
 
 namespace pio {
 
-// One table row of the page, for the entry's place in the list.
+// The entry's row in a data file: one line, a JavaScript array (UTF-8).
 std::string CatalogueRow(const CatalogueEntry& entry);
 
-struct CatalogueTotals {
-  int live = 0, fallen = 0, skipped = 0;
-  std::int64_t bytes = 0;
-};
+// A data file of the catalogue: `rows` for the page's script, and, in the live file, how many
+// archive files there are (-1 in an archive file).
+std::string CatalogueData(int archive_files, const std::vector<const std::string*>& rows);
 
-// The whole page: totals, then `rows` (already in the order shown: newest first).
-std::string CataloguePage(const CatalogueTotals& totals, const std::vector<const std::string*>& rows);
+// The page itself (UTF-8 HTML with its own style and script). It holds no row, so it is the
+// same bytes for every archive.
+std::string CataloguePage();
 
 }  // namespace pio

@@ -16,8 +16,9 @@ namespace pio::platform {
 std::string NativePathText(const std::string& store_path);
 
 std::optional<std::string> ReadWholeFile(const std::string& store_path);
-// At most the first `limit` bytes of a file (a record's header without its body).
-std::optional<std::string> ReadFileHead(const std::string& store_path, std::size_t limit);
+// At most the first `limit` bytes of a file (a record's header without its body), or, with
+// `offset`, at most `limit` bytes from there on ("" past the end).
+std::optional<std::string> ReadFileHead(const std::string& store_path, std::size_t limit, std::uint64_t offset = 0);
 // Replaces the file with exactly these bytes; crash-safe (temporary file, then rename).
 bool ReplaceFile(const std::string& store_path, const std::string& bytes);
 bool AppendFile(const std::string& store_path, const std::string& bytes);

@@ -2,6 +2,8 @@
 // writer, in a scratch data folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -16,6 +18,7 @@
 #include "archive/archive_dialog.h"
 #include "archive/archive_jobs.h"
 #include "archive/catalogue.h"
+#include "archive/catalogue_page.h"
 #include "boards/thread_folder.h"
 #include "patrol/convert.h"
 #include "patrol/thread_page.h"
@@ -84,14 +87,42 @@ std::map<std::string, CatalogueEntry> ByFolder(const std::vector<CatalogueEntry>
 
 std::string CatalogueFile() { return ReadNative("Save/index.html"); }
 
-// The data-state of each row of the written file, by the link it holds.
+// The data files the page reads: the live file, then the archive files it names.
+std::vector<std::string> DataFiles() {
+  std::vector<std::string> names{kCatalogueLiveName};
+  const std::string live = ReadNative(std::string("Save/") + kCatalogueLiveName);
+  std::smatch m;
+  if (!std::regex_search(live, m, std::regex("^pioCatalogue\\((\\d+), \\[\n"))) {
+    ADD_FAILURE() << "the live file does not open with the number of archive files: " << live.substr(0, 80);
+    return names;
+  }
+  for (int k = 1; k <= std::stoi(m[1]); ++k) names.push_back(kCatalogueArchivePrefix + std::to_string(k) + ".js");
+  return names;
+}
+
+// The state of each row of the data files, by the link it holds; a folder listed twice fails.
 std::map<std::string, std::string> RowsInFile() {
   std::map<std::string, std::string> out;
-  std::string page = CatalogueFile();
-  std::regex row("<tr data-state=\"([a-z]+)\"[^]*?<td class=\"title\"><a href=\"([^\"]*)/index.html\">");
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), row); it != std::sregex_iterator(); ++it)
-    out[(*it)[2]] = (*it)[1];
+  std::regex row("\n\\[\"([a-z]+)\",\"([^\"]*)\",");
+  for (const std::string& name : DataFiles()) {
+    const std::string data = ReadNative("Save/" + name);
+    EXPECT_TRUE(data.ends_with("]);\n")) << name;
+    for (auto it = std::sregex_iterator(data.begin(), data.end(), row); it != std::sregex_iterator(); ++it)
+      EXPECT_TRUE(out.emplace((*it)[2], (*it)[1]).second) << (*it)[2] << " is listed twice";
+  }
   return out;
+}
+
+// The row of the folder linked as `href`, as its data file holds it.
+std::string RowOf(const std::string& href) {
+  for (const std::string& name : DataFiles()) {
+    const std::string data = ReadNative("Save/" + name);
+    const std::size_t at = data.find("\",\"" + href + "\",");
+    if (at == std::string::npos) continue;
+    const std::size_t start = data.rfind('\n', at) + 1;
+    return data.substr(start, data.find('\n', at) - start);
+  }
+  return {};
 }
 
 class Catalogue : public ::testing::Test {
@@ -144,17 +175,18 @@ TEST_F(Catalogue, ListsProgramPagesInEveryStateWithTheirFiles) {
     EXPECT_GT(got.bytes, static_cast<std::int64_t>(fs::file_size(std::string("Save/") + w.folder + "/index.html")) - 1);
   }
   EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"live", "live"}, {"down", "fallen"}, {"skip", "skipped"}}));
+  EXPECT_NE(RowOf("live").find(Native("生きてるスレ")), std::string::npos);  // UTF-8 on disk
+  EXPECT_NE(RowOf("live").find("[\"live\",\"live\",\"0001_2.png\",250,"), std::string::npos);
+  EXPECT_NE(RowOf("down").find("[\"fallen\",\"down\",\"\",19,"), std::string::npos);
+  // The page holds no row, so it does not change with the archive; it reads the live file.
   const std::string page = CatalogueFile();
-  EXPECT_NE(page.find("<b id=\"n-live\">1</b>"), std::string::npos);
-  EXPECT_NE(page.find("<b id=\"n-fallen\">1</b>"), std::string::npos);
-  EXPECT_NE(page.find("<b id=\"n-skipped\">1</b>"), std::string::npos);
-  EXPECT_NE(page.find(Native("生きてるスレ")), std::string::npos);  // UTF-8 on disk
-  EXPECT_NE(page.find("src=\"live/img/0001_2.png\""), std::string::npos);
-  EXPECT_NE(page.find("loading=\"lazy\""), std::string::npos);
+  EXPECT_EQ(page, CataloguePage());
+  EXPECT_NE(page.find(std::string("<script src=\"") + kCatalogueLiveName + "\"></script>"), std::string::npos);
   // Self-contained: nothing is fetched from elsewhere.
-  EXPECT_EQ(page.find("http://"), std::string::npos);
-  EXPECT_EQ(page.find("https://"), std::string::npos);
-  EXPECT_EQ(page.find("<script src"), std::string::npos);
+  for (const std::string& text : {page, ReadNative(std::string("Save/") + kCatalogueLiveName)}) {
+    EXPECT_EQ(text.find("http://"), std::string::npos);
+    EXPECT_EQ(text.find("https://"), std::string::npos);
+  }
 }
 
 TEST_F(Catalogue, FoldersWithoutAProgramPageAreIgnoredAndUntouched) {
@@ -214,29 +246,34 @@ TEST_F(Catalogue, RebuildAtStartReadsTheFoldersAsTheyAre) {
   EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"two", "skipped"}}));
 }
 
-// Hostile titles, boards and folder names never reach the page as markup.
+// Hostile titles, boards and folder names stay text: each is one string of its row, which
+// nothing in it can end, and no markup survives in the data files.
 TEST_F(Catalogue, TextFromTheServerIsEscaped) {
   struct Case {
-    std::string folder, title, board, shown_title, href;
+    std::string folder, title, board, written_title, written_board, href;
   };
   const Case cases[] = {
-      {"x1", "<script>alert(1)</script>", "news", "&lt;script&gt;alert(1)&lt;/script&gt;", "x1"},
-      {"x2", "\"><img src=x onerror=alert(2)>", "b\"><b>", "&quot;&gt;&lt;img src=x onerror=alert(2)&gt;", "x2"},
-      {"x3", "Tom &amp; Jerry's", "news", "Tom &amp; Jerry&#39;s", "x3"},
-      {"a b#c%d;e", "t", "news", "t", "a%20b%23c%25d%3Be"},
-      {"スレ", "t", "news", "t", "%E3%82%B9%E3%83%AC"},
+      {"x1", "<script>alert(1)</script>", "news", "\\u003cscript\\u003ealert(1)\\u003c/script\\u003e", "news", "x1"},
+      {"x2", "\"><img src=x onerror=alert(2)>", "b\"]);alert(3);//", "\\\"\\u003e\\u003cimg src=x onerror=alert(2)\\u003e",
+       "b\\\"]);alert(3);//", "x2"},
+      {"x3", "Tom &amp; Jerry's", "news", "Tom \\u0026 Jerry's", "news", "x3"},
+      {"x4", "tab\there", "new\x01s", "tab\\u0009here", "new\\u0001s", "x4"},
+      {"a b#c%d;e", "t", "news", "t", "news", "a%20b%23c%25d%3Be"},
+      {"スレ", "t", "news", "t", "news", "%E3%82%B9%E3%83%AC"},
   };
   for (const Case& c : cases) Write({c.folder, c.title, c.board, PAGE_BE, 1, {}});
   ASSERT_EQ(RebuildCatalogue(), std::size(cases));
-  const std::string page = CatalogueFile();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
-    EXPECT_NE(page.find("<a href=\"" + c.href + "/index.html\">" + c.shown_title + "</a>"), std::string::npos);
+    const std::string row = RowOf(c.href);
+    EXPECT_TRUE(row.ends_with(",\"" + c.written_title + "\",\"" + c.written_board + "\"],") ||
+                row.ends_with(",\"" + c.written_title + "\",\"" + c.written_board + "\"]"))
+        << row;
   }
-  EXPECT_EQ(page.find("<script>alert"), std::string::npos);
-  EXPECT_EQ(page.find("<img src=x"), std::string::npos);
-  EXPECT_EQ(page.find("<b>\""), std::string::npos);
-  EXPECT_NE(page.find("b&quot;&gt;&lt;b&gt;"), std::string::npos);
+  for (const std::string& name : DataFiles()) {
+    const std::string data = ReadNative("Save/" + name);
+    EXPECT_EQ(data.find('<'), std::string::npos) << name;
+  }
 }
 
 class CatalogueAndArchive : public Catalogue {
@@ -290,9 +327,9 @@ TEST_F(CatalogueAndArchive, EveryOperationLeavesTheCatalogueAsARebuildWould) {
   // An empty word deletes every thread folder; the catalogue stays, listing none.
   ui.SetText(ui::Slot::DatDown, ad::kWord, "");
   RunAndCompare(ad::kWordRun, DeleteFoldersByWord);
-  EXPECT_EQ(test::NamesIn("Save"), (std::set<std::string>{"index.html"}));
+  for (const std::string& name : test::NamesIn("Save"))
+    EXPECT_TRUE(name == kCatalogueName || name.ends_with(".js")) << name;
   EXPECT_TRUE(RowsInFile().empty());
-  EXPECT_NE(CatalogueFile().find("<p class=\"note\" id=\"empty\">"), std::string::npos);
 }
 
 TEST_F(Catalogue, AThreadTitledLikeTheCatalogueStillGetsAFolder) {
@@ -344,6 +381,117 @@ TEST_F(Catalogue, APageUpdateArrivingAfterItsFolderWasDeletedListsNothing) {
   CataloguePageWritten("gone", page);
   EXPECT_TRUE(CatalogueEntries().empty());
   EXPECT_TRUE(RowsInFile().empty());
+}
+
+// The file behind a name: a crash-safe replace gives the name a new one.
+ino_t FileId(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+std::map<std::string, ino_t> DataFileIds() {
+  std::map<std::string, ino_t> ids;
+  for (const std::string& name : DataFiles()) ids[name] = FileId("Save/" + name);
+  ids[kCatalogueName] = FileId("Save/index.html");
+  return ids;
+}
+
+// What a page write costs does not grow with the archive: a thread being written moves out of
+// its archive file once, then only the live file is replaced; a thread that falls joins the
+// last archive file once; the page itself is never rewritten.
+TEST_F(Catalogue, APageWriteReplacesOnlyTheFilesItsThreadIsIn) {
+  constexpr int kArchived = 2 * kCatalogueArchiveRows + 5;
+  for (int i = 0; i < kArchived; ++i) Write({"old" + std::to_string(i), "t", "news", PAGE_DOWN, 5, {}});
+  Write({"tracked", "t", "news", PAGE_BE, 10, {}});
+  ASSERT_EQ(RebuildCatalogue(), static_cast<std::size_t>(kArchived + 1));
+  ASSERT_EQ(DataFiles().size(), 4u) << "three archive files of at most " << kCatalogueArchiveRows << " rows";
+
+  std::map<std::string, ino_t> before = DataFileIds();
+  Write({"tracked", "t", "news", PAGE_BE, 11, {}});
+  std::map<std::string, ino_t> after = DataFileIds();
+  int replaced = 0;
+  for (const auto& [name, id] : before) replaced += after[name] != id;
+  EXPECT_EQ(replaced, 2) << "the live file and the archive file the thread left";
+  EXPECT_NE(after[kCatalogueLiveName], before[kCatalogueLiveName]);
+
+  for (int visit = 12; visit < 15; ++visit) {
+    before = after;
+    Write({"tracked", "t", "news", PAGE_BE, visit, {}});
+    after = DataFileIds();
+    for (const auto& [name, id] : before)
+      EXPECT_EQ(after[name] != id, name == kCatalogueLiveName) << name << " on visit " << visit;
+  }
+  EXPECT_EQ(RowOf("tracked").find("[\"live\",\"tracked\",\"\",14,"), 0u);
+  EXPECT_NE(ReadNative(std::string("Save/") + kCatalogueLiveName).find("\"tracked\""), std::string::npos);
+
+  // It falls: into the last archive file (which has room), out of the live file, once.
+  before = after;
+  Write({"tracked", "t", "news", PAGE_DOWN, 15, {}});
+  after = DataFileIds();
+  const std::string last = kCatalogueArchivePrefix + std::string("3.js");
+  for (const auto& [name, id] : before)
+    EXPECT_EQ(after[name] != id, name == kCatalogueLiveName || name == last) << name;
+  EXPECT_NE(ReadNative("Save/" + last).find("[\"fallen\",\"tracked\","), std::string::npos);
+  EXPECT_EQ(RowsInFile().size(), static_cast<std::size_t>(kArchived + 1));
+
+  std::map<std::string, std::string> kept = RowsInFile();
+  RebuildCatalogue();
+  EXPECT_EQ(kept, RowsInFile());
+}
+
+// A rebuild over a smaller archive deletes the archive files the live file no longer names,
+// and the rows of an archive that outgrew its files open new ones.
+TEST_F(Catalogue, ArchiveFilesFollowTheArchiveSize) {
+  constexpr int kArchived = 3 * kCatalogueArchiveRows;
+  for (int i = 0; i < kArchived; ++i) Write({"old" + std::to_string(i), "t", "news", PAGE_SKIP, 5, {}});
+  ASSERT_EQ(RebuildCatalogue(), static_cast<std::size_t>(kArchived));
+  EXPECT_EQ(DataFiles().size(), 4u);
+  // Two more threads fall while the catalogue is kept: the full last file stays, a fourth opens.
+  Write({"new1", "t", "news", PAGE_DOWN, 5, {}});
+  Write({"new2", "t", "news", PAGE_DOWN, 5, {}});
+  ASSERT_EQ(DataFiles().size(), 5u);
+  EXPECT_NE(ReadNative(std::string("Save/") + kCatalogueArchivePrefix + "4.js").find("\"new2\""), std::string::npos);
+  EXPECT_EQ(RowsInFile().size(), static_cast<std::size_t>(kArchived + 2));
+
+  for (int i = 0; i < kArchived; ++i) fs::remove_all("Save/old" + std::to_string(i));
+  ASSERT_EQ(RebuildCatalogue(), 2u);
+  EXPECT_EQ(DataFiles().size(), 2u);
+  for (int k = 2; k <= 4; ++k)
+    EXPECT_FALSE(ExistsNative(std::string("Save/") + kCatalogueArchivePrefix + std::to_string(k) + ".js")) << k;
+  EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"new1", "fallen"}, {"new2", "fallen"}}));
+}
+
+// A rebuild reads only each page's head: the largest head the page writer can produce (every
+// field of the record at its longest) fits with 4 KB to spare, and its entry reads in full,
+// also from a page whose script is longer than this program's.
+TEST_F(Catalogue, TheLargestPageHeadFitsWhatARebuildReads) {
+  const std::string longest_title(tr::title.size - 1, 'T');
+  const std::string longest_board(tr::board_name.size - 1, 'B');
+  Thread t{"big", longest_title, "news", PAGE_SKIP, 65535, {}};
+  FixedRecord h = HeaderOf(t);
+  h.SetText(tr::board_name, longest_board);
+  h.SetText(tr::thread_url, "http://" + std::string(tr::thread_url.size - 40, 'h') + ".net/test/read.cgi/news/1/");
+  fs::create_directories("Save/big");
+  WriteThreadPage(h, std::string(100000, 'x'), PAGE_SKIP);
+  const std::string page = ReadNative("Save/big/index.html");
+  const std::size_t head = page.find(longest_board + "</a>");
+  ASSERT_NE(head, std::string::npos);
+  EXPECT_LE(head + longest_board.size() + 4 + 4096, kCataloguePageHeadBytes) << "head of " << head << " bytes";
+
+  // The same page with a longer script before the information line (an older program's page):
+  // its board name is found all the same.
+  fs::create_directories("Save/older");
+  const std::size_t script_end = page.find("</script>");
+  ASSERT_NE(script_end, std::string::npos);
+  WriteNative("Save/older/index.html", page.substr(0, script_end) + "/*" + std::string(3000, ' ') + "*/" + page.substr(script_end));
+
+  ASSERT_EQ(RebuildCatalogue(), 2u);
+  for (const CatalogueEntry& e : CatalogueEntries()) {
+    SCOPED_TRACE(e.folder);
+    EXPECT_EQ(e.title, longest_title);
+    EXPECT_EQ(e.board, longest_board);
+    EXPECT_EQ(e.state, PageState::Skip);
+  }
 }
 
 // pio catalogue: rebuilds, says so and prints the path; a folder in the catalogue's place (a
@@ -400,6 +548,13 @@ TEST(CatalogueFixture, WriteForTheBrowserSuite) {
   // A folder of the user's own, with a page the program did not write.
   WriteNative("Save/my notes/index.html", "<html><title>my notes</title><body>mine</body></html>");
   EXPECT_EQ(RebuildCatalogue(), std::size(fixtures));
+  // A visit of the live thread after the start: the page then reads its row from the live file
+  // and the others' from the archive file.
+  SetPageWrittenHook(&CataloguePageWritten);
+  Write(fixtures[0].thread);
+  SetPageWrittenHook(nullptr);
+  EXPECT_EQ(DataFiles().size(), 2u);
+  EXPECT_NE(ReadNative(std::string("Save/") + kCatalogueLiveName).find(Native(fixtures[0].thread.title)), std::string::npos);
   StopCatalogue();
   fs::current_path(previous);
 }

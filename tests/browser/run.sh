@@ -2,7 +2,8 @@
 # Browser suite of the viewer script and of the archive's catalogue. The native build writes
 # the fixture pages through the
 # real conversion and page writer (tests_viewer, FixturePages.WriteForTheBrowserSuite); Node's
-# test runner then opens them in Debian's Chromium through playwright-core.
+# test runner then opens them in Debian's Chromium and Firefox ESR through puppeteer-core
+# (engines.mjs; PIO_ENGINES=chromium or firefox runs one engine).
 # Last line: "browser: N passed, M failed"; exit status non-zero on any failure.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,8 +35,8 @@ PIO_CATALOGUE_OUT="$catalogue_out" "$build/tests/tests_archive" --gtest_filter='
   >"$root/build/catalogue-pages.log" 2>&1 || { tail -n 30 "$root/build/catalogue-pages.log"; fail "browser: catalogue fixture not written"; }
 [ -f "$catalogue_out/Save/index.html" ] || fail "browser: catalogue fixture missing"
 
-if [ ! -d "$here/node_modules/playwright-core" ]; then
-  (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
+if [ ! -d "$here/node_modules/puppeteer-core" ]; then
+  (cd "$here" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
     fail "browser: npm ci failed"
 fi
 

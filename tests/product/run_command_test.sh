@@ -31,8 +31,9 @@ wait_for "$out" "run: saved page $work/data/Save/ピオのデモスレ　画像�
   fail "the demo thread's page path was not printed"
 [ -s "$work/data/Save/ピオのデモスレ　画像もあるよ/index.html" ] || fail "the printed page does not exist"
 grep -qF "run: catalogue of saved threads $work/data/Save/index.html" "$out" || fail "the catalogue's path was not printed"
-# The running program keeps the catalogue: the demo thread is listed once its page is written.
-wait_for "$work/data/Save/index.html" ">ピオのデモスレ　画像もあるよ</a>" 30 || fail "the catalogue does not list the demo thread"
+# The running program keeps the catalogue: the demo thread is listed (in the data file of the
+# threads written lately) once its page is written.
+wait_for "$work/data/Save/index-live.js" ',"ピオのデモスレ　画像もあるよ",' 30 || fail "the catalogue does not list the demo thread"
 
 kill -INT -- -"$pid"
 for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

@@ -46,6 +46,22 @@ TEST_F(DataFileTest, ReadGivesWholeFileOrNone) {
   EXPECT_FALSE(ReadDataFile(FOLDER_NONE, "Cache").has_value());
 }
 
+// A piece of a file: from the start or from an offset, cut at the end of the file.
+TEST_F(DataFileTest, APieceOfAFileFromAnyOffset) {
+  test::WriteNative("Cache/ten", "0123456789");
+  struct Case {
+    std::size_t limit;
+    std::uint64_t offset;
+    const char* want;
+  };
+  const Case cases[] = {{4, 0, "0123"},   {100, 0, "0123456789"}, {3, 5, "567"}, {100, 7, "789"},
+                        {4, 10, ""},      {4, 1000, ""},          {0, 2, ""}};
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::ReadFileHead("Cache\\ten", c.limit, c.offset), std::string(c.want)) << c.limit << "@" << c.offset;
+  EXPECT_FALSE(platform::ReadFileHead("Cache\\missing", 4, 2).has_value());
+  EXPECT_FALSE(platform::ReadFileHead("Cache", 4, 2).has_value());
+}
+
 TEST_F(DataFileTest, ReplaceLeavesExactlyTheNewBytes) {
   EXPECT_EQ(WriteDataFile(FOLDER_CACHE, "f", std::string(100, 'x'), 0), 100u);
   EXPECT_EQ(WriteDataFile(FOLDER_CACHE, "f", "0123456789", 0), 10u);

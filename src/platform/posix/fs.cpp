@@ -88,17 +88,19 @@ std::optional<std::string> ReadWholeFile(const std::string& store_path) {
   return ReadFileHead(store_path, static_cast<std::size_t>(-1));
 }
 
-std::optional<std::string> ReadFileHead(const std::string& store_path, std::size_t limit) {
+std::optional<std::string> ReadFileHead(const std::string& store_path, std::size_t limit, std::uint64_t offset) {
   std::string path = ToNative(store_path);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (offset > 0 && ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0)) {
     ::close(fd);
     return std::nullopt;
   }
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   std::string data;
-  data.resize(std::min(limit, static_cast<std::size_t>(st.st_size)));
+  data.resize(offset >= size ? 0 : std::min<std::uint64_t>(limit, size - offset));
   std::size_t got = 0;
   while (got < data.size()) {
     ssize_t n = ::read(fd, data.data() + got, data.size() - got);

@@ -126,16 +126,19 @@ std::optional<std::string> ReadWholeFile(const std::string& store_path) {
   return ReadFileHead(store_path, static_cast<std::size_t>(-1));
 }
 
-std::optional<std::string> ReadFileHead(const std::string& store_path, std::size_t limit) {
+std::optional<std::string> ReadFileHead(const std::string& store_path, std::size_t limit, std::uint64_t offset) {
   HANDLE h = ::CreateFileW(Wide(store_path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  LARGE_INTEGER size;
-  if (!::GetFileSizeEx(h, &size) || (size.QuadPart > 0x7FFFFFFF && limit > 0x7FFFFFFF)) {
+  LARGE_INTEGER size, at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!::GetFileSizeEx(h, &size) || (size.QuadPart > 0x7FFFFFFF && limit > 0x7FFFFFFF) ||
+      (offset > 0 && !::SetFilePointerEx(h, at, nullptr, FILE_BEGIN))) {
     ::CloseHandle(h);
     return std::nullopt;
   }
-  std::string data(static_cast<std::size_t>(std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(size.QuadPart))), '\0');
+  const std::uint64_t total = static_cast<std::uint64_t>(size.QuadPart);
+  std::string data(static_cast<std::size_t>(offset >= total ? 0 : std::min<std::uint64_t>(limit, total - offset)), '\0');
   std::size_t got = 0;
   while (got < data.size()) {
     DWORD n = 0;

@@ -2,7 +2,8 @@
 // an old data folder, searches a board and patrols the threads it found (images served slowly,
 // so kills land inside visits); then one clean run. Afterwards each thread has exactly one
 // record and one entry in the tracked list, no thread sits in the fallback folder because of a
-// kill, no temporary file is left anywhere and the upgrade is complete.
+// kill, no temporary file is left anywhere, the upgrade is complete, and no kill leaves a file
+// of the archive's catalogue torn.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -108,6 +109,26 @@ std::vector<std::string> TempFiles() {
   return out;
 }
 
+// The catalogue's files that a kill left torn: the page must end as the page does, and each
+// data file in Save (the live file and the archive files it names) must be whole. None may be
+// missing once the live file names it.
+std::vector<std::string> TornCatalogueFiles() {
+  std::vector<std::string> torn;
+  if (ExistsNative("Save/index.html") && !ReadNative("Save/index.html").ends_with("</html>\n"))
+    torn.push_back("index.html");
+  if (!ExistsNative("Save/index-live.js")) return torn;
+  const std::string live = ReadNative("Save/index-live.js");
+  std::vector<std::string> names{"index-live.js"};
+  if (live.starts_with("pioCatalogue("))
+    for (int k = 1, n = std::atoi(live.c_str() + 13); k <= n; ++k) names.push_back("index-archive-" + std::to_string(k) + ".js");
+  for (const std::string& name : names) {
+    const std::string path = "Save/" + name;
+    if (!ExistsNative(path) || !ReadNative(path).starts_with("pioCatalogue(") || !ReadNative(path).ends_with("]);\n"))
+      torn.push_back(name);
+  }
+  return torn;
+}
+
 struct RecordCensus {
   std::map<std::string, int> per_address;
   std::vector<std::string> folders;
@@ -162,6 +183,7 @@ TEST(KillRestartTest, RepeatedKillsLeaveNoDuplicateNoLeftoverAndAFinishedUpgrade
   std::map<Upgrade, int> upgrade_after_kill;
   int max_records = 0;
   std::size_t temps_seen = 0;  // summed over the kills; each start removes those of the kills before
+  int catalogues_seen = 0;     // kills after which the catalogue's files were there to check
   for (int k = 0; k < kKills; ++k) {
     // The first kills sweep the first 200 ms after the start, where the upgrade runs.
     const int delay_ms = k < 20 ? 10 * k : 50 + static_cast<int>(random() % 1500);
@@ -172,6 +194,8 @@ TEST(KillRestartTest, RepeatedKillsLeaveNoDuplicateNoLeftoverAndAFinishedUpgrade
     ASSERT_EQ(WaitForExit(pid), 128 + SIGKILL);
     ++upgrade_after_kill[UpgradeState()];
     temps_seen += TempFiles().size();
+    EXPECT_EQ(TornCatalogueFiles(), std::vector<std::string>{}) << "after kill " << k;
+    catalogues_seen += ExistsNative("Save/index-live.js");
     max_records = std::max(max_records, Records().total);
   }
 
@@ -191,7 +215,8 @@ TEST(KillRestartTest, RepeatedKillsLeaveNoDuplicateNoLeftoverAndAFinishedUpgrade
   std::cout << "[ counts   ] " << kKills << " kills: " << upgrade_after_kill[Upgrade::NotStarted]
             << " before the upgrade, " << upgrade_after_kill[Upgrade::Partial] << " during it, "
             << upgrade_after_kill[Upgrade::Done] << " after it; " << temps_seen
-            << " temporary files seen after them; at most " << max_records << " records between kills\n";
+            << " temporary files seen after them; at most " << max_records << " records between kills; "
+            << catalogues_seen << " left a catalogue to check\n";
 
   EXPECT_EQ(UpgradeState(), Upgrade::Done);
   const std::string settings = ReadNative("Cache/Setting.ini");
