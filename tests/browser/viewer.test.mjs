@@ -413,8 +413,9 @@ forEachEngine({ width: 1100, height: 800 }, () => {
     await eventually.deepEqual(() => page.locator('#imenu a').allInnerTexts(), ['URLを開く', '別窓表示', '閉じる']);
     assert.equal(await text(page, '#ivier'), '', 'the menu empties the viewer');
     const [popup] = await Promise.all([page.waitForPopup(), click(page, page.locator('#imenu a', { hasText: '別窓表示' }))]);
+    // The new window is complete at its first about:blank already: wait for the file's address.
+    await popup.waitForURL(/\/Save\/images\/img\/0001_1\.bmp$/);
     await popup.waitForLoadState();
-    assert.match(popup.url(), /\/Save\/images\/img\/0001_1\.bmp$/);
     await popup.close();
     await page.bringToFront();
     await eventually.equal(() => text(page, '#imenu'), '');
