@@ -176,6 +176,7 @@ class Page {
   addInitScript(fn) { return this.raw.evaluateOnNewDocument(fn); }
   goto(url) { return this.raw.goto(url); }
   url() { return this.raw.url(); }
+  title() { return this.raw.title(); }
   close() { return this.raw.close(); }
   bringToFront() { return this.raw.bringToFront(); }
   setViewportSize(viewport) { return this.raw.setViewport(viewport); }
@@ -204,6 +205,18 @@ class Page {
   async waitForPopup() {
     const raw = await new Promise((resolve) => this.raw.once('popup', resolve));
     return new Page(this.session, raw);
+  }
+
+  // Records, from now on, what the page reaches outside itself: the URL of every request whose
+  // scheme is not one of `local` (frames and pop-ups of the page included) and of every window
+  // it opens. Call it before the page loads to see the load as well.
+  watchOutside(local = ['file:', 'data:']) {
+    const seen = { requests: [], windows: [] };
+    this.raw.on('request', (r) => {
+      if (!local.some((scheme) => r.url().startsWith(scheme))) seen.requests.push(r.url());
+    });
+    this.raw.on('popup', (w) => seen.windows.push(w ? w.url() : '(a window)'));
+    return seen;
   }
 
   // The DevTools session of this page; null in an engine without one.

@@ -24,12 +24,13 @@ const tilde = (s) => s.replace(/\u301c/g, '\uff5e');
 
 // Opens a fixture page (optionally a copy edited as a user would edit the saved file) and
 // collects its script errors and dialogs. Dialogs are accepted, as a user closes them.
-async function open(fixture, file = 'index.html', initScript = null, cdp = null) {
+// beforeLoad(page) runs before the page loads: DevTools set-up, watchers.
+async function open(fixture, file = 'index.html', initScript = null, beforeLoad = null) {
   const page = await browser().newPage();
   // The largest page (10000 posts, 6 MB) may take long to load on a busy machine.
   page.setDefaultNavigationTimeout(120000);
   if (initScript) await page.addInitScript(initScript);
-  if (cdp) await cdp(page);
+  if (beforeLoad) await beforeLoad(page);
   const errors = [];
   const dialogs = [];
   page.on('pageerror', (e) => errors.push(String(e)));
@@ -40,9 +41,10 @@ async function open(fixture, file = 'index.html', initScript = null, cdp = null)
   return { page, errors, dialogs };
 }
 
-async function done({ page, errors }) {
+// `expected` matches the console notices a test's page causes on purpose; any other error fails.
+async function done({ page, errors }, expected = null) {
   await page.close();
-  assert.deepEqual(errors, [], 'uncaught script errors');
+  assert.deepEqual(expected ? errors.filter((e) => !expected.test(e)) : errors, [], 'uncaught script errors');
 }
 
 const colour = (page, id) => page.$eval('#' + id, (el) => getComputedStyle(el).color);
@@ -411,8 +413,9 @@ forEachEngine({ width: 1100, height: 800 }, () => {
     await eventually.deepEqual(() => page.locator('#imenu a').allInnerTexts(), ['URLを開く', '別窓表示', '閉じる']);
     assert.equal(await text(page, '#ivier'), '', 'the menu empties the viewer');
     const [popup] = await Promise.all([page.waitForPopup(), click(page, page.locator('#imenu a', { hasText: '別窓表示' }))]);
+    // The new window is complete at its first about:blank already: wait for the file's address.
+    await popup.waitForURL(/\/Save\/images\/img\/0001_1\.bmp$/);
     await popup.waitForLoadState();
-    assert.match(popup.url(), /\/Save\/images\/img\/0001_1\.bmp$/);
     await popup.close();
     await page.bringToFront();
     await eventually.equal(() => text(page, '#imenu'), '');
@@ -582,62 +585,58 @@ forEachEngine({ width: 1100, height: 800 }, () => {
     assert.notEqual(await tipText(page, 18), '');
     await done(p);
   });
-});
 
-// A page converted from a dat full of hostile markup (scripts, event handlers, script
-// addresses, frames, tags left open; in names, mails, IDs, bodies and the title). It runs
-// nothing: no dialog, no script error, no title change, no request beyond the saved files and
-// no new window, neither at load nor in the pop-ups that copy its posts.
-test('hostile markup from the server stays text, also in pop-ups', async () => {
-  const requests = [];
-  const windows = [];
-  const watch = (page) => {
-    page.on('request', (r) => {
-      if (!r.url().startsWith('file:') && !r.url().startsWith('data:')) requests.push(r.url());
-    });
-    page.on('popup', (w) => windows.push(w.url()));
-  };
-  const p = await open('hostile', 'index.html', null, async (page) => watch(page));
-  const { page, dialogs } = p;
-  const title = '危ないスレ<script>t()</script>';
-  const quiet = async (when) => {
-    assert.deepEqual(dialogs, [], `no dialog ${when}`);
-    assert.equal(await page.title(), title, `title unchanged ${when}`);
-  };
-  await quiet('at load');
-  assert.match(await text(page, '#bo1'), /<script>document\.title="pwned"<\/script>/, 'the script is shown as text');
-  assert.equal(await text(page, '#name1'), '名無し<script>n()</script>');
-  assert.equal(await text(page, '#id1'), '<svg/onload=alert(20)>');
-  const fields = [1, 2].flatMap((k) => ['bo', 'name', 'mail', 'date', 'id'].map((f) => `#${f}${k}`)).join(',');
-  assert.equal(await page.locator(`:is(${fields}) :is(script, style, svg, iframe, object, form, input, link, base, meta)`)
-    .count(), 0, 'no live element of those kinds in the posts');
-  // Pop-ups: the reference in post 2 shows post 1, post 1's number lists post 2, and the ID
-  // lists both.
-  await hover(page, anchor(page, '#bo2', '1'));
-  await tipShowing(page, 1, /<script>document\.title="pwned"<\/script>/);
-  await quiet('after the reference pop-up');
-  await closeTips(page);
-  await hover(page, '#n1');
-  await tipShowing(page, 1, />>1に対するアンカーは1件/);
-  await quiet('after the back-reference pop-up');
-  await closeTips(page);
-  await hover(page, '#ic1');
-  await tipShowing(page, 1, /の書き込み回数：全2回/);
-  assert.equal(await page.locator('#tip1 svg, #tip1 script, #tip1 img[onerror]').count(), 0);
-  await quiet('after the ID pop-up');
-  await closeTips(page);
-  // The post and ID menus, built from the name's and the ID's markup.
-  for (const target of ['#n1', '#ic1']) {
-    await click(page, target);
-    await eventually.equal(() => page.locator('#imenu a', { hasText: '閉じる' }).count(), 1, `menu of ${target}`);
-    await quiet(`with the menu of ${target} open`);
-    await click(page, page.locator('#imenu a', { hasText: '閉じる' }));
-    await eventually.equal(() => page.locator('#imenu a').count(), 0, `menu of ${target} closed`);
-  }
-  // The links of the body that survived take the mouse without running anything.
-  await hover(page, page.locator('#bo1 a', { hasText: 'over' }));
-  await quiet('over a body link');
-  assert.deepEqual(requests, [], 'no request beyond the saved files');
-  assert.deepEqual(windows, [], 'no new window');
-  await done(p);
+  // A page converted from a dat full of hostile markup (scripts, event handlers, script
+  // addresses, frames, tags left open; in names, mails, IDs, bodies and the title). It runs
+  // nothing: no dialog, no script error, no title change, no request beyond the saved files and
+  // no new window, neither at load nor in the pop-ups that copy its posts.
+  test('hostile markup from the server stays text, also in pop-ups', async () => {
+    let outside = null;
+    const p = await open('hostile', 'index.html', null, async (page) => { outside = page.watchOutside(); });
+    const { page, dialogs } = p;
+    const title = '危ないスレ<script>t()</script>';
+    const quiet = async (when) => {
+      assert.deepEqual(dialogs, [], `no dialog ${when}`);
+      assert.equal(await page.title(), title, `title unchanged ${when}`);
+    };
+    await quiet('at load');
+    assert.match(await text(page, '#bo1'), /<script>document\.title="pwned"<\/script>/, 'the script is shown as text');
+    assert.equal(await text(page, '#name1'), '名無し<script>n()</script>');
+    assert.equal(await text(page, '#id1'), '<svg/onload=alert(20)>');
+    const live = 'script, style, svg, iframe, object, form, input, link, base, meta';
+    const fields = [1, 2].flatMap((k) => ['bo', 'name', 'mail', 'date', 'id'].map((f) => `#${f}${k}`)).join(',');
+    assert.equal(await page.locator(`:is(${fields}) :is(${live})`).count(), 0, 'no live element of those kinds in the posts');
+    // Pop-ups: the reference in post 2 shows post 1, post 1's number lists post 2, and the ID
+    // lists both.
+    await hover(page, anchor(page, '#bo2', '1'));
+    await tipShowing(page, 1, /<script>document\.title="pwned"<\/script>/);
+    assert.equal(await page.locator(`#tip1 :is(${live})`).count(), 0, 'no live element in the copy of post 1');
+    await quiet('after the reference pop-up');
+    await closeTips(page);
+    await hover(page, '#n1');
+    await tipShowing(page, 1, />>1に対するアンカーは1件/);
+    await quiet('after the back-reference pop-up');
+    await closeTips(page);
+    await hover(page, '#ic1');
+    await tipShowing(page, 1, /の書き込み回数：全2回/);
+    assert.equal(await page.locator(`#tip1 :is(${live}, img[onerror])`).count(), 0, 'no live element in the ID\'s posts');
+    await quiet('after the ID pop-up');
+    await closeTips(page);
+    // The post and ID menus, built from the name's and the ID's markup.
+    for (const target of ['#n1', '#ic1']) {
+      await click(page, target);
+      await eventually.equal(() => page.locator('#imenu a', { hasText: '閉じる' }).count(), 1, `menu of ${target}`);
+      await quiet(`with the menu of ${target} open`);
+      await click(page, page.locator('#imenu a', { hasText: '閉じる' }));
+      await eventually.equal(() => page.locator('#imenu a').count(), 0, `menu of ${target} closed`);
+    }
+    // The links of the body that survived take the mouse without running anything.
+    await hover(page, page.locator('#bo1 a', { hasText: 'over' }));
+    await quiet('over a body link');
+    assert.deepEqual(outside.requests, [], 'no request beyond the saved files');
+    assert.deepEqual(outside.windows, [], 'no new window');
+    // The dat's lone Shift_JIS lead byte before a tag stays in the page as the server sent it;
+    // Firefox reports the byte it cannot decode in the console, which is no script error.
+    await done(p, /^Error: The byte stream was erroneous according to the character encoding that was declared\./);
+  });
 });

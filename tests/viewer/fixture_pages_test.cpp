@@ -132,17 +132,19 @@ Fixture Images(const test::FakeBbs& bbs) {
 
 // Markup a hostile server or anyone on the path could put into a dat: scripts, event
 // handlers, script addresses, frames and tags left open, in every field and in the title.
-// Post 2 anchors post 1 and shares its ID, so its pop-ups copy post 1.
+// Post 2 anchors post 1 and shares its ID, so its pop-ups copy post 1. Its addresses name a
+// port of this machine that nothing serves and that browsers do not refuse to ask, so a request
+// the markup made would reach the browser suite's request watch and nothing beyond the machine.
 Fixture Hostile() {
   Fixture f{"hostile", "危ないスレ<script>t()</script>", {}};
   Post first = WithId("<svg/onload=alert(20)>",
                       "<script>document.title=\"pwned\"</script> <img src=x onerror=\"alert(1)\"> "
                       "<a href=\"javascript:alert(2)\">js</a> <scr<script>ipt>alert(3)</script> "
                       "<a href=\" javascript:alert(4)\">sp</a> <a href=\"&#106;avascript:alert(5)\">ent</a> "
-                      "<IMG SRC=x ONERROR=alert(6)> <iframe src=\"http://203.0.113.7/\"></iframe> "
-                      "<link rel=stylesheet href=\"http://203.0.113.7/s.css\"> <object data=\"http://203.0.113.7/o\"></object> "
-                      "<form action=\"http://203.0.113.7/\"><input autofocus onfocus=alert(7)></form> "
-                      "<base href=\"http://203.0.113.7/\"><meta http-equiv=refresh content=\"0;url=http://203.0.113.7/\"> "
+                      "<IMG SRC=x ONERROR=alert(6)> <iframe src=\"http://127.0.0.1:8/\"></iframe> "
+                      "<link rel=stylesheet href=\"http://127.0.0.1:8/s.css\"> <object data=\"http://127.0.0.1:8/o\"></object> "
+                      "<form action=\"http://127.0.0.1:8/\"><input autofocus onfocus=alert(7)></form> "
+                      "<base href=\"http://127.0.0.1:8/\"><meta http-equiv=refresh content=\"0;url=http://127.0.0.1:8/\"> "
                       "<a href=\"#\" onclick=\"alert(8)\" onmouseover=\"alert(9)\">over</a> \x82<b onmouseover=alert(10)>sjis</b>");
   first.name = "名無し<script>n()</script>";
   first.mail = "<img src=x onerror=alert(11)>";
