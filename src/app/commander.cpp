@@ -115,7 +115,7 @@ bool Commander::Handle(unsigned msg, std::uintptr_t wparam, std::intptr_t) {
       return true;
     case TM_FETCH_THREAD_TITLE:
       Say("スレタイ取得要求...");
-      FetchThreadTitle();
+      FetchThreadTitle(wparam);
       Say("完了\r\n");
       return true;
     case TM_ADD_DOWNLOADED:

@@ -1,5 +1,6 @@
 #include "boards/thread_dialog.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -34,9 +35,20 @@ void OnThreadDialogOpened() {
   if (debug_mode) SetDialogText(sure_dialog::kAddress, kExampleThreadUrl);
 }
 
-void OnThreadAddressChanged() { PostToWorker(Worker::NagatoYuki, TM_FETCH_THREAD_TITLE); }
+namespace {
+// The number of the latest change of the address. The commander reads the box when it handles
+// a title request, so a request with a later one queued behind it would only fetch what the
+// later one fetches: typing an address queues a request per key, and each of them found the
+// finished address and fetched it again.
+std::atomic<std::uintptr_t> g_address_changes{0};
+}  // namespace
 
-void FetchThreadTitle() {
+void OnThreadAddressChanged() {
+  PostToWorker(Worker::NagatoYuki, TM_FETCH_THREAD_TITLE, g_address_changes.fetch_add(1) + 1);
+}
+
+void FetchThreadTitle(std::uintptr_t change) {
+  if (change != 0 && change != g_address_changes.load()) return;  // a later change's request follows
   const std::string address = DialogText(sure_dialog::kAddress);
   SetDialogText(sure_dialog::kTitle, "");
   // Only the complete address form, trailing slash included, is ever fetched.

@@ -211,6 +211,28 @@ TEST_F(ThreadDialogTest, OnlyTheCompleteAddressIsFetched) {
   EXPECT_EQ(Shown(sure_dialog::kBoardTitle), "ニュース速報");
 }
 
+// Typed faster than the commander handles the requests: each key posts one, and all of them
+// would find the finished address in the box. Only the last change's request fetches; a change
+// made after it has been handled fetches again.
+TEST_F(ThreadDialogTest, RequestsQueuedBehindALaterChangeFetchNothing) {
+  for (std::size_t n = 1; n <= address_.size(); ++n) {
+    ui_.SetText(Slot::Sure, sure_dialog::kAddress, address_.substr(0, n));
+    OnThreadAddressChanged();
+  }
+  const std::vector<ThreadMessage> queued = Drain(Worker::NagatoYuki);
+  ASSERT_EQ(queued.size(), address_.size());
+  for (const ThreadMessage& m : queued) {
+    ASSERT_EQ(m.msg, TM_FETCH_THREAD_TITLE);
+    FetchThreadTitle(m.wparam);
+  }
+  EXPECT_EQ(bbs_.RequestCount("/test/read.cgi/news/1234567890/1"), 1u);
+  EXPECT_EQ(Shown(sure_dialog::kTitle), "テストスレ");
+
+  OnThreadAddressChanged();
+  for (const ThreadMessage& m : Drain(Worker::NagatoYuki)) FetchThreadTitle(m.wparam);
+  EXPECT_EQ(bbs_.RequestCount("/test/read.cgi/news/1234567890/1"), 2u);
+}
+
 // A first-post page that does not answer 200 gives no title, whatever its page says, and the
 // registration is refused as for an address without one.
 TEST_F(ThreadDialogTest, APageNotAnswering200GivesNoTitle) {

@@ -11,6 +11,7 @@
 //   driver rect CAPTION                    "X Y W H" of the window on screen
 //   driver get CAPTION ID                  the control's text (ID 0 = the window itself)
 //   driver set CAPTION ID TEXT             set the control's text
+//   driver type CAPTION ID TEXT            type TEXT into the control a character at a time
 //   driver wait-text CAPTION ID TEXT [MS]  wait until the control's text contains TEXT
 //   driver click CAPTION ID                press a button (posted, so a modal reply never blocks)
 //   driver check CAPTION ID 0|1            set a check box or radio button by clicking it
@@ -241,6 +242,14 @@ int Run(const Args& a) {
     HWND c = NeedControl(a);
     if (!c) return 1;
     Print(WindowText(c));
+    return 0;
+  }
+  if (cmd == L"type") {
+    // Posted in one burst, as fast typing or a paste by keys arrives: each character changes
+    // the control's text on its own.
+    HWND c = NeedControl(a);
+    if (!c) return 1;
+    for (wchar_t ch : a.At(4)) PostMessageW(c, WM_CHAR, static_cast<WPARAM>(ch), 1);
     return 0;
   }
   if (cmd == L"set") {
