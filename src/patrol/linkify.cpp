@@ -120,9 +120,30 @@ std::string ArchiveLinkStart(const std::string& name) {
          "\" target=\"_blank\" onMouseOver=\"javascript:url_tip(1,5);\" onMouseout=\"javascript:url_tip(2,0);\">";
 }
 
+// The address as a quoted script argument inside an attribute. The browser decodes character
+// references there before the script runs, so one that stands for a quote, a backslash or a
+// line end would end the argument and run the rest of the address as script. The "&" of such a
+// reference (every numeric one, and the named ones for those characters) is written "&amp;";
+// any other address is written as it is.
+std::string ScriptArgument(const std::string& full) {
+  static constexpr std::string_view kRiskyNames[] = {"apos;", "bsol;", "NewLine;"};
+  std::string out;
+  out.reserve(full.size());
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    out += full[i];
+    if (full[i] != '&') continue;
+    const std::string_view rest = std::string_view(full).substr(i + 1);
+    bool risky = !rest.empty() && rest[0] == '#';
+    for (std::string_view name : kRiskyNames) risky = risky || rest.substr(0, name.size()) == name;
+    if (risky) out += "amp;";
+  }
+  return out;
+}
+
 std::string ImageLinkStart(const std::string& full, const std::string& name) {
-  return "<a href=\"\" onMouseover=\"javascript:i_vier('<b','" + full + "','" + name +
-         "');\" onMouseout=\"javascript:ivclose('<b');\" onClick=\"javascript:i_menu('" + full + "','" + name +
+  const std::string argument = ScriptArgument(full);
+  return "<a href=\"\" onMouseover=\"javascript:i_vier('<b','" + argument + "','" + name +
+         "');\" onMouseout=\"javascript:ivclose('<b');\" onClick=\"javascript:i_menu('" + argument + "','" + name +
          "'); return false\">";
 }
 

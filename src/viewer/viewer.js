@@ -391,9 +391,10 @@ function i_vier(mother, url, file) {
 	var tag;
 	if (mother == "&lt;b") mother = "<b";
 	if (mother == "<b") cta();
-	tag = "<div class=\"ttext\">" + url + "<br>"
+	// The address reached the script decoded from its attribute: markup again, unless escaped.
+	tag = "<div class=\"ttext\">" + html_text(url) + "<br>"
 		+ "<img src=\"img/" + file + "\" width=\"300\" hspace=\"10\"><br>"
-		+ "<a class=\"tmenu\" href=\"" + url + "\" target=\"_blank\">URLを開く</a> "
+		+ "<a class=\"tmenu\" href=\"" + html_text(url) + "\" target=\"_blank\">URLを開く</a> "
 		+ "<a class=\"tmenu\" href=\"\" onClick=\"javascript:ishow('" + js_arg(file) + "'); return false;\">別窓表示</a><br>"
 		+ "<a class=\"tmenu\" href=\"\" onClick=\"javascript:ivclose('<t'); return false;\">閉じる</a></div>";
 	s_ley(tag, "ivier", MouseX + 10, MouseY, 1);
@@ -479,6 +480,10 @@ function url_tip(mode, MsgType) {
 
 // A text as a quoted argument inside an onClick attribute: escaped for the script string,
 // then for the attribute, so that the call receives the text exactly.
+function html_text(text) {
+	return String(text).replace(/&/g, "&amp;").replace(/"/g, "&quot;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+}
+
 function js_arg(text) {
 	return String(text).replace(/\\/g, "\\\\").replace(/'/g, "\\'").replace(/&/g, "&amp;")
 		.replace(/"/g, "&quot;").replace(/</g, "&lt;").replace(/>/g, "&gt;");

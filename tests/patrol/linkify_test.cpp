@@ -68,6 +68,31 @@ class LinkifyTest : public ::testing::Test {
   test::FakeBbs bbs;
 };
 
+// The address sits in a quoted script argument inside an attribute, which the browser decodes
+// before the script runs: a reference there that stands for a quote, a backslash or a line end
+// is written with its "&" as "&amp;", so it stays text; other references and plain addresses
+// are written as they came.
+TEST_F(LinkifyTest, ReferencesThatWouldEndTheScriptArgumentStayText) {
+  struct Case {
+    std::string tail, argument_tail;
+  } cases[] = {
+      {"q&#39;);alert(1);//.jpg", "q&amp;#39;);alert(1);//.jpg"},
+      {"q&#x27;);x();//.jpg", "q&amp;#x27;);x();//.jpg"},
+      {"q&apos;);x();//.jpg", "q&amp;apos;);x();//.jpg"},
+      {"q&bsol;&NewLine;x.jpg", "q&amp;bsol;&amp;NewLine;x.jpg"},
+      {"p?a=1&amp;b=2.jpg", "p?a=1&amp;b=2.jpg"},  // the usual escaped query: unchanged
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    // A hostile server serves a picture there (the request ends before "#" or "?").
+    bbs.SetBody("/" + c.tail.substr(0, c.tail.find_first_of("#?")), BinaryFile(64, 'q'), "image/jpeg");
+    const std::string full = "http://" + Img(c.tail);
+    const std::string argument = "http://" + Img(c.argument_tail);
+    EXPECT_EQ(Linkify(Div(full)), Div(ImageLink(argument, "0012_1.jpg", full)));
+    platform::DeleteFile("Save\\t\\img\\0012_1.jpg");
+  }
+}
+
 TEST_F(LinkifyTest, ShortFormImageIsSavedAndLinkedWithTheTextUnchanged) {
   std::string jpg = BinaryFile(300, 'j');
   bbs.SetBody("/a.JPG", jpg, "image/jpeg");
