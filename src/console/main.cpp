@@ -167,10 +167,11 @@ int RunResident(bool quiet) {
       pio::OnMainTimer);
   pio::SetResidentSince(std::time(nullptr));
 
-  // Never destroyed, like the UI: its thread serves until the process ends.
-  auto* server = new pio::CommandServer();
+  // Never destroyed, like the UI: its thread serves until the process ends. Held by a static so
+  // it stays reachable once that thread has left after the close.
+  static pio::CommandServer* const server = new pio::CommandServer();
   if (server->Listen(pio::kChannelPath)) {
-    std::thread([ui, server] {
+    std::thread([ui] {
       server->Serve([ui](const std::vector<std::string>& args) {
         while (!ready && !ui->MainDestroyed()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const pio::Command* command = args.empty() ? nullptr : pio::FindCommand(args[0]);
