@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "app/shell.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "ui/ui.h"
 
 namespace pio {

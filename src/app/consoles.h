@@ -1,5 +1,5 @@
 // The log console (main-window edit 1004) and the debug window "Show": its panes, bars and
-// the check boxes that pause the patrols. AppendLog / AppendPaneLog are in app/runtime.h.
+// the check boxes that pause the patrols. AppendLog / AppendPaneLog are in runtime/runtime.h.
 #pragma once
 #include <string>
 

@@ -1,12 +1,12 @@
 // The table of console commands and the steps that are one menu item each.
 #include <vector>
 
-#include "app/console_commands.h"
 #include "app/shell.h"
 #include "boards/board_jobs.h"
 #include "command_steps.h"
 #include "platform/encoding.h"
 #include "platform/fs.h"
+#include "runtime/command_args.h"
 #include "store/data_file.h"
 #include "ui/ui.h"
 

@@ -6,8 +6,6 @@
 #include <initializer_list>
 #include <optional>
 
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "net/url_forms.h"
 #include "patrol/linkify.h"
 #include "patrol/love_call.h"
@@ -15,6 +13,8 @@
 #include "patrol/visit_budget.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/pending_links.h"
 #include "store/record_files.h"

@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "app/activity.h"
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "net/http.h"
 #include "patrol/convert.h"
-#include "patrol/link_retry.h"
 #include "patrol/dat_delta.h"
+#include "patrol/link_retry.h"
 #include "patrol/patrol.h"
 #include "patrol/patrol_jobs.h"
 #include "patrol/thread_page.h"
 #include "patrol/visit_budget.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "runtime/activity.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/pending_links.h"
 #include "store/record_files.h"

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <thread>
 
-#include "app/console_commands.h"
 #include "app/consoles.h"
 #include "maint/maint_jobs.h"
 #include "platform/fs.h"
+#include "runtime/command_args.h"
 #include "store/data_file.h"
 #include "store/settings.h"
 #include "support/recording_ui.h"

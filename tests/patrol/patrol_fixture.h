@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/consoles.h"
-#include "app/runtime.h"
 #include "platform/clock.h"
+#include "runtime/runtime.h"
 #include "support/recording_ui.h"
 #include "support/runtime_stand_in.h"
 

@@ -23,7 +23,7 @@ subsystems='app|patrol|boards|viewer|archive|maint'
 forbid platform "store|net|ui|$subsystems|$front_ends"
 forbid "store net" "ui|$subsystems|$front_ends"
 forbid ui "$subsystems|$front_ends"
-forbid "app store net patrol boards viewer archive maint ui" "$front_ends"
+forbid "app runtime store net patrol boards viewer archive maint ui" "$front_ends"
 
 [ "$status" -eq 0 ] && echo "include direction: every include points down"
 exit "$status"
