@@ -12,6 +12,7 @@
 #include "maint/maint_jobs.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "runtime/control_ids.h"
 #include "runtime/disk_space.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"

@@ -9,6 +9,7 @@
 #include "patrol/thread_page.h"
 #include "platform/connection.h"
 #include "platform/fs.h"
+#include "runtime/control_ids.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "store/data_file.h"

@@ -6,7 +6,6 @@
 
 #include "archive/catalogue.h"
 #include "platform/fs.h"
-#include "runtime/command_args.h"
 #include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/text.h"

@@ -2,6 +2,8 @@
 // controls filled from the command line. As in the dialogs, the commander does its share
 // (board list, lookups, title fetch) through its messages; the press on "登録！" follows
 // once it is done.
+#include "boards/console_commands.h"
+
 #include <optional>
 #include <string>
 #include <vector>

@@ -2,8 +2,11 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "archive/catalogue.h"
 #include "boards/board_jobs.h"
+#include "boards/console_commands.h"
 #include "command_steps.h"
+#include "maint/ng_filter.h"
 #include "platform/encoding.h"
 #include "platform/fs.h"
 #include "runtime/command_args.h"

@@ -7,7 +7,6 @@
 
 #include "maint/maint_jobs.h"
 #include "platform/fs.h"
-#include "runtime/command_args.h"
 #include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/settings.h"

@@ -19,6 +19,7 @@
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "store/data_file.h"
+#include "store/folder_names.h"
 #include "store/pending_links.h"
 #include "store/record_files.h"
 #include "store/record_lock.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/commander.h"
-#include "app/consoles.h"
 #include "app/workers.h"
 #include "platform/clock.h"
+#include "runtime/control_ids.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "store/data_file.h"

@@ -21,7 +21,6 @@
 #include "patrol/convert.h"
 #include "patrol/thread_page.h"
 #include "platform/encoding.h"
-#include "runtime/command_args.h"
 #include "runtime/thread_queue.h"
 #include "store/data_file.h"
 #include "store/records.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/consoles.h"
 #include "boards/board_dialog.h"
 #include "boards/thread_dialog.h"
 #include "platform/fs.h"
+#include "runtime/control_ids.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "store/tracked_list.h"

@@ -1,4 +1,5 @@
 #include "patrol/convert.h"
+#include "store/folder_names.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/consoles.h"
 #include "platform/clock.h"
+#include "runtime/control_ids.h"
 #include "runtime/runtime.h"
 #include "support/recording_ui.h"
 #include "support/runtime_stand_in.h"
