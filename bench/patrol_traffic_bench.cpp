@@ -15,11 +15,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "boards/search.h"
 #include "patrol/patrol.h"
 #include "platform/fs.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/record_files.h"
 #include "store/records.h"

@@ -8,8 +8,8 @@
 #include "boards/thread_folder.h"
 #include "fuzz/fuzz_support.h"
 #include "net/url_forms.h"
-#include "patrol/convert.h"
 #include "platform/fs.h"
+#include "store/folder_names.h"
 #include "store/records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

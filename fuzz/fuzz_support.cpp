@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 
 namespace pio::fuzz {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/disk_space.h"  // the disk check reads FreeDiskNow
+#include "runtime/disk_space.h"  // the disk check reads FreeDiskNow
 
 namespace pio {
 

@@ -3,14 +3,15 @@
 #include <string>
 
 #include "app/consoles.h"
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "app/workers.h"
 #include "archive/catalogue.h"
 #include "maint/maint_jobs.h"
 #include "patrol/thread_page.h"
 #include "platform/connection.h"
 #include "platform/fs.h"
+#include "runtime/control_ids.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/settings.h"
 #include "store/text.h"

@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "archive/archive_paths.h"
 #include "platform/fs.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/settings.h"
 #include "ui/ui.h"
 

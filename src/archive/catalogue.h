@@ -62,4 +62,9 @@ void StopCatalogue();
 // The entries kept now, in no particular order.
 std::vector<CatalogueEntry> CatalogueEntries();
 
+// pio catalogue: rebuilds Save/index.html from the folders and gives its full path (UTF-8)
+// in `path`. A resident keeps following the page writes afterwards; a run on its own stops.
+// Returns the exit status: 0 on success, 1 otherwise.
+int ConsoleCatalogue(std::string& path, bool keep_following);
+
 }  // namespace pio

@@ -4,10 +4,9 @@
 #include <string>
 #include <system_error>
 
-#include "app/console_commands.h"
-#include "app/runtime.h"
 #include "archive/catalogue.h"
 #include "platform/fs.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/text.h"
 

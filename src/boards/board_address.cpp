@@ -1,7 +1,7 @@
 #include "boards/board_address.h"
 
 #include "net/url_forms.h"
-#include "patrol/convert.h"
+#include "store/folder_names.h"
 
 namespace pio {
 

@@ -1,9 +1,9 @@
 #include "boards/board_dialog.h"
 
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "boards/board_address.h"
 #include "net/url_forms.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/record_files.h"

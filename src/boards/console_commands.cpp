@@ -2,17 +2,19 @@
 // controls filled from the command line. As in the dialogs, the commander does its share
 // (board list, lookups, title fetch) through its messages; the press on "登録！" follows
 // once it is done.
+#include "boards/console_commands.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/console_commands.h"
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "boards/board_dialog.h"
 #include "boards/thread_dialog.h"
 #include "net/url_forms.h"
 #include "platform/fs.h"
+#include "runtime/command_args.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/records.h"

@@ -1,11 +1,11 @@
 #include "boards/register_thread_by_address.h"
 
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "boards/board_address.h"
 #include "boards/thread_folder.h"
 #include "net/http.h"
 #include "net/url_forms.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/board_list.h"
 #include "store/record_files.h"
 #include "store/records.h"

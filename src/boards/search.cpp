@@ -5,9 +5,6 @@
 #include <optional>
 #include <set>
 
-#include "app/activity.h"
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "boards/board_address.h"
 #include "boards/board_jobs.h"
 #include "boards/thread_folder.h"
@@ -15,6 +12,9 @@
 #include "net/url_forms.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "runtime/activity.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/record_files.h"

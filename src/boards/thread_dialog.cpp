@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "boards/board_address.h"
 #include "boards/board_jobs.h"
 #include "boards/thread_folder.h"
 #include "net/http.h"
 #include "net/url_forms.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/board_list.h"
 #include "store/fixed_record.h"
 #include "store/record_files.h"

@@ -1,7 +1,7 @@
 #include "boards/thread_folder.h"
 
 #include "net/http.h"
-#include "patrol/convert.h"
+#include "store/folder_names.h"
 #include "store/records.h"
 #include "store/sjis.h"
 

@@ -1,9 +1,9 @@
 // `pio archive OPERATION`: the archive dialog's five buttons. The dialog's own logic queues
 // the operation on the commander; its status lines are the command's progress.
-#include "app/console_commands.h"
 #include "archive/archive_dialog.h"
 #include "archive/archive_jobs.h"
 #include "command_steps.h"
+#include "runtime/command_args.h"
 #include "store/text.h"
 #include "ui/dialog_layouts.h"
 

@@ -3,11 +3,11 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "app/shell.h"
-#include "app/thread_queue.h"
 #include "platform/encoding.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
+#include "runtime/thread_queue.h"
 
 namespace pio {
 namespace {

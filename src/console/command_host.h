@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/console_commands.h"
 #include "command_channel.h"
 #include "console_ui.h"
+#include "runtime/command_args.h"
 
 namespace pio {
 

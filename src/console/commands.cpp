@@ -1,12 +1,15 @@
 // The table of console commands and the steps that are one menu item each.
 #include <vector>
 
-#include "app/console_commands.h"
 #include "app/shell.h"
+#include "archive/catalogue.h"
 #include "boards/board_jobs.h"
+#include "boards/console_commands.h"
 #include "command_steps.h"
+#include "maint/ng_filter.h"
 #include "platform/encoding.h"
 #include "platform/fs.h"
+#include "runtime/command_args.h"
 #include "store/data_file.h"
 #include "ui/ui.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/consoles.h"
 #include "archive/archive_dialog.h"
 #include "platform/encoding.h"
+#include "runtime/control_ids.h"
 #include "store/upgrade.h"
 
 namespace pio {

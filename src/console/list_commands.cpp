@@ -5,12 +5,12 @@
 #include <memory>
 #include <optional>
 
-#include "app/console_commands.h"
-#include "app/consoles.h"
 #include "app/list_views.h"
 #include "app/shell.h"
 #include "command_steps.h"
 #include "net/url_forms.h"
+#include "runtime/command_args.h"
+#include "runtime/control_ids.h"
 #include "store/text.h"
 
 namespace pio {

@@ -11,9 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/console_commands.h"
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "app/shell.h"
 #include "app/workers.h"
 #include "command_channel.h"
@@ -23,6 +20,9 @@
 #include "folder_lock.h"
 #include "maint/maint_jobs.h"
 #include "platform/encoding.h"
+#include "runtime/command_args.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/records.h"
 #include "store/settings.h"
 #include "store/tracked_list.h"

@@ -2,10 +2,10 @@
 // controls; "完了" then stores them with the dialog's own rules and messages.
 #include <map>
 
-#include "app/console_commands.h"
 #include "archive/archive_dialog.h"
 #include "command_steps.h"
 #include "maint/options_dialog.h"
+#include "runtime/command_args.h"
 #include "store/settings.h"
 #include "ui/dialog_layouts.h"
 

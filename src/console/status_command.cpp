@@ -3,11 +3,11 @@
 
 #include <atomic>
 
-#include "app/activity.h"
-#include "app/consoles.h"
 #include "app/shell.h"
 #include "command_steps.h"
 #include "platform/fs.h"
+#include "runtime/activity.h"
+#include "runtime/control_ids.h"
 #include "store/data_file.h"
 #include "store/pending_links.h"
 #include "store/records.h"

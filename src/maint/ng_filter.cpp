@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/console_commands.h"
-#include "app/runtime.h"
 #include "maint/maint_jobs.h"
 #include "platform/fs.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/settings.h"
 #include "store/text.h"

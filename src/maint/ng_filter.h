@@ -10,4 +10,8 @@ constexpr const char* kNgListFile = "gyaaaaa.ng";
 // Number of entries a check compares against (0 = filtering off).
 std::int32_t NgEntryCount();
 
+// pio update-ng: the menu item's update of the list, on the main thread. Returns the exit
+// status, 0.
+int ConsoleUpdateNg();
+
 }  // namespace pio

@@ -3,8 +3,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "maint/maint_jobs.h"
 #include "maint/texts.h"
 #include "net/http.h"
@@ -12,6 +10,8 @@
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/records.h"

@@ -6,8 +6,6 @@
 #include <initializer_list>
 #include <optional>
 
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "net/url_forms.h"
 #include "patrol/linkify.h"
 #include "patrol/love_call.h"
@@ -15,7 +13,10 @@
 #include "patrol/visit_budget.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
+#include "store/folder_names.h"
 #include "store/pending_links.h"
 #include "store/record_files.h"
 #include "store/settings.h"
@@ -37,29 +38,9 @@ constexpr std::string_view kLinkStart = "<a href=\"../test/";
 constexpr int kPostLabel = 1010, kLastPostLabel = 1003, kPostBar = 1030, kTimeBar = 1034,
               kKillBox = 1036;
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
-
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension, refer to devices on Windows.
-bool IsDeviceName(std::string_view name) {
-  std::string base(name.substr(0, name.find('.')));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  std::transform(base.begin(), base.end(), base.begin(), AsciiUpper);
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
-}
-
 std::string SavePath(const std::string& folder) { return DataPath(FOLDER_SAVE, folder); }
-
-bool NameExists(const std::string& name) {
-  // No folder name holds a NUL; the system would read the path only up to it.
-  if (name.find('\0') != std::string::npos) return false;
-  std::string path = SavePath(name);
-  return platform::DirectoryExists(path) || platform::FileExists(path);
-}
 
 // A post number's decimal text, formatted once per post.
 class Decimal {
@@ -263,36 +244,6 @@ int SpliceText(std::string& text, int from, int to, std::string_view insert) {
   return from + static_cast<int>(insert.size());
 }
 
-int NextPartNumber(const std::string& name) {
-  if (!NameExists(name)) return 0;
-  int n = 1;
-  while (NameExists(name + "Part_" + NumberText(n))) ++n;
-  return n;
-}
-
-bool IsPlainName(std::string_view name) {
-  if (name.empty() || name.size() + 1 > tracked_record::folder.size) return false;
-  if (name == "." || name == "..") return false;
-  bool last_single = false;
-  char last = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (IsLeadByte(c)) {
-      if (i + 1 >= name.size() || !IsTrailByte(static_cast<unsigned char>(name[i + 1]))) return false;
-      ++i;
-      last_single = false;
-      continue;
-    }
-    // Control characters, and bytes no double-byte character starts with.
-    if (c < 0x20 || c == 0x7F || c == 0x80 || c == 0xA0 || c >= 0xFD) return false;
-    if (std::strchr("<>:\"/\\|?*", static_cast<char>(c)) != nullptr) return false;
-    last_single = true;
-    last = static_cast<char>(c);
-  }
-  if (last_single && (last == '.' || last == ' ')) return false;
-  return !IsDeviceName(name);
-}
-
 bool PrepareSaveFolder(FixedRecord& header) {
   const std::string written = header.Text(tracked_record::folder);
   // Windows drops trailing dots and spaces from a folder it creates: drop them first, so the
@@ -304,7 +255,7 @@ bool PrepareSaveFolder(FixedRecord& header) {
   // reach outside Save\. Both others take the fallback.
   bool made = false, reused = false;
   if (IsPlainName(folder)) {
-    if (!NameExists(folder))
+    if (!SaveNameExists(folder))
       made = platform::MakeDirectory(SavePath(folder));
     else
       reused = IsOwnUnfinishedFolder(folder, header, PageLeft::OwnFirst);

@@ -16,16 +16,6 @@ namespace pio {
 // positions given the wrong way round are swapped. Returns from + insert's length.
 int SpliceText(std::string& text, int from, int to, std::string_view insert);
 
-// 0 when Save\<name> does not exist (a name holding a NUL names none), else the smallest
-// n >= 1 for which Save\<name>Part_<n> does not exist.
-int NextPartNumber(const std::string& name);
-
-// True when `name` (Shift_JIS) is exactly one file or folder name that every supported
-// system can create: not empty, not "." or "..", no separators, no characters Windows refuses
-// (<>:"/\|?* and control characters), no trailing dot or space, no reserved device name, no
-// broken double-byte character, and short enough for the record's folder field.
-bool IsPlainName(std::string_view name);
-
 // The fallback name used when a thread's own folder cannot be created.
 extern const char* const kFallbackFolder;
 

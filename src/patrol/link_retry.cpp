@@ -4,12 +4,12 @@
 #include <optional>
 #include <set>
 
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "patrol/linkify.h"
 #include "patrol/thread_page.h"
 #include "patrol/visit_budget.h"
 #include "platform/clock.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/record_files.h"
 #include "store/record_lock.h"
 #include "store/text.h"

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "app/runtime.h"
 #include "boards/register_thread_by_address.h"
 #include "net/url_forms.h"
 #include "patrol/linkify.h"
+#include "runtime/runtime.h"
 #include "store/settings.h"
 #include "ui/ui.h"
 

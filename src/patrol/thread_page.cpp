@@ -4,10 +4,10 @@
 #include <atomic>
 
 #include "net/url_forms.h"
-#include "patrol/convert.h"
 #include "patrol/markup_filter.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
+#include "store/folder_names.h"
 #include "store/records.h"
 #include "store/text.h"
 #include "viewer/template_text.h"

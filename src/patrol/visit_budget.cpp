@@ -1,9 +1,9 @@
 #include "patrol/visit_budget.h"
 
-#include "app/disk_space.h"
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "platform/clock.h"
+#include "runtime/disk_space.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 
 namespace pio {
 namespace {

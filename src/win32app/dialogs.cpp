@@ -9,12 +9,12 @@
 #include <map>
 #include <string>
 
-#include "app/messages.h"
 #include "archive/archive_dialog.h"
 #include "boards/board_dialog.h"
 #include "boards/thread_dialog.h"
 #include "maint/options_dialog.h"
 #include "maint/version_up_dialog.h"
+#include "runtime/messages.h"
 #include "store/records.h"
 #include "ui/dialog_layouts.h"
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "win_ui.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

@@ -7,8 +7,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include "app/messages.h"
 #include "app/shell.h"
+#include "runtime/messages.h"
 
 namespace pio::win {
 namespace {

@@ -6,9 +6,9 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include "app/messages.h"
 #include "platform/clock.h"
 #include "platform/encoding.h"
+#include "runtime/messages.h"
 
 namespace pio::win {
 namespace {

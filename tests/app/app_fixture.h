@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/commander.h"
-#include "app/consoles.h"
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "app/workers.h"
 #include "platform/clock.h"
+#include "runtime/control_ids.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/settings.h"
 #include "store/tracked_list.h"

@@ -1,6 +1,7 @@
 // The log writers' limits and the check boxes that pause the patrols.
-#include "app_fixture.h"
+#include "app/consoles.h"
 #include "app/shell.h"
+#include "app_fixture.h"
 
 namespace pio::test {
 namespace {

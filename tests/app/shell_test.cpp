@@ -1,7 +1,8 @@
 // Start-up, the main window's messages and the orderly shutdown, pumped through the UI model.
-#include "app_fixture.h"
 #include "app/shell.h"
-#include "app/thread_queue.h"
+#include "app_fixture.h"
+#include "runtime/log.h"
+#include "runtime/thread_queue.h"
 #include "support/fake_bbs.h"
 
 #include <cstdlib>

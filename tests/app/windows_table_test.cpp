@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "app/consoles.h"
+#include "runtime/control_ids.h"
 #include "ui/windows.h"
 
 namespace pio {

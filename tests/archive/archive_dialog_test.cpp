@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <string>
 
-#include "app/messages.h"
-#include "app/thread_queue.h"
 #include "archive/archive_dialog.h"
 #include "archive/archive_jobs.h"
-#include "support/recording_ui.h"
+#include "runtime/messages.h"
+#include "runtime/thread_queue.h"
 #include "store/data_file.h"
 #include "store/settings.h"
+#include "support/recording_ui.h"
 #include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
 

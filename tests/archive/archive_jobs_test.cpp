@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "app/thread_queue.h"
 #include "archive/archive_dialog.h"
 #include "archive/archive_jobs.h"
 #include "archive/archive_paths.h"
-#include "support/recording_ui.h"
 #include "patrol/thread_page.h"
 #include "platform/fs.h"
+#include "runtime/thread_queue.h"
 #include "store/data_file.h"
 #include "store/records.h"
+#include "support/recording_ui.h"
 #include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
 

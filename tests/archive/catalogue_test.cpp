@@ -13,8 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/console_commands.h"
-#include "app/thread_queue.h"
 #include "archive/archive_dialog.h"
 #include "archive/archive_jobs.h"
 #include "archive/catalogue.h"
@@ -23,6 +21,7 @@
 #include "patrol/convert.h"
 #include "patrol/thread_page.h"
 #include "platform/encoding.h"
+#include "runtime/thread_queue.h"
 #include "store/data_file.h"
 #include "store/records.h"
 #include "support/recording_ui.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/consoles.h"
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "boards/board_dialog.h"
 #include "boards/thread_dialog.h"
 #include "platform/fs.h"
+#include "runtime/control_ids.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/tracked_list.h"
 
 namespace pio::test {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/thread_queue.h"
 #include "platform/clock.h"
+#include "runtime/thread_queue.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/records.h"

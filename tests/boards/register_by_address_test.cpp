@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/messages.h"
 #include "boards/search.h"
 #include "boards_fixture.h"
 #include "platform/fs.h"
+#include "runtime/messages.h"
 #include "store/data_file.h"
 #include "store/record_files.h"
 #include "store/records.h"

@@ -1,11 +1,11 @@
 // The logic of the board and thread registration dialogs, driven through the UI port.
 #include <string>
 
-#include "app/messages.h"
 #include "boards/board_dialog.h"
 #include "boards/board_jobs.h"
 #include "boards/thread_dialog.h"
 #include "boards_fixture.h"
+#include "runtime/messages.h"
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
 

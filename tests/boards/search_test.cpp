@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
 #include "boards/board_jobs.h"
 #include "boards/search.h"
 #include "boards_fixture.h"
 #include "platform/fs.h"
+#include "runtime/messages.h"
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"

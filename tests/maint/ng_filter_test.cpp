@@ -5,10 +5,9 @@
 #include <atomic>
 #include <thread>
 
-#include "app/console_commands.h"
-#include "app/consoles.h"
 #include "maint/maint_jobs.h"
 #include "platform/fs.h"
+#include "runtime/control_ids.h"
 #include "store/data_file.h"
 #include "store/settings.h"
 #include "support/recording_ui.h"

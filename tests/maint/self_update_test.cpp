@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
-#include "support/recording_ui.h"
 #include "maint/maint_jobs.h"
 #include "maint/self_update.h"
 #include "maint/texts.h"
 #include "platform/encoding.h"
+#include "runtime/messages.h"
 #include "support/fake_bbs.h"
+#include "support/recording_ui.h"
 #include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
 

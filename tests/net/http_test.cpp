@@ -9,11 +9,11 @@
 #include <functional>
 #include <thread>
 
-#include "app/messages.h"
-#include "app/runtime.h"
-#include "app/thread_queue.h"
 #include "net/http.h"
 #include "net/misbehaving_answers.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
+#include "runtime/thread_queue.h"
 #include "support/fake_bbs.h"
 #include "support/nginx_server.h"
 

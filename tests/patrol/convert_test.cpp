@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include "patrol/thread_page.h"
 #include "patrol_fixture.h"
@@ -160,34 +158,11 @@ TEST(PostFragment, PiecesOfAPostWithIdTripAndReference) {
                        "<div class=\"bo\" id=\"bo1234\">x</div>\r\n");
 }
 
-TEST(IsPlainName, AcceptsOneFolderNameOnly) {
-  for (const char* good : {"スレタイ", "ソフト表示", "a.b", "ﾊﾟｰﾄ2", "Part 1 (x)", "COM0", "console"})
-    EXPECT_TRUE(IsPlainName(good)) << good;
-  std::string too_long(102, 'a');  // the record's folder field holds 101 bytes
-  for (const std::string& bad :
-       {std::string(), std::string("."), std::string(".."), std::string("../up"), std::string("a/b"),
-        std::string("a\\b"), std::string("a:b"), std::string("a*b"), std::string("a?b"), std::string("a\"b"),
-        std::string("a<b"), std::string("a>b"), std::string("a|b"), std::string("tab\there"), std::string("dot."),
-        std::string("space "), std::string("CON"), std::string("nul.txt"), std::string("lpt1"), too_long,
-        std::string("\x83"), std::string("a\x83\x20")})
-    EXPECT_FALSE(IsPlainName(bad)) << bad;
-  EXPECT_TRUE(IsPlainName(std::string(101, 'a')));
-}
-
 class FolderTest : public ::testing::Test {
  protected:
   test::ScratchDir scratch;
   void SetUp() override { CreateDataFolders(); }
 };
-
-TEST_F(FolderTest, NextPartNumberFindsTheFirstFreeNumber) {
-  EXPECT_EQ(NextPartNumber("x"), 0);
-  platform::MakeDirectory("Save\\x");
-  EXPECT_EQ(NextPartNumber("x"), 1);
-  platform::MakeDirectory("Save\\xPart_1");
-  platform::MakeDirectory("Save\\xPart_3");
-  EXPECT_EQ(NextPartNumber("x"), 2);
-}
 
 // Titles that are not one plain folder name never reach outside Save\<one folder>: the posts
 // go to the fallback folder, numbered when it is taken.
@@ -324,15 +299,6 @@ TEST_F(FolderTest, AnEndedThreadRemovesOnlyTheFolderItsFirstVisitLeft) {
     RemoveUnfinishedFolder(header);
     EXPECT_EQ(platform::DirectoryExists("Save\\" + folder), !c.removed) << c.folder;
   }
-}
-
-// A name holding a NUL names no folder: the search for a free number ends at once.
-TEST_F(FolderTest, NextPartNumberOfANameWithANulEnds) {
-  platform::MakeDirectory("Save\\a");
-  std::atomic<int> result{-1};
-  std::thread([&result] { result = NextPartNumber(std::string("a\0b", 3)); }).detach();
-  for (int i = 0; i < 3000 && result < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(result, 0);
 }
 
 // res_count holds at most 65535: a longer dat stops there once, with a word to the master, and

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "app/messages.h"
 #include "patrol_fixture.h"
 #include "platform/fs.h"
+#include "runtime/messages.h"
 #include "store/data_file.h"
 #include "store/settings.h"
 #include "store/tracked_list.h"

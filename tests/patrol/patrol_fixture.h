@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/consoles.h"
-#include "app/runtime.h"
 #include "platform/clock.h"
+#include "runtime/control_ids.h"
+#include "runtime/runtime.h"
 #include "support/recording_ui.h"
 #include "support/runtime_stand_in.h"
 

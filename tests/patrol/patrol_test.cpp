@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/messages.h"
-#include "app/runtime.h"
 #include "net/url_forms.h"
 #include "patrol/convert.h"
 #include "patrol/patrol_fixture.h"
 #include "patrol/patrol_jobs.h"
 #include "platform/fs.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/record_files.h"
 #include "store/settings.h"

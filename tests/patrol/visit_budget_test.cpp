@@ -11,12 +11,12 @@
 #include <string>
 #include <thread>
 
-#include "app/disk_space.h"
-#include "app/messages.h"
 #include "maint/maint_jobs.h"
 #include "patrol/convert.h"
 #include "patrol_fixture.h"
 #include "platform/fs.h"
+#include "runtime/disk_space.h"
+#include "runtime/messages.h"
 #include "store/data_file.h"
 #include "store/settings.h"
 #include "support/fake_bbs.h"

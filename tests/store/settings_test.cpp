@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "runtime/runtime.h"
 #include "store/data_file.h"
-#include "app/runtime.h"
 #include "store/records.h"
 #include "store/store_port.h"
 #include "store/upgrade.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/messages.h"
+#include "runtime/messages.h"
 #include "store/data_file.h"
 #include "store/record_files.h"
 #include "store/records.h"

@@ -1,6 +1,6 @@
 #include "support/recording_ui.h"
 
-#include "app/messages.h"
+#include "runtime/messages.h"
 
 namespace pio::test {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/thread_queue.h"
+#include "runtime/thread_queue.h"
 #include "support/recording_ui.h"
 #include "ui/ui.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 
 namespace pio::test {
 

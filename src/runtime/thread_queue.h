@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 
 namespace pio {
 

@@ -1,4 +1,4 @@
-#include "app/disk_space.h"
+#include "runtime/disk_space.h"
 
 #include <atomic>
 

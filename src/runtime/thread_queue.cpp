@@ -1,8 +1,8 @@
-#include "app/thread_queue.h"
+#include "runtime/thread_queue.h"
 
 #include <atomic>
 
-#include "app/messages.h"
+#include "runtime/messages.h"
 
 namespace pio {
 namespace {

@@ -1,7 +1,7 @@
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 
-#include "app/messages.h"
 #include "platform/http.h"
+#include "runtime/messages.h"
 #include "store/store_port.h"
 
 namespace pio {

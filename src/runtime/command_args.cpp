@@ -1,4 +1,4 @@
-#include "app/console_commands.h"
+#include "runtime/command_args.h"
 
 #include <atomic>
 #include <cstdio>

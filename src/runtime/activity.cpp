@@ -1,4 +1,4 @@
-#include "app/activity.h"
+#include "runtime/activity.h"
 
 #include <mutex>
 
