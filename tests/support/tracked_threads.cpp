@@ -1,5 +1,10 @@
 #include "support/tracked_threads.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <thread>
+
 #include "store/settings.h"
 #include "support/scratch_dir.h"
 
@@ -22,6 +27,17 @@ TrackedThreadRecord FoundThreadRecord(const std::string& thread_url, const std::
   record.header.SetText(tracked_record::board_name, "ニュース速報");
   record.header.SetU8(tracked_record::origin, 1);
   return record;
+}
+
+void StopPio(pid_t pid) {
+  kill(pid, SIGINT);
+  int status = 0;
+  for (int i = 0; i < 600 && waitpid(pid, &status, WNOHANG) != pid; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
 }
 
 }  // namespace pio::test

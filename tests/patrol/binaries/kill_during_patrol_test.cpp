@@ -104,18 +104,6 @@ std::string TrackThread(FakeBbs& bbs, int t, const std::string& dat, const std::
   return thread_url;
 }
 
-// Asks the program to close (SIGINT) and waits for it; kills it when it does not end in a minute.
-void StopPio(pid_t pid) {
-  kill(pid, SIGINT);
-  int status = 0;
-  for (int i = 0; i < 600 && waitpid(pid, &status, WNOHANG) != pid; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-}
-
 TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord) {
   ScratchDir scratch;
   FakeBbs bbs;

@@ -137,17 +137,6 @@ struct World {
 
 pid_t StartPio() { return SpawnProgram(PIO_BINARY_PATH, {}, "resident.out", "resident.err"); }
 
-void StopPio(pid_t pid) {
-  kill(pid, SIGINT);
-  int status = 0;
-  for (int i = 0; i < 600 && waitpid(pid, &status, WNOHANG) != pid; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-}
-
 // GETs of the uploader's pictures, and how many of them were answered whole (not a fault).
 struct UploaderTraffic {
   std::size_t gets = 0;
