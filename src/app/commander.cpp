@@ -12,7 +12,6 @@
 #include "maint/maint_jobs.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
-#include "runtime/control_ids.h"
 #include "runtime/disk_space.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
@@ -24,6 +23,7 @@
 #include "store/settings.h"
 #include "store/text.h"
 #include "store/tracked_list.h"
+#include "ui/control_ids.h"
 #include "ui/ui.h"
 
 namespace pio {

@@ -1,9 +1,9 @@
 #include "app/consoles.h"
 
 #include "app/shell.h"
-#include "runtime/control_ids.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
+#include "ui/control_ids.h"
 #include "ui/ui.h"
 
 namespace pio {

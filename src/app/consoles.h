@@ -1,5 +1,5 @@
 // The debug window "Show": the check boxes that pause the patrols and the main window's box
-// that shows it. Its control ids are in runtime/control_ids.h, the log writers in runtime/.
+// that shows it. Its control ids are in ui/control_ids.h, the log writers in runtime/.
 #pragma once
 
 namespace pio {

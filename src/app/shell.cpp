@@ -9,13 +9,13 @@
 #include "patrol/thread_page.h"
 #include "platform/connection.h"
 #include "platform/fs.h"
-#include "runtime/control_ids.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/settings.h"
 #include "store/text.h"
 #include "store/tracked_list.h"
+#include "ui/control_ids.h"
 #include "ui/ui.h"
 
 namespace pio {

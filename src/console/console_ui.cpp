@@ -4,8 +4,8 @@
 
 #include "archive/archive_dialog.h"
 #include "platform/encoding.h"
-#include "runtime/control_ids.h"
 #include "store/upgrade.h"
+#include "ui/control_ids.h"
 
 namespace pio {
 namespace {

@@ -10,8 +10,8 @@
 #include "command_steps.h"
 #include "net/url_forms.h"
 #include "runtime/command_args.h"
-#include "runtime/control_ids.h"
 #include "store/text.h"
+#include "ui/control_ids.h"
 
 namespace pio {
 namespace {

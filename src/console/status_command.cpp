@@ -7,11 +7,11 @@
 #include "command_steps.h"
 #include "platform/fs.h"
 #include "runtime/activity.h"
-#include "runtime/control_ids.h"
 #include "store/data_file.h"
 #include "store/pending_links.h"
 #include "store/records.h"
 #include "store/text.h"
+#include "ui/control_ids.h"
 #include "ui/dialog_layouts.h"
 
 namespace pio {

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "runtime/control_ids.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
+#include "ui/control_ids.h"
 #include "ui/ui.h"
 
 namespace pio {

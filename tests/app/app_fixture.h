@@ -8,7 +8,6 @@
 #include "app/commander.h"
 #include "app/workers.h"
 #include "platform/clock.h"
-#include "runtime/control_ids.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "store/data_file.h"
@@ -16,6 +15,7 @@
 #include "store/tracked_list.h"
 #include "support/scratch_dir.h"
 #include "support/ui_model.h"
+#include "ui/control_ids.h"
 
 namespace pio::test {
 

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "runtime/control_ids.h"
+#include "ui/control_ids.h"
 #include "ui/windows.h"
 
 namespace pio {

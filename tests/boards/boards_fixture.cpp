@@ -5,10 +5,10 @@
 #include "boards/board_dialog.h"
 #include "boards/thread_dialog.h"
 #include "platform/fs.h"
-#include "runtime/control_ids.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "store/tracked_list.h"
+#include "ui/control_ids.h"
 
 namespace pio::test {
 

@@ -7,11 +7,11 @@
 
 #include "maint/maint_jobs.h"
 #include "platform/fs.h"
-#include "runtime/control_ids.h"
 #include "store/data_file.h"
 #include "store/settings.h"
 #include "support/recording_ui.h"
 #include "support/scratch_dir.h"
+#include "ui/control_ids.h"
 
 namespace pio {
 namespace {

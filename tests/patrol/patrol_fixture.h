@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "runtime/control_ids.h"
 #include "runtime/runtime.h"
 #include "support/recording_ui.h"
 #include "support/runtime_stand_in.h"
+#include "ui/control_ids.h"
 
 namespace pio::test {
 
