@@ -5,23 +5,11 @@
 #include <cstddef>
 #include <string>
 
+#include "ui/control_ids.h"
+
 namespace pio {
 
 namespace archive_dialog {
-constexpr int kDestination = 1004;       // edit: move destination
-constexpr int kPicker = 1001;            // "..." folder picker (front end)
-constexpr int kMove = 1018;              // move "実　行"
-constexpr int kMoveStatus = 1003;
-constexpr int kEarly = 1002;             // post-20 "実行"
-constexpr int kEarlyStatus = 1013;
-constexpr int kSkip = 1005;              // skip "実行"
-constexpr int kSkipStatus = 1025;
-constexpr int kWord = 1019;              // edit: the word
-constexpr int kWordRun = 1008;           // word "実　行"
-constexpr int kWordStatus = 1014;
-constexpr int kImageless = 1039;         // image "実行"
-constexpr int kImagelessStatus = 1017;
-constexpr int kClose = 1037;             // "閉じる" (front end sends the close request)
 // The settings field holds at most this many bytes of destination text.
 constexpr std::size_t kMaxDestination = 200;
 }  // namespace archive_dialog

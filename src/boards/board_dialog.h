@@ -1,23 +1,17 @@
 // The logic of the board registration dialog ("Ita", caption "板登録"). The window itself is
 // built by the front end from the control table; its procedure calls these on the main
 // thread, and the commander calls the lookup. Controls are reached through the UI port
-// (ui::Slot::Ita) by the ids below.
+// (ui::Slot::Ita) by the ids of ui/control_ids.h.
 #pragma once
 #include <string>
 
+#include "ui/control_ids.h"
 #include "ui/controls.h"
 
 namespace pio {
 
 namespace ita_dialog {
-constexpr int kAddress = 1004;     // edit: board address
-constexpr int kBoardTitle = 1003;  // static: title found for the address
-constexpr int kKeywords[4] = {1019, 1020, 1021, 1022};
-constexpr int kNgWords[2] = {1023, 1024};
-constexpr int kRegister = 1001;    // "登録！"
-constexpr int kReload = 1002;      // "ReLoad"
-constexpr int kCancel = 1018;      // "やめる"
-constexpr int kWordLimit = 30;     // text limit of the six keyword and NG edits
+constexpr int kWordLimit = 30;  // text limit of the six keyword and NG edits
 }  // namespace ita_dialog
 
 // The controls this logic reads and writes, for front ends without dialog windows (the

@@ -3,17 +3,10 @@
 // the commander. Controls are reached through the UI port (ui::Slot::Sure).
 #pragma once
 
+#include "ui/control_ids.h"
 #include "ui/controls.h"
 
 namespace pio {
-
-namespace sure_dialog {
-constexpr int kAddress = 1004;     // edit: thread address
-constexpr int kTitle = 1025;       // static: the fetched thread title
-constexpr int kBoardTitle = 1014;  // hidden static: the thread's board title for the record
-constexpr int kRegister = 1001;    // "登録！"
-constexpr int kCancel = 1018;      // "やめる"
-}  // namespace sure_dialog
 
 // The controls this logic reads and writes, for front ends without dialog windows.
 const ui::WindowSpec& ThreadDialogForm();

@@ -3,18 +3,11 @@
 #pragma once
 #include <cstddef>
 
+#include "ui/control_ids.h"
+
 namespace pio {
 
 namespace options_dialog {
-constexpr int kDone = 1001;       // "完了"
-constexpr int kLoveCall = 1009;   // check box: use the love call
-constexpr int kHandle = 1004;     // edit
-constexpr int kTrip = 1019;       // edit
-constexpr int kCancel = 1018;     // "やめる"
-constexpr int kRawDat = 1032;     // check box: write the original dat
-constexpr int kKByte = 1006;
-constexpr int kMByte = 1007;
-constexpr int kGByte = 1012;
 // Field limits of the settings: handle and trip 50 bytes each, and the love-call name built
 // from both (11 bytes of markup) at most 101 bytes.
 constexpr std::size_t kMaxHandle = 50;

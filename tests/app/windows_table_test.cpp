@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "ui/control_ids.h"
+#include "ui/dialog_layouts.h"
 #include "ui/windows.h"
 
 namespace pio {
@@ -87,11 +89,43 @@ TEST(WindowTables, DebugWindowHasTheControlsTheLogicUses) {
                                         {"timer bar", kTimerBar, ControlKind::ProgressBar, 0},
                                         {"circle bar", kCircleBar, ControlKind::ProgressBar, 0},
                                         {"tracked count", kTrackedCount, ControlKind::Static, SS_RIGHT},
-                                        // written by the patrol: post numbers and the image mark
-                                        {"post number", 1010, ControlKind::Static, 0},
-                                        {"last post number", 1003, ControlKind::Static, 0},
-                                        {"image mark", 1013, ControlKind::Static, 0},
+                                        {"post number", kPostNumber, ControlKind::Static, 0},
+                                        {"last post number", kLastPostNumber, ControlKind::Static, 0},
+                                        {"image mark", kImageMark, ControlKind::Static, 0},
                                     });
+}
+
+// The tables name their ids; the numbers themselves are fixed (the Windows program is driven
+// by them), so a name given another value must show here, window by window, in creation order.
+TEST(WindowTables, EachWindowCreatesItsControlsWithTheFixedIdsInOrder) {
+  struct Window {
+    const WindowSpec& spec;
+    std::vector<int> ids;
+  };
+  const Window windows[] = {
+      {ui::MainWindowSpec(),
+       {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017,
+        1018, 1019}},
+      {ui::DebugWindowSpec(), {1026, 1004, 1027, 1019, 1028, 1020, 1010, 1029, 1001, 1018, 1002, 1011, 1003,
+                               1030, 1013, 1031, 1009, 1032, 1033, 1034, 1035, 1025, 1014, 1015, 1016, 1036}},
+      {ui::ItaDialogSpec(), {1010, 1004, 1011, 1019, 1020, 1021, 1022, 1023, 1024, 1025, 1001, 1018, 1003, 1013,
+                             1014, 1002, 1009, 1015, 1016, 1017}},
+      {ui::SureDialogSpec(), {1010, 1004, 1011, 1001, 1018, 1003, 1013, 1025, 1014}},
+      {ui::OptionDialogSpec(),
+       {1010, 1001, 1009, 1011, 1004, 1003, 1013, 1019, 1025, 1018, 1032, 1026, 1006, 1007, 1012, 1014}},
+      {ui::VupDialogSpec(), {1003}},
+      {ui::DatDownDialogSpec(), {1026, 1011, 1004, 1001, 1018, 1003, 1027, 1002, 1013, 1028, 1025, 1005,
+                                 1029, 1019, 1010, 1014, 1008, 1037, 1015, 1016, 1038, 1039, 1017}},
+      {ui::AboutDialogSpec(), {1040, 1013, 1010, 1011, 1003, 1001}},
+  };
+  for (const Window& w : windows) {
+    std::vector<int> ids;
+    for (const ControlSpec& c : w.spec.controls) ids.push_back(c.id);
+    EXPECT_EQ(ids, w.ids) << w.spec.caption;
+  }
+  std::vector<int> menu;
+  for (const ui::MenuItemSpec& item : ui::MainMenuSpec()) menu.push_back(item.id);
+  EXPECT_EQ(menu, (std::vector<int>{1041, 1042, 0, 1043, 1044, 1045, 1046, 0, 1047, 0, 1048, 0, 1049}));
 }
 
 TEST(WindowTables, MenuHoldsEveryCommandOnceAndOnlyTheProfileGreyed) {
@@ -99,7 +133,7 @@ TEST(WindowTables, MenuHoldsEveryCommandOnceAndOnlyTheProfileGreyed) {
   for (const ui::MenuItemSpec& item : ui::MainMenuSpec()) {
     if (item.id == 0) continue;
     EXPECT_TRUE(ids.insert(item.id).second) << item.id;
-    EXPECT_EQ(item.state, item.id == 1042 ? 3u : 0u) << item.id;
+    EXPECT_EQ(item.state, item.id == menu_ids::kProfile ? 3u : 0u) << item.id;
   }
   EXPECT_EQ(ids, (std::set<int>{1041, 1042, 1043, 1044, 1045, 1046, 1047, 1048, 1049}));
 }
