@@ -9,12 +9,12 @@
 #include "store/fixed_record.h"
 #include "store/records.h"
 #include "store/text.h"
+#include "ui/control_ids.h"
 #include "ui/ui.h"
 
 namespace pio {
 namespace {
 
-constexpr int kMainList = 1000;
 constexpr std::size_t kSlot = 21;      // stamp + ".ita" / ".cch"
 constexpr std::size_t kSureSlot = 22;  // stamp + ".sure"
 
@@ -42,10 +42,10 @@ std::string Fill(const char* suffix, std::size_t record_size, std::size_t slot, 
   std::string list_data;
   ui::Ui& ui = ui::TheUi();
   Walk(suffix, record_size, slot, line_of, [&](const std::string& name, const FixedRecord&, const std::string& line) {
-    ui.ListAdd(ui::Slot::Main, kMainList, line);
+    ui.ListAdd(ui::Slot::Main, main_ids::kList, line);
     list_data += name;
   });
-  if (!list_data.empty()) ui.ListSetSelection(ui::Slot::Main, kMainList, 0);
+  if (!list_data.empty()) ui.ListSetSelection(ui::Slot::Main, main_ids::kList, 0);
   return list_data;
 }
 

@@ -198,43 +198,43 @@ void OnMainTimer(int id) {
 void OnMainCommand(int id) {
   ui::Ui& u = TheUi();
   switch (id) {
-    case 1001: u.ShowDialog("Ita"); break;
-    case 1002: PostToWorker(Worker::NagatoYuki, TM_DELETE_SELECTED); break;
-    case 1005: u.ShowDialog("Sure"); break;
-    case 1006:
-    case 1007:
-    case 1012: PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST); break;
-    case 1008:
-    case 1046: u.ShowDialog("Option"); break;
-    case 1009: ShowDebugWindowPerCheckbox(); break;
-    case 1018:
-    case 1047: u.OpenSaveFolder(); break;
-    case 1041: u.ShowDialog("Pio"); break;
-    case 1043: UpdateNgList(); break;
-    case 1044:
+    case main_ids::kRegisterBoard: u.ShowDialog("Ita"); break;
+    case main_ids::kDelete: PostToWorker(Worker::NagatoYuki, TM_DELETE_SELECTED); break;
+    case main_ids::kRegisterThread: u.ShowDialog("Sure"); break;
+    case main_ids::kBoards:
+    case main_ids::kThreads:
+    case main_ids::kCache: PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST); break;
+    case main_ids::kOptions:
+    case menu_ids::kOptions: u.ShowDialog("Option"); break;
+    case main_ids::kDebug: ShowDebugWindowPerCheckbox(); break;
+    case main_ids::kSaveFolder:
+    case menu_ids::kSaveFolder: u.OpenSaveFolder(); break;
+    case menu_ids::kAbout: u.ShowDialog("Pio"); break;
+    case menu_ids::kUpdateNgList: UpdateNgList(); break;
+    case menu_ids::kBoardMoves:
       AppendLog("板移転の処理\r\n");
       PostToWorker(Worker::NagatoYuki, TM_BOARD_MOVE);
       break;
-    case 1045: u.ShowDialog("DatDown"); break;
-    case 1048:
+    case menu_ids::kDatDown: u.ShowDialog("DatDown"); break;
+    case menu_ids::kVersionCheck:
       AppendLog("バージョンアップチェック\r\n");
       PostToWorker(Worker::NagatoYuki, TM_VERSION_CHECK);
       break;
-    case 1049: u.SendMain(WM_CLOSE_MSG, 0, 0); break;
-    default: break;  // 1042 is greyed and does nothing
+    case menu_ids::kQuit: u.SendMain(WM_CLOSE_MSG, 0, 0); break;
+    default: break;  // menu_ids::kProfile is greyed and does nothing
   }
 }
 
 void OnDebugCommand(int id) {
   switch (id) {
-    case 1001: PostToWorker(Worker::TainakaRitsu, TM_WORK); break;
-    case 1018:
+    case debug_ids::kRitsuButton: PostToWorker(Worker::TainakaRitsu, TM_WORK); break;
+    case debug_ids::kKonataButton:
       PostToWorker(Worker::NagatoYuki, TM_BACKLOG, 1);
       PostToWorker(Worker::IzumiKonata, TM_WORK);
       break;
-    case 1002: PostToWorker(Worker::NagatoYuki, TM_TEST); break;
-    case 1009: ApplyRitsuCheckbox(); break;
-    case 1032: ApplyKonataCheckbox(); break;
+    case debug_ids::kTestButton: PostToWorker(Worker::NagatoYuki, TM_TEST); break;
+    case debug_ids::kRitsu: ApplyRitsuCheckbox(); break;
+    case debug_ids::kKonata: ApplyKonataCheckbox(); break;
     default: break;
   }
 }

@@ -11,13 +11,11 @@
 #include "platform/fs.h"
 #include "runtime/command_args.h"
 #include "store/data_file.h"
+#include "ui/control_ids.h"
 #include "ui/ui.h"
 
 namespace pio {
 namespace {
-
-// Main-menu items.
-constexpr int kMenuBoardMoves = 1044, kMenuVersionCheck = 1048;
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -40,7 +38,7 @@ void AnswerWithBoardTable(CommandContext& c, const char* missing, const char* sa
 
 int ReloadBoardsStep(CommandContext& c) {
   if (!c.args.empty()) return RefuseExtraArgs("pio reload-boards");
-  OnMainCommand(kMenuBoardMoves);
+  OnMainCommand(menu_ids::kBoardMoves);
   // Whether the commander's fetch brought a board table: a failed one left ita.bbs as it was.
   c.finish = [&c] {
     if (BoardListUpdated()) {
@@ -72,7 +70,7 @@ int CatalogueStep(CommandContext& c) {
 
 int CheckUpdateStep(CommandContext& c) {
   if (!c.args.empty()) return RefuseExtraArgs("pio check-update");
-  OnMainCommand(kMenuVersionCheck);
+  OnMainCommand(menu_ids::kVersionCheck);
   c.finish = [&c] {
     bool warned = false, offered = false;
     for (unsigned type : c.reply.boxes) {

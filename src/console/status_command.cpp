@@ -83,8 +83,8 @@ int StatusStep(CommandContext& c) {
 int AboutStep(CommandContext& c) {
   if (!c.args.empty()) return RefuseExtraArgs("pio about");
   const ui::WindowSpec& about = ui::AboutDialogSpec();
-  c.ui.Reply(Caption(about, 1013) + "\r\n" + Caption(about, 1010) + NumberText(kPioVersion) + Caption(about, 1003) +
-             "\r\n");
+  c.ui.Reply(Caption(about, about_dialog::kName) + "\r\n" + Caption(about, about_dialog::kVersionLabel) +
+             NumberText(kPioVersion) + Caption(about, about_dialog::kVersionUnit) + "\r\n");
   return 0;
 }
 

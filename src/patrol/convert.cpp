@@ -21,6 +21,7 @@
 #include "store/record_files.h"
 #include "store/settings.h"
 #include "store/text.h"
+#include "ui/control_ids.h"
 #include "ui/ui.h"
 #include "viewer/template_text.h"
 
@@ -35,8 +36,6 @@ constexpr std::uint32_t kVisitLimitMs = 600000;
 constexpr int kMaxResCount = 65535;
 constexpr std::size_t kLongestReference = 8;
 constexpr std::string_view kLinkStart = "<a href=\"../test/";
-constexpr int kPostLabel = 1010, kLastPostLabel = 1003, kPostBar = 1030, kTimeBar = 1034,
-              kKillBox = 1036;
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -387,10 +386,10 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   const std::string signature = settings.Text(settings_layout::love_call_name);
   int n = res_count + 1;
   AppendPaneLog(PANE_IZUMIKONATA, "　スレ処理中...");
-  ui.SetProgressRange(ui::Slot::Show, kPostBar, n, total);
-  ui.SetProgressPos(ui::Slot::Show, kPostBar, 0);
-  ui.SetProgressPos(ui::Slot::Show, kTimeBar, 0);
-  ui.SetText(ui::Slot::Show, kLastPostLabel, NumberText(total));
+  ui.SetProgressRange(ui::Slot::Show, debug_ids::kJobBar, n, total);
+  ui.SetProgressPos(ui::Slot::Show, debug_ids::kJobBar, 0);
+  ui.SetProgressPos(ui::Slot::Show, debug_ids::kTimerBar, 0);
+  ui.SetText(ui::Slot::Show, debug_ids::kLastPostNumber, NumberText(total));
   std::int64_t size_to_store = static_cast<std::int64_t>(size);
   bool close = false;
   std::string body_piece;  // reused from post to post
@@ -413,7 +412,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
       break;
     }
     const Decimal number(n);
-    ui.SetText(ui::Slot::Show, kPostLabel, std::string(number.View()));
+    ui.SetText(ui::Slot::Show, debug_ids::kPostNumber, std::string(number.View()));
     // n <= total, so the line has its LF.
     const std::size_t line_end = text.find('\n', pos);
     const DatPost post = SplitDatLine(text.substr(pos, line_end - pos));
@@ -443,7 +442,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
     }
     // The clock is read once per post; the limit and "KILL" act between posts.
     const std::uint32_t now = platform::TickCount();
-    if (ui.IsChecked(ui::Slot::Show, kKillBox)) {
+    if (ui.IsChecked(ui::Slot::Show, debug_ids::kKill)) {
       result.start_tick = now;
       budget.SetDeadline(result.start_tick + kVisitLimitMs);
     }
@@ -460,8 +459,8 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
     if (close || result.skip) break;
     ++n;
     ++pos;
-    ui.SetProgressPos(ui::Slot::Show, kPostBar, n);
-    ui.SetProgressPos(ui::Slot::Show, kTimeBar, static_cast<int>((now - result.start_tick) / 100));
+    ui.SetProgressPos(ui::Slot::Show, debug_ids::kJobBar, n);
+    ui.SetProgressPos(ui::Slot::Show, debug_ids::kTimerBar, static_cast<int>((now - result.start_tick) / 100));
   }
   if (stop_requested) {
     AppendPaneLog(PANE_IZUMIKONATA, "中断--スレッド終了要求を受信\r\n");

@@ -12,13 +12,12 @@
 #include "store/data_file.h"
 #include "store/pending_links.h"
 #include "store/text.h"
+#include "ui/control_ids.h"
 #include "ui/ui.h"
 
 namespace pio {
 namespace {
 
-constexpr int kBarOneRes = 1033;    // debug window: progress within one long post
-constexpr int kLabelImage = 1013;   // debug window: "Img" while a linked file downloads
 constexpr std::size_t kBarThreshold = 200;
 
 enum LinkOutcome { NO_SAVED_TYPE = 1, NG_FILE = 2, DOWNLOAD_FAILED = 3 };
@@ -198,10 +197,10 @@ Fetched FetchLinked(const std::string& full, std::string& data) {
     if (deadline_ms == 0) return Fetched::Passing;
   }
   ui::Ui& ui = ui::TheUi();
-  ui.SetText(ui::Slot::Show, kLabelImage, "Img");
+  ui.SetText(ui::Slot::Show, debug_ids::kImageMark, "Img");
   HttpAnswer answer;
   const bool answered = HttpFetchAnswerLimited(full, answer, kMaxLinkedFileBytes, deadline_ms);
-  ui.SetText(ui::Slot::Show, kLabelImage, std::string());
+  ui.SetText(ui::Slot::Show, debug_ids::kImageMark, std::string());
   if (!answered) {
     // A file over its bound stays over it; a cut or late answer may come whole later.
     if (answer.failure == HttpFailure::Stopped || platform::TransferStopRequested()) return Fetched::Stopped;
@@ -275,8 +274,8 @@ void LinkifyBody(std::string& body, int post_number, const std::string& folder, 
   ui::Ui& ui = ui::TheUi();
   const bool use_bar = length > kBarThreshold;
   if (use_bar) {
-    ui.SetProgressRange(ui::Slot::Show, kBarOneRes, 0, static_cast<int>(length));
-    ui.SetProgressPos(ui::Slot::Show, kBarOneRes, 0);
+    ui.SetProgressRange(ui::Slot::Show, debug_ids::kLinkBar, 0, static_cast<int>(length));
+    ui.SetProgressPos(ui::Slot::Show, debug_ids::kLinkBar, 0);
   }
 
   PostFiles files;
@@ -291,7 +290,7 @@ void LinkifyBody(std::string& body, int post_number, const std::string& folder, 
     for (++p; p < length && IsAddressChar(static_cast<unsigned char>(entry[p])); ++p) {
     }
     // The bar moves where the time goes: at each address, before its download.
-    if (use_bar) ui.SetProgressPos(ui::Slot::Show, kBarOneRes, static_cast<int>(p));
+    if (use_bar) ui.SetProgressPos(ui::Slot::Show, debug_ids::kLinkBar, static_cast<int>(p));
     if (!linked) {
       linked = true;
       out.reserve(length + 256);
@@ -320,7 +319,7 @@ void LinkifyBody(std::string& body, int post_number, const std::string& folder, 
     out.append(entry, copied, std::string_view::npos);
     body = std::move(out);
   }
-  if (use_bar) ui.SetProgressPos(ui::Slot::Show, kBarOneRes, 0);
+  if (use_bar) ui.SetProgressPos(ui::Slot::Show, debug_ids::kLinkBar, 0);
 }
 
 std::string FailedLinkMarkup(const std::string& written) {

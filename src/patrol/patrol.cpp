@@ -24,6 +24,7 @@
 #include "store/record_files.h"
 #include "store/record_lock.h"
 #include "store/tracked_list.h"
+#include "ui/control_ids.h"
 #include "ui/ui.h"
 
 namespace pio {
@@ -34,8 +35,6 @@ namespace tr = tracked_record;
 
 constexpr std::uint32_t kReadIntervalMs = 300000;
 constexpr std::uint32_t kVisitLimitMs = 600000;
-constexpr int kPostLabel = 1010, kLastPostLabel = 1003, kPostBar = 1030, kTimeBar = 1034;
-constexpr int kCurrentThreadEdit = 1019;
 constexpr std::uint8_t kOriginUser = tr::kOriginUser;
 
 // What the patrol says during the visit under way, for the status's last visit.
@@ -401,7 +400,7 @@ void VisitRecord(const std::string& name) {
   if (HeldBack(name, start)) return;
 
   ui::Ui& ui = ui::TheUi();
-  ui.SetText(ui::Slot::Main, kCurrentThreadEdit, title);
+  ui.SetText(ui::Slot::Main, main_ids::kCurrentThread, title);
   Log("　datをダウンロード中...");
   DatText dat;
   HttpFailure failure = HttpFailure::None;
@@ -424,19 +423,19 @@ void VisitRecord(const std::string& name) {
       break;
   }
   if (tracked) RetryPendingLinks(name);
-  ui.SetText(ui::Slot::Main, kCurrentThreadEdit, "-");
+  ui.SetText(ui::Slot::Main, main_ids::kCurrentThread, "-");
 }
 
 }  // namespace
 
 void PatrolThread(const std::string& name) {
   ui::Ui& ui = ui::TheUi();
-  ui.SetText(ui::Slot::Show, kPostLabel, "-");
-  ui.SetText(ui::Slot::Show, kLastPostLabel, "-");
-  ui.SetProgressPos(ui::Slot::Show, kPostBar, 0);
+  ui.SetText(ui::Slot::Show, debug_ids::kPostNumber, "-");
+  ui.SetText(ui::Slot::Show, debug_ids::kLastPostNumber, "-");
+  ui.SetProgressPos(ui::Slot::Show, debug_ids::kJobBar, 0);
   VisitRecord(name);
-  ui.SetProgressPos(ui::Slot::Show, kTimeBar, 0);
-  ui.SetProgressPos(ui::Slot::Show, kPostBar, 0);
+  ui.SetProgressPos(ui::Slot::Show, debug_ids::kTimerBar, 0);
+  ui.SetProgressPos(ui::Slot::Show, debug_ids::kJobBar, 0);
 }
 
 void PatrolNext() {

@@ -1,6 +1,7 @@
 #include "ui/model.h"
 
 #include "platform/clock.h"
+#include "ui/control_ids.h"
 #include "ui/windows.h"
 
 namespace pio::ui {
@@ -272,7 +273,7 @@ int UiModel::ShowDialog(const std::string& name) {
 
 void UiModel::CreateDebugWindow() {
   CreateWindowFrom(Slot::Show, DebugWindowSpec());
-  SetProgressRange(Slot::Show, 1034, 0, 6000);  // the ten-minute bar counts tenths of a second
+  SetProgressRange(Slot::Show, debug_ids::kTimerBar, 0, 6000);  // the ten-minute bar counts tenths of a second
 }
 
 void UiModel::DestroyMainWindow() {

@@ -16,6 +16,7 @@
 #include "maint/version_up_dialog.h"
 #include "runtime/messages.h"
 #include "store/records.h"
+#include "ui/control_ids.h"
 #include "ui/dialog_layouts.h"
 
 namespace pio::win {
@@ -260,14 +261,15 @@ const DialogFrame kAboutFrame{
         [](HWND hwnd) {
           HBITMAP picture = static_cast<HBITMAP>(
               ::LoadImageW(Instance(), MAKEINTRESOURCEW(101), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
-          ::SendDlgItemMessageW(hwnd, 1040, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
-          ::SetDlgItemInt(hwnd, 1011, kPioVersion, FALSE);
+          ::SendDlgItemMessageW(hwnd, about_dialog::kPicture, STM_SETIMAGE, IMAGE_BITMAP,
+                                reinterpret_cast<LPARAM>(picture));
+          ::SetDlgItemInt(hwnd, about_dialog::kVersion, kPioVersion, FALSE);
         },
-    .close_button = 1001,
+    .close_button = about_dialog::kClose,
     .destroy =
         [](HWND hwnd) {
-          HBITMAP picture =
-              reinterpret_cast<HBITMAP>(::SendDlgItemMessageW(hwnd, 1040, STM_SETIMAGE, IMAGE_BITMAP, 0));
+          HBITMAP picture = reinterpret_cast<HBITMAP>(
+              ::SendDlgItemMessageW(hwnd, about_dialog::kPicture, STM_SETIMAGE, IMAGE_BITMAP, 0));
           if (picture) ::DeleteObject(picture);
         },
 };

@@ -9,6 +9,7 @@
 
 #include "app/shell.h"
 #include "runtime/messages.h"
+#include "ui/control_ids.h"
 
 namespace pio::win {
 namespace {
@@ -67,13 +68,17 @@ void OnTray(HWND hwnd, LPARAM mouse) {
 }
 
 bool IsMainButton(int id) {
+  using namespace main_ids;
   switch (id) {
-    case 1001: case 1002: case 1005: case 1006: case 1007: case 1008: case 1009: case 1012: case 1018:
+    case kRegisterBoard: case kDelete: case kRegisterThread: case kBoards: case kThreads: case kOptions: case kDebug:
+    case kCache: case kSaveFolder:
       return true;
     default:
       return false;
   }
 }
+
+bool IsMenuCommand(int id) { return id >= menu_ids::kAbout && id <= menu_ids::kQuit; }
 
 LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   BoxOwnerScope box_owner(hwnd);
@@ -87,7 +92,7 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND: {
       int id = LOWORD(wp);
       // Buttons act on a click only; menu items on any notification.
-      if (IsMainButton(id) ? HIWORD(wp) == BN_CLICKED : (id >= 1041 && id <= 1049)) OnMainCommand(id);
+      if (IsMainButton(id) ? HIWORD(wp) == BN_CLICKED : IsMenuCommand(id)) OnMainCommand(id);
       return 0;
     }
     case WM_TIMER:
@@ -136,7 +141,7 @@ LRESULT CALLBACK DebugProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_INITDIALOG:
       SetSlotWindow(ui::Slot::Show, hwnd);
       BuildControls(hwnd, ui::DebugWindowSpec(), ui::Slot::Show);
-      ::SendDlgItemMessageW(hwnd, 1034, PBM_SETRANGE32, 0, 6000);
+      ::SendDlgItemMessageW(hwnd, debug_ids::kTimerBar, PBM_SETRANGE32, 0, 6000);
       return 0;
     case WM_CLOSE:
       return 0;  // the debug window is hidden with the "Debug" box, never closed
