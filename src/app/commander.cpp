@@ -87,8 +87,9 @@ void Commander::AfterMessage() {
   urls_dirty_ = false;
 }
 
-bool Commander::Handle(unsigned msg, std::uintptr_t wparam, std::intptr_t) {
-  switch (msg) {
+bool Commander::Handle(const ThreadMessage& m) {
+  const std::uintptr_t wparam = m.wparam;
+  switch (m.msg) {
     case TM_TEST:
       Say("テストコマンド実行中...");
       PostToWorker(Worker::NagatoYuki, TM_WORK);
@@ -194,7 +195,7 @@ bool Commander::Handle(unsigned msg, std::uintptr_t wparam, std::intptr_t) {
       return true;
     case TM_CONSOLE_CALL:
       Say("端末からの指示...");
-      (*reinterpret_cast<std::function<void()>*>(wparam))();
+      if (m.call) m.call();
       Say("了解\r\n");
       return true;
     default:

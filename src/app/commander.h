@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/disk_space.h"  // the disk check reads FreeDiskNow
+#include "runtime/thread_queue.h"
 
 namespace pio {
 
@@ -12,7 +13,7 @@ class Commander {
   // Before the first wait: download unit label, backlog bar, tracked count.
   void Prepare();
   // Logs and handles one message (the prefix is already logged); false when not understood.
-  bool Handle(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
+  bool Handle(const ThreadMessage& m);
   // After every message: saves the tracked list when it changed and nothing else is waiting.
   void AfterMessage();
   void CleanUp();

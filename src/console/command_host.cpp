@@ -5,7 +5,6 @@
 
 #include "app/shell.h"
 #include "platform/encoding.h"
-#include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "runtime/thread_queue.h"
 
@@ -18,13 +17,19 @@ struct EndMark {
   std::condition_variable cv;
   bool done = false;
   bool posted = false;
+
+  // Commander thread.
+  void Signal() {
+    std::lock_guard<std::mutex> lock(mu);
+    done = true;
+    cv.notify_all();
+  }
 };
 
 struct Run {
   CommandContext* ctx;
   const Command* command;
   EndMark* end;
-  std::function<void()> end_call;
   bool stepped = false;
   bool refused = false;
 };
@@ -58,8 +63,7 @@ void RunStep(Run& run) {
     std::lock_guard<std::mutex> lock(run.end->mu);
     run.end->done = false;
   }
-  run.end->posted =
-      PostToWorker(Worker::NagatoYuki, TM_CONSOLE_CALL, reinterpret_cast<std::uintptr_t>(&run.end_call));
+  run.end->posted = PostCallToWorker(Worker::NagatoYuki, [end = run.end] { end->Signal(); });
 }
 
 // Waits until the commander has run everything posted before the end mark.
@@ -74,8 +78,7 @@ void WaitForCommander(EndMark& end) {
 }  // namespace
 
 bool CommandContext::OnCommander(std::function<void()> fn) {
-  calls.push_back(std::move(fn));
-  return PostToWorker(Worker::NagatoYuki, TM_CONSOLE_CALL, reinterpret_cast<std::uintptr_t>(&calls.back()));
+  return PostCallToWorker(Worker::NagatoYuki, std::move(fn));
 }
 
 const Command* FindCommand(const std::string& name) {
@@ -87,18 +90,12 @@ const Command* FindCommand(const std::string& name) {
 CommandAnswer RunCommand(ConsoleUi& ui, const Command& command, const std::vector<std::string>& args,
                          bool resident) {
   CommandReply reply;
-  CommandContext ctx{args, ui, reply, resident, 0, nullptr, nullptr, {}};
+  CommandContext ctx{args, ui, reply, resident, 0, nullptr, nullptr};
   EndMark end;
-  Run run{&ctx, &command, &end, nullptr};
-  run.end_call = [&end] {
-    std::lock_guard<std::mutex> lock(end.mu);
-    end.done = true;
-    end.cv.notify_all();
-  };
-  // The commander answers too: marked before the step can post it anything.
-  std::function<void()> mark = [] { ConsoleUi::MarkAnsweringThread(); };
+  Run run{&ctx, &command, &end};
   ui.BeginReply(&reply);
-  PostToWorker(Worker::NagatoYuki, TM_CONSOLE_CALL, reinterpret_cast<std::uintptr_t>(&mark));
+  // The commander answers too: marked before the step can post it anything.
+  PostCallToWorker(Worker::NagatoYuki, [] { ConsoleUi::MarkAnsweringThread(); });
   do {
     ui.SendMain(AM_CONSOLE_COMMAND, reinterpret_cast<std::uintptr_t>(&run), 0);
     WaitForCommander(end);

@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <string>
 #include <vector>
 
@@ -35,8 +34,6 @@ struct CommandContext {
   // Queues `fn` on the commander, after what the step has posted so far. False when no
   // commander runs.
   bool OnCommander(std::function<void()> fn);
-
-  std::list<std::function<void()>> calls;  // kept alive until the commander has run them
 };
 
 struct Command {

@@ -29,8 +29,8 @@ constexpr unsigned TM_REFRESH_LIST = 0x8022;
 constexpr unsigned TM_DELETE_SELECTED = 0x8023;
 constexpr unsigned TM_DISK_RETRY = 0x8026;
 constexpr unsigned TM_DELETE_IMAGELESS = 0x8027;
-// A console command's share of work for the commander: wParam points to a
-// std::function<void()> that stays alive until it has run.
+// A console command's share of work for the commander: the queue item carries the closure
+// (PostCallToWorker); wParam and lParam are 0.
 constexpr unsigned TM_CONSOLE_CALL = 0x8030;
 
 // Main-window messages.

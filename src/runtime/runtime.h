@@ -2,6 +2,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace pio {
@@ -17,6 +18,9 @@ extern std::atomic<bool> debug_mode;
 
 // A plain post to a worker's queue; false when its queue does not exist (yet or any more).
 bool PostToWorker(Worker worker, unsigned msg, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);
+// Posts TM_CONSOLE_CALL with `call` in the queue item; the worker runs it in turn with its
+// other messages. False (and `call` is dropped unrun) when the worker's queue does not exist.
+bool PostCallToWorker(Worker worker, std::function<void()> call);
 
 // Appends Shift_JIS text to the main log console. Any thread.
 void AppendLog(const std::string& text);

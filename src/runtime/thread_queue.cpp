@@ -1,6 +1,7 @@
 #include "runtime/thread_queue.h"
 
 #include <atomic>
+#include <utility>
 
 #include "runtime/messages.h"
 
@@ -13,12 +14,20 @@ std::atomic<PostObserver> g_observer{nullptr};
 
 int Index(Worker w) { return static_cast<int>(w); }
 
+bool Post(Worker worker, ThreadMessage m) {
+  if (PostObserver observer = g_observer.load()) observer(worker, m.msg, m.wparam, m.lparam);
+  std::shared_ptr<MessageQueue> q = WorkerQueue(worker);
+  if (!q) return false;
+  q->Post(std::move(m));
+  return true;
+}
+
 }  // namespace
 
-void MessageQueue::Post(const ThreadMessage& m) {
+void MessageQueue::Post(ThreadMessage m) {
   {
     std::lock_guard<std::mutex> lock(mu_);
-    items_.push_back(m);
+    items_.push_back(std::move(m));
   }
   cv_.notify_one();
 }
@@ -26,7 +35,7 @@ void MessageQueue::Post(const ThreadMessage& m) {
 bool MessageQueue::Get(ThreadMessage& out) {
   std::unique_lock<std::mutex> lock(mu_);
   cv_.wait(lock, [this] { return !items_.empty(); });
-  out = items_.front();
+  out = std::move(items_.front());
   items_.pop_front();
   return out.msg != WM_QUIT_MSG;
 }
@@ -56,11 +65,11 @@ std::shared_ptr<MessageQueue> WorkerQueue(Worker worker) {
 void SetPostObserver(PostObserver observer) { g_observer.store(observer); }
 
 bool PostToWorker(Worker worker, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
-  if (PostObserver observer = g_observer.load()) observer(worker, msg, wparam, lparam);
-  std::shared_ptr<MessageQueue> q = WorkerQueue(worker);
-  if (!q) return false;
-  q->Post(ThreadMessage{msg, wparam, lparam});
-  return true;
+  return Post(worker, ThreadMessage{msg, wparam, lparam, nullptr});
+}
+
+bool PostCallToWorker(Worker worker, std::function<void()> call) {
+  return Post(worker, ThreadMessage{TM_CONSOLE_CALL, 0, 0, std::move(call)});
 }
 
 }  // namespace pio

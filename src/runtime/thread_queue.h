@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -17,11 +18,14 @@ struct ThreadMessage {
   unsigned msg = 0;
   std::uintptr_t wparam = 0;
   std::intptr_t lparam = 0;
+  // TM_CONSOLE_CALL: what the receiver runs. The queue item owns it, so it lives until it has
+  // run or the queue is dropped.
+  std::function<void()> call;
 };
 
 class MessageQueue {
  public:
-  void Post(const ThreadMessage& m);
+  void Post(ThreadMessage m);
   // Waits for the next message and removes it; false when it is WM_QUIT.
   bool Get(ThreadMessage& out);
   std::size_t Size();

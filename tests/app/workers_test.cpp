@@ -1,5 +1,10 @@
 // The three worker loops driven through their queues.
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "app_fixture.h"
+#include "runtime/thread_queue.h"
 
 namespace pio::test {
 namespace {
@@ -69,6 +74,51 @@ TEST_F(WorkersTest, KonataReportsEachJobToTheCommanderBeforeDoingIt) {
   ASSERT_TRUE(PostToWorker(Worker::IzumiKonata, TM_WORK));
   ASSERT_TRUE(ui.WaitForText(ui::Slot::Show, debug_ids::kYukiPane, "バッファカウンタ更新(-)(-1)\r\n"));
   EXPECT_EQ(ui.ProgressPos(ui::Slot::Show, debug_ids::kBacklogBar), -1);
+}
+
+// The console's calls travel as closures in the commander's queue items: posted from several
+// threads at once, each runs once, in the order its sender posted it.
+TEST_F(WorkersTest, CommanderRunsEachPostedCallOnceInItsSendersOrder) {
+  StartCommander();
+  constexpr int kSenders = 4, kCalls = 250;
+  int last[kSenders];  // written on the commander thread only, read after `ran` says all are done
+  for (int& l : last) l = -1;
+  std::atomic<int> ran{0}, out_of_turn{0};
+  std::vector<std::thread> senders;
+  for (int s = 0; s < kSenders; ++s) {
+    senders.emplace_back([&, s] {
+      for (int i = 0; i < kCalls; ++i) {
+        EXPECT_TRUE(PostCallToWorker(Worker::NagatoYuki, [&, s, i] {
+          if (last[s] != i - 1) out_of_turn.fetch_add(1);
+          last[s] = i;
+          ran.fetch_add(1);
+        }));
+      }
+    });
+  }
+  for (std::thread& t : senders) t.join();
+  ASSERT_TRUE(TestUi::WaitUntil([&] { return ran.load() == kSenders * kCalls; }));
+  SyncCommander();
+  EXPECT_EQ(ran.load(), kSenders * kCalls);
+  EXPECT_EQ(out_of_turn.load(), 0);
+  for (int l : last) EXPECT_EQ(l, kCalls - 1);
+}
+
+// A call that cannot be queued, or is still queued when the worker leaves, is dropped unrun and
+// what it holds is freed with it.
+TEST_F(WorkersTest, UnrunCallsAreFreedWithTheirQueue) {
+  auto held = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = held;
+  EXPECT_FALSE(PostCallToWorker(Worker::IzumiKonata, [held] { ++*held; }));
+  std::shared_ptr<MessageQueue> queue = CreateWorkerQueue(Worker::IzumiKonata);
+  EXPECT_TRUE(PostCallToWorker(Worker::IzumiKonata, [held] { ++*held; }));
+  EXPECT_EQ(queue->Size(), 1u);
+  EXPECT_EQ(*held, 0);
+  held.reset();
+  EXPECT_FALSE(watch.expired()) << "the queued call holds its captures";
+  DestroyWorkerQueue(Worker::IzumiKonata);
+  queue.reset();
+  EXPECT_TRUE(watch.expired());
 }
 
 }  // namespace
