@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace pio {
 namespace {
@@ -115,21 +116,18 @@ CommandServer::~CommandServer() { Close(); }
 bool CommandServer::Listen(const char* path) {
   sockaddr_un addr;
   if (!FillAddress(path, addr)) return false;
-  fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) return false;
+  platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return false;
   // Only a resident holding the folder's lock gets here, so a socket file found is a dead
   // resident's.
   ::unlink(path);
   // Created for the owner only from the start (no moment in which another user could
   // connect), then 0600: connecting needs write permission, nothing needs execute.
   mode_t old = ::umask(077);
-  int rc = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  int rc = ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   ::umask(old);
-  if (rc != 0 || ::chmod(path, 0600) != 0 || ::listen(fd_, 8) != 0) {
-    ::close(fd_);
-    fd_ = -1;
-    return false;
-  }
+  if (rc != 0 || ::chmod(path, 0600) != 0 || ::listen(fd.Get(), 8) != 0) return false;
+  fd_ = std::move(fd);
   path_ = path;
   return true;
 }
@@ -141,24 +139,19 @@ void CommandServer::Serve(const std::function<CommandAnswer(const std::vector<st
   auto run_one = std::make_shared<std::mutex>();
   auto clients = std::make_shared<std::atomic<int>>(0);
   for (;;) {
-    int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (closing_.load()) {
-      if (client >= 0) ::close(client);
-      return;
-    }
-    if (client < 0) {
+    platform::UniqueFd client(::accept4(fd_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (closing_.load()) return;
+    if (!client) {
       if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) {
         if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         continue;
       }
       return;
     }
-    if (clients->load() >= kMaxClients) {  // a flood of idle connections gets no threads
-      ::close(client);
-      continue;
-    }
+    if (clients->load() >= kMaxClients) continue;  // a flood of idle connections gets no threads
     ++*clients;
-    std::thread([client, handle, run_one, clients] {
+    std::thread([connection = std::move(client), handle, run_one, clients]() mutable {
+      const int client = connection.Get();
       std::uint32_t count = 0;
       std::vector<std::string> args;
       const Clock::time_point asked_by = Clock::now() + std::chrono::seconds(kRequestSeconds);
@@ -177,7 +170,7 @@ void CommandServer::Serve(const std::function<CommandAnswer(const std::vector<st
         WriteU32(client, static_cast<std::uint32_t>(answer.status), answered_by) &&
             WriteText(client, answer.out, answered_by) && WriteText(client, answer.err, answered_by);
       }
-      ::close(client);
+      connection.Reset();  // closed before its place is given back
       --*clients;
     }).detach();
   }
@@ -185,27 +178,30 @@ void CommandServer::Serve(const std::function<CommandAnswer(const std::vector<st
 
 void CommandServer::Close() {
   // The serving thread keeps using fd_ until it sees the flag: the descriptor is shut down
-  // (which wakes its accept) rather than closed under it, and released with the process.
-  if (closing_.exchange(true) || fd_ < 0) return;
-  ::shutdown(fd_, SHUT_RDWR);
+  // (which wakes its accept) rather than closed under it; it closes with the server, which the
+  // resident never destroys, so in effect with the process.
+  if (closing_.exchange(true) || !fd_) return;
+  ::shutdown(fd_.Get(), SHUT_RDWR);
   ::unlink(path_.c_str());
 }
 
 std::optional<CommandAnswer> AskResident(const char* path, const std::vector<std::string>& args) {
   sockaddr_un addr;
   if (!FillAddress(path, addr)) return std::nullopt;
-  int fd = -1;
+  platform::UniqueFd connection;
   // The resident binds its socket just after taking the lock: give it a moment.
-  for (int i = 0; i < 100 && fd < 0; ++i) {
-    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      ::close(fd);
-      fd = -1;
+  for (int i = 0; i < 100 && !connection; ++i) {
+    platform::UniqueFd attempt(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!attempt) return std::nullopt;
+    if (::connect(attempt.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      connection = std::move(attempt);
+    } else {
+      attempt.Reset();
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
-  if (fd < 0) return std::nullopt;
+  if (!connection) return std::nullopt;
+  const int fd = connection.Get();
   // The command itself may take minutes (a board table fetch has two); the resident's own
   // deadlines end a stuck exchange before this one does.
   const Clock::time_point deadline = Clock::now() + std::chrono::minutes(30);
@@ -215,7 +211,6 @@ std::optional<CommandAnswer> AskResident(const char* path, const std::vector<std
   std::uint32_t status = 0;
   ok = ok && ReadU32(fd, status, deadline) && ReadText(fd, answer.out, kMaxAnswerBytes, deadline) &&
        ReadText(fd, answer.err, kMaxAnswerBytes, deadline);
-  ::close(fd);
   if (!ok) return std::nullopt;
   answer.status = static_cast<int>(status);
   return answer;

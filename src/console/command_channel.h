@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/unique_fd.h"
+
 namespace pio {
 
 struct CommandAnswer {
@@ -30,7 +32,7 @@ class CommandServer {
 
  private:
   std::atomic<bool> closing_{false};
-  int fd_ = -1;
+  platform::UniqueFd fd_;
   std::string path_;
 };
 
