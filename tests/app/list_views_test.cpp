@@ -10,19 +10,18 @@
 #include "store/records.h"
 #include "support/scratch_dir.h"
 #include "support/ui_model.h"
+#include "ui/control_ids.h"
 #include "ui/ui.h"
 
 namespace pio {
 namespace {
 
-constexpr int kList = 1000;  // the main window's list box
-
 class ListViewsTest : public ::testing::Test {
  protected:
   void SetUp() override { CreateDataFolders(); }
 
-  std::vector<std::string> Lines() { return ui_.ListItems(ui::Slot::Main, kList); }
-  int Selection() { return ui_.ListSelection(ui::Slot::Main, kList); }
+  std::vector<std::string> Lines() { return ui_.ListItems(ui::Slot::Main, main_ids::kList); }
+  int Selection() { return ui_.ListSelection(ui::Slot::Main, main_ids::kList); }
 
   static void Board(const std::string& name, const std::string& title, std::vector<std::string> keywords,
                     std::vector<std::string> ng = {}) {

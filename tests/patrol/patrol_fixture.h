@@ -15,8 +15,7 @@ namespace pio::test {
 
 // The recording UI with the patrol's pane and the main log at hand.
 struct WindowModel : RecordingUi {
-  static constexpr int kPatrolPane = 1020;  // IzumiKonata's debug pane
-  std::string TakePatrolLog() { return TakeText(ui::Slot::Show, kPatrolPane); }
+  std::string TakePatrolLog() { return TakeText(ui::Slot::Show, debug_ids::kKonataPane); }
   std::string TakeMainLog() { return TakeText(ui::Slot::Main, main_ids::kLog); }
 };
 

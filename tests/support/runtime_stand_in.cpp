@@ -4,12 +4,11 @@
 
 #include "runtime/thread_queue.h"
 #include "support/recording_ui.h"
+#include "ui/control_ids.h"
 #include "ui/ui.h"
 
 namespace pio::test {
 namespace {
-
-constexpr int kMainLog = 1004;
 
 struct Probe {
   RecordingUi ui;  // keeps the main log (and whatever else the code shows)
@@ -41,8 +40,8 @@ std::vector<Posted> TakePosted() {
 
 std::string TakeLog() {
   ui::Ui& u = ui::TheUi();
-  std::string log = u.GetText(ui::Slot::Main, kMainLog);
-  u.SetText(ui::Slot::Main, kMainLog, "");
+  std::string log = u.GetText(ui::Slot::Main, main_ids::kLog);
+  u.SetText(ui::Slot::Main, main_ids::kLog, "");
   return log;
 }
 
