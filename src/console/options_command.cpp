@@ -82,7 +82,7 @@ int OptionsStep(CommandContext& c) {
   if (!SaveOptions()) return 1;
   if (flags.count("--archive")) {
     ChangeSettings([&](SettingsBlock& s) { s.SetText(sl::archive_folder, flags["--archive"]); });
-    SaveSettings();
+    static_cast<void>(SaveSettings());  // as the dialog's: told when it fails, written again later
   }
   c.ui.Reply("オプション、保存したよ。\r\n" + Shown(Settings()));
   return 0;

@@ -17,6 +17,12 @@
 namespace pio {
 namespace {
 
+// The list as it is now; a write that fails is told, and the list read at the next visit
+// tries again what it still holds.
+void SavePendingLinks(const std::string& record_name, const std::vector<PendingLink>& links) {
+  if (!WritePendingLinks(record_name, links)) LogFileFailure("リンク再試行リスト書き込み失敗");
+}
+
 namespace tr = tracked_record;
 
 // More than this many links waiting in one thread are not kept: a post that links thousands
@@ -110,7 +116,7 @@ void AddPendingLinks(const std::string& record_name, std::vector<PendingLink> li
     link.due = now + WaitAfter(0);
     list.push_back(std::move(link));
   }
-  WritePendingLinks(record_name, list);
+  SavePendingLinks(record_name, list);
 }
 
 bool ReconcilePendingLinks(std::vector<PendingLink>& links, const std::string& body) {
@@ -148,10 +154,10 @@ void RetryPendingLinks(const std::string& record_name) {
   std::optional<TrackedThreadRecord> record = ReadLocked(record_name);
   if (!record) {
     // Nothing is tried for a thread whose record is gone.
-    WritePendingLinks(record_name, {});
+    SavePendingLinks(record_name, {});
     return;
   }
-  if (ReconcilePendingLinks(links, record->body)) WritePendingLinks(record_name, links);
+  if (ReconcilePendingLinks(links, record->body)) SavePendingLinks(record_name, links);
   const std::string folder = record->header.Text(tr::folder);
   record.reset();
 
@@ -181,7 +187,7 @@ void RetryPendingLinks(const std::string& record_name) {
       std::optional<TrackedThreadRecord> current = ReadTrackedRecord(record_name);
       if (!current) return;
       if (Apply(current->body, link, r.markup)) {
-        WriteTrackedRecord(record_name, *current);
+        if (!WriteTrackedRecord(record_name, *current)) LogFileFailure("記録書き込み失敗");
         came = true;
       }
       ShiftAfter(links, link,
@@ -200,7 +206,7 @@ void RetryPendingLinks(const std::string& record_name) {
     }
     Log(OutcomeText(r.outcome, tries_left));
     if (r.outcome == RetryOutcome::NoRoom || r.outcome == RetryOutcome::Stopped) break;
-    WritePendingLinks(record_name, links);
+    SavePendingLinks(record_name, links);
   }
   if (came) {
     auto lock = LockRecord(record_name);

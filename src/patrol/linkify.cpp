@@ -9,6 +9,7 @@
 #include "maint/maint_jobs.h"
 #include "net/http.h"
 #include "patrol/visit_budget.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/pending_links.h"
 #include "store/text.h"
@@ -221,7 +222,8 @@ Kept KeepLinked(FileKind kind, const std::string& data, const std::string& folde
   // Checked before each file, not only every few minutes: one post can link gigabytes.
   VisitBudget* budget = VisitBudget::Current();
   if (!(budget ? budget->MaySave(data.size()) : DiskHasRoomFor(data.size()))) return Kept::NoRoom;
-  WriteDataFile(FOLDER_SAVE, folder + "\\img\\" + name, data, 0);
+  if (WriteDataFile(FOLDER_SAVE, folder + "\\img\\" + name, data, 0) != data.size())
+    LogFileFailure("ファイル書き込み失敗");
   if (budget) budget->Saved(data.size());
   return Kept::Saved;
 }

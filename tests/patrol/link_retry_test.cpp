@@ -89,7 +89,7 @@ class LinkRetryTest : public ::testing::Test {
     ReplaceSettings(NewSettingsBlock());
     SetTrackedListText("");
     for (std::size_t i = 0; i < ng_sizes.size(); ++i)
-      WriteDataFile(FOLDER_NG, "ng" + std::to_string(i) + ".png", Binary(ng_sizes[i], 'n'), 0);
+      EXPECT_TRUE(WriteDataFile(FOLDER_NG, "ng" + std::to_string(i) + ".png", Binary(ng_sizes[i], 'n'), 0));
     UpdateNgList();
     TrackedThreadRecord r;
     r.header.SetText(tr::link_file, "20090101000000000.ita");
@@ -257,7 +257,7 @@ TEST_F(LinkRetryTest, AKillBetweenTheRecordAndItsListIsMadeGoodAtTheNextVisit) {
     // a.jpg comes (x.png, same host, waits); the list as it was before: a kill before its write.
     Visit();
     ASSERT_EQ(ReadPendingLinks(kRecord).size(), 1u);
-    WriteDataFile(FOLDER_CACHE, kList, list, 0);
+    EXPECT_TRUE(WriteDataFile(FOLDER_CACHE, kList, list, 0));
     Visit();  // a.jpg is seen come and not fetched again; x.png fails a second time
     Visit(kLinkRetryWaitS[1] * 1000);
   });

@@ -564,11 +564,12 @@ TEST_F(ResidentTest, ReloadBoardsThatCannotFetchKeepTheBoardTable) {
     const char* what;
     int status;  // 0: nothing listens
     std::string page;
+    std::string reason;  // after "NagatoYuki: 板一覧取得失敗: " on standard error; "" for curl's own words
   };
   const std::vector<Case> cases = {
-      {"refused", 0, ""},
-      {"404", 404, "<html>404 Not Found</html>"},
-      {"no board", 200, "<HTML>【<B>地震</B>】<BR></HTML>"},
+      {"refused", 0, "", ""},
+      {"404", 404, "<html>404 Not Found</html>", "HTTP 404"},
+      {"no board", 200, "<HTML>【<B>地震</B>】<BR></HTML>", "no board in the page"},
   };
   for (bool with_resident : {false, true}) {
     SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
@@ -587,6 +588,11 @@ TEST_F(ResidentTest, ReloadBoardsThatCannotFetchKeepTheBoardTable) {
       EXPECT_EQ(r.status, 1) << r.out << r.err;
       EXPECT_TRUE(Has(r.out, "マスター、板一覧を取ってこれなかったよ。。。")) << r.out;
       EXPECT_FALSE(Has(r.out, "追いかけたよ")) << r.out;
+      // Why, on the command's standard error as the commander's pane line; never in what the
+      // character says.
+      const std::string told = "NagatoYuki: 板一覧取得失敗: " + c.reason;
+      EXPECT_TRUE(Has(r.err, c.reason.empty() ? told + "Failed to connect to 127.0.0.1 port 9" : told + "\n")) << r.err;
+      EXPECT_FALSE(Has(r.out, "板一覧取得失敗")) << r.out;
       EXPECT_EQ(ReadNative("Cache/ita.bbs"), before);
       // Registration still finds the board in the kept table.
       r = Pio({"add-board", bbs_.Url("/news/"), U("別の")});
