@@ -19,6 +19,11 @@ namespace {
 
 // The list as it is now; a write that fails is told, and the list read at the next visit
 // tries again what it still holds.
+// After the character's word on a try that did not bring the file, why.
+void TellWhy(const RetryResult& r) {
+  if (r.outcome == RetryOutcome::Passing || r.outcome == RetryOutcome::Final) LogFailureReason("リンク先取得失敗", r.reason);
+}
+
 void SavePendingLinks(const std::string& record_name, const std::vector<PendingLink>& links) {
   if (!WritePendingLinks(record_name, links)) LogFileFailure("リンク再試行リスト書き込み失敗");
 }
@@ -205,6 +210,7 @@ void RetryPendingLinks(const std::string& record_name) {
         links.erase(it);
     }
     Log(OutcomeText(r.outcome, tries_left));
+    TellWhy(r);
     if (r.outcome == RetryOutcome::NoRoom || r.outcome == RetryOutcome::Stopped) break;
     SavePendingLinks(record_name, links);
   }
@@ -230,6 +236,7 @@ void LastTryOfPendingLinks(const std::string& record_name, TrackedThreadRecord& 
     const RetryResult r = RetryPendingLink(*it, folder);
     if (r.outcome == RetryOutcome::Saved || r.outcome == RetryOutcome::NgFile) Apply(record.body, *it, r.markup);
     Log(OutcomeText(r.outcome, false));
+    TellWhy(r);
     if (r.outcome == RetryOutcome::NoRoom || r.outcome == RetryOutcome::Stopped) break;
   }
 }
