@@ -369,6 +369,25 @@ TEST_F(ResidentTest, StatusTellsTheLastPatrolAndSearch) {
   EXPECT_EQ(resident.Stop(), 0);
 }
 
+// A save that cannot be written is told once, with the reason, on the command's standard error,
+// and the command fails rather than say it saved.
+TEST_F(ResidentTest, ACommandWhoseSaveFailsSaysWhyAndFails) {
+  fs::create_directories("Cache");
+  ASSERT_EQ(Pio({"options", "--save-dat", "on"}).status, 0);
+  // A folder where the file goes refuses the write, also to root.
+  fs::remove("Cache/Setting.ini");
+  fs::create_directory("Cache/Setting.ini");
+  Result r = Pio({"options", "--save-dat", "off"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  const std::string told = "NagatoYuki: Setting.ini 保存失敗: replace Cache\\Setting.ini: Is a directory\n";
+  const std::size_t at = r.err.find(told);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(told, at + 1), std::string::npos) << "told once: " << r.err;
+  EXPECT_TRUE(Has(r.out, "マスター、オプションを保存できなかったよ。。。")) << r.out;
+  EXPECT_FALSE(Has(r.out, "保存したよ")) << r.out;
+  EXPECT_FALSE(Has(r.out, "保存失敗")) << r.out;
+}
+
 // The dialogs' refusals and results, the same with and without a resident.
 TEST_F(ResidentTest, OptionsAndArchiveGiveTheDialogsAnswers) {
   struct Case {
