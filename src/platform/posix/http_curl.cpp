@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/fs.h"
 #include "platform/http.h"
 #include "platform/http_adapter.h"
 
@@ -155,6 +156,16 @@ HttpFailure FailureOf(CURLcode rc, bool too_big) {
   }
 }
 
+// A failed transfer in curl's words, with the system's for the socket call that failed
+// ("... Couldn't connect to server (Connection refused)").
+std::string TransportReason(CURL* curl, CURLcode rc, const char* error) {
+  std::string reason = error[0] ? std::string(error) : std::string(curl_easy_strerror(rc));
+  long os_errno = 0;
+  if (curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK && os_errno != 0)
+    reason += " (" + OsErrorText(os_errno) + ")";
+  return reason;
+}
+
 // A HEAD answer has no body; a server that sends one anyway is not listened to.
 size_t RefuseBody(char*, size_t, size_t, void*) { return 0; }
 
@@ -173,7 +184,7 @@ std::int64_t TransferHeadLength(const std::string& url, std::uint32_t deadline_m
   CURLcode rc = curl_easy_perform(curl);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
   if (rc != CURLE_OK) {
-    reason = error[0] ? std::string(error) : std::string(curl_easy_strerror(rc));
+    reason = TransportReason(curl, rc, error);
     return 0;
   }
   long status = 0;
@@ -234,9 +245,8 @@ bool TransferAnswer(const std::string& url, const std::string& header_line, Http
   if (rc != CURLE_OK || sink.too_big) {
     // What crossed the network before the failure cost as much as a success.
     if (answer.wire_bytes > 0) TransferReceived(static_cast<std::uint32_t>(answer.wire_bytes));
-    std::string reason = sink.too_big ? std::string("over the size limit") : std::string(error);
-    if (reason.empty()) reason = curl_easy_strerror(rc);
-    return fail(FailureOf(rc, sink.too_big), reason);
+    return fail(FailureOf(rc, sink.too_big),
+                sink.too_big ? std::string("over the size limit") : TransportReason(curl, rc, error));
   }
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -167,6 +167,11 @@ TEST_F(HostileServerTest, AFailedVisitSaysWhyOnTheHelpersLine) {
   ASSERT_TRUE(pio.WaitForPanes(failed, 120)) << Resident::Panes();
   ASSERT_TRUE(pio.WaitForPanes(no_size, 120)) << Resident::Panes();
   EXPECT_EQ(pio.Stop(SIGINT), 0);
+  // curl's words end with the system's for the refused connection.
+  const std::string panes = Resident::Panes();
+  const std::size_t line = panes.find(no_size);
+  const std::string reason = panes.substr(line, panes.find('\n', line + no_size.size()) - line);
+  EXPECT_NE(reason.find("(Connection refused)"), std::string::npos) << reason;
   // The main log (standard output) hears none of it.
   const std::string log = platform::SjisFromUtf8(ReadNative("pio.out"));
   EXPECT_EQ(log.find("HTTP 503"), std::string::npos) << log;
