@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "require.h"
 #include "patrol/convert.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -53,7 +54,7 @@ void BM_ConvertNewPosts(benchmark::State& state) {
     return;
   }
   pio::CreateDataFolders();
-  pio::platform::MakeDirectory("Save\\bench");
+  pio_bench::Require(pio::platform::MakeDirectory("Save\\bench"));
   pio::ReplaceSettings(pio::NewSettingsBlock());
 
   const int posts = static_cast<int>(state.range(0));

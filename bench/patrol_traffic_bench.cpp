@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "require.h"
 #include "boards/search.h"
 #include "patrol/patrol.h"
 #include "platform/fs.h"
@@ -135,7 +136,7 @@ struct Setup {
     r.header.SetText(tr::link_file, "20090101000000000.ita");
     r.header.SetU8(tr::origin, 1);
     r.header.SetText(tr::folder, "bench");
-    pio::WriteTrackedRecord(kRecord, r);
+    pio_bench::Require(pio::WriteTrackedRecord(kRecord, r));
     pio::AddTracked(thread_url);
     pio::PatrolThread(kRecord);  // the first visit converts every post
   }
@@ -236,7 +237,7 @@ void BM_UnchangedSubjectList(benchmark::State& state) {
   board.SetText(pio::board_record::board_url, bbs.Url("/bench/"));
   board.SetText(pio::board_record::subject_url, bbs.Url("/bench/subject.txt"));
   board.SetText(pio::board_record::board_title, "ベンチ板");
-  pio::WriteFixedRecord("20090101000000000.ita", board);
+  pio_bench::Require(pio::WriteFixedRecord("20090101000000000.ita", board));
   pio::DownloadSubjects();  // the first download fills the cache
   Totals totals;
   for (auto _ : state) {
@@ -287,7 +288,7 @@ void BM_FirstVisitFromNginx(benchmark::State& state) {
     r.header.SetText(tr::link_file, "20090101000000000.ita");
     r.header.SetU8(tr::origin, 1);
     r.header.SetText(tr::folder, "bench");
-    pio::WriteTrackedRecord(kRecord, r);
+    pio_bench::Require(pio::WriteTrackedRecord(kRecord, r));
     TakeFetched();
     state.ResumeTiming();
     pio::PatrolThread(kRecord);
@@ -315,7 +316,7 @@ void BM_ChangedSubjectListFromNginx(benchmark::State& state) {
   board.SetText(pio::board_record::board_url, nginx.Url("/bench/"));
   board.SetText(pio::board_record::subject_url, nginx.Url("/bench/subject.txt"));
   board.SetText(pio::board_record::board_title, "ベンチ板");
-  pio::WriteFixedRecord("20090101000000000.ita", board);
+  pio_bench::Require(pio::WriteFixedRecord("20090101000000000.ita", board));
   double fetched = 0, runs = 0;
   for (auto _ : state) {
     state.PauseTiming();

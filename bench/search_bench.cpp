@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "require.h"
 #include "boards/search.h"
 #include "net/url_forms.h"
 #include "store/data_file.h"
@@ -31,7 +32,7 @@ std::string MakeBoards() {
     record.SetText(pio::board_record::subject_url, board_url + "subject.txt");
     record.SetText(pio::board_record::board_title, "ベンチ板" + std::to_string(b));
     record.SetText(pio::board_record::keywords[0], "ピオ");
-    pio::WriteFixedRecord("200901050700" + std::to_string(10000 + b) + ".ita", record);
+    pio_bench::Require(pio::WriteFixedRecord("200901050700" + std::to_string(10000 + b) + ".ita", record));
 
     std::string subjects;
     for (int i = 0; i < kLines; ++i) {
@@ -41,7 +42,7 @@ std::string MakeBoards() {
                   std::to_string(i % 1000 + 1) + ")\n";
       if (match) tracked += pio::ThreadUrlOf(board_url, key);
     }
-    pio::WriteDataFile(pio::FOLDER_CACHE, name + ".sjt", subjects, 0);
+    pio_bench::Require(pio::WriteDataFile(pio::FOLDER_CACHE, name + ".sjt", subjects, 0));
   }
   return tracked;
 }
@@ -87,10 +88,10 @@ void BM_OneLongMatchingLine(benchmark::State& state) {
   record.SetText(pio::board_record::board_url, board_url);
   record.SetText(pio::board_record::subject_url, board_url + "subject.txt");
   record.SetText(pio::board_record::keywords[0], "ピオ");
-  pio::WriteFixedRecord("20090105070000000.ita", record);
+  pio_bench::Require(pio::WriteFixedRecord("20090105070000000.ita", record));
   std::string line = "1231231230.dat<>";
   while (line.size() < static_cast<std::size_t>(state.range(0))) line += "ピオピオピオピオ";
-  pio::WriteDataFile(pio::FOLDER_CACHE, "long.sjt", line + " (1)\n", 0);
+  pio_bench::Require(pio::WriteDataFile(pio::FOLDER_CACHE, "long.sjt", line + " (1)\n", 0));
   pio::SetTrackedListText(pio::ThreadUrlOf(board_url, "1231231230"));
   for (auto _ : state) benchmark::DoNotOptimize(pio::SearchNewThreads());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));

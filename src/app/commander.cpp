@@ -220,7 +220,8 @@ void Commander::PeriodicJob() {
     SaveTrackedListIfChanged();
     urls_dirty_ = false;
   }
-  SaveSettings();
+  // A failure is told once, however many jobs fail after it; the next job writes again.
+  static_cast<void>(SaveSettings());
   // The tick count wraps every 49.7 days (and a signed difference turns negative after 24.8);
   // adding each job's unsigned step keeps the hours right for as long as the program runs,
   // since the jobs come every few minutes.
@@ -351,7 +352,8 @@ void Commander::DeleteEntry(int kind, int index) {
     // The body as stored, up to its first NUL (the patrol ends the tracking at its next visit).
     std::size_t nul = record->body.find('\0');
     if (nul != std::string::npos) record->body.resize(nul);
-    WriteDataFile(FOLDER_CACHE, name, record->Bytes(), 0);
+    const std::string stopped = record->Bytes();
+    if (WriteDataFile(FOLDER_CACHE, name, stopped, 0) != stopped.size()) LogFileFailure("記録書き込み失敗");
   }
 }
 

@@ -147,9 +147,11 @@ void OnShutdownTick() {
   AppendLog("\r\n全スレッド終了確認\r\n");
   ReleaseWorkers();
   u.KillTimer(kShutdownTimer);
-  SaveTrackedList();
+  // The last saves: a failure is told (on the commander's pane / standard error), nothing more
+  // can be done about it now.
+  static_cast<void>(SaveTrackedList());
   ChangeSettings([](SettingsBlock& b) { b.SetU16(settings_layout::version, 16); });
-  SaveSettings();
+  static_cast<void>(SaveSettings());
   u.KillTimer(kSearchTimer);
   u.KillTimer(kPatrolTimer);
   u.KillTimer(kCommanderTimer);

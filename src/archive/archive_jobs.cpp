@@ -11,6 +11,7 @@
 #include "archive/catalogue.h"
 #include "archive/saved_page.h"
 #include "platform/fs.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/record_files.h"
 #include "store/record_lock.h"
@@ -65,6 +66,7 @@ template <typename Body>
 void RunOperation(int status_id, Body body) {
   SetStatus(status_id, "実行中...");
   ArchiveOutcome outcome;
+  platform::ClearFsFailure();
   body(outcome);
   std::vector<std::string> acted = outcome.done;
   acted.insert(acted.end(), outcome.failed.begin(), outcome.failed.end());
@@ -78,8 +80,13 @@ void RunOperation(int status_id, Body body) {
 }
 
 // Into `done` when the folder is gone from Save\, else into `failed`.
+// A folder still there is told with the last refusal met while emptying it (a file of the
+// user's keeps it: "Directory not empty").
 void CountDeleted(ArchiveOutcome& outcome, const std::string& name) {
-  (platform::DirectoryExists(FolderPath(name)) ? outcome.failed : outcome.done).push_back(name);
+  const bool left = platform::DirectoryExists(FolderPath(name));
+  (left ? outcome.failed : outcome.done).push_back(name);
+  if (left) LogFileFailure("フォルダ削除失敗");
+  platform::ClearFsFailure();
 }
 
 // A fallen thread whose img\ exists and holds nothing.
@@ -152,7 +159,9 @@ void MoveFallenFolders() {
       SetStatus(archive_dialog::kMoveStatus, name);
       // Falls back to copy-and-delete on another volume; a failed move leaves the folder
       // where it was.
-      (platform::MovePath(FolderPath(name), destination + name) ? outcome.done : outcome.failed).push_back(name);
+      const bool moved = platform::MovePath(FolderPath(name), destination + name);
+      (moved ? outcome.done : outcome.failed).push_back(name);
+      if (!moved) LogFileFailure("フォルダ移動失敗");
     }
   });
 }
@@ -204,7 +213,10 @@ void DeleteImagelessFallenFolders() {
     for (const std::string& name : ArchiveCandidates(ArchiveOp::DeleteImageless, "")) {
       std::string folder = FolderPath(name);
       // Only an img\ that existed and was empty can be removed.
-      if (!platform::RemoveEmptyDirectory(folder + "\\img")) continue;
+      if (!platform::RemoveEmptyDirectory(folder + "\\img")) {
+        platform::ClearFsFailure();  // not a candidate: no failure of the operation
+        continue;
+      }
       platform::DeleteFile(folder + "\\index.html");
       DeleteFirstDat(folder);
       platform::RemoveEmptyDirectory(folder);

@@ -8,6 +8,7 @@
 #include "archive/catalogue_page.h"
 #include "boards/thread_folder.h"
 #include "platform/fs.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "viewer/template_text.h"
 
@@ -136,8 +137,10 @@ void WriteFileLocked(int file) {
   rows.reserve(order.size());
   for (const Kept* k : order) rows.push_back(&k->row);
   const int archive_files = static_cast<int>(g_files.size()) - 1;
-  WriteDataFile(FOLDER_SAVE, file == 0 ? std::string(kCatalogueLiveName) : ArchiveFileName(file),
-                CatalogueData(file == 0 ? archive_files : -1, rows), 0);
+  const std::string data = CatalogueData(file == 0 ? archive_files : -1, rows);
+  if (WriteDataFile(FOLDER_SAVE, file == 0 ? std::string(kCatalogueLiveName) : ArchiveFileName(file), data, 0) !=
+      data.size())
+    LogFileFailure("カタログ書き込み失敗");
 }
 
 // The archive file a fallen or skipped thread joins: the last one while it has room.
@@ -231,7 +234,8 @@ std::size_t RebuildCatalogue() {
   for (int file = static_cast<int>(g_files.size()); platform::FileExists(DataPath(FOLDER_SAVE, ArchiveFileName(file)));
        ++file)
     DeleteDataFile(FOLDER_SAVE, ArchiveFileName(file));
-  WriteDataFile(FOLDER_SAVE, kCatalogueName, CataloguePage(), 0);
+  const std::string page = CataloguePage();
+  if (WriteDataFile(FOLDER_SAVE, kCatalogueName, page, 0) != page.size()) LogFileFailure("カタログ書き込み失敗");
   return g_kept.size();
 }
 

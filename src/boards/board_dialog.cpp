@@ -78,7 +78,11 @@ bool RegisterBoard() {
   for (int i = 0; i < 4; ++i) record.SetText(board_record::keywords[i], DialogText(kKeywords[i]));
   for (int i = 0; i < 2; ++i) record.SetText(board_record::ng_words[i], DialogText(kNgWords[i]));
   record.SetText(board_record::subject_url, board_url + "subject.txt");
-  WriteFixedRecord(RecordStamp() + ".ita", record);
+  // Not registered: the dialog stays open, and the reason goes where failures are told.
+  if (!WriteFixedRecord(RecordStamp() + ".ita", record)) {
+    LogFileFailure("板の記録書き込み失敗");
+    return false;
+  }
 
   PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
   PostToWorker(Worker::TainakaRitsu, TM_WORK);

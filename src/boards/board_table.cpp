@@ -11,6 +11,7 @@
 #include "net/url_forms.h"
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "runtime/runtime.h"
 #include "store/board_list.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
@@ -92,7 +93,7 @@ void RewriteRecordFile(const std::string& name, std::size_t record_size, Rewrite
   std::string bytes = *file;
   std::size_t head = std::min(record_size, bytes.size());
   bytes.replace(0, head, record.bytes().substr(0, head));
-  WriteDataFile(FOLDER_CACHE, name, bytes, 0);
+  if (WriteDataFile(FOLDER_CACHE, name, bytes, 0) != bytes.size()) LogFileFailure("記録書き込み失敗");
 }
 
 }  // namespace
@@ -108,12 +109,17 @@ bool UpdateBoardList() {
   std::string list;
   bool fetched = HttpFetchIfModified(platform::MenuUrl(), -1, answer, FetchKind::BoardTable) && answer.status == 200;
   if (fetched) list = BoardListOf(answer.body);
-  g_list_updated = !list.empty();
-  if (list.empty()) return false;
+  if (list.empty()) {
+    g_list_updated = false;
+    LogFailureReason("板一覧取得失敗", fetched ? std::string("no board in the page") : answer.reason);
+    return false;
+  }
   // One replace-write: a reader in another thread sees the old list or the new one, never a
-  // half-built one.
-  WriteDataFile(FOLDER_CACHE, "ita.bbs", list, 0);
-  return true;
+  // half-built one. A list that could not be written is no update either.
+  const bool written = WriteDataFile(FOLDER_CACHE, "ita.bbs", list, 0) == list.size();
+  if (!written) LogFileFailure("ita.bbs 書き込み失敗");
+  g_list_updated = written;
+  return written;
 }
 
 bool BoardListUpdated() { return g_list_updated.load(); }

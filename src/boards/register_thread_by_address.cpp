@@ -44,8 +44,8 @@ int RegisterThreadByAddress(const std::string& thread_url) {
   // The search or another SURE may have taken the address while the page was read.
   TrackedClaim claim(thread_url);
   if (!claim) return 0;
-  WriteFixedRecord(stamp + ".sure", registration);
-  WriteTrackedRecord(stamp + ".cch", tracked);
+  if (!WriteFixedRecord(stamp + ".sure", registration) || !WriteTrackedRecord(stamp + ".cch", tracked))
+    LogFileFailure("記録書き込み失敗");
   claim.Finish();
   PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
   // The debug window's tracked count goes down for every thread that ends, so it must go up

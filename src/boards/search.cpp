@@ -73,7 +73,7 @@ bool TrackFoundThread(const SubjectLine& found, const std::string& board_file, c
   h.SetText(tracked_record::folder, FolderForTitle(h.Text(tracked_record::title)));
   h.SetText(tracked_record::board_name, board.Text(board_record::board_title));
   h.SetU8(tracked_record::origin, 1);
-  WriteTrackedRecord(RecordStamp() + ".cch", record);
+  if (!WriteTrackedRecord(RecordStamp() + ".cch", record)) LogFileFailure("記録書き込み失敗");
   claim.Finish();
   PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 1);
   return true;
@@ -152,12 +152,21 @@ void DownloadSubjects() {
     std::optional<std::int64_t> since;
     if (boards_by_cache[*cache_name].size() == 1) since = ServerTimeOfDataFile(FOLDER_CACHE, *cache_name);
     HttpAnswer answer;
-    if (!HttpFetchIfModified(board.Text(board_record::subject_url), since.value_or(-1), answer, FetchKind::SubjectList))
+    // The pass goes on with the list it has; only the reason is told.
+    if (!HttpFetchIfModified(board.Text(board_record::subject_url), since.value_or(-1), answer, FetchKind::SubjectList)) {
+      LogFailureReason("subject 取得失敗", answer.reason);
       continue;
+    }
     if (since && answer.status == 304) continue;
-    if (answer.body.find("<>") == std::string::npos) continue;
-    if (WriteDataFile(FOLDER_CACHE, *cache_name, answer.body, 0) != 0 && answer.last_modified >= 0)
-      SetServerTimeOfDataFile(FOLDER_CACHE, *cache_name, answer.last_modified);
+    if (answer.body.find("<>") == std::string::npos) {
+      LogFailureReason("subject 取得失敗", answer.reason + ", no thread list");
+      continue;
+    }
+    if (WriteDataFile(FOLDER_CACHE, *cache_name, answer.body, 0) != answer.body.size()) {
+      LogFileFailure("subject 書き込み失敗");
+    } else if (answer.last_modified >= 0 && !SetServerTimeOfDataFile(FOLDER_CACHE, *cache_name, answer.last_modified)) {
+      LogFileFailure("subject 日付設定失敗");
+    }
   }
   Say("完了\r\n");
 }

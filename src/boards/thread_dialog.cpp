@@ -92,7 +92,7 @@ bool RegisterThread() {
     registration.SetText(registration_record::title, title);
     registration.SetText(registration_record::cache_file, cache_file);
     registration.SetText(registration_record::dat_url, DatUrlOfTyped(address));
-    WriteFixedRecord(sure_file, registration);
+    if (!WriteFixedRecord(sure_file, registration)) LogFileFailure("記録書き込み失敗");
 
     TrackedThreadRecord tracked;
     FixedRecord& h = tracked.header;
@@ -103,7 +103,7 @@ bool RegisterThread() {
     h.SetText(tracked_record::board_name, DialogText(sure_dialog::kBoardTitle));
     h.SetU8(tracked_record::origin, tracked_record::kOriginUser);
     h.SetText(tracked_record::folder, FolderForTitle(h.Text(tracked_record::title)));
-    WriteTrackedRecord(cache_file, tracked);
+    if (!WriteTrackedRecord(cache_file, tracked)) LogFileFailure("記録書き込み失敗");
     claim.Finish();
 
     PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);

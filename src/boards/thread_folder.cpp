@@ -1,6 +1,7 @@
 #include "boards/thread_folder.h"
 
 #include "net/http.h"
+#include "runtime/runtime.h"
 #include "store/folder_names.h"
 #include "store/records.h"
 #include "store/sjis.h"
@@ -35,8 +36,13 @@ std::optional<std::string> ThreadPageTitle(const std::string& page) {
 
 std::optional<std::string> FetchThreadPageTitle(const std::string& thread_url) {
   HttpAnswer answer;
-  if (!HttpFetchAnswer(thread_url + "1", answer, FetchKind::ThreadPage) || answer.status != 200) return std::nullopt;
-  return ThreadPageTitle(answer.body);
+  if (!HttpFetchAnswer(thread_url + "1", answer, FetchKind::ThreadPage) || answer.status != 200) {
+    LogFailureReason("スレタイ取得失敗", answer.reason);
+    return std::nullopt;
+  }
+  std::optional<std::string> title = ThreadPageTitle(answer.body);
+  if (!title) LogFailureReason("スレタイ取得失敗", answer.reason + ", no title in the page");
+  return title;
 }
 
 }  // namespace pio

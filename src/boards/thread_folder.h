@@ -16,7 +16,7 @@ std::optional<std::string> ThreadPageTitle(const std::string& page);
 
 // The title of the thread at `thread_url`, read from its first-post page; none when the
 // page cannot be fetched or does not answer 200 (a missing thread's error page has a title
-// of its own).
+// of its own). Why it failed is told (LogFailureReason).
 std::optional<std::string> FetchThreadPageTitle(const std::string& thread_url);
 
 }  // namespace pio

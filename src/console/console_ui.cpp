@@ -122,6 +122,23 @@ int ConsoleUi::ShowDialog(const std::string& name) {
   return 0;
 }
 
+void ConsoleUi::FailureReasonShown(int id, const std::string& line) {
+  const int pane = PaneIndex(id);
+  if (pane < 0) return;
+  const std::string out = std::string(kPaneNames[pane]) + ": " + platform::Utf8FromSjis(line) + "\n";
+  {
+    std::lock_guard<std::mutex> lock(print_mu_);
+    if (CommandReply* r = Gathering()) {
+      r->err += out;
+      return;
+    }
+  }
+  // A resident prints its panes already (or was asked not to, --quiet).
+  if (echo_log_) return;
+  std::fputs(out.c_str(), stderr);
+  std::fflush(stderr);
+}
+
 void ConsoleUi::Flush() {
   std::lock_guard<std::mutex> lock(print_mu_);
   for (int i = 0; i < 3 && print_panes_; ++i) {

@@ -31,6 +31,9 @@ class ConsoleUi : public ui::UiModel {
   void SetText(ui::Slot slot, int id, const std::string& text) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
   int ShowDialog(const std::string& name) override;
+  // A command that caused the failure gets the reason on its standard error; so does the
+  // operator of a command run on its own, whose panes are not printed.
+  void FailureReasonShown(int id, const std::string& line) override;
   // Prints what is left of unfinished pane lines and ends the log's last line.
   void Flush();
 

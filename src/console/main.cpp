@@ -78,7 +78,8 @@ int HandToResident(const std::vector<std::string>& args) {
 }
 
 // No resident here: the command runs in this process, with a commander of its own, and what
-// it changed in the settings and the tracked list is saved at the end.
+// it changed in the settings and the tracked list is saved at the end; when that save fails
+// (its reason on standard error) the command fails too, as nothing will write it later.
 int RunOneShot(const pio::Command& command, const std::vector<std::string>& args) {
   pio::ConsoleUi* ui = MakeUi(false, false);
   ui->CreateDebugWindow();
@@ -114,8 +115,8 @@ int RunOneShot(const pio::Command& command, const std::vector<std::string>& args
     pio::PostToWorker(pio::Worker::NagatoYuki, pio::WM_QUIT_MSG);
     while (pio::running_workers.load() != 0) ui->Pump(20);
     pio::ReleaseWorkers();
-    if (pio::TrackedListText() != tracked_before) pio::SaveTrackedList();
-    if (pio::Settings().bytes() != settings_before) pio::SaveSettings();
+    if (pio::TrackedListText() != tracked_before && !pio::SaveTrackedList()) answer.status = 1;
+    if (pio::Settings().bytes() != settings_before && !pio::SaveSettings()) answer.status = 1;
   }
   return Print(answer);
 }

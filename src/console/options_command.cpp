@@ -80,9 +80,13 @@ int OptionsStep(CommandContext& c) {
   // The archive dialog's rule for its destination; checked first so that a refusal stores nothing.
   if (flags.count("--archive") && !AcceptArchiveDestination(flags["--archive"])) return 1;
   if (!SaveOptions()) return 1;
-  if (flags.count("--archive")) {
+  if (flags.count("--archive"))
     ChangeSettings([&](SettingsBlock& s) { s.SetText(sl::archive_folder, flags["--archive"]); });
-    SaveSettings();
+  // The dialog closes whether or not its save worked (a later save writes the options); a
+  // command says which. Its failure was told with the reason already, once.
+  if (!SaveSettings()) {
+    c.ui.Reply("マスター、オプションを保存できなかったよ。。。\r\n" + Shown(Settings()));
+    return 1;
   }
   c.ui.Reply("オプション、保存したよ。\r\n" + Shown(Settings()));
   return 0;

@@ -68,7 +68,9 @@ bool SaveOptions() {
     s.SetU8(sl::write_raw_dat, raw_dat ? 1 : 0);
     s.SetU8(sl::download_unit, static_cast<std::uint8_t>(unit));
   });
-  SaveSettings();
+  // The options are in effect either way; a failed write is told and the periodic job and the
+  // shutdown write them again.
+  static_cast<void>(SaveSettings());
   return true;
 }
 

@@ -41,8 +41,7 @@ void CloseMainWindow() { ui::TheUi().SendMain(WM_CLOSE_MSG, 0, 0); }
 // Renames `from` to `to`, retrying every 100 ms while `from` is still there.
 bool RenameWhenFree(const std::string& from, const std::string& to, int tries) {
   for (int i = 0; i < tries; ++i) {
-    platform::MovePath(from, to);
-    if (!platform::FileExists(from)) return true;
+    if (platform::MovePath(from, to) || !platform::FileExists(from)) return true;
     platform::SleepMs(100);
   }
   return false;
@@ -56,9 +55,13 @@ void SetProgramStarter(ProgramStarter starter) { g_starter.store(starter); }
 
 void CheckVersion() {
   std::string body;
-  if (!HttpFetch(platform::UpdateUrl() + "pio.up", body, FetchKind::VersionReply)) return;
+  if (!HttpFetch(platform::UpdateUrl() + "pio.up", body, FetchKind::VersionReply)) {
+    LogFailureReason("pio.up 取得失敗", LastFetchReason());
+    return;
+  }
   FixedRecord reply(su::kReplySize, body);
   if (reply.bytes().compare(0, 4, std::string("PIO\0", 4)) != 0) {
+    LogFailureReason("pio.up 取得失敗", LastFetchReason() + ", no version reply");
     static const char kNoData[] =
         "データ取得失敗。\r\n作者さん、もしかしてもう更新する気が無いのかも…？";
     ui::TheUi().PostMain(AM_MESSAGE_BOX, reinterpret_cast<std::uintptr_t>(kNoData),
@@ -83,11 +86,14 @@ void OfferUpdate(int version, const std::string& text) {
     return;
   std::string exe;
   // An error page is delivered as a body too; only a Windows executable is worth installing.
-  if (!HttpFetch(platform::UpdateUrl() + "n.exe", exe, FetchKind::UpdateProgram) || exe.compare(0, 2, "MZ") != 0) {
+  const bool fetched = HttpFetch(platform::UpdateUrl() + "n.exe", exe, FetchKind::UpdateProgram);
+  if (!fetched || exe.compare(0, 2, "MZ") != 0) {
     AppendLog("ダウンロード失敗？\r\n");
+    LogFailureReason("n.exe 取得失敗", fetched ? LastFetchReason() + ", no Windows program" : LastFetchReason());
     return;
   }
   if (WriteDataFile(FOLDER_NONE, su::kDownloaded, exe, 0) != exe.size()) {
+    LogFileFailure("n.exe 書き込み失敗");
     DeleteDataFile(FOLDER_NONE, su::kDownloaded);
     AppendLog("新しいピオを保存できなかったよ。。。ディスクを確認してね。\r\n");
     return;
@@ -117,7 +123,8 @@ void FinishSelfUpdateAs(const std::string& executable_path) {
       return;
     }
     bool started = Start(su::kPrevious);
-    WriteDataFile(FOLDER_NONE, su::kProfileFile, ProfileText(), 0);
+    const std::string profile = ProfileText();
+    if (WriteDataFile(FOLDER_NONE, su::kProfileFile, profile, 0) != profile.size()) LogFileFailure("プロフィール書き込み失敗");
     if (started)
       CloseMainWindow();
     else

@@ -29,6 +29,8 @@ bool HttpFetchAnswerLimited(const std::string& url, HttpAnswer& answer, std::uin
 
 std::int64_t HttpContentLength(const std::string& url) { return platform::HttpHeadLength(url, kSizeCheckDeadlineMs); }
 
+const std::string& LastFetchReason() { return platform::LastTransferReason(); }
+
 bool HttpFetchRange(const std::string& url, std::uint64_t from, HttpAnswer& answer, FetchKind kind) {
   const FetchLimits limits = LimitsOf(kind);
   return platform::HttpGetAnswer(url, "Range: bytes=" + std::to_string(from) + "-", answer, limits.max_bytes,

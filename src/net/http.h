@@ -59,6 +59,9 @@ bool HttpFetchAnswerLimited(const std::string& url, HttpAnswer& answer, std::uin
 // The Content-Length header of a HEAD request as a number; 0 when missing or when the
 // request fails. No body is transferred.
 std::int64_t HttpContentLength(const std::string& url);
+// How the calling thread's last fetch ended, for a log line: "HTTP 503", "HTTP 404, no
+// Content-Length" (a size check), or the transport's words ("connect: Connection refused").
+const std::string& LastFetchReason();
 
 // GET with "Range: bytes=<from>-". A 206 carries the bytes from `from` on; a server that
 // ignores the header answers 200 with the whole file; 416 when `from` is past the end. False

@@ -135,8 +135,10 @@ void WriteRawDatCopy(const std::string& dat, const FixedRecord& header) {
   std::string file = key + ".dat";
   // The copy goes only into the thread's own folder, made by an earlier conversion.
   if (header.U16(tracked_record::res_count) > 0 && IsPlainName(folder) && !key.empty() &&
-      IsPlainName(file) && platform::DirectoryExists(SavePath(folder)))
-    WriteDataFile(FOLDER_SAVE, folder + "\\" + file, dat.substr(0, std::strlen(dat.c_str())), 0);
+      IsPlainName(file) && platform::DirectoryExists(SavePath(folder))) {
+    const std::string text = dat.substr(0, std::strlen(dat.c_str()));
+    if (WriteDataFile(FOLDER_SAVE, folder + "\\" + file, text, 0) != text.size()) LogFileFailure("dat書き出し失敗");
+  }
   AppendPaneLog(PANE_IZUMIKONATA, "完了\r\n");
 }
 
@@ -254,9 +256,10 @@ bool PrepareSaveFolder(FixedRecord& header) {
   // reach outside Save\. Both others take the fallback.
   bool made = false, reused = false;
   if (IsPlainName(folder)) {
-    if (!SaveNameExists(folder))
+    if (!SaveNameExists(folder)) {
       made = platform::MakeDirectory(SavePath(folder));
-    else
+      if (!made) LogFileFailure("フォルダ作成失敗");
+    } else
       reused = IsOwnUnfinishedFolder(folder, header, PageLeft::OwnFirst);
   }
   if (made || reused) {
@@ -268,9 +271,10 @@ bool PrepareSaveFolder(FixedRecord& header) {
     if (n >= 1) folder += "Part_" + NumberText(n);
     AppendLog("【" + folder + "】を代わりに使うね。\r\n");
     made = platform::MakeDirectory(SavePath(folder));
+    if (!made) LogFileFailure("フォルダ作成失敗");
     header.SetText(tracked_record::folder, folder);
   }
-  platform::MakeDirectory(SavePath(folder + "\\img"));
+  if (!platform::MakeDirectory(SavePath(folder + "\\img"))) LogFileFailure("フォルダ作成失敗");
   return made;
 }
 

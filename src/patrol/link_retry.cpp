@@ -17,6 +17,17 @@
 namespace pio {
 namespace {
 
+// The list as it is now; a write that fails is told, and the list read at the next visit
+// tries again what it still holds.
+// After the character's word on a try that did not bring the file, why.
+void TellWhy(const RetryResult& r) {
+  if (r.outcome == RetryOutcome::Passing || r.outcome == RetryOutcome::Final) LogFailureReason("リンク先取得失敗", r.reason);
+}
+
+void SavePendingLinks(const std::string& record_name, const std::vector<PendingLink>& links) {
+  if (!WritePendingLinks(record_name, links)) LogFileFailure("リンク再試行リスト書き込み失敗");
+}
+
 namespace tr = tracked_record;
 
 // More than this many links waiting in one thread are not kept: a post that links thousands
@@ -110,7 +121,7 @@ void AddPendingLinks(const std::string& record_name, std::vector<PendingLink> li
     link.due = now + WaitAfter(0);
     list.push_back(std::move(link));
   }
-  WritePendingLinks(record_name, list);
+  SavePendingLinks(record_name, list);
 }
 
 bool ReconcilePendingLinks(std::vector<PendingLink>& links, const std::string& body) {
@@ -148,10 +159,10 @@ void RetryPendingLinks(const std::string& record_name) {
   std::optional<TrackedThreadRecord> record = ReadLocked(record_name);
   if (!record) {
     // Nothing is tried for a thread whose record is gone.
-    WritePendingLinks(record_name, {});
+    SavePendingLinks(record_name, {});
     return;
   }
-  if (ReconcilePendingLinks(links, record->body)) WritePendingLinks(record_name, links);
+  if (ReconcilePendingLinks(links, record->body)) SavePendingLinks(record_name, links);
   const std::string folder = record->header.Text(tr::folder);
   record.reset();
 
@@ -181,7 +192,7 @@ void RetryPendingLinks(const std::string& record_name) {
       std::optional<TrackedThreadRecord> current = ReadTrackedRecord(record_name);
       if (!current) return;
       if (Apply(current->body, link, r.markup)) {
-        WriteTrackedRecord(record_name, *current);
+        if (!WriteTrackedRecord(record_name, *current)) LogFileFailure("記録書き込み失敗");
         came = true;
       }
       ShiftAfter(links, link,
@@ -199,8 +210,9 @@ void RetryPendingLinks(const std::string& record_name) {
         links.erase(it);
     }
     Log(OutcomeText(r.outcome, tries_left));
+    TellWhy(r);
     if (r.outcome == RetryOutcome::NoRoom || r.outcome == RetryOutcome::Stopped) break;
-    WritePendingLinks(record_name, links);
+    SavePendingLinks(record_name, links);
   }
   if (came) {
     auto lock = LockRecord(record_name);
@@ -224,6 +236,7 @@ void LastTryOfPendingLinks(const std::string& record_name, TrackedThreadRecord& 
     const RetryResult r = RetryPendingLink(*it, folder);
     if (r.outcome == RetryOutcome::Saved || r.outcome == RetryOutcome::NgFile) Apply(record.body, *it, r.markup);
     Log(OutcomeText(r.outcome, false));
+    TellWhy(r);
     if (r.outcome == RetryOutcome::NoRoom || r.outcome == RetryOutcome::Stopped) break;
   }
 }

@@ -9,6 +9,7 @@
 #include "maint/maint_jobs.h"
 #include "net/http.h"
 #include "patrol/visit_budget.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/pending_links.h"
 #include "store/text.h"
@@ -220,7 +221,8 @@ Kept KeepLinked(FileKind kind, const std::string& data, const std::string& folde
   // Checked before each file, not only every few minutes: one post can link gigabytes.
   VisitBudget* budget = VisitBudget::Current();
   if (!(budget ? budget->MaySave(data.size()) : DiskHasRoomFor(data.size()))) return Kept::NoRoom;
-  WriteDataFile(FOLDER_SAVE, folder + "\\img\\" + name, data, 0);
+  if (WriteDataFile(FOLDER_SAVE, folder + "\\img\\" + name, data, 0) != data.size())
+    LogFileFailure("ファイル書き込み失敗");
   if (budget) budget->Saved(data.size());
   return Kept::Saved;
 }
@@ -348,15 +350,26 @@ RetryResult RetryPendingLink(const PendingLink& link, const std::string& folder)
   RetryResult result;
   const std::string full = FullAddress(link.written);
   const FileKind kind = KindOf(ExtensionOf(full));
-  if (kind == FileKind::None) return result;
+  if (kind == FileKind::None) {
+    result.reason = "no file type that is saved";
+    return result;
+  }
+  // A visit out of time or room asks nothing: the reason is then the visit's, not a server's.
+  const VisitBudget* budget = VisitBudget::Current();
+  const bool asks = !budget || (!budget->EndNote() && budget->RemainingMs() > 0);
   std::string data;
-  switch (FetchLinked(full, data)) {
+  const Fetched fetched = FetchLinked(full, data);
+  result.reason = asks ? LastFetchReason() : std::string("the visit's limits");
+  switch (fetched) {
     case Fetched::Passing: result.outcome = RetryOutcome::Passing; return result;
     case Fetched::Stopped: result.outcome = RetryOutcome::Stopped; return result;
     case Fetched::Final: return result;
     case Fetched::Content: break;
   }
-  if (!IsFileAnswer(data)) return result;
+  if (!IsFileAnswer(data)) {
+    result.reason += ", a text answer";
+    return result;
+  }
   const Kept kept = KeepLinked(kind, data, folder, link.name);
   if (kept == Kept::NoRoom) {
     result.outcome = RetryOutcome::NoRoom;

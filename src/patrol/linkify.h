@@ -35,6 +35,7 @@ enum class RetryOutcome {
 struct RetryResult {
   RetryOutcome outcome = RetryOutcome::Final;
   std::string markup;  // Saved, NgFile: what replaces FailedLinkMarkup(link.written)
+  std::string reason;  // Final, Passing: why, for the operator ("HTTP 503", "a text answer")
 };
 // Downloads a pending link once more; a file that comes is treated as on the first try (NG
 // test, the visit's bounds) and saved under the link's kept name.

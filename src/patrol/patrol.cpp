@@ -128,9 +128,9 @@ void StoreReadTick(const std::string& name, std::uint32_t tick, const DatText* d
     std::optional<TrackedThreadRecord> whole = ReadTrackedRecord(name);
     if (!whole) return;
     whole->header.SetU32(tr::last_read_tick, tick);
-    WriteTrackedRecord(name, *whole);
+    if (!WriteTrackedRecord(name, *whole)) LogFileFailure("記録書き込み失敗");
   }
-  if (dat) StoreDatCopy(name, dat->text, dat->kept);
+  if (dat && !StoreDatCopy(name, dat->text, dat->kept)) LogFileFailure("datコピー書き込み失敗");
 }
 
 // Stores a conversion under the record's lock: `record.body` holds only the posts this visit
@@ -149,8 +149,9 @@ void StoreConversion(const std::string& name, TrackedThreadRecord& record, int c
   WriteThreadPage(record.header, record.body, PAGE_BE);
   const bool in_shape = current->header.I32(tr::header_size) == static_cast<std::int32_t>(tr::kHeaderSize) &&
                         current->header.I32(tr::body_length) == static_cast<std::int32_t>(kept);
-  if (!in_shape || !AppendTrackedBody(name, record, kept)) WriteTrackedRecord(name, record);
-  StoreDatCopy(name, dat.text, dat.kept);
+  if ((!in_shape || !AppendTrackedBody(name, record, kept)) && !WriteTrackedRecord(name, record))
+    LogFileFailure("記録書き込み失敗");
+  if (!StoreDatCopy(name, dat.text, dat.kept)) LogFileFailure("datコピー書き込み失敗");
 }
 
 // Names the save folder a first conversion chose in the stored header at once, before any
@@ -160,7 +161,7 @@ void RecordChosenFolder(const std::string& name, const FixedRecord& header) {
   std::optional<FixedRecord> current = ReadTrackedHeader(name);
   if (!current || current->I32(tr::header_size) != static_cast<std::int32_t>(tr::kHeaderSize)) return;
   current->SetText(tr::folder, header.Text(tr::folder));
-  WriteTrackedHeaderOnly(name, *current);
+  if (!WriteTrackedHeaderOnly(name, *current)) LogFileFailure("記録書き込み失敗");
 }
 
 // Ends the tracking: the final page (only when posts were converted, so a folder never made
@@ -258,11 +259,25 @@ void NoteDownloadFailure(const std::string& name, HttpFailure failure, std::uint
     g_back_off.erase(name);
 }
 
+// Why a dat download failed: the transfer's failure and its words ("HTTP 503").
+struct DatFailure {
+  HttpFailure failure = HttpFailure::None;
+  std::string reason;
+};
+
+DatOutcome TooLarge(DatFailure& failure) {
+  failure.failure = HttpFailure::TooLarge;
+  failure.reason = "over the size limit";
+  return DatOutcome::Failed;
+}
+
 // The whole dat in one compressed GET.
-DatOutcome DownloadWholeDat(const std::string& dat_url, DatText& out, HttpFailure& failure) {
+DatOutcome DownloadWholeDat(const std::string& dat_url, DatText& out, DatFailure& failure) {
   HttpAnswer answer;
-  if (!HttpFetchAnswer(dat_url, answer, FetchKind::Dat)) {
-    failure = answer.failure;
+  const bool answered = HttpFetchAnswer(dat_url, answer, FetchKind::Dat);
+  failure.reason = answer.reason;
+  if (!answered) {
+    failure.failure = answer.failure;
     return DatOutcome::Failed;
   }
   const DatOutcome outcome = OutcomeOfStatus(answer.status);
@@ -282,17 +297,16 @@ DatOutcome DownloadWholeDat(const std::string& dat_url, DatText& out, HttpFailur
 // HTML answer) means a whole download. The copy and what is added stay within the dat bound
 // (`size_check` above it fails at once). `failure` says why a transfer failed.
 DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std::int64_t size_check, DatText& out,
-                       HttpFailure& failure) {
+                       DatFailure& failure) {
   const std::uint64_t bound = LimitsOf(FetchKind::Dat).max_bytes;
-  if (static_cast<std::uint64_t>(size_check) > bound) {
-    failure = HttpFailure::TooLarge;
-    return DatOutcome::Failed;
-  }
+  if (static_cast<std::uint64_t>(size_check) > bound) return TooLarge(failure);
   if (std::optional<std::string> local = ReadDatCopy(name)) {
     const std::size_t from = OverlapStart(*local);
     HttpAnswer answer;
-    if (!HttpFetchRange(dat_url, from, answer, FetchKind::Dat)) {
-      failure = answer.failure;
+    const bool answered = HttpFetchRange(dat_url, from, answer, FetchKind::Dat);
+    failure.reason = answer.reason;
+    if (!answered) {
+      failure.failure = answer.failure;
       return DatOutcome::Failed;
     }
     const DatOutcome outcome = OutcomeOfStatus(answer.status);
@@ -302,10 +316,7 @@ DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std:
       return DatOutcome::Content;
     }
     if (std::optional<std::string> added = DeltaAfterCopy(answer, *local, from, size_check)) {
-      if (local->size() + added->size() > bound) {
-        failure = HttpFailure::TooLarge;
-        return DatOutcome::Failed;
-      }
+      if (local->size() + added->size() > bound) return TooLarge(failure);
       out.kept = local->size();
       out.text = std::move(*local);
       out.text += *added;
@@ -360,9 +371,12 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
 
 void VisitRecord(const std::string& name) {
   // The header alone: the body is read only when posts are converted or a page is written.
+  platform::ClearFsFailure();
   std::optional<FixedRecord> header = ReadTrackedHeader(name);
   if (!header) {
     Log("　ファイル読み込みエラー、次回に期待\r\n");
+    const std::string reason = platform::LastFsFailureText();
+    LogFailureReason("記録読み込み失敗", reason.empty() ? "Cache\\" + name + ": shorter than its header" : reason);
     return;
   }
   TrackedThreadRecord record;
@@ -387,6 +401,7 @@ void VisitRecord(const std::string& name) {
   const std::int64_t size = HttpContentLength(dat_url);
   if (size <= 0) {
     Log("　DATのサイズ取得失敗。困った\r\n");
+    LogFailureReason("dat サイズ取得失敗", LastFetchReason());
     RetryPendingLinks(name);
     return;
   }
@@ -403,9 +418,9 @@ void VisitRecord(const std::string& name) {
   ui.SetText(ui::Slot::Main, main_ids::kCurrentThread, title);
   Log("　datをダウンロード中...");
   DatText dat;
-  HttpFailure failure = HttpFailure::None;
+  DatFailure failure;
   const DatOutcome outcome = DownloadDat(name, dat_url, size, dat, failure);
-  NoteDownloadFailure(name, failure, start);
+  NoteDownloadFailure(name, failure.failure, start);
   bool tracked = true;
   switch (outcome) {
     case DatOutcome::Content:
@@ -420,6 +435,7 @@ void VisitRecord(const std::string& name) {
       break;
     case DatOutcome::Failed:
       Log("失敗...なんで？\r\n");
+      LogFailureReason("dat 取得失敗", failure.reason);
       break;
   }
   if (tracked) RetryPendingLinks(name);

@@ -6,6 +6,7 @@
 #include "net/url_forms.h"
 #include "patrol/markup_filter.h"
 #include "platform/fs.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/folder_names.h"
 #include "store/records.h"
@@ -75,7 +76,10 @@ void WriteThreadPage(const FixedRecord& header, const std::string& body, int mod
   const std::string folder = header.Text(tracked_record::folder);
   if (!IsPlainName(folder) || !platform::DirectoryExists(DataPath(FOLDER_SAVE, folder))) return;
   const std::string page = BuildThreadPage(header, body, mode, platform::Now());
-  if (WriteDataFile(FOLDER_SAVE, folder + "\\index.html", page, 0) == 0) return;
+  if (WriteDataFile(FOLDER_SAVE, folder + "\\index.html", page, 0) != page.size()) {
+    LogFileFailure("ページ書き込み失敗");
+    return;
+  }
   if (PageWrittenHook hook = g_page_written.load()) hook(folder, page);
 }
 

@@ -2,6 +2,11 @@
 // as separator, relative to the current directory ("Cache\Setting.ini"). Each adapter maps
 // them to a native path (UTF-16 on Windows, UTF-8 with "/" on Linux). A 0x5C trail byte
 // inside a double-byte character is never taken for a separator.
+//
+// A call that fails keeps why on its thread, as errno and GetLastError do (LastFsFailure);
+// a call that succeeds leaves the last failure as it was. The writers are [[nodiscard]]: a
+// write whose failure nobody looks at is how data goes missing without a word. (Deletes are
+// not: most callers tidy up and carry on either way.)
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +15,30 @@
 #include <vector>
 
 namespace pio::platform {
+
+// What kind of failure an OS error code is.
+enum class FsError { None, NotFound, AccessDenied, DiskFull, Exists, Other };
+
+struct FsFailure {
+  FsError kind = FsError::None;
+  long code = 0;          // errno, or GetLastError on Windows
+  std::string operation;  // what was tried: "open", "replace", "append", "mkdir", "move", ...
+  std::string path;       // the store path it was tried on (Shift_JIS)
+};
+// The calling thread's last failure of this seam (kind None when it had none).
+const FsFailure& LastFsFailure();
+// Forgets the thread's last failure, before a call whose false may have other causes.
+void ClearFsFailure();
+// "replace Cache\Setting.ini: No space left on device" for the thread's last failure, in
+// Shift_JIS (the OS's words: English on Linux, the system's language on Windows); empty when
+// there was none.
+std::string LastFsFailureText();
+// The kind and the OS's words for an error code of this system (errno / GetLastError).
+FsError KindOfOsError(long code);
+std::string OsErrorText(long code);
+// Keeps a failure as the thread's last one (the adapters call it; errno / GetLastError as
+// they were when the call failed).
+void NoteFsFailure(const char* operation, const std::string& store_path, long code);
 
 // Native path of a store path (UTF-8 with "/" on Linux; on Windows the UTF-8 form of the
 // UTF-16 path, for messages only).
@@ -20,15 +49,15 @@ std::optional<std::string> ReadWholeFile(const std::string& store_path);
 // `offset`, at most `limit` bytes from there on ("" past the end).
 std::optional<std::string> ReadFileHead(const std::string& store_path, std::size_t limit, std::uint64_t offset = 0);
 // Replaces the file with exactly these bytes; crash-safe (temporary file, then rename).
-bool ReplaceFile(const std::string& store_path, const std::string& bytes);
-bool AppendFile(const std::string& store_path, const std::string& bytes);
+[[nodiscard]] bool ReplaceFile(const std::string& store_path, const std::string& bytes);
+[[nodiscard]] bool AppendFile(const std::string& store_path, const std::string& bytes);
 bool DeleteFile(const std::string& store_path);
 bool FileExists(const std::string& store_path);
 bool DirectoryExists(const std::string& store_path);
 std::optional<std::int64_t> FileSize(const std::string& store_path);
 
 // Creates one folder; an existing folder counts as success.
-bool MakeDirectory(const std::string& store_path);
+[[nodiscard]] bool MakeDirectory(const std::string& store_path);
 // Removes a folder and everything in it. Never follows links out of it.
 bool RemoveTree(const std::string& store_path);
 // Removes a folder only when it is empty, apart from leftovers RemoveLeftoverTemps takes
@@ -40,8 +69,8 @@ bool RemoveEmptyDirectory(const std::string& store_path);
 int RemoveLeftoverTemps(const std::string& store_dir);
 // Moves a file or folder; falls back to copy-then-delete across volumes. On failure the
 // source is left as it was.
-bool MovePath(const std::string& from, const std::string& to);
-bool CopyFileTo(const std::string& from, const std::string& to);
+[[nodiscard]] bool MovePath(const std::string& from, const std::string& to);
+[[nodiscard]] bool CopyFileTo(const std::string& from, const std::string& to);
 
 struct DirEntry {
   std::string name;  // Shift_JIS, no folder part
@@ -63,13 +92,13 @@ std::string ExecutablePath();
 // Writes `bytes` over the file from byte `offset` on, in one write, without truncating it or
 // creating it (false when it is missing). Not crash-safe by itself: for small updates whose
 // every partial state is still valid, such as a fixed header whose changed fields are few.
-bool OverwriteFileAt(const std::string& store_path, std::int64_t offset, const std::string& bytes);
+[[nodiscard]] bool OverwriteFileAt(const std::string& store_path, std::int64_t offset, const std::string& bytes);
 
 // Makes the file end with `bytes` from byte `offset` on: writes them there, cuts off whatever
 // followed, and has the file on the disk before returning (so a later write that depends on
 // these bytes cannot reach the disk first). The bytes before `offset` stay. False when the
 // file is missing or shorter than `offset`.
-bool WriteFileTail(const std::string& store_path, std::int64_t offset, const std::string& bytes);
+[[nodiscard]] bool WriteFileTail(const std::string& store_path, std::int64_t offset, const std::string& bytes);
 
 // A file's modification time in seconds since 1970 (UTC); `whole` when it falls exactly on
 // a second (times the program sets do; times a write stamps almost never do).
@@ -78,6 +107,6 @@ struct FileTime {
   bool whole = false;
 };
 std::optional<FileTime> FileModifiedTime(const std::string& store_path);
-bool SetFileModifiedTime(const std::string& store_path, std::int64_t seconds);
+[[nodiscard]] bool SetFileModifiedTime(const std::string& store_path, std::int64_t seconds);
 
 }  // namespace pio::platform

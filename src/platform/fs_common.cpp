@@ -4,6 +4,8 @@
 namespace pio::platform {
 namespace {
 
+thread_local FsFailure t_last_failure;
+
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EndsWithIgnoringAsciiCase(const std::string& name, const std::string& suffix) {
@@ -15,6 +17,23 @@ bool EndsWithIgnoringAsciiCase(const std::string& name, const std::string& suffi
 }
 
 }  // namespace
+
+const FsFailure& LastFsFailure() { return t_last_failure; }
+
+void ClearFsFailure() { t_last_failure = FsFailure(); }
+
+void NoteFsFailure(const char* operation, const std::string& store_path, long code) {
+  t_last_failure.kind = KindOfOsError(code);
+  t_last_failure.code = code;
+  t_last_failure.operation = operation;
+  t_last_failure.path = store_path;
+}
+
+std::string LastFsFailureText() {
+  const FsFailure& f = t_last_failure;
+  if (f.kind == FsError::None) return std::string();
+  return f.operation + " " + f.path + ": " + OsErrorText(f.code);
+}
 
 std::vector<std::string> ListFilesWithSuffix(const std::string& store_dir, const std::string& suffix) {
   std::vector<std::string> out;

@@ -71,5 +71,11 @@ bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpA
 // HEAD: the Content-Length header as a number; 0 when missing or when the request fails.
 std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms);
 
+// How the calling thread's last request of the three above ended, for a log line: "HTTP 503"
+// (answered), "HTTP 404, no Content-Length" (a size check without one), or the transport's
+// words ("connect: Connection refused", WinINet's text of its error code). Empty before the
+// thread's first request.
+const std::string& LastTransferReason();
+
 }  // namespace platform
 }  // namespace pio

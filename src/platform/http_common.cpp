@@ -2,15 +2,49 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/http.h"
+#include "platform/http_adapter.h"
 
 namespace pio::platform {
 namespace {
 std::atomic<bool (*)()> g_stop_requested{nullptr};
 std::atomic<void (*)(std::uint32_t)> g_received{nullptr};
+thread_local std::string t_last_reason;
 }  // namespace
+
+bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
+                   std::uint64_t max_bytes, std::uint32_t deadline_ms, bool gzip) {
+  const bool ok = TransferAnswer(url, header_line, answer, max_bytes, deadline_ms, gzip);
+  t_last_reason = answer.reason;
+  return ok;
+}
+
+bool HttpGet(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
+  HttpAnswer answer;
+  const bool ok = HttpGetAnswer(url, std::string(), answer, max_bytes, deadline_ms);
+  body = std::move(answer.body);
+  return ok;
+}
+
+std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms) {
+  std::string reason;
+  const std::int64_t length = TransferHeadLength(url, deadline_ms, reason);
+  t_last_reason = std::move(reason);
+  return length;
+}
+
+const std::string& LastTransferReason() { return t_last_reason; }
+
+// What a size check's answer says when it gives no length.
+std::string HeadReason(int status, std::int64_t length) {
+  std::string reason = "HTTP " + std::to_string(status);
+  if (length < 0) reason += ", no Content-Length";
+  else if (length == 0) reason += ", Content-Length 0";
+  return reason;
+}
 
 void SetTransferHooks(const TransferHooks& hooks) {
   g_stop_requested.store(hooks.stop_requested);

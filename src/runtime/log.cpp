@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/fs.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "ui/control_ids.h"
@@ -14,6 +15,16 @@ using ui::TheUi;
 
 namespace {
 std::atomic<LogObserver> g_log_observer{nullptr};
+thread_local int t_pane = PANE_NAGATOYUKI;
+
+int PaneControl(int pane) {
+  switch (pane) {
+    case PANE_NAGATOYUKI: return debug_ids::kYukiPane;
+    case PANE_TAINAKARITSU: return debug_ids::kRitsuPane;
+    case PANE_IZUMIKONATA: return debug_ids::kKonataPane;
+    default: return 0;
+  }
+}
 }  // namespace
 
 void SetLogObserver(LogObserver observer) { g_log_observer.store(observer); }
@@ -28,19 +39,28 @@ void AppendLog(const std::string& text) {
 }
 
 void AppendPaneLog(int pane, const std::string& text) {
-  int id = 0;
-  switch (pane) {
-    case PANE_NAGATOYUKI: id = debug_ids::kYukiPane; break;
-    case PANE_TAINAKARITSU: id = debug_ids::kRitsuPane; break;
-    case PANE_IZUMIKONATA: id = debug_ids::kKonataPane; break;
-    default: return;
-  }
+  const int id = PaneControl(pane);
+  if (id == 0) return;
   ui::Ui& u = TheUi();
   if (u.TextLength(Slot::Show, id) > kPaneLimit) {
     u.SetText(Slot::Show, id, "");
     u.AppendText(Slot::Show, id, kPaneResetLine);
   }
   u.AppendText(Slot::Show, id, text);
+}
+
+void LogFileFailure(const std::string& what) { LogFailureReason(what, platform::LastFsFailureText()); }
+
+void SetThreadPane(int pane) { t_pane = pane; }
+
+void LogFailureReason(const std::string& what, const std::string& reason) {
+  const int id = PaneControl(t_pane);
+  ui::Ui& u = TheUi();
+  const std::string line = what + ": " + (reason.empty() ? std::string("?") : reason);
+  // On a line of its own, also after a message's "[n] " label.
+  const std::string shown = u.GetText(Slot::Show, id);
+  AppendPaneLog(t_pane, (shown.empty() || shown.back() == '\n' ? "" : "\r\n") + line + "\r\n");
+  u.FailureReasonShown(id, line);
 }
 
 }  // namespace pio

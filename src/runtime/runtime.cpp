@@ -14,6 +14,7 @@ void ConnectPortsToRuntime() {
   StorePort port;
   port.log = [](const std::string& text) { AppendLog(text); };
   port.tracked_list_changed = [] { PostToWorker(Worker::NagatoYuki, TM_URLS_CHANGED); };
+  port.failure_reason = [](const std::string& what, const std::string& reason) { LogFailureReason(what, reason); };
   SetStorePort(port);
 
   platform::TransferHooks hooks;

@@ -26,6 +26,16 @@ bool PostCallToWorker(Worker worker, std::function<void()> call);
 void AppendLog(const std::string& text);
 // Appends to a debug pane (PANE_*); other codes write nowhere. Any thread.
 void AppendPaneLog(int pane, const std::string& text);
+// Why something failed, for whoever runs the program, right after the character's own line
+// (which stays as it is): "<what>: <reason>" on a line of its own in the calling worker's pane
+// ("dat 取得失敗: HTTP 503"); the console prints it on standard error as a pane line. Never on
+// the main log. A thread that is no worker (the main thread) uses the commander's pane.
+void LogFailureReason(const std::string& what, const std::string& reason);
+// LogFailureReason with the reason of the calling thread's last failed file operation
+// ("replace Save\\<title>\\index.html: No space left on device").
+void LogFileFailure(const std::string& what);
+// The pane LogFailureReason uses for the calling thread (each worker names its own at start).
+void SetThreadPane(int pane);
 
 // Fills the ports of the lower layers: the store's log lines go to the main log and a change
 // of the tracked list is announced to the commander; a transfer stops when stop_requested is

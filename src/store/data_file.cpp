@@ -1,6 +1,7 @@
 #include "store/data_file.h"
 
 #include "platform/fs.h"
+#include "store/store_port.h"
 
 namespace pio {
 
@@ -21,6 +22,10 @@ std::size_t WriteDataFile(int folder, const std::string& name, const std::string
   std::string path = DataPath(folder, name);
   bool ok = append == 1 ? platform::AppendFile(path, data) : platform::ReplaceFile(path, data);
   return ok ? data.size() : 0;
+}
+
+bool ReplaceDataFile(int folder, const std::string& name, const std::string& data) {
+  return platform::ReplaceFile(DataPath(folder, name), data);
 }
 
 void DeleteDataFile(int folder, const std::string& name) { platform::DeleteFile(DataPath(folder, name)); }
@@ -45,9 +50,8 @@ bool SetServerTimeOfDataFile(int folder, const std::string& name, std::int64_t s
 }
 
 void CreateDataFolders() {
-  platform::MakeDirectory("Cache");
-  platform::MakeDirectory("Save");
-  platform::MakeDirectory("NG");
+  for (const char* folder : {"Cache", "Save", "NG"})
+    if (!platform::MakeDirectory(folder)) StoreFailureReason("フォルダ作成失敗", platform::LastFsFailureText());
 }
 
 int RemoveLeftoverTempFiles() {

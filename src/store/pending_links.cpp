@@ -97,7 +97,7 @@ bool WritePendingLinks(const std::string& record_name, const std::vector<Pending
     return true;
   }
   const std::string text = PendingLinksText(links);
-  return WriteDataFile(FOLDER_CACHE, name, text, 0) == text.size();
+  return ReplaceDataFile(FOLDER_CACHE, name, text);
 }
 
 int CountPendingLinks() {

@@ -26,7 +26,7 @@ std::string PendingLinksName(const std::string& record_name);
 // are left out.
 std::vector<PendingLink> ReadPendingLinks(const std::string& record_name);
 // Replaces the list (crash-safe); an empty list deletes the file. False when the write failed.
-bool WritePendingLinks(const std::string& record_name, const std::vector<PendingLink>& links);
+[[nodiscard]] bool WritePendingLinks(const std::string& record_name, const std::vector<PendingLink>& links);
 // Every pending link of every tracked thread.
 int CountPendingLinks();
 // Deletes the pending lists whose record is gone. Returns how many.

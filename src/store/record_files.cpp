@@ -59,14 +59,13 @@ std::optional<std::string> ReadDatCopy(const std::string& record_name) {
   return dat;
 }
 
-void StoreDatCopy(const std::string& record_name, const std::string& dat, std::size_t kept) {
+bool StoreDatCopy(const std::string& record_name, const std::string& dat, std::size_t kept) {
   const std::string name = DatCopyName(record_name);
   std::optional<std::int64_t> size = platform::FileSize(DataPath(FOLDER_CACHE, name));
   if (kept > 0 && kept <= dat.size() && size && *size == static_cast<std::int64_t>(kept)) {
-    if (kept < dat.size()) WriteDataFile(FOLDER_CACHE, name, dat.substr(kept), 1);
-    return;
+    return kept == dat.size() || WriteDataFile(FOLDER_CACHE, name, dat.substr(kept), 1) == dat.size() - kept;
   }
-  WriteDataFile(FOLDER_CACHE, name, dat, 0);
+  return ReplaceDataFile(FOLDER_CACHE, name, dat);
 }
 
 void DeleteTrackedRecord(const std::string& record_name) {

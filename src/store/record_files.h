@@ -18,22 +18,22 @@ std::optional<TrackedThreadRecord> ReadTrackedRecord(const std::string& name);
 std::optional<FixedRecord> ReadTrackedHeader(const std::string& name);
 // Writes header and body in one replace-write (body_length set to the body's size). The file
 // ends with exactly the bytes a header write followed by a body append would leave.
-bool WriteTrackedRecord(const std::string& name, const TrackedThreadRecord& record);
+[[nodiscard]] bool WriteTrackedRecord(const std::string& name, const TrackedThreadRecord& record);
 
 // Rewrites only the 504-byte header of an existing record, in place (body_length set to the
 // body's size): for a visit that changes no post. One small write at the file's start, so a
 // kill leaves the old header or the new one. The caller, holding the lock, has checked that
 // the file holds this body after a 504-byte header.
-bool WriteTrackedHeader(const std::string& name, const TrackedThreadRecord& record);
+[[nodiscard]] bool WriteTrackedHeader(const std::string& name, const TrackedThreadRecord& record);
 // Rewrites the 504-byte header of an existing record in place exactly as given: for a change
 // of header fields alone, made to the header the file holds now (so its body_length still
 // describes the body that follows). One small write, so a kill leaves the old header or the new.
-bool WriteTrackedHeaderOnly(const std::string& name, const FixedRecord& header);
+[[nodiscard]] bool WriteTrackedHeaderOnly(const std::string& name, const FixedRecord& header);
 // For a record file that holds a 504-byte header and the first `kept` bytes of record.body:
 // writes the rest of the body after them (cutting off anything a crash left there), has it
 // on the disk, then rewrites the header in place as the commit point. A kill before the
 // header leaves the old record, whose readers ignore the bytes past its body_length.
-bool AppendTrackedBody(const std::string& name, const TrackedThreadRecord& record, std::size_t kept);
+[[nodiscard]] bool AppendTrackedBody(const std::string& name, const TrackedThreadRecord& record, std::size_t kept);
 
 // The raw dat of a tracked thread as last downloaded, kept beside its record in Cache\ under
 // the record's stamp with ".dat": a later visit asks the server only for what follows it.
@@ -42,8 +42,9 @@ std::string DatCopyName(const std::string& record_name);
 // when there is no copy or it holds no complete line.
 std::optional<std::string> ReadDatCopy(const std::string& record_name);
 // Stores `dat` as the copy. When the file holds exactly the first `kept` bytes of `dat` the
-// rest is appended; otherwise the file is replaced whole.
-void StoreDatCopy(const std::string& record_name, const std::string& dat, std::size_t kept);
+// rest is appended; otherwise the file is replaced whole. False when the write failed (the next
+// visit then downloads the whole dat, or what the copy lacks).
+[[nodiscard]] bool StoreDatCopy(const std::string& record_name, const std::string& dat, std::size_t kept);
 // Deletes a tracked thread's record, its dat copy and its pending links (those first, so
 // neither outlives its record).
 void DeleteTrackedRecord(const std::string& record_name);
@@ -51,6 +52,6 @@ void DeleteTrackedRecord(const std::string& record_name);
 // The first `size` bytes of a fixed-size record (".ita", ".sure"); a shorter file fills the
 // beginning and the rest is zero. None when the file is missing.
 std::optional<FixedRecord> ReadFixedRecord(const std::string& name, std::size_t size);
-bool WriteFixedRecord(const std::string& name, const FixedRecord& record);
+[[nodiscard]] bool WriteFixedRecord(const std::string& name, const FixedRecord& record);
 
 }  // namespace pio

@@ -60,11 +60,14 @@ SettingsLoad LoadSettings() {
   return image.U16(settings_layout::version) < kPioVersion ? SettingsLoad::Old : SettingsLoad::Loaded;
 }
 
-void SaveSettings() {
+bool SaveSettings() {
+  // Every periodic job saves again, so a failure is told once, not every few minutes.
+  static FailureStreak streak("Setting.ini 保存失敗");
   // Writing under the lock keeps two saves from landing in the wrong order.
   std::lock_guard<std::mutex> lock(g_mutex);
   MarkCurrentVersion(LiveBlock());
-  WriteDataFile(FOLDER_CACHE, kSettingsFile, LiveBlock().bytes(), 0);
+  const std::string& bytes = LiveBlock().bytes();
+  return streak.Note(WriteDataFile(FOLDER_CACHE, kSettingsFile, bytes, 0) == bytes.size());
 }
 
 }  // namespace pio

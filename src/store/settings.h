@@ -37,6 +37,6 @@ void ReplaceSettings(const SettingsBlock& block);
 enum class SettingsLoad { Missing, Loaded, Old };
 SettingsLoad LoadSettings();
 // Replace-writes the live block (version 16) to Cache\Setting.ini.
-void SaveSettings();
+[[nodiscard]] bool SaveSettings();
 
 }  // namespace pio

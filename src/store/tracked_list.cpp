@@ -119,7 +119,9 @@ bool Save(bool only_if_changed) {
     text = g_list.text();
     changes = g_changes;
   }
-  if (WriteDataFile(FOLDER_CACHE, kTrackedFile, text, 0) != text.size()) return false;
+  // The list is saved after every burst of changes: a failure is told once, not every time.
+  static FailureStreak streak("AllUrl.txt 保存失敗");
+  if (!streak.Note(ReplaceDataFile(FOLDER_CACHE, kTrackedFile, text))) return false;
   std::lock_guard<std::mutex> lock(g_mutex);
   g_saved_changes = changes;
   return true;
@@ -127,7 +129,7 @@ bool Save(bool only_if_changed) {
 
 }  // namespace
 
-void SaveTrackedList() { Save(false); }
+bool SaveTrackedList() { return Save(false); }
 
 bool SaveTrackedListIfChanged() { return Save(true); }
 
@@ -156,7 +158,8 @@ int ReconcileTrackedList() {
   }
   if (added > 0) {
     StoreLog("マスター、記録があるのに追跡リストから漏れてたスレを" + NumberText(added) + "本戻しておいたよ。\r\n");
-    SaveTrackedList();
+    // A failure is told by the save; the list stays changed, so the next save writes it.
+    static_cast<void>(SaveTrackedList());
     AnnounceChange();
   }
   return added;

@@ -36,7 +36,7 @@ void RemoveTracked(const std::string& thread_url);
 bool ReplaceTracked(const std::string& old_url, const std::string& new_url);
 
 void LoadTrackedList();        // Cache\AllUrl.txt, absent = empty
-void SaveTrackedList();        // replace-write of the whole text
+[[nodiscard]] bool SaveTrackedList();  // replace-write of the whole text; a failure is told once
 // SaveTrackedList when the list changed since the last save (or load) and no claim is open;
 // true when it wrote.
 bool SaveTrackedListIfChanged();

@@ -62,7 +62,7 @@ void ConvertTrackedRecord(const std::string& name) {
     record.body = file->substr(start, (end == std::string::npos ? file->size() : end) - start);
   }
   // One replace-write of header and body; body_length follows the body actually kept.
-  WriteTrackedRecord(name, record);
+  if (!WriteTrackedRecord(name, record)) StoreFailureReason("記録変換失敗", platform::LastFsFailureText());
 }
 
 // Old 416-byte settings to the 420-byte block: NG count, love call, handle, trip and
@@ -81,7 +81,8 @@ void ConvertSettings() {
   // be followed by what was left of a longer one.
   for (const Field& f : {settings_layout::handle, settings_layout::trip, settings_layout::love_call_name})
     converted.SetText(f, old.Text(f));
-  WriteDataFile(FOLDER_CACHE, kSettingsFile, converted.bytes(), 0);
+  if (WriteDataFile(FOLDER_CACHE, kSettingsFile, converted.bytes(), 0) != converted.size())
+    StoreFailureReason("Setting.ini 変換失敗", platform::LastFsFailureText());
 }
 
 // Old 204-byte ".ita" to the 360-byte record. A record already at the new size (one written
@@ -128,7 +129,8 @@ void UpgradeStore() {
     SettingsBlock block(settings_layout::kSize, *now);
     if (block.U16(settings_layout::version) < kPioVersion) {
       block.SetU32(settings_layout::version, kPioVersion);
-      WriteDataFile(FOLDER_CACHE, kSettingsFile, block.bytes(), 0);
+      if (WriteDataFile(FOLDER_CACHE, kSettingsFile, block.bytes(), 0) != block.size())
+        StoreFailureReason("Setting.ini 変換失敗", platform::LastFsFailureText());
     }
   }
 }

@@ -65,6 +65,9 @@ class Ui {
   virtual int ShowDialog(const std::string&) { return 0; }
   // Opens the folder "Save" in the system's file browser.
   virtual void OpenSaveFolder() {}
+  // A failure's reason (one line, Shift_JIS, no line break) was just added to the pane `id` of
+  // the debug window; a front end whose panes may go unseen can show it elsewhere too.
+  virtual void FailureReasonShown(int, const std::string&) {}
 };
 
 // The UI in use. Before one is set, a quiet model that remembers nothing is used.

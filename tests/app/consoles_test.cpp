@@ -1,5 +1,8 @@
 // The log writers' limits and the check boxes that pause the patrols.
 #include "app/consoles.h"
+
+#include <thread>
+
 #include "app/shell.h"
 #include "app_fixture.h"
 
@@ -41,6 +44,24 @@ TEST_F(ConsolesTest, PaneIsResetAboveItsLimit) {
   AppendPaneLog(32822, "lost");
   AppendPaneLog(0, "lost");
   for (int id : {1004, 1019, 1020}) EXPECT_EQ(Debug(id).find("lost"), std::string::npos);
+  EXPECT_EQ(Main(main_ids::kLog), "");
+}
+
+// Why something failed goes on a line of its own in the pane of the worker whose thread it
+// happened on (the commander's for any other thread), never on the main log; the character's
+// words before it stay as they were.
+TEST_F(ConsolesTest, AFailureReasonFollowsOnALineOfItsOwnInTheWorkersPane) {
+  AppendPaneLog(PANE_NAGATOYUKI, "[3] ");
+  LogFailureReason("板一覧取得失敗", "HTTP 404");
+  LogFailureReason("ita.bbs 書き込み失敗", "");
+  EXPECT_EQ(Debug(debug_ids::kYukiPane), "[3] \r\n板一覧取得失敗: HTTP 404\r\nita.bbs 書き込み失敗: ?\r\n");
+  std::thread([] {
+    SetThreadPane(PANE_IZUMIKONATA);
+    AppendPaneLog(PANE_IZUMIKONATA, "失敗...なんで？\r\n");
+    LogFailureReason("dat 取得失敗", "HTTP 503");
+  }).join();
+  EXPECT_EQ(Debug(debug_ids::kKonataPane), "失敗...なんで？\r\ndat 取得失敗: HTTP 503\r\n");
+  EXPECT_EQ(Debug(debug_ids::kRitsuPane), "");
   EXPECT_EQ(Main(main_ids::kLog), "");
 }
 

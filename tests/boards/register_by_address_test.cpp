@@ -30,8 +30,8 @@ class RegisterByAddressTest : public BoardsTest {
 };
 
 TEST_F(RegisterByAddressTest, WritesBothRecordsUnderOneStampAndTracksTheThread) {
-  WriteDataFile(FOLDER_CACHE, "ita.bbs",
-                BoardListEntry("別の板", bbs.Url("/other/")) + BoardListEntry("ニュース速報", bbs.Url("/board/")), 0);
+  EXPECT_TRUE(WriteDataFile(FOLDER_CACHE, "ita.bbs",
+                BoardListEntry("別の板", bbs.Url("/other/")) + BoardListEntry("ニュース速報", bbs.Url("/board/")), 0));
   ServeThread("123", "ピオのスレ");
   const std::string url = ThreadUrl("123");
 
@@ -81,8 +81,8 @@ TEST_F(RegisterByAddressTest, WritesBothRecordsUnderOneStampAndTracksTheThread) 
 }
 
 TEST_F(RegisterByAddressTest, ATakenFolderNameGetsTheFirstFreePartNumberAndNoBoardGivesAnEmptyName) {
-  platform::MakeDirectory("Save\\ピオのスレ");
-  platform::MakeDirectory("Save\\ピオのスレPart_1");
+  EXPECT_TRUE(platform::MakeDirectory("Save\\ピオのスレ"));
+  EXPECT_TRUE(platform::MakeDirectory("Save\\ピオのスレPart_1"));
   ServeThread("456", "ピオのスレ");
 
   ASSERT_EQ(RegisterThreadByAddress(ThreadUrl("456")), 1);
@@ -132,9 +132,9 @@ TEST_F(RegisterByAddressTest, RefusesBoardNamesAndKeysThatAreNoPlainFileNamesWit
 // may meet on one address: exactly one of them starts tracking it.
 TEST_F(RegisterByAddressTest, OneAddressMetByTheSearchAndSeveralSureCommandsGetsOneRecord) {
   ServeThread("200", "みかんのスレ");
-  WriteDataFile(FOLDER_CACHE, "board.sjt", "100.dat<>りんご (1)\n200.dat<>みかん (2)\n", 0);
-  WriteDataFile(FOLDER_CACHE, "20090101000000001.ita",
-                BoardRecord(bbs.Url("/board/"), "ニュース速報", {"みかん"}).bytes(), 0);
+  EXPECT_TRUE(WriteDataFile(FOLDER_CACHE, "board.sjt", "100.dat<>りんご (1)\n200.dat<>みかん (2)\n", 0));
+  EXPECT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000001.ita",
+                BoardRecord(bbs.Url("/board/"), "ニュース速報", {"みかん"}).bytes(), 0));
   const std::string url = ThreadUrl("200");
 
   constexpr int kSure = 3;

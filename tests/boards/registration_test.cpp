@@ -322,7 +322,7 @@ TEST_F(ThreadDialogTest, TrackedAddressIsRegisteredAgainOnlyWhenForced) {
   ASSERT_TRUE(RegisterThread());
   EXPECT_EQ(CacheFiles(".cch").size(), 2u);
   EXPECT_EQ(CacheFiles(".sure").size(), 2u);
-  SaveTrackedList();
+  EXPECT_TRUE(SaveTrackedList());
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "AllUrl.txt"), address_);
 }
 

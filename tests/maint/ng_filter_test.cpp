@@ -37,7 +37,7 @@ TEST_F(NgFilterTest, RegistersTheLengthOfEveryFileInNg) {
   test::WriteNative("NG/a.jpg", std::string(1000, 'a'));
   test::WriteNative("NG/b.jpg", std::string(2000, 'b'));
   test::WriteNative("NG/c.gif", std::string(1000, 'c'));
-  platform::MakeDirectory("NG\\sub");  // a folder is no NG file
+  EXPECT_TRUE(platform::MakeDirectory("NG\\sub"));  // a folder is no NG file
   UpdateNgList();
 
   std::string file = test::ReadNative("Cache/gyaaaaa.ng");
@@ -64,7 +64,7 @@ TEST_F(NgFilterTest, RegisteredLengthsSurviveARestart) {
   test::WriteNative("NG/a.jpg", std::string(2000, 'a'));
   test::WriteNative("NG/empty.png", "");
   UpdateNgList();
-  SaveSettings();
+  EXPECT_TRUE(SaveSettings());
 
   // A new run: the block and the list come back from Cache\ alone.
   ReplaceSettings(NewSettingsBlock());
@@ -106,7 +106,7 @@ TEST_F(NgFilterTest, AMissingNgFolderTurnsFilteringOffAndKeepsTheFile) {
 
 TEST_F(NgFilterTest, ACountAboveTheFileNeverReadsPastItsEntries) {
   std::string one_entry("\xD0\x07\0\0", 4);  // 2000
-  WriteDataFile(FOLDER_CACHE, kNgListFile, one_entry, 0);
+  EXPECT_TRUE(WriteDataFile(FOLDER_CACHE, kNgListFile, one_entry, 0));
   ChangeSettings([](SettingsBlock& b) { b.SetI32(settings_layout::ng_count, 50); });
   LoadNgList();
   EXPECT_EQ(NgEntryCount(), 1);

@@ -167,8 +167,8 @@ class FolderTest : public ::testing::Test {
 // Titles that are not one plain folder name never reach outside Save\<one folder>: the posts
 // go to the fallback folder, numbered when it is taken.
 TEST_F(FolderTest, UnsafeOrTakenFolderNamesUseTheFallback) {
-  platform::MakeDirectory("Save\\taken");
-  WriteDataFile(FOLDER_SAVE, "taken\\index.html", "<html></html>", 0);  // another thread's page
+  EXPECT_TRUE(platform::MakeDirectory("Save\\taken"));
+  EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, "taken\\index.html", "<html></html>", 0));  // another thread's page
   const char* names[] = {"../escape", "..", "a/b", "sub\\dir", "CON", ". .", "a:b", "taken"};
   std::string expected = kFallbackFolder;
   for (std::size_t i = 0; i < std::size(names); ++i) {
@@ -251,10 +251,10 @@ TEST_F(FolderTest, TheThreadsOwnUnfinishedFolderIsReused) {
   };
   for (const Case& c : cases) {
     const std::string folder = c.folder;
-    platform::MakeDirectory("Save\\" + folder);
-    platform::MakeDirectory("Save\\" + folder + "\\img");
-    WriteDataFile(FOLDER_SAVE, folder + "\\img\\0001_1.jpg", std::string("j\0pg", 4), 0);
-    if (!c.page.empty()) WriteDataFile(FOLDER_SAVE, folder + "\\index.html", c.page, 0);
+    EXPECT_TRUE(platform::MakeDirectory("Save\\" + folder));
+    EXPECT_TRUE(platform::MakeDirectory("Save\\" + folder + "\\img"));
+    EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, folder + "\\img\\0001_1.jpg", std::string("j\0pg", 4), 0));
+    if (!c.page.empty()) { EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, folder + "\\index.html", c.page, 0)); }
     FixedRecord header(tr::kHeaderSize);
     header.SetText(tr::thread_url, url);
     header.SetText(tr::folder, folder);
@@ -287,11 +287,11 @@ TEST_F(FolderTest, AnEndedThreadRemovesOnlyTheFolderItsFirstVisitLeft) {
   };
   for (const Case& c : cases) {
     const std::string folder = c.folder;
-    platform::MakeDirectory("Save\\" + folder);
-    platform::MakeDirectory("Save\\" + folder + "\\img");
-    WriteDataFile(FOLDER_SAVE, folder + "\\img\\0001_1.jpg", std::string("j\0pg", 4), 0);
-    if (c.extra) WriteDataFile(FOLDER_SAVE, folder + "\\" + c.extra, "x", 0);
-    if (c.page) WriteDataFile(FOLDER_SAVE, folder + "\\index.html", "<html></html>", 0);
+    EXPECT_TRUE(platform::MakeDirectory("Save\\" + folder));
+    EXPECT_TRUE(platform::MakeDirectory("Save\\" + folder + "\\img"));
+    EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, folder + "\\img\\0001_1.jpg", std::string("j\0pg", 4), 0));
+    if (c.extra) { EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, folder + "\\" + c.extra, "x", 0)); }
+    if (c.page) { EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, folder + "\\index.html", "<html></html>", 0)); }
     FixedRecord header(tr::kHeaderSize);
     header.SetText(tr::thread_url, url);
     header.SetText(tr::folder, folder);

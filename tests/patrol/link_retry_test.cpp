@@ -15,6 +15,7 @@
 #include "patrol/patrol_fixture.h"
 #include "platform/encoding.h"
 #include "platform/fs.h"
+#include "runtime/messages.h"
 #include "store/data_file.h"
 #include "store/pending_links.h"
 #include "store/record_files.h"
@@ -89,7 +90,7 @@ class LinkRetryTest : public ::testing::Test {
     ReplaceSettings(NewSettingsBlock());
     SetTrackedListText("");
     for (std::size_t i = 0; i < ng_sizes.size(); ++i)
-      WriteDataFile(FOLDER_NG, "ng" + std::to_string(i) + ".png", Binary(ng_sizes[i], 'n'), 0);
+      EXPECT_TRUE(WriteDataFile(FOLDER_NG, "ng" + std::to_string(i) + ".png", Binary(ng_sizes[i], 'n'), 0));
     UpdateNgList();
     TrackedThreadRecord r;
     r.header.SetText(tr::link_file, "20090101000000000.ita");
@@ -202,6 +203,7 @@ TEST_F(LinkRetryTest, FinalFailuresAreNeverTriedAgain) {
 TEST_F(LinkRetryTest, AnAlwaysFailingLinkIsTriedFiveTimesMoreOnItsScheduleThenLeftAsFailed) {
   bbs.SetStatus("/img/x.png", 503);
   std::vector<std::size_t> gets;
+  SetThreadPane(PANE_IZUMIKONATA);  // as on the patrol's own thread
   const RunResult r = Run([&] {
     Visit();
     gets.push_back(Gets("/img/x.png"));
@@ -221,8 +223,13 @@ TEST_F(LinkRetryTest, AnAlwaysFailingLinkIsTriedFiveTimesMoreOnItsScheduleThenLe
   EXPECT_TRUE(r.pending.empty());
   EXPECT_NE(r.record_body.find(FailedMarkup("http://" + host + "/img/x.png")), std::string::npos);
   EXPECT_EQ(r.files.count("0001_2.png"), 0u);
-  EXPECT_NE(window.TakePatrolLog().find("(5/5)：http://" + host + "/img/x.png...何回やってもダメだった。"),
-            std::string::npos);
+  SetThreadPane(PANE_NAGATOYUKI);
+  // Each try's word is followed by why, on a line of its own.
+  const std::string log = window.TakePatrolLog();
+  EXPECT_NE(log.find("(5/5)：http://" + host + "/img/x.png...何回やってもダメだった。"), std::string::npos);
+  std::size_t told = 0;
+  for (std::size_t at = 0; (at = log.find("。\r\nリンク先取得失敗: HTTP 503\r\n", at)) != std::string::npos; ++at) ++told;
+  EXPECT_EQ(told, 5u) << log;
 }
 
 TEST_F(LinkRetryTest, AVisitTriesAFewLinksAndNeverTwoOnOneHost) {
@@ -257,7 +264,7 @@ TEST_F(LinkRetryTest, AKillBetweenTheRecordAndItsListIsMadeGoodAtTheNextVisit) {
     // a.jpg comes (x.png, same host, waits); the list as it was before: a kill before its write.
     Visit();
     ASSERT_EQ(ReadPendingLinks(kRecord).size(), 1u);
-    WriteDataFile(FOLDER_CACHE, kList, list, 0);
+    EXPECT_TRUE(WriteDataFile(FOLDER_CACHE, kList, list, 0));
     Visit();  // a.jpg is seen come and not fetched again; x.png fails a second time
     Visit(kLinkRetryWaitS[1] * 1000);
   });

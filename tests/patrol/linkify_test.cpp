@@ -45,10 +45,10 @@ std::string Div(const std::string& inner) { return "<div class=\"bo\" id=\"bo12\
 class LinkifyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::MakeDirectory("Save");
-    platform::MakeDirectory("Save\\t");
-    platform::MakeDirectory("Save\\t\\img");
-    platform::MakeDirectory("Cache");
+    EXPECT_TRUE(platform::MakeDirectory("Save"));
+    EXPECT_TRUE(platform::MakeDirectory("Save\\t"));
+    EXPECT_TRUE(platform::MakeDirectory("Save\\t\\img"));
+    EXPECT_TRUE(platform::MakeDirectory("Cache"));
     ReplaceSettings(NewSettingsBlock());
     UpdateNgList();  // no NG\ folder: filtering off
   }

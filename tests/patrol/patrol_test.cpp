@@ -114,8 +114,8 @@ class PatrolTest : public ::testing::Test {
   }
   void Store(const TrackedThreadRecord& r) {
     ASSERT_TRUE(WriteTrackedRecord(kRecord, r));
-    WriteDataFile(FOLDER_CACHE, kLink, std::string(336, '\0'), 0);
-    WriteDataFile(FOLDER_CACHE, "20090101000000000.ita", std::string(360, '\0'), 0);
+    EXPECT_TRUE(WriteDataFile(FOLDER_CACHE, kLink, std::string(336, '\0'), 0));
+    EXPECT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000000.ita", std::string(360, '\0'), 0));
     AddTracked(thread_url);
   }
   TrackedThreadRecord Stored() {
@@ -370,7 +370,7 @@ TEST_F(PatrolTest, StopFlagWritesTheSkipPage) {
 
 // A record deleted from the list before its first conversion has no folder of its own: no page.
 TEST_F(PatrolTest, StopFlagBeforeAnyPostWritesNoPage) {
-  platform::MakeDirectory("Save\\テストスレ");  // someone else's folder of the same name
+  EXPECT_TRUE(platform::MakeDirectory("Save\\テストスレ"));  // someone else's folder of the same name
   TrackedThreadRecord r = NewRecord();
   r.header.SetU8(tr::stop_flag, 1);
   Store(r);
@@ -499,9 +499,9 @@ TEST_F(PatrolTest, StopBeforeTheFirstPostLeavesNoFolder) {
 TEST_F(PatrolTest, AFolderLeftByAKilledFirstVisitIsTakenUpAgain) {
   bbs.SetBody(kDatPath, kPost1 + kPost2);
   Store(NewRecord());
-  platform::MakeDirectory("Save\\テストスレ");
-  platform::MakeDirectory("Save\\テストスレ\\img");
-  WriteDataFile(FOLDER_SAVE, "テストスレ\\img\\0001_1.jpg", std::string("j\0pg", 4), 0);
+  EXPECT_TRUE(platform::MakeDirectory("Save\\テストスレ"));
+  EXPECT_TRUE(platform::MakeDirectory("Save\\テストスレ\\img"));
+  EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, "テストスレ\\img\\0001_1.jpg", std::string("j\0pg", 4), 0));
   window.TakeMainLog();
   Visit();
   TrackedThreadRecord r = Stored();
@@ -552,7 +552,7 @@ TEST_F(PatrolTest, AFirstVisitsFallbackFolderIsFoundAgainAfterAKill) {
     ASSERT_EQ(pictures(), 1u) << c.name;
 
     // What the kill leaves: that record, no dat copy, the picture, and the page only if it came first.
-    WriteDataFile(FOLDER_CACHE, kRecord, at_first_post, 0);
+    EXPECT_TRUE(WriteDataFile(FOLDER_CACHE, kRecord, at_first_post, 0));
     DeleteDataFile(FOLDER_CACHE, kCopy);
     if (!c.page_written) DeleteDataFile(FOLDER_SAVE, fallback + "\\index.html");
     window.TakeMainLog();

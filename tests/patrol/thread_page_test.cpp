@@ -64,7 +64,7 @@ TEST(ThreadPage, ModesMetaFieldsInformationAndForms) {
 TEST(ThreadPage, WritesOnlyIntoAnExistingPlainFolder) {
   test::ScratchDir scratch;
   CreateDataFolders();
-  platform::MakeDirectory("Save\\f");
+  EXPECT_TRUE(platform::MakeDirectory("Save\\f"));
   WriteThreadPage(Header(1, 1), "x", PAGE_BE);
   EXPECT_NE(ReadDataFile(FOLDER_SAVE, "f\\index.html").value_or("").find("<meta Pio-SureMode=\"BE\">"),
             std::string::npos);

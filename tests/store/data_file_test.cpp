@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fs.h"
@@ -89,7 +92,7 @@ TEST_F(DataFileTest, WriteIntoMissingFolderFailsQuietly) {
 }
 
 TEST_F(DataFileTest, DeleteIsQuietForMissingFiles) {
-  WriteDataFile(FOLDER_NG, "a.jpg", "x", 0);
+  EXPECT_TRUE(WriteDataFile(FOLDER_NG, "a.jpg", "x", 0));
   DeleteDataFile(FOLDER_NG, "a.jpg");
   EXPECT_FALSE(test::ExistsNative("NG/a.jpg"));
   DeleteDataFile(FOLDER_NG, "a.jpg");
@@ -116,7 +119,7 @@ TEST_F(DataFileTest, JapaneseNamesWithBackslashTrailBytes) {
 TEST_F(DataFileTest, SuffixListingIgnoresAsciiCase) {
   for (const char* name : {"a.cch", "B.CCH", "c.Cch", "d.cchx", "e.ita", "f.cc", "g.SURE"})
     test::WriteNative(std::string("Cache/") + name, "x");
-  platform::MakeDirectory("Cache\\dir.cch");
+  EXPECT_TRUE(platform::MakeDirectory("Cache\\dir.cch"));
   struct Case {
     const char* suffix;
     std::set<std::string> names;
@@ -133,8 +136,8 @@ TEST_F(DataFileTest, LeftoverTemporaryFilesGoAtStartAndWithTheirFolder) {
   // 99999998 is above any process id the system hands out; process 1 always runs.
   const std::string dead = ".pio-tmp-99999998-0", live = ".pio-tmp-1-0";
   const std::string thread = "Save/" + Utf8(u8"スレ");
-  platform::MakeDirectory("Save\\スレ");
-  platform::MakeDirectory("Save\\スレ\\img");
+  EXPECT_TRUE(platform::MakeDirectory("Save\\スレ"));
+  EXPECT_TRUE(platform::MakeDirectory("Save\\スレ\\img"));
   for (const std::string& folder : {std::string("Cache"), std::string("NG"), std::string("Save"), thread, thread + "/img"})
     test::WriteNative(folder + "/index.html" + dead, "half");
   test::WriteNative("Cache/AllUrl.txt" + live, "someone else's write in progress");
@@ -150,11 +153,66 @@ TEST_F(DataFileTest, LeftoverTemporaryFilesGoAtStartAndWithTheirFolder) {
   // Deleting a folder takes the leftovers (this process's too) with it, and nothing else.
   test::WriteNative(thread + "/img/a.jpg" + dead, "half");
   EXPECT_TRUE(platform::RemoveEmptyDirectory("Save\\スレ\\img"));
-  platform::MakeDirectory("Save\\own");
+  EXPECT_TRUE(platform::MakeDirectory("Save\\own"));
   test::WriteNative("Save/own/index.html.pio-tmp-" + std::to_string(::getpid()) + "-7", "half");
   EXPECT_TRUE(platform::RemoveEmptyDirectory("Save\\own"));
   EXPECT_FALSE(platform::RemoveEmptyDirectory("Save\\スレ"));  // its page stays
   EXPECT_TRUE(test::ExistsNative(thread + "/index.html"));
+}
+
+// A failed call keeps why on its own thread, as errno does: the kind, the OS code, what was
+// tried on which store path, and the OS's words, for the line that tells the operator.
+TEST_F(DataFileTest, AFailureKeepsItsKindCodeAndWords) {
+  using platform::FsError;
+  test::WriteNative("Cache/blocker", "x");  // a file where a folder should be
+  struct Case {
+    const char* what;
+    std::function<bool()> call;
+    FsError kind;
+    int code;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"missing file", [] { return platform::ReadWholeFile("Cache\\missing").has_value(); }, FsError::NotFound, ENOENT,
+       "open Cache\\missing: No such file or directory"},
+      {"replace under a file", [] { return platform::ReplaceFile("Cache\\blocker\\a.txt", "x"); }, FsError::NotFound,
+       ENOTDIR, "replace Cache\\blocker\\a.txt: Not a directory"},
+      {"append under a file", [] { return platform::AppendFile("Cache\\blocker\\a.txt", "x"); }, FsError::NotFound,
+       ENOTDIR, "append Cache\\blocker\\a.txt: Not a directory"},
+      {"replace a folder", [] { return platform::ReplaceFile("Save", "x"); }, FsError::Other, EISDIR,
+       "replace Save: Is a directory"},
+      {"folder over a file", [] { return platform::MakeDirectory("Cache\\blocker"); }, FsError::Exists, EEXIST,
+       "mkdir Cache\\blocker: File exists"},
+      {"move onto something", [] { return platform::MovePath("Cache\\blocker", "Save"); }, FsError::Exists, EEXIST,
+       "move Save: File exists"},
+      {"full disk", [] { return platform::AppendFile("/dev/full", "x"); }, FsError::DiskFull, ENOSPC,
+       "append /dev/full: No space left on device"},
+      {"read a folder", [] { return platform::ReadWholeFile("Save").has_value(); }, FsError::Other, EISDIR,
+       "read Save: Is a directory"},
+      {"tail of a missing file", [] { return platform::WriteFileTail("Cache\\missing", 0, "x"); }, FsError::NotFound,
+       ENOENT, "write Cache\\missing: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ClearFsFailure();
+    EXPECT_FALSE(c.call());
+    EXPECT_EQ(platform::LastFsFailure().kind, c.kind);
+    EXPECT_EQ(platform::LastFsFailure().code, c.code);
+    EXPECT_EQ(platform::LastFsFailureText(), c.text);
+  }
+  // A call that works leaves the last failure as it was; another thread's failures are its own.
+  EXPECT_TRUE(platform::ReplaceFile("Cache\\fine.txt", "x"));
+  EXPECT_EQ(platform::LastFsFailureText(), "write Cache\\missing: No such file or directory");
+  std::string other;
+  std::thread([&] {
+    other = platform::LastFsFailureText();
+    EXPECT_FALSE(platform::ReadWholeFile("Cache\\other").has_value());
+  }).join();
+  EXPECT_EQ(other, "");
+  EXPECT_EQ(platform::LastFsFailure().path, "Cache\\missing");
+  platform::ClearFsFailure();
+  EXPECT_EQ(platform::LastFsFailure().kind, FsError::None);
+  EXPECT_EQ(platform::LastFsFailureText(), "");
 }
 
 }  // namespace

@@ -35,16 +35,16 @@ class FolderNamesTest : public ::testing::Test {
 
 TEST_F(FolderNamesTest, NextPartNumberFindsTheFirstFreeNumber) {
   EXPECT_EQ(NextPartNumber("x"), 0);
-  platform::MakeDirectory("Save\\x");
+  EXPECT_TRUE(platform::MakeDirectory("Save\\x"));
   EXPECT_EQ(NextPartNumber("x"), 1);
-  platform::MakeDirectory("Save\\xPart_1");
-  platform::MakeDirectory("Save\\xPart_3");
+  EXPECT_TRUE(platform::MakeDirectory("Save\\xPart_1"));
+  EXPECT_TRUE(platform::MakeDirectory("Save\\xPart_3"));
   EXPECT_EQ(NextPartNumber("x"), 2);
 }
 
 // A name holding a NUL names no folder: the search for a free number ends at once.
 TEST_F(FolderNamesTest, NextPartNumberOfANameWithANulEnds) {
-  platform::MakeDirectory("Save\\a");
+  EXPECT_TRUE(platform::MakeDirectory("Save\\a"));
   std::atomic<int> result{-1};
   std::thread([&result] { result = NextPartNumber(std::string("a\0b", 3)); }).detach();
   for (int i = 0; i < 3000 && result < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

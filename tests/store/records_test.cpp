@@ -139,7 +139,7 @@ TEST(RecordFiles, DatCopyAppendsOnlyToWhatItHolds) {
   for (const Case& c : cases) {
     DeleteDataFile(FOLDER_CACHE, "a.dat");
     if (c.on_disk != "-") test::WriteNative("Cache/a.dat", c.on_disk);
-    StoreDatCopy("a.cch", c.dat, c.kept);
+    EXPECT_TRUE(StoreDatCopy("a.cch", c.dat, c.kept));
     EXPECT_EQ(test::ReadNative("Cache/a.dat"), c.after) << c.name;
     EXPECT_EQ(ReadDatCopy("a.cch"), c.read) << c.name;
   }

@@ -1,6 +1,8 @@
 #include "store/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "store/data_file.h"
 #include "store/records.h"
 #include "store/store_port.h"
+#include "store/tracked_list.h"
 #include "store/upgrade.h"
 #include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
@@ -35,7 +38,7 @@ std::string Version16Block() {
 TEST_F(SettingsTest, MissingFileKeepsDefaultsAndSaveCreatesThem) {
   EXPECT_EQ(LoadSettings(), SettingsLoad::Missing);
   EXPECT_EQ(test::TakeLog(), "設定ファイルが無いです\r\n");
-  SaveSettings();
+  EXPECT_TRUE(SaveSettings());
   EXPECT_EQ(test::ReadNative("Cache/Setting.ini"), Version16Block());
 }
 
@@ -55,7 +58,7 @@ TEST_F(SettingsTest, CurrentFileLoadsAsItIsAndSavesBackIdentically) {
   EXPECT_EQ(test::TakeLog(), "");
   EXPECT_EQ(Settings().bytes(), b.bytes());
   std::remove("Cache/Setting.ini");
-  SaveSettings();
+  EXPECT_TRUE(SaveSettings());
   EXPECT_EQ(test::ReadNative("Cache/Setting.ini"), b.bytes());
 }
 
@@ -69,7 +72,7 @@ TEST_F(SettingsTest, NewerOrOddFilesAreStoredAsVersion16) {
   EXPECT_EQ(b.size(), 420u);
   EXPECT_EQ(b.I32(settings_layout::ng_count), 9);
   EXPECT_EQ(b.U8(settings_layout::love_call), 1);
-  SaveSettings();
+  EXPECT_TRUE(SaveSettings());
   std::string saved = test::ReadNative("Cache/Setting.ini");
   ASSERT_EQ(saved.size(), 420u);
   EXPECT_EQ(saved.substr(0, 9), std::string("\x10\x00\x00\x00\x09\x00\x00\x00\x01", 9));
@@ -156,6 +159,46 @@ std::string OldBoard() {
   r.replace(120, 2, "板");
   r.replace(171, 32, "12345678901234567890123456789あb");  // 32 bytes: longer than keyword 1
   return r;
+}
+
+std::vector<std::string> g_reasons;
+void NoteReason(const std::string& what, const std::string& reason) { g_reasons.push_back(what + ": " + reason); }
+
+// The settings and the tracked list are saved again every few minutes: a save that cannot be
+// written is told once, with the reason, and again only after one has worked. The main log
+// hears nothing of it.
+TEST_F(SettingsTest, AFailedSaveIsToldOncePerRunOfFailures) {
+  struct Case {
+    const char* file;
+    bool (*save)();
+  };
+  const Case cases[] = {{"Setting.ini", SaveSettings}, {"AllUrl.txt", SaveTrackedList}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = std::string("Cache/") + c.file;
+    const std::string told =
+        std::string(c.file) + " 保存失敗: replace Cache\\" + c.file + ": Is a directory";
+    g_reasons.clear();
+    StorePort port;
+    port.failure_reason = NoteReason;
+    SetStorePort(port);
+    // A folder where the file goes: the write is refused, also to root.
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(c.save());
+    EXPECT_EQ(g_reasons, std::vector<std::string>{told});
+    ASSERT_EQ(::rmdir(path.c_str()), 0);
+    EXPECT_TRUE(c.save());
+    EXPECT_TRUE(c.save());
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    EXPECT_FALSE(c.save());
+    EXPECT_FALSE(c.save());
+    EXPECT_EQ(g_reasons, (std::vector<std::string>{told, told}));
+    ASSERT_EQ(::rmdir(path.c_str()), 0);
+    EXPECT_TRUE(c.save());  // the streak ends for the next case's process state too
+    ConnectPortsToRuntime();
+    EXPECT_EQ(test::TakeLog(), "");
+  }
 }
 
 class UpgradeTest : public SettingsTest {

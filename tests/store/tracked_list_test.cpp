@@ -60,7 +60,7 @@ TEST_F(TrackedListTest, DuplicatesAreKeptAndRemovedOneAtATime) {
   AddTracked(kA);
   AddTracked(kB);
   AddTracked(kA);
-  SaveTrackedList();
+  EXPECT_TRUE(SaveTrackedList());
   EXPECT_EQ(test::ReadNative("Cache/AllUrl.txt"), kA + kB + kA);
   RemoveTracked(kA);
   EXPECT_EQ(TrackedListText(), kB + kA);
@@ -80,12 +80,12 @@ TEST_F(TrackedListTest, FileIsTheExactConcatenation) {
   LoadTrackedList();  // missing file: empty list, no message
   EXPECT_EQ(TrackedListText(), "");
   EXPECT_EQ(test::TakeLog(), "");
-  SaveTrackedList();
+  EXPECT_TRUE(SaveTrackedList());
   EXPECT_EQ(test::ReadNative("Cache/AllUrl.txt"), "");
 
   AddTracked(kA);
   AddTracked(kB);
-  SaveTrackedList();
+  EXPECT_TRUE(SaveTrackedList());
   EXPECT_EQ(test::ReadNative("Cache/AllUrl.txt"), kA + kB);
 
   SetTrackedListText("");
@@ -104,7 +104,7 @@ TEST_F(TrackedListTest, ConcurrentChangesLoseNothing) {
         AddTracked(url(t, i));
         if (i % 2 == 1) RemoveTracked(url(t, i - 1));  // removes what this thread added
         IsTracked(url(t, i));
-        if (i % 50 == 0) SaveTrackedList();
+        if (i % 50 == 0) { EXPECT_TRUE(SaveTrackedList()); }
       }
     });
   }
@@ -123,7 +123,7 @@ TEST_F(TrackedListTest, ConcurrentChangesLoseNothing) {
   EXPECT_EQ(test::TakeLog(), "");
   EXPECT_EQ(UrlsChangedPosts(), kThreads * kEach * 3 / 2);
 
-  SaveTrackedList();
+  EXPECT_TRUE(SaveTrackedList());
   EXPECT_EQ(test::ReadNative("Cache/AllUrl.txt"), list);
 }
 
@@ -203,7 +203,7 @@ TEST_F(TrackedListTest, EveryAnswerIsTheSubstringTestsThroughRandomChanges) {
     ASSERT_EQ(TrackedListText(), model);
     check(model, step);
     if (step % 100 == 99) {
-      SaveTrackedList();
+      EXPECT_TRUE(SaveTrackedList());
       LoadTrackedList();  // a list read from the file answers the same
       check(model, step);
     }

@@ -81,7 +81,34 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// Keeps errno as the thread's last failure; false, for a caller's return.
+bool Fail(const char* operation, const std::string& store_path, int code = errno) {
+  NoteFsFailure(operation, store_path, code);
+  return false;
+}
+
 }  // namespace
+
+FsError KindOfOsError(long code) {
+  switch (code) {
+    case ENOENT:
+    case ENOTDIR: return FsError::NotFound;  // ENOTDIR: a file stands where a folder should
+    case EACCES:
+    case EPERM:
+    case EROFS: return FsError::AccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return FsError::DiskFull;
+    case EEXIST:
+    case ENOTEMPTY: return FsError::Exists;
+    default: return FsError::Other;
+  }
+}
+
+std::string OsErrorText(long code) {
+  // strerror's words without its shared buffer (the message is the C locale's, ASCII).
+  return std::error_code(static_cast<int>(code), std::generic_category()).message();
+}
 
 std::string NativePathText(const std::string& store_path) { return ToNative(store_path); }
 
@@ -92,11 +119,19 @@ std::optional<std::string> ReadWholeFile(const std::string& store_path) {
 std::optional<std::string> ReadFileHead(const std::string& store_path, std::size_t limit, std::uint64_t offset) {
   std::string path = ToNative(store_path);
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::nullopt;
-  struct stat st{};
-  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      (offset > 0 && ::lseek(fd.Get(), static_cast<off_t>(offset), SEEK_SET) < 0))
+  if (!fd) {
+    Fail("open", store_path);
     return std::nullopt;
+  }
+  struct stat st{};
+  if (::fstat(fd.Get(), &st) != 0 || (offset > 0 && ::lseek(fd.Get(), static_cast<off_t>(offset), SEEK_SET) < 0)) {
+    Fail("read", store_path);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Fail("read", store_path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return std::nullopt;
+  }
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   std::string data;
   data.resize(offset >= size ? 0 : std::min<std::uint64_t>(limit, size - offset));
@@ -105,6 +140,7 @@ std::optional<std::string> ReadFileHead(const std::string& store_path, std::size
     ssize_t n = ::read(fd.Get(), data.data() + got, data.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
+      Fail("read", store_path);
       return std::nullopt;
     }
     if (n == 0) break;
@@ -118,12 +154,20 @@ bool ReplaceFile(const std::string& store_path, const std::string& bytes) {
   std::string path = ToNative(store_path);
   std::string temp = path + kTempMark + std::to_string(::getpid()) + "-" + std::to_string(g_temp_counter++);
   UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd) return false;
+  if (!fd) return Fail("replace", store_path);
   bool ok = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
-  ok = fd.Close() && ok;
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+  int code = errno;
+  if (!fd.Close() && ok) {
+    ok = false;
+    code = errno;
+  }
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    code = errno;
+  }
+  if (!ok) {
     ::unlink(temp.c_str());
-    return false;
+    return Fail("replace", store_path, code);
   }
   return true;
 }
@@ -131,15 +175,14 @@ bool ReplaceFile(const std::string& store_path, const std::string& bytes) {
 bool AppendFile(const std::string& store_path, const std::string& bytes) {
   std::string path = ToNative(store_path);
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-  if (!fd) return false;
-  bool ok = WriteAll(fd.Get(), bytes);
-  ok = fd.Close() && ok;
-  return ok;
+  if (!fd) return Fail("append", store_path);
+  if (!WriteAll(fd.Get(), bytes)) return Fail("append", store_path);
+  return fd.Close() || Fail("append", store_path);
 }
 
 bool DeleteFile(const std::string& store_path) {
   std::string path = ToNative(store_path);
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT || Fail("delete", store_path);
 }
 
 bool FileExists(const std::string& store_path) {
@@ -161,7 +204,8 @@ std::optional<std::int64_t> FileSize(const std::string& store_path) {
 bool MakeDirectory(const std::string& store_path) {
   std::string path = ToNative(store_path);
   if (::mkdir(path.c_str(), 0755) == 0) return true;
-  return errno == EEXIST && DirectoryExists(store_path);
+  const int code = errno;
+  return (code == EEXIST && DirectoryExists(store_path)) || Fail("mkdir", store_path, code);
 }
 
 bool RemoveTree(const std::string& store_path) {
@@ -169,30 +213,31 @@ bool RemoveTree(const std::string& store_path) {
   std::filesystem::path p(ToNative(store_path));
   // remove_all does not follow symbolic links: a link inside is removed, not its target.
   std::filesystem::remove_all(p, ec);
-  return !ec;
+  return !ec || Fail("remove", store_path, ec.value());
 }
 
 bool CopyFileTo(const std::string& from, const std::string& to) {
   std::error_code ec;
   std::filesystem::copy(ToNative(from), ToNative(to),
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
-  return !ec;
+  return !ec || Fail("copy", to, ec.value());
 }
 
 bool MovePath(const std::string& from, const std::string& to) {
   std::string src = ToNative(from);
   std::string dst = ToNative(to);
   struct stat st{};
-  if (::lstat(dst.c_str(), &st) == 0) return false;  // never merge into or replace something
+  if (::lstat(dst.c_str(), &st) == 0) return Fail("move", to, EEXIST);  // never merge into or replace something
   if (::rename(src.c_str(), dst.c_str()) == 0) return true;
-  if (errno != EXDEV) return false;
+  if (errno != EXDEV) return Fail("move", from);
   // Another volume: copy everything first, and delete the source only once the copy is whole.
   std::error_code ec;
   std::filesystem::copy(src, dst,
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
   if (ec) {
+    const int code = ec.value();
     std::filesystem::remove_all(dst, ec);
-    return false;
+    return Fail("move", to, code);
   }
   std::filesystem::remove_all(src, ec);
   return true;
@@ -254,30 +299,29 @@ std::string ExecutablePath() {
 bool OverwriteFileAt(const std::string& store_path, std::int64_t offset, const std::string& bytes) {
   std::string path = ToNative(store_path);
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-  if (!fd) return false;
+  if (!fd) return Fail("overwrite", store_path);
   std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
+  while (done < bytes.size()) {
     ssize_t n = ::pwrite(fd.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
+    if (n <= 0) return Fail("overwrite", store_path, n < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(n);
   }
-  ok = fd.Close() && ok;
-  return ok;
+  return fd.Close() || Fail("overwrite", store_path);
 }
 
 bool WriteFileTail(const std::string& store_path, std::int64_t offset, const std::string& bytes) {
   std::string path = ToNative(store_path);
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-  if (!fd) return false;
+  if (!fd) return Fail("write", store_path);
   struct stat st{};
-  bool ok = ::fstat(fd.Get(), &st) == 0 && st.st_size >= offset &&
-            ::lseek(fd.Get(), static_cast<off_t>(offset), SEEK_SET) >= 0 && WriteAll(fd.Get(), bytes) &&
+  if (::fstat(fd.Get(), &st) != 0) return Fail("write", store_path);
+  if (st.st_size < offset) return Fail("write", store_path, EINVAL);  // shorter than the part it keeps
+  const bool ok = ::lseek(fd.Get(), static_cast<off_t>(offset), SEEK_SET) >= 0 && WriteAll(fd.Get(), bytes) &&
             ::ftruncate(fd.Get(), static_cast<off_t>(offset) + static_cast<off_t>(bytes.size())) == 0 &&
             ::fdatasync(fd.Get()) == 0;
-  ok = fd.Close() && ok;
-  return ok;
+  if (!ok) return Fail("write", store_path);
+  return fd.Close() || Fail("write", store_path);
 }
 
 std::optional<FileTime> FileModifiedTime(const std::string& store_path) {
@@ -295,7 +339,7 @@ bool SetFileModifiedTime(const std::string& store_path, std::int64_t seconds) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = static_cast<time_t>(seconds);
   times[1].tv_nsec = 0;
-  return ::utimensat(AT_FDCWD, ToNative(store_path).c_str(), times, 0) == 0;
+  return ::utimensat(AT_FDCWD, ToNative(store_path).c_str(), times, 0) == 0 || Fail("set time", store_path);
 }
 
 }  // namespace pio::platform

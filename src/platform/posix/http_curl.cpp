@@ -8,7 +8,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/fs.h"
 #include "platform/http.h"
+#include "platform/http_adapter.h"
 
 namespace pio::platform {
 namespace {
@@ -154,39 +156,54 @@ HttpFailure FailureOf(CURLcode rc, bool too_big) {
   }
 }
 
+// A failed transfer in curl's words, with the system's for the socket call that failed
+// ("... Couldn't connect to server (Connection refused)").
+std::string TransportReason(CURL* curl, CURLcode rc, const char* error) {
+  std::string reason = error[0] ? std::string(error) : std::string(curl_easy_strerror(rc));
+  long os_errno = 0;
+  if (curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK && os_errno != 0)
+    reason += " (" + OsErrorText(os_errno) + ")";
+  return reason;
+}
+
 // A HEAD answer has no body; a server that sends one anyway is not listened to.
 size_t RefuseBody(char*, size_t, size_t, void*) { return 0; }
 
 }  // namespace
 
-bool HttpGet(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
-  HttpAnswer answer;
-  const bool ok = HttpGetAnswer(url, std::string(), answer, max_bytes, deadline_ms);
-  body = std::move(answer.body);
-  return ok;
-}
-
-std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms) {
+std::int64_t TransferHeadLength(const std::string& url, std::uint32_t deadline_ms, std::string& reason) {
   CURL* curl = PrepareRequest(url, deadline_ms);
-  if (!curl) return 0;
+  if (!curl) {
+    reason = "no connection handle";
+    return 0;
+  }
+  char error[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, RefuseBody);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   CURLcode rc = curl_easy_perform(curl);
-  if (rc != CURLE_OK) return 0;
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  if (rc != CURLE_OK) {
+    reason = TransportReason(curl, rc, error);
+    return 0;
+  }
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  if (status == 0) return 0;
-  curl_off_t length = -1;
-  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
+  if (status == 0) {
+    reason = "no status line";
     return 0;
-  return static_cast<std::int64_t>(length);
+  }
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+  reason = HeadReason(static_cast<int>(status), length);
+  return length < 0 ? 0 : static_cast<std::int64_t>(length);
 }
 
 // The status code, Last-Modified, Content-Range and Content-Type are read; the body is
 // delivered whatever the status. curl refuses a body shorter than its Content-Length and a
 // chunked answer cut before its last chunk (CURLE_PARTIAL_FILE).
-bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
-                   std::uint64_t max_bytes, std::uint32_t deadline_ms, bool gzip) {
+bool TransferAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
+                    std::uint64_t max_bytes, std::uint32_t deadline_ms, bool gzip) {
   answer = HttpAnswer();
   auto fail = [&answer](HttpFailure failure, std::string reason) {
     const std::uint64_t wire = answer.wire_bytes;
@@ -228,9 +245,8 @@ bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpA
   if (rc != CURLE_OK || sink.too_big) {
     // What crossed the network before the failure cost as much as a success.
     if (answer.wire_bytes > 0) TransferReceived(static_cast<std::uint32_t>(answer.wire_bytes));
-    std::string reason = sink.too_big ? std::string("over the size limit") : std::string(error);
-    if (reason.empty()) reason = curl_easy_strerror(rc);
-    return fail(FailureOf(rc, sink.too_big), reason);
+    return fail(FailureOf(rc, sink.too_big),
+                sink.too_big ? std::string("over the size limit") : TransportReason(curl, rc, error));
   }
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -109,7 +109,51 @@ bool CopyTreeW(const std::wstring& from, const std::wstring& to) {
   return ok;
 }
 
+// Keeps GetLastError as the thread's last failure; false, for a caller's return.
+bool Fail(const char* operation, const std::string& store_path, DWORD code = ::GetLastError()) {
+  NoteFsFailure(operation, store_path, static_cast<long>(code));
+  return false;
+}
+
 }  // namespace
+
+FsError KindOfOsError(long code) {
+  switch (static_cast<DWORD>(code)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY: return FsError::NotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return FsError::AccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return FsError::DiskFull;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+    case ERROR_DIR_NOT_EMPTY: return FsError::Exists;
+    default: return FsError::Other;
+  }
+}
+
+std::string OsErrorText(long code) {
+  // The system's own words, in its language; a module's message table for codes of its own
+  // (WinINet's 12000s).
+  const DWORD number = static_cast<DWORD>(code);
+  HMODULE wininet = number >= 12000 && number < 13000 ? ::GetModuleHandleW(L"wininet.dll") : nullptr;
+  DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  if (wininet) flags |= FORMAT_MESSAGE_FROM_HMODULE;
+  wchar_t* text = nullptr;
+  const DWORD n = ::FormatMessageW(flags, wininet, number, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring words = n > 0 && text ? std::wstring(text, n) : std::wstring();
+  if (text) ::LocalFree(text);
+  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' ' || words.back() == L'.' ||
+                            words.back() == L'\x3002'))
+    words.pop_back();
+  std::string out = SjisFromWide(words);
+  if (out.empty()) return "error " + std::to_string(number);
+  return out + " (" + std::to_string(number) + ")";
+}
 
 std::string NativePathText(const std::string& store_path) {
   std::wstring w = Wide(store_path);
@@ -128,19 +172,29 @@ std::optional<std::string> ReadFileHead(const std::string& store_path, std::size
   UniqueHandle h(::CreateFileW(Wide(store_path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return std::nullopt;
+  if (!h) {
+    Fail("open", store_path);
+    return std::nullopt;
+  }
   LARGE_INTEGER size, at;
   at.QuadPart = static_cast<LONGLONG>(offset);
-  if (!::GetFileSizeEx(h.Get(), &size) || (size.QuadPart > 0x7FFFFFFF && limit > 0x7FFFFFFF) ||
-      (offset > 0 && !::SetFilePointerEx(h.Get(), at, nullptr, FILE_BEGIN)))
+  if (!::GetFileSizeEx(h.Get(), &size) || (offset > 0 && !::SetFilePointerEx(h.Get(), at, nullptr, FILE_BEGIN))) {
+    Fail("read", store_path);
     return std::nullopt;
+  }
+  if (size.QuadPart > 0x7FFFFFFF && limit > 0x7FFFFFFF) {
+    Fail("read", store_path, ERROR_NOT_ENOUGH_MEMORY);
+    return std::nullopt;
+  }
   const std::uint64_t total = static_cast<std::uint64_t>(size.QuadPart);
   std::string data(static_cast<std::size_t>(offset >= total ? 0 : std::min<std::uint64_t>(limit, total - offset)), '\0');
   std::size_t got = 0;
   while (got < data.size()) {
     DWORD n = 0;
-    if (!::ReadFile(h.Get(), data.data() + got, static_cast<DWORD>(data.size() - got), &n, nullptr))
+    if (!::ReadFile(h.Get(), data.data() + got, static_cast<DWORD>(data.size() - got), &n, nullptr)) {
+      Fail("read", store_path);
       return std::nullopt;
+    }
     if (n == 0) break;
     got += n;
   }
@@ -153,9 +207,13 @@ bool ReplaceFile(const std::string& store_path, const std::string& bytes) {
   std::wstring temp = path + kTempMark + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                       std::to_wstring(g_temp_counter++);
   UniqueHandle h(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return false;
+  if (!h) return Fail("replace", store_path);
   bool ok = WriteAll(h.Get(), bytes) && ::FlushFileBuffers(h.Get());
-  ok = h.Close() && ok;
+  DWORD code = ok ? 0 : ::GetLastError();
+  if (!h.Close() && ok) {
+    ok = false;
+    code = ::GetLastError();
+  }
   if (ok) {
     // A reader that holds the file without delete sharing (a virus scanner, an editor)
     // blocks the rename for a moment; try a few times before giving up.
@@ -163,30 +221,30 @@ bool ReplaceFile(const std::string& store_path, const std::string& bytes) {
     for (int attempt = 0; attempt < 20 && !ok; ++attempt) {
       ok = ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
       if (!ok) {
-        DWORD err = ::GetLastError();
-        if (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION) break;
+        code = ::GetLastError();
+        if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) break;
         ::Sleep(25);
       }
     }
   }
-  if (!ok) ::DeleteFileW(temp.c_str());
-  return ok;
+  if (ok) return true;
+  ::DeleteFileW(temp.c_str());
+  return Fail("replace", store_path, code);
 }
 
 bool AppendFile(const std::string& store_path, const std::string& bytes) {
   UniqueHandle h(::CreateFileW(Wide(store_path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return false;
-  bool ok = WriteAll(h.Get(), bytes);
-  ok = h.Close() && ok;
-  return ok;
+  if (!h) return Fail("append", store_path);
+  if (!WriteAll(h.Get(), bytes)) return Fail("append", store_path);
+  return h.Close() || Fail("append", store_path);
 }
 
 bool DeleteFile(const std::string& store_path) {
   std::wstring path = Wide(store_path);
   if (::DeleteFileW(path.c_str())) return true;
   DWORD err = ::GetLastError();
-  return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+  return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND || Fail("delete", store_path, err);
 }
 
 bool FileExists(const std::string& store_path) { return IsFile(Attributes(Wide(store_path))); }
@@ -202,23 +260,27 @@ std::optional<std::int64_t> FileSize(const std::string& store_path) {
 bool MakeDirectory(const std::string& store_path) {
   std::wstring path = Wide(store_path);
   if (::CreateDirectoryW(path.c_str(), nullptr)) return true;
-  return ::GetLastError() == ERROR_ALREADY_EXISTS && IsDir(Attributes(path));
+  const DWORD code = ::GetLastError();
+  return (code == ERROR_ALREADY_EXISTS && IsDir(Attributes(path))) || Fail("mkdir", store_path, code);
 }
 
-bool RemoveTree(const std::string& store_path) { return RemoveTreeW(Wide(store_path)); }
+bool RemoveTree(const std::string& store_path) { return RemoveTreeW(Wide(store_path)) || Fail("remove", store_path); }
 
-bool CopyFileTo(const std::string& from, const std::string& to) { return CopyTreeW(Wide(from), Wide(to)); }
+bool CopyFileTo(const std::string& from, const std::string& to) {
+  return CopyTreeW(Wide(from), Wide(to)) || Fail("copy", to);
+}
 
 bool MovePath(const std::string& from, const std::string& to) {
   std::wstring src = Wide(from);
   std::wstring dst = Wide(to);
-  if (Exists(dst)) return false;  // never merge into or replace something
+  if (Exists(dst)) return Fail("move", to, ERROR_ALREADY_EXISTS);  // never merge into or replace something
   if (::MoveFileExW(src.c_str(), dst.c_str(), 0)) return true;
-  if (::GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
+  if (::GetLastError() != ERROR_NOT_SAME_DEVICE) return Fail("move", from);
   // Another volume: copy everything first, and delete the source only once the copy is whole.
   if (!CopyTreeW(src, dst)) {
+    const DWORD code = ::GetLastError();
     RemoveTreeW(dst);
-    return false;
+    return Fail("move", to, code);
   }
   RemoveTreeW(src);
   return true;
@@ -282,24 +344,26 @@ HANDLE OpenExistingForWrite(const std::string& store_path) {
 
 bool OverwriteFileAt(const std::string& store_path, std::int64_t offset, const std::string& bytes) {
   UniqueHandle h(OpenExistingForWrite(store_path));
-  if (!h) return false;
+  if (!h) return Fail("overwrite", store_path);
   LARGE_INTEGER at;
   at.QuadPart = offset;
-  bool ok = ::SetFilePointerEx(h.Get(), at, nullptr, FILE_BEGIN) && WriteAll(h.Get(), bytes);
-  ok = h.Close() && ok;
-  return ok;
+  if (!::SetFilePointerEx(h.Get(), at, nullptr, FILE_BEGIN) || !WriteAll(h.Get(), bytes))
+    return Fail("overwrite", store_path);
+  return h.Close() || Fail("overwrite", store_path);
 }
 
 bool WriteFileTail(const std::string& store_path, std::int64_t offset, const std::string& bytes) {
   UniqueHandle h(OpenExistingForWrite(store_path));
-  if (!h) return false;
+  if (!h) return Fail("write", store_path);
   LARGE_INTEGER size, at;
   at.QuadPart = offset;
-  bool ok = ::GetFileSizeEx(h.Get(), &size) && size.QuadPart >= offset &&
-            ::SetFilePointerEx(h.Get(), at, nullptr, FILE_BEGIN) && WriteAll(h.Get(), bytes) &&
-            ::SetEndOfFile(h.Get()) && ::FlushFileBuffers(h.Get());
-  ok = h.Close() && ok;
-  return ok;
+  if (!::GetFileSizeEx(h.Get(), &size)) return Fail("write", store_path);
+  // Shorter than the part it keeps.
+  if (size.QuadPart < offset) return Fail("write", store_path, ERROR_INVALID_PARAMETER);
+  if (!::SetFilePointerEx(h.Get(), at, nullptr, FILE_BEGIN) || !WriteAll(h.Get(), bytes) || !::SetEndOfFile(h.Get()) ||
+      !::FlushFileBuffers(h.Get()))
+    return Fail("write", store_path);
+  return h.Close() || Fail("write", store_path);
 }
 
 std::optional<FileTime> FileModifiedTime(const std::string& store_path) {
@@ -318,19 +382,18 @@ std::optional<FileTime> FileModifiedTime(const std::string& store_path) {
 }
 
 bool SetFileModifiedTime(const std::string& store_path, std::int64_t seconds) {
-  if (seconds < 0) return false;
+  if (seconds < 0) return Fail("set time", store_path, ERROR_INVALID_PARAMETER);
   UniqueHandle h(::CreateFileW(Wide(store_path).c_str(), FILE_WRITE_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return false;
+  if (!h) return Fail("set time", store_path);
   ULARGE_INTEGER t;
   t.QuadPart = kUnixEpoch + static_cast<std::uint64_t>(seconds) * kTicksPerSecond;
   FILETIME ft;
   ft.dwLowDateTime = t.LowPart;
   ft.dwHighDateTime = t.HighPart;
-  bool ok = ::SetFileTime(h.Get(), nullptr, nullptr, &ft) != 0;
-  ok = h.Close() && ok;
-  return ok;
+  if (!::SetFileTime(h.Get(), nullptr, nullptr, &ft)) return Fail("set time", store_path);
+  return h.Close() || Fail("set time", store_path);
 }
 
 }  // namespace pio::platform

@@ -11,11 +11,19 @@ bool RemoveEmptyDirectory(const std::string& store_path) {
     if (c == L'/') c = L'\\';
   DWORD attr = ::GetFileAttributesW(w.c_str());
   // A junction is a link, not a folder of ours: leave it.
-  if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY) || (attr & FILE_ATTRIBUTE_REPARSE_POINT))
+  if (attr == INVALID_FILE_ATTRIBUTES) {
+    NoteFsFailure("rmdir", store_path, static_cast<long>(::GetLastError()));
     return false;
+  }
+  if (!(attr & FILE_ATTRIBUTE_DIRECTORY) || (attr & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    NoteFsFailure("rmdir", store_path, ERROR_DIRECTORY);
+    return false;
+  }
   // Hidden leftovers of killed writes would keep the folder for ever.
   RemoveLeftoverTemps(store_path);
-  return ::RemoveDirectoryW(w.c_str()) != 0;  // refuses a folder that holds anything
+  if (::RemoveDirectoryW(w.c_str())) return true;  // refuses a folder that holds anything
+  NoteFsFailure("rmdir", store_path, static_cast<long>(::GetLastError()));
+  return false;
 }
 
 }  // namespace pio::platform

@@ -18,7 +18,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/fs.h"
 #include "platform/http.h"
+#include "platform/http_adapter.h"
 
 namespace pio::platform {
 namespace {
@@ -65,6 +67,7 @@ struct Job {
   std::string content_type, content_range;
   std::uint64_t wire_bytes = 0;
   HttpFailure failure = HttpFailure::None;
+  DWORD error = 0;  // GetLastError of the call that failed, 0 when none did
 
   bool GivenUp() {
     std::lock_guard<std::mutex> lock(mu);
@@ -105,7 +108,10 @@ bool Send(Job& job, NetHandle& connection, NetHandle& request) {
   parts.lpszExtraInfo = extra;
   parts.dwExtraInfoLength = sizeof(extra);
   if (!::InternetCrackUrlA(job.url.c_str(), 0, 0, &parts)) return false;
-  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return false;
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) {
+    ::SetLastError(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+    return false;
+  }
   connection.h = ::InternetConnectA(job.session, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
   if (!connection.h) return false;
   SetTimeouts(connection.h, job.timeout_ms);
@@ -139,7 +145,7 @@ std::string HeaderText(HINTERNET request, DWORD which) {
 // after every piece whether the caller has given up or the limit is passed. WinINet ends a
 // body that stops short of its Content-Length as if it were complete: the length is compared
 // here (a decoded answer's length is the compressed one's, so only the plain one is).
-bool ReadBody(Job& job, HINTERNET request, std::string& received, HttpFailure& failure) {
+bool ReadBody(Job& job, HINTERNET request, std::string& received, HttpFailure& failure, DWORD& error) {
   const long long announced = AnnouncedLength(request);
   const bool encoded = !HeaderText(request, HTTP_QUERY_CONTENT_ENCODING).empty();
   if (announced > 0 && !encoded && static_cast<unsigned long long>(announced) > job.max_bytes) {
@@ -152,13 +158,15 @@ bool ReadBody(Job& job, HINTERNET request, std::string& received, HttpFailure& f
     failure = HttpFailure::Network;
     if (job.GivenUp()) return false;
     if (!::InternetQueryDataAvailable(request, &available, 0, 0)) {
-      failure = ::GetLastError() == ERROR_INTERNET_TIMEOUT ? HttpFailure::Timeout : HttpFailure::Truncated;
+      error = ::GetLastError();
+      failure = error == ERROR_INTERNET_TIMEOUT ? HttpFailure::Timeout : HttpFailure::Truncated;
       return false;
     }
     DWORD got = 0;
     const DWORD ask = available == 0 ? 1 : std::min<DWORD>(available, sizeof(chunk));
     if (!::InternetReadFile(request, chunk, ask, &got)) {
-      failure = ::GetLastError() == ERROR_INTERNET_TIMEOUT ? HttpFailure::Timeout : HttpFailure::Truncated;
+      error = ::GetLastError();
+      failure = error == ERROR_INTERNET_TIMEOUT ? HttpFailure::Timeout : HttpFailure::Truncated;
       return false;
     }
     if (got == 0) break;
@@ -208,6 +216,7 @@ void RunJob(const std::shared_ptr<Job>& job) {
   std::int64_t last_modified = -1;
   std::string received, content_type, content_range;
   HttpFailure failure = HttpFailure::Network;
+  DWORD error = 0;
   auto connection = std::make_unique<NetHandle>();
   auto request = std::make_unique<NetHandle>();
   if (Send(*job, *connection, *request)) {
@@ -218,10 +227,11 @@ void RunJob(const std::shared_ptr<Job>& job) {
       length = AnnouncedLength(request->h);
       ok = true;
     } else {
-      ok = ReadBody(*job, request->h, received, failure);
+      ok = ReadBody(*job, request->h, received, failure, error);
     }
-  } else if (::GetLastError() == ERROR_INTERNET_TIMEOUT) {
-    failure = HttpFailure::Timeout;
+  } else {
+    error = ::GetLastError();
+    if (error == ERROR_INTERNET_TIMEOUT) failure = HttpFailure::Timeout;
   }
   // An answer read to its end closes at once and leaves the connection for the next request.
   if (ok) {
@@ -240,6 +250,7 @@ void RunJob(const std::shared_ptr<Job>& job) {
     job->content_type = std::move(content_type);
     job->content_range = std::move(content_range);
     job->failure = ok ? HttpFailure::None : failure;
+    job->error = ok ? 0 : error;
     // A failed request takes its session along: the caller opens a new one.
     close_session = job->given_up || !ok;
     job->changed.notify_all();
@@ -286,50 +297,64 @@ std::shared_ptr<Job> Perform(const std::string& url, bool head, std::uint64_t ma
   return job;
 }
 
-}  // namespace
-
-bool HttpGet(const std::string& url, std::string& body, std::uint64_t max_bytes, std::uint32_t deadline_ms) {
-  HttpAnswer answer;
-  const bool ok = HttpGetAnswer(url, std::string(), answer, max_bytes, deadline_ms);
-  body = std::move(answer.body);
-  return ok;
+// A failed request in words: what went wrong, and WinINet's text of its error code.
+std::string FailureReason(HttpFailure failure, DWORD error) {
+  std::string what;
+  switch (failure) {
+    case HttpFailure::Timeout: what = "timed out"; break;
+    case HttpFailure::TooLarge: what = "over the size limit"; break;
+    case HttpFailure::Truncated: what = "body cut short"; break;
+    default: what = "connection failed"; break;
+  }
+  return error != 0 ? what + ": " + OsErrorText(static_cast<long>(error)) : what;
 }
 
-std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms) {
-  std::shared_ptr<Job> job = Perform(url, true, 0, deadline_ms);
-  if (!job || !job->ok) return 0;
+// A request Perform gave up (the deadline, a stop) or could not start.
+const char* GivenUpReason(HttpFailure given_up) {
+  if (given_up == HttpFailure::Timeout) return "deadline";
+  return given_up == HttpFailure::Stopped ? "stopped" : "no connection";
+}
+
+}  // namespace
+
+std::int64_t TransferHeadLength(const std::string& url, std::uint32_t deadline_ms, std::string& reason) {
+  HttpFailure given_up = HttpFailure::Network;
+  std::shared_ptr<Job> job = Perform(url, true, 0, deadline_ms, std::string(), false, &given_up);
+  if (!job) {
+    reason = GivenUpReason(given_up);
+    return 0;
+  }
+  if (!job->ok || job->status == 0) {
+    reason = FailureReason(job->ok ? HttpFailure::Network : job->failure, job->error);
+    return 0;
+  }
+  reason = HeadReason(job->status, job->length);
   return job->length > 0 ? job->length : 0;
 }
 
 // Fetches with a header line of the caller's (a range, a date): the status code,
 // Last-Modified, Content-Type and Content-Range are read; the body is delivered whatever the
 // status, within the same bounds.
-bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
-                   std::uint64_t max_bytes, std::uint32_t deadline_ms, bool gzip) {
+bool TransferAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
+                    std::uint64_t max_bytes, std::uint32_t deadline_ms, bool gzip) {
   answer = HttpAnswer();
-  auto fail = [&answer](HttpFailure failure, const char* reason) {
+  auto fail = [&answer](HttpFailure failure, std::string reason) {
     answer = HttpAnswer();
     answer.failure = failure;
-    answer.reason = reason;
+    answer.reason = std::move(reason);
     return false;
   };
   if (TransferStopRequested()) return fail(HttpFailure::Stopped, "stopped");
   HttpFailure given_up = HttpFailure::Network;
   std::shared_ptr<Job> job = Perform(url, false, max_bytes, deadline_ms,
                                      header_line.empty() ? std::string() : header_line + "\r\n", gzip, &given_up);
-  if (!job) {
-    if (given_up == HttpFailure::Timeout) return fail(given_up, "deadline");
-    return fail(given_up, given_up == HttpFailure::Stopped ? "stopped" : "no connection");
-  }
+  if (!job) return fail(given_up, GivenUpReason(given_up));
   if (TransferStopRequested()) return fail(HttpFailure::Stopped, "stopped");
   if (!job->ok || job->status == 0) {
-    const HttpFailure failure = job->ok ? HttpFailure::Network : job->failure;
-    switch (failure) {
-      case HttpFailure::Timeout: return fail(failure, "timed out");
-      case HttpFailure::TooLarge: return fail(failure, "over the size limit");
-      case HttpFailure::Truncated: return fail(failure, "body cut short");
-      default: return fail(HttpFailure::Network, "connection failed");
-    }
+    HttpFailure failure = job->ok ? HttpFailure::Network : job->failure;
+    if (failure != HttpFailure::Timeout && failure != HttpFailure::TooLarge && failure != HttpFailure::Truncated)
+      failure = HttpFailure::Network;
+    return fail(failure, FailureReason(failure, job->error));
   }
   answer.status = job->status;
   answer.last_modified = job->last_modified;

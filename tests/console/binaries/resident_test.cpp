@@ -369,6 +369,25 @@ TEST_F(ResidentTest, StatusTellsTheLastPatrolAndSearch) {
   EXPECT_EQ(resident.Stop(), 0);
 }
 
+// A save that cannot be written is told once, with the reason, on the command's standard error,
+// and the command fails rather than say it saved.
+TEST_F(ResidentTest, ACommandWhoseSaveFailsSaysWhyAndFails) {
+  fs::create_directories("Cache");
+  ASSERT_EQ(Pio({"options", "--save-dat", "on"}).status, 0);
+  // A folder where the file goes refuses the write, also to root.
+  fs::remove("Cache/Setting.ini");
+  fs::create_directory("Cache/Setting.ini");
+  Result r = Pio({"options", "--save-dat", "off"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  const std::string told = "NagatoYuki: Setting.ini 保存失敗: replace Cache\\Setting.ini: Is a directory\n";
+  const std::size_t at = r.err.find(told);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(told, at + 1), std::string::npos) << "told once: " << r.err;
+  EXPECT_TRUE(Has(r.out, "マスター、オプションを保存できなかったよ。。。")) << r.out;
+  EXPECT_FALSE(Has(r.out, "保存したよ")) << r.out;
+  EXPECT_FALSE(Has(r.out, "保存失敗")) << r.out;
+}
+
 // The dialogs' refusals and results, the same with and without a resident.
 TEST_F(ResidentTest, OptionsAndArchiveGiveTheDialogsAnswers) {
   struct Case {
@@ -564,11 +583,12 @@ TEST_F(ResidentTest, ReloadBoardsThatCannotFetchKeepTheBoardTable) {
     const char* what;
     int status;  // 0: nothing listens
     std::string page;
+    std::string reason;  // after "NagatoYuki: 板一覧取得失敗: " on standard error; "" for curl's own words
   };
   const std::vector<Case> cases = {
-      {"refused", 0, ""},
-      {"404", 404, "<html>404 Not Found</html>"},
-      {"no board", 200, "<HTML>【<B>地震</B>】<BR></HTML>"},
+      {"refused", 0, "", ""},
+      {"404", 404, "<html>404 Not Found</html>", "HTTP 404"},
+      {"no board", 200, "<HTML>【<B>地震</B>】<BR></HTML>", "no board in the page"},
   };
   for (bool with_resident : {false, true}) {
     SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
@@ -587,6 +607,11 @@ TEST_F(ResidentTest, ReloadBoardsThatCannotFetchKeepTheBoardTable) {
       EXPECT_EQ(r.status, 1) << r.out << r.err;
       EXPECT_TRUE(Has(r.out, "マスター、板一覧を取ってこれなかったよ。。。")) << r.out;
       EXPECT_FALSE(Has(r.out, "追いかけたよ")) << r.out;
+      // Why, on the command's standard error as the commander's pane line; never in what the
+      // character says.
+      const std::string told = "NagatoYuki: 板一覧取得失敗: " + c.reason;
+      EXPECT_TRUE(Has(r.err, c.reason.empty() ? told + "Failed to connect to 127.0.0.1 port 9" : told + "\n")) << r.err;
+      EXPECT_FALSE(Has(r.out, "板一覧取得失敗")) << r.out;
       EXPECT_EQ(ReadNative("Cache/ita.bbs"), before);
       // Registration still finds the board in the kept table.
       r = Pio({"add-board", bbs_.Url("/news/"), U("別の")});

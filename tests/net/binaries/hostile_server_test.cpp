@@ -1,6 +1,7 @@
-// The resident `pio` against a hostile server: an endless dat after a sane size check is given
-// up at its limit with the process's memory bounded, a drip is given up at its deadline, and
-// a request hung on a silent server does not hold up the shutdown. The figures measured (peak
+// The resident `pio` against a hostile server: a failed visit says why beside the character's
+// line, an endless dat after a sane size check is given up at its limit with the process's
+// memory bounded, a drip is given up at its deadline, and a request hung on a silent server
+// does not hold up the shutdown. The figures measured (peak
 // memory, seconds) are printed for the record; only outcomes are asserted.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -141,6 +142,41 @@ class HostileServerTest : public ::testing::Test {
   ScratchDir scratch;
   FakeBbs bbs;
 };
+
+// A visit that fails keeps the character's line as it is; why it failed follows on a line of
+// its own in the patrol helper's pane (standard error): the server's answer, or the
+// transport's words.
+TEST_F(HostileServerTest, AFailedVisitSaysWhyOnTheHelpersLine) {
+  bbs.SetBody(kDat, "<html>busy</html>", "text/html", 503);
+  // A second thread whose server accepts no connection.
+  const std::string closed_url = "http://127.0.0.1:9/test/read.cgi/news/2222222222/";
+  TrackedThreadRecord record;
+  record.header.SetText(tracked_record::link_file, "20090105070000001.sure");
+  record.header.SetText(tracked_record::thread_url, closed_url);
+  record.header.SetText(tracked_record::dat_url, "http://127.0.0.1:9/news/dat/2222222222.dat");
+  record.header.SetText(tracked_record::title, "closed");
+  record.header.SetText(tracked_record::folder, "closed");
+  record.header.SetU8(tracked_record::origin, 2);
+  WriteNative("Cache/20090105070000001.cch", record.Bytes());
+  WriteNative("Cache/AllUrl.txt", bbs.Url("/test/read.cgi/news/1111111111/") + closed_url);
+  Resident pio;
+  ASSERT_GT(pio.pid(), 0);
+  const std::string failed = std::string(kDatFailed) + "\nIzumiKonata: dat 取得失敗: HTTP 503\n";
+  const std::string no_size =
+      "　DATのサイズ取得失敗。困った\nIzumiKonata: dat サイズ取得失敗: Failed to connect to 127.0.0.1 port 9";
+  ASSERT_TRUE(pio.WaitForPanes(failed, 120)) << Resident::Panes();
+  ASSERT_TRUE(pio.WaitForPanes(no_size, 120)) << Resident::Panes();
+  EXPECT_EQ(pio.Stop(SIGINT), 0);
+  // curl's words end with the system's for the refused connection.
+  const std::string panes = Resident::Panes();
+  const std::size_t line = panes.find(no_size);
+  const std::string reason = panes.substr(line, panes.find('\n', line + no_size.size()) - line);
+  EXPECT_NE(reason.find("(Connection refused)"), std::string::npos) << reason;
+  // The main log (standard output) hears none of it.
+  const std::string log = platform::SjisFromUtf8(ReadNative("pio.out"));
+  EXPECT_EQ(log.find("HTTP 503"), std::string::npos) << log;
+  EXPECT_EQ(log.find("取得失敗:"), std::string::npos) << log;
+}
 
 TEST_F(HostileServerTest, AnEndlessDatFailsWithMemoryBounded) {
   bbs.SetBody(kDat, "name<><>2009/01/05<> body <>hostile\n");
