@@ -16,6 +16,8 @@ constexpr std::uint32_t kEdit = WS_TABSTOP | ES_AUTOHSCROLL;
 
 }  // namespace
 
+// One control per line, as the window is laid out: the formatter would pack the fields.
+// clang-format off
 const WindowSpec& ItaDialogSpec() {
   using namespace ita_dialog;
   static const WindowSpec spec{
@@ -175,5 +177,7 @@ const WindowSpec& AboutDialogSpec() {
       }};
   return spec;
 }
+
+// clang-format on
 
 }  // namespace pio::ui
