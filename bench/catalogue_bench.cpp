@@ -49,7 +49,8 @@ class Archive {
     pio::CreateDataFolders();
     std::string body;
     for (int p = 1; p <= 200; ++p)
-      body += "<dt>" + std::to_string(p) + " ：名無しさん</dt><dd> ベンチの書き込みです。少し長めの本文。 <br><br></dd>\r\n";
+      body += "<dt>" + std::to_string(p) +
+              " ：名無しさん</dt><dd> ベンチの書き込みです。少し長めの本文。 <br><br></dd>\r\n";
     const pio::platform::LocalTime now{2009, 1, 5, 7, 3, 5, 0};
     for (int i = 0; i < threads; ++i) {
       const std::string folder = "Save/thread" + std::to_string(i);
@@ -84,8 +85,7 @@ Archive& TheArchive() {
 void BM_CatalogueUpdateAfterOnePageWrite(benchmark::State& state) {
   Archive& archive = TheArchive();
   pio::RebuildCatalogue();
-  const std::string page =
-      pio::BuildThreadPage(Header(7, 201), archive.body(), pio::PAGE_BE, {2009, 1, 5, 7, 4, 0, 0});
+  const std::string page = pio::BuildThreadPage(Header(7, 201), archive.body(), pio::PAGE_BE, {2009, 1, 5, 7, 4, 0, 0});
   for (auto _ : state) pio::CataloguePageWritten("thread7", page);
   state.counters["threads"] = kThreads;
   state.counters["live_file_bytes"] = static_cast<double>(fs::file_size("Save/index-live.js"));

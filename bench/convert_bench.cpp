@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
-#include "require.h"
 #include "patrol/convert.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "require.h"
 #include "store/data_file.h"
 #include "store/records.h"
 #include "store/settings.h"
@@ -35,8 +35,8 @@ std::string MakeDat(int posts) {
     }
     if (i % 10 == 0) body += "参考 http://example.com/page" + n + " と ttp://example.com/dir/ も見て";
     body += " ";
-    dat += name + "<>" + mail + "<>2009/01/05(月) 07:" + std::to_string(10 + i % 50) + ":00 ID:" + id + "<>" +
-           body + "<>\n";
+    dat += name + "<>" + mail + "<>2009/01/05(月) 07:" + std::to_string(10 + i % 50) + ":00 ID:" + id + "<>" + body +
+           "<>\n";
   }
   return dat;
 }

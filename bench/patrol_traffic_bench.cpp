@@ -1,10 +1,10 @@
 // Traffic and disk use of one patrol visit and one subject download against the local fake
 // BBS: requests, body bytes the server sent, bytes written to files and bytes read from them
 // (split into the record, the dat copy and the rest), per visit, for an unchanged 1000-post
-// thread, the same thread with one new post, and an unchanged subject list. The figures are counters (per iteration); the times are only for orientation.
-// The server sends bodies in 16 KiB pieces so a client that hangs up early is counted for
-// what it really took. "fetched_bytes" is what the program's fetches reported received
-// (TM_ADD_DOWNLOADED): the body bytes without those the size check let in.
+// thread, the same thread with one new post, and an unchanged subject list. The figures are counters (per iteration);
+// the times are only for orientation. The server sends bodies in 16 KiB pieces so a client that hangs up early is
+// counted for what it really took. "fetched_bytes" is what the program's fetches reported received (TM_ADD_DOWNLOADED):
+// the body bytes without those the size check let in.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,10 +15,10 @@
 #include <cstring>
 #include <string>
 
-#include "require.h"
 #include "boards/search.h"
 #include "patrol/patrol.h"
 #include "platform/fs.h"
+#include "require.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "store/data_file.h"
@@ -38,7 +38,7 @@ std::atomic<std::uint64_t> g_file_bytes{0};
 std::atomic<std::uint64_t> g_read_record{0}, g_read_dat{0}, g_read_other{0};
 
 bool IsRegularFile(int fd) {
-  struct stat st{};
+  struct stat st {};
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -53,12 +53,9 @@ void CountRead(int fd, ssize_t done) {
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   const ssize_t n = ::readlink(link, path, sizeof path);
   const auto bytes = static_cast<std::uint64_t>(done);
-  if (n > 0 && EndsWith(path, static_cast<std::size_t>(n), ".cch"))
-    g_read_record += bytes;
-  else if (n > 0 && EndsWith(path, static_cast<std::size_t>(n), ".dat"))
-    g_read_dat += bytes;
-  else
-    g_read_other += bytes;
+  if (n > 0 && EndsWith(path, static_cast<std::size_t>(n), ".cch")) g_read_record += bytes;
+  else if (n > 0 && EndsWith(path, static_cast<std::size_t>(n), ".dat")) g_read_dat += bytes;
+  else g_read_other += bytes;
 }
 
 }  // namespace
@@ -104,8 +101,8 @@ std::string Post(int i) {
     const std::string ref = std::to_string(i / 2 + 1);
     body += "<a href=\"../test/read.cgi/bench/1231231230/" + ref + "\" target=\"_blank\">&gt;&gt;" + ref + "</a> ";
   }
-  return "名無しさん<>sage<>2009/01/05(月) 07:" + std::to_string(10 + i % 50) + ":00 ID:Id" + n + "<>" + body +
-         "<>" + (i == 1 ? "ベンチスレ" : "") + "\n";
+  return "名無しさん<>sage<>2009/01/05(月) 07:" + std::to_string(10 + i % 50) + ":00 ID:Id" + n + "<>" + body + "<>" +
+         (i == 1 ? "ベンチスレ" : "") + "\n";
 }
 
 std::string Dat(int posts) {

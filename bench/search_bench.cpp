@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "require.h"
 #include "boards/search.h"
 #include "net/url_forms.h"
+#include "require.h"
 #include "store/data_file.h"
 #include "store/record_files.h"
 #include "store/records.h"

@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t span = static_cast<std::int64_t>(copy.size() + answer.body.size()) + 2;
   answer.range_first = Number(parts[2], span);
   // The last byte as the body says, or one off either way.
-  answer.range_last = answer.range_first < 0
-                          ? -1
-                          : answer.range_first + static_cast<std::int64_t>(answer.body.size()) - 1 + Number(parts[3], 3);
+  answer.range_last = answer.range_first < 0 ? -1
+                                             : answer.range_first + static_cast<std::int64_t>(answer.body.size()) - 1 +
+                                                   Number(parts[3], 3);
   answer.range_total = Number(parts[4], span + 1);
   if (!parts[5].empty() && parts[5][0] == 'm') answer.content_type = "multipart/byteranges; boundary=x";
   const std::int64_t size_check = answer.range_total >= 0 ? answer.range_total : span;

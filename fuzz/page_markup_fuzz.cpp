@@ -39,8 +39,8 @@ bool Starts(std::string_view s, std::string_view prefix) { return s.substr(0, pr
 // The viewer's handler calls the conversion writes: a known function, arguments of digits,
 // commas and quoted texts without quotes or entities, then ";" and perhaps "return false".
 void CheckHandler(std::string_view value, std::string_view tag) {
-  static const char* const kCalls[] = {"g_res(", "no_menu(", "w_res(", "ID_menu(", "s_res(",
-                                       "url_tip(", "i_vier(", "ivclose(", "i_menu("};
+  static const char* const kCalls[] = {"g_res(",   "no_menu(", "w_res(",   "ID_menu(", "s_res(",
+                                       "url_tip(", "i_vier(",  "ivclose(", "i_menu("};
   if (!Starts(value, "javascript:")) Fail("event handler", tag);
   std::string_view call = value.substr(11);
   bool known = false;
@@ -142,8 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const pio::ConvertResult r = pio::ConvertNewPosts(dat, record, pio::platform::TickCount());
   if (r.outcome == pio::ConvertOutcome::Converted) {
     CheckPosts(record.body);
-    const std::string page =
-        pio::BuildThreadPage(record.header, record.body, pio::PAGE_BE, pio::platform::LocalTime{});
+    const std::string page = pio::BuildThreadPage(record.header, record.body, pio::PAGE_BE, pio::platform::LocalTime{});
     const std::size_t at = page.find("<title>") + 7;
     const std::string written = record.header.Text(tr::title);
     // Every '<' of the title became "&lt;": the title's text holds none.

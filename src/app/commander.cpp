@@ -198,8 +198,7 @@ bool Commander::Handle(const ThreadMessage& m) {
       if (m.call) m.call();
       Say("了解\r\n");
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

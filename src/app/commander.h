@@ -29,8 +29,8 @@ class Commander {
   void DeleteEntry(int kind, int index);
   void FindBoardTitle();
 
-  std::uint32_t last_tick_ = 0;     // tick of the last running-time update
-  std::uint64_t elapsed_ms_ = 0;    // since the thread started
+  std::uint32_t last_tick_ = 0;   // tick of the last running-time update
+  std::uint64_t elapsed_ms_ = 0;  // since the thread started
   std::uint8_t download_unit_ = 0;
   std::int64_t byte_remainder_ = 0;
   std::int32_t download_total_ = 0;

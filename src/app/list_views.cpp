@@ -87,8 +87,7 @@ int LineOfThread(bool registrations, const std::string& thread_url) {
   };
   if (registrations)
     Walk(".sure", registration_record::kSize, kSureSlot, RegistrationLine, take(registration_record::thread_url));
-  else
-    Walk(".cch", tracked_record::kHeaderSize, kSlot, TrackedLine, take(tracked_record::thread_url));
+  else Walk(".cch", tracked_record::kHeaderSize, kSlot, TrackedLine, take(tracked_record::thread_url));
   return found;
 }
 

@@ -120,12 +120,10 @@ std::map<std::string, std::string> RecordsByFolder() {
 
 std::vector<std::string> ArchiveCandidates(ArchiveOp op, const std::string& word) {
   switch (op) {
-    case ArchiveOp::MoveFallen:
-      return ThreadFolders([](const PageHead& h) { return h.state == PageState::Down; });
+    case ArchiveOp::MoveFallen: return ThreadFolders([](const PageHead& h) { return h.state == PageState::Down; });
     case ArchiveOp::DeleteEarly:
       return ThreadFolders([](const PageHead& h) { return h.state == PageState::Down && h.res_count < 20; });
-    case ArchiveOp::DeleteSkipped:
-      return ThreadFolders([](const PageHead& h) { return h.state == PageState::Skip; });
+    case ArchiveOp::DeleteSkipped: return ThreadFolders([](const PageHead& h) { return h.state == PageState::Skip; });
     case ArchiveOp::DeleteByWord: {
       // Only names listed directly inside Save\ are compared, so no word reaches outside it.
       std::vector<std::string> matches;

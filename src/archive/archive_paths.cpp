@@ -14,8 +14,8 @@ unsigned FoldDoubleByte(unsigned code) {
   if (code >= 0x8281 && code <= 0x829A) return code - 0x21;  // ａ-ｚ -> Ａ-Ｚ
   if (code >= 0x83BF && code <= 0x83D6) return code - 0x20;  // α-ω -> Α-Ω
   // а-н and о-я sit either side of the trail byte 0x7F, which Shift_JIS never uses.
-  if (code >= 0x8470 && code <= 0x847E) return code - 0x30;  // а-н -> А-Н
-  if (code >= 0x8480 && code <= 0x8491) return code - 0x31;  // о-я -> О-Я
+  if (code >= 0x8470 && code <= 0x847E) return code - 0x30;             // а-н -> А-Н
+  if (code >= 0x8480 && code <= 0x8491) return code - 0x31;             // о-я -> О-Я
   if (code >= 0xFA40 && code <= 0xFA49) return code - 0xFA40 + 0x8754;  // ⅰ-ⅹ -> Ⅰ-Ⅹ
   if (code >= 0xEEEF && code <= 0xEEF8) return code - 0xEEEF + 0x8754;  // the same, NEC-selected codes
   return code;
@@ -46,9 +46,7 @@ bool EndsWithSeparator(const std::string& path) {
   return !chars.empty() && (chars.back() == "\\" || chars.back() == "/");
 }
 
-std::string WithTrailingSeparator(const std::string& path) {
-  return EndsWithSeparator(path) ? path : path + "\\";
-}
+std::string WithTrailingSeparator(const std::string& path) { return EndsWithSeparator(path) ? path : path + "\\"; }
 
 bool NameMatchesWord(const std::string& name, const std::string& word) {
   std::vector<std::string> pattern = Characters("*" + word + "*");

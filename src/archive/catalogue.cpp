@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 
 #include "archive/catalogue_page.h"
 #include "boards/thread_folder.h"

@@ -17,9 +17,9 @@
 namespace pio {
 
 struct CatalogueEntry {
-  std::string folder;         // name in Save\ (Shift_JIS)
-  std::string title;          // as the page's <title> holds it (Shift_JIS, may hold entities)
-  std::string board;          // the board name of the page's information line
+  std::string folder;  // name in Save\ (Shift_JIS)
+  std::string title;   // as the page's <title> holds it (Shift_JIS, may hold entities)
+  std::string board;   // the board name of the page's information line
   PageState state = PageState::Other;
   int res_count = 0;
   std::int64_t modified = 0;  // index.html's last write, seconds since 1970 UTC

@@ -29,8 +29,8 @@ constexpr int kMarkerLength = 15;
 constexpr int kLongestAddress = 50;  // what BoardListEntry::board_url holds
 
 bool IsBoardAddress(const std::string& address, const std::vector<std::string>& domains) {
-  bool on_service = std::any_of(domains.begin(), domains.end(),
-                                [&](const std::string& d) { return InStr(1, address, d) != 0; });
+  bool on_service =
+      std::any_of(domains.begin(), domains.end(), [&](const std::string& d) { return InStr(1, address, d) != 0; });
   // The board name becomes the subject cache's file name: a table that lists a board whose
   // name is no plain file name ("..\..\x") is not to be trusted with that entry. The entry
   // keeps text up to its first NUL, so an address holding one would be read back as another.

@@ -40,8 +40,7 @@ int ConsoleAddBoard(const std::vector<std::string>& utf8_args, ConsoleThen& then
   static const char* const kUsage = "pio add-board URL KEYWORD1 [KEYWORD2..4] [--ng WORD1 [WORD2]]";
   std::vector<std::string> args;
   if (!SjisArgs(utf8_args, args)) return RefuseInput(kUnreadableArgs, kUsage);
-  if (args.empty() || args[0].empty() || args[0] == "--ng")
-    return RefuseInput("マスター、板のURLを入れてね。", kUsage);
+  if (args.empty() || args[0].empty() || args[0] == "--ng") return RefuseInput("マスター、板のURLを入れてね。", kUsage);
   std::vector<std::string> keywords, ng_words;
   bool in_ng = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -101,8 +100,8 @@ int ConsoleAddThread(const std::vector<std::string>& utf8_args, ConsoleThen& the
   // registered under the plain address, so it is found tracked and titled from its first post.
   std::optional<std::string> address = ThreadUrlOfBrowserForm(args[0]);
   if (!address)
-    return RefuseInput(
-        "マスター、それはスレのURLに見えないよ。http://～/test/read.cgi/板/スレ番号/ の形で入れてね。", kUsage);
+    return RefuseInput("マスター、それはスレのURLに見えないよ。http://～/test/read.cgi/板/スレ番号/ の形で入れてね。",
+                       kUsage);
 
   CreateDataFolders();
   // The title fetch finds the thread's board in the board table: fetched first on a first run.

@@ -11,7 +11,12 @@ constexpr ui::ControlKind kStatic = ui::ControlKind::Static, kEdit = ui::Control
 
 const ui::WindowSpec& BoardDialogForm() {
   using namespace ita_dialog;
-  static const ui::WindowSpec form{"NORMALDLG", "板登録", 0, 0, 350, 283,
+  static const ui::WindowSpec form{"NORMALDLG",
+                                   "板登録",
+                                   0,
+                                   0,
+                                   350,
+                                   283,
                                    {
                                        {kAddress, kEdit, "http://", 0, 0, 0, 0, 0, 0},
                                        {kKeywords[0], kEdit, "", 0, 0, 0, 0, 0, 0},
@@ -27,7 +32,12 @@ const ui::WindowSpec& BoardDialogForm() {
 
 const ui::WindowSpec& ThreadDialogForm() {
   using namespace sure_dialog;
-  static const ui::WindowSpec form{"NORMALDLG", "スレ登録", 0, 0, 412, 200,
+  static const ui::WindowSpec form{"NORMALDLG",
+                                   "スレ登録",
+                                   0,
+                                   0,
+                                   412,
+                                   200,
                                    {
                                        {kAddress, kEdit, "", 0, 0, 0, 0, 0, 0},
                                        {kTitle, kStatic, "", 0, 0, 0, 0, 0, 0},

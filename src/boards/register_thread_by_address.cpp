@@ -15,7 +15,7 @@
 namespace pio {
 
 int RegisterThreadByAddress(const std::string& thread_url) {
-  if (IsTracked(thread_url)) return 0;  // spares the fetch; the add below decides
+  if (IsTracked(thread_url)) return 0;             // spares the fetch; the add below decides
   if (!HasPlainThreadNames(thread_url)) return 0;  // names that could leave the data folders
   std::optional<std::string> title = FetchThreadPageTitle(thread_url);
   if (!title) return 0;

@@ -153,7 +153,8 @@ void DownloadSubjects() {
     if (boards_by_cache[*cache_name].size() == 1) since = ServerTimeOfDataFile(FOLDER_CACHE, *cache_name);
     HttpAnswer answer;
     // The pass goes on with the list it has; only the reason is told.
-    if (!HttpFetchIfModified(board.Text(board_record::subject_url), since.value_or(-1), answer, FetchKind::SubjectList)) {
+    if (!HttpFetchIfModified(board.Text(board_record::subject_url), since.value_or(-1), answer,
+                             FetchKind::SubjectList)) {
       LogFailureReason("subject 取得失敗", answer.reason);
       continue;
     }

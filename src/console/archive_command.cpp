@@ -19,7 +19,8 @@ const char* const kUsage =
 // The button for the operation named in `args`, its word in `word`; 0 for none, with the
 // reason in `why`.
 int Button(const std::vector<std::string>& args, std::string& word, std::string& why) {
-  why = "マスター、お片付けは move-fallen、delete-short、delete-skipped、delete-without-images、delete-word のどれかだよ。";
+  why =
+      "マスター、お片付けは move-fallen、delete-short、delete-skipped、delete-without-images、delete-word のどれかだよ。";
   if (args.empty()) return 0;
   const std::string& op = args[0];
   const char* const kNothingMore = "マスター、それには何も付けなくていいよ。";
@@ -104,9 +105,9 @@ int ArchiveStep(CommandContext& c) {
       return;
     }
     ArchiveOutcome outcome = LastArchiveOutcome();
-    c.reply.out += Listed(std::string(verb) + "したフォルダ：" +
-                              NumberText(static_cast<std::int32_t>(outcome.done.size())) + "件",
-                          outcome.done);
+    c.reply.out +=
+        Listed(std::string(verb) + "したフォルダ：" + NumberText(static_cast<std::int32_t>(outcome.done.size())) + "件",
+               outcome.done);
     if (!outcome.failed.empty()) {
       c.reply.out += Listed(std::string("マスター、") + verb + "しきれなかったフォルダがあるよ：" +
                                 NumberText(static_cast<std::int32_t>(outcome.failed.size())) + "件",

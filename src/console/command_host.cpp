@@ -87,8 +87,7 @@ const Command* FindCommand(const std::string& name) {
   return nullptr;
 }
 
-CommandAnswer RunCommand(ConsoleUi& ui, const Command& command, const std::vector<std::string>& args,
-                         bool resident) {
+CommandAnswer RunCommand(ConsoleUi& ui, const Command& command, const std::vector<std::string>& args, bool resident) {
   CommandReply reply;
   CommandContext ctx{args, ui, reply, resident, 0, nullptr, nullptr};
   EndMark end;

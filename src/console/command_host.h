@@ -51,8 +51,7 @@ const std::vector<Command>& Commands();
 const Command* FindCommand(const std::string& name);
 
 // On a thread that is neither the main thread nor the commander, while the main loop runs.
-CommandAnswer RunCommand(ConsoleUi& ui, const Command& command, const std::vector<std::string>& args,
-                         bool resident);
+CommandAnswer RunCommand(ConsoleUi& ui, const Command& command, const std::vector<std::string>& args, bool resident);
 
 // The main window's handler in the console: AM_CONSOLE_* here, the rest to the shell.
 std::intptr_t HandleConsoleMessage(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);

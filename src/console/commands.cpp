@@ -90,8 +90,8 @@ int CheckUpdateStep(CommandContext& c) {
 
 // New commands: one line each, in the order of `pio --help`.
 const std::vector<Command> kCommands = {
-    {"list", "pio list boards|threads|cache", "what the main list shows in that view, numbered, with the count",
-     true, ListStep},
+    {"list", "pio list boards|threads|cache", "what the main list shows in that view, numbered, with the count", true,
+     ListStep},
     {"remove", "pio remove boards|threads|cache N | pio remove threads|cache URL",
      "delete line N of that list, or the line of that thread, as the Delete button does", true, RemoveStep},
     {"add-board", "pio add-board URL KEYWORD1 [KEYWORD2..4] [--ng WORD1 [WORD2]]",

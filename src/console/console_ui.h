@@ -62,8 +62,8 @@ class ConsoleUi : public ui::UiModel {
   // With print_mu_ held: stdout, and the main log's unfinished line ended and printed.
   void WriteOut(const std::string& utf8);
   void EndPendingLogLine();
-  std::string log_pending_;          // the main log's line so far (UTF-8), not yet printed
-  std::thread::id log_writer_;       // the thread that wrote it
+  std::string log_pending_;     // the main log's line so far (UTF-8), not yet printed
+  std::thread::id log_writer_;  // the thread that wrote it
   CommandReply* reply_ = nullptr;
 };
 

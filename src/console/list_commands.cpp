@@ -69,13 +69,14 @@ int RemoveStep(CommandContext& c) {
   int line = 0;
   if (c.args[1].rfind("http", 0) == 0) {
     if (button == main_ids::kBoards)
-      return RefuseInput("マスター、板はURLじゃなくて行番号で選んでね（番号は pio list boards で見られるよ）。", kUsage);
+      return RefuseInput("マスター、板はURLじゃなくて行番号で選んでね（番号は pio list boards で見られるよ）。",
+                         kUsage);
     std::vector<std::string> sjis;
     if (!SjisArgs({c.args[1]}, sjis)) return RefuseInput(kUnreadableArgs, kUsage);
     address = ThreadUrlOfBrowserForm(sjis[0]);
     if (!address)
-      return RefuseInput(
-          "マスター、それはスレのURLに見えないよ。http://～/test/read.cgi/板/スレ番号/ の形で入れてね。", kUsage);
+      return RefuseInput("マスター、それはスレのURLに見えないよ。http://～/test/read.cgi/板/スレ番号/ の形で入れてね。",
+                         kUsage);
   } else {
     line = LineNumber(c.args[1]);
     if (line == 0)

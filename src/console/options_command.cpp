@@ -23,9 +23,9 @@ const char* OnOff(bool on) { return on ? "on" : "off"; }
 
 std::string Shown(const SettingsBlock& s) {
   bool love_call = s.U8(sl::love_call) == 1;
-  return std::string("ラブコール：") + OnOff(love_call) + "\r\n" + "コテ：" + s.Text(sl::handle) + "\r\n" +
-         "酉：" + s.Text(sl::trip) + "\r\n" + "datも保存：" + OnOff(s.U8(sl::write_raw_dat) == 1) + "\r\n" +
-         "移動先：" + s.Text(sl::archive_folder) + "\r\n";
+  return std::string("ラブコール：") + OnOff(love_call) + "\r\n" + "コテ：" + s.Text(sl::handle) + "\r\n" + "酉：" +
+         s.Text(sl::trip) + "\r\n" + "datも保存：" + OnOff(s.U8(sl::write_raw_dat) == 1) + "\r\n" + "移動先：" +
+         s.Text(sl::archive_folder) + "\r\n";
 }
 
 // "on" / "off" into `out`; false for anything else.
@@ -43,8 +43,7 @@ int OptionsStep(CommandContext& c) {
   std::map<std::string, std::string> flags;
   for (std::size_t i = 0; i < args.size(); i += 2) {
     const std::string& name = args[i];
-    if (name != "--handle" && name != "--trip" && name != "--love-call" && name != "--save-dat" &&
-        name != "--archive")
+    if (name != "--handle" && name != "--trip" && name != "--love-call" && name != "--save-dat" && name != "--archive")
       return RefuseInput("マスター、「" + name + "」って設定はピオには無いよ。", kUsage);
     if (i + 1 == args.size()) return RefuseInput("マスター、" + name + " の後に値を入れてね。", kUsage);
     if (!flags.emplace(name, args[i + 1]).second)

@@ -67,14 +67,15 @@ int StatusStep(CommandContext& c) {
          "\r\n";
   const SearchPassNote pass = LastSearchPass();
   std::string searched = "まだだよ";
-  if (pass.at && pass.refused)
-    searched = LocalTime(pass.at) + " 前の検索から間がないから、お休みしたよ";
+  if (pass.at && pass.refused) searched = LocalTime(pass.at) + " 前の検索から間がないから、お休みしたよ";
   else if (pass.at)
-    searched = LocalTime(pass.at) + " " + NumberText(pass.boards) + "板を見て、新しいスレ" + NumberText(pass.found) + "本";
+    searched =
+        LocalTime(pass.at) + " " + NumberText(pass.boards) + "板を見て、新しいスレ" + NumberText(pass.found) + "本";
   out += "最後の検索：" + searched + "\r\n";
   const std::int64_t due = c.ui.TimerDueInMs(kPatrolTimer);
-  out += "次の巡回：" + (due >= 0 ? LocalTime(std::time(nullptr) + static_cast<std::time_t>((due + 999) / 1000))
-                                   : std::string("止まってるよ")) +
+  out += "次の巡回：" +
+         (due >= 0 ? LocalTime(std::time(nullptr) + static_cast<std::time_t>((due + 999) / 1000))
+                   : std::string("止まってるよ")) +
          "\r\n";
   c.ui.Reply(out);
   return 0;

@@ -5,11 +5,11 @@
 
 namespace pio {
 
-void CheckVersion();                                   // commander, TM_VERSION_CHECK
-void OfferUpdate(int version, const std::string& text); // main thread, AM_VERSION_REPLY
-void FinishSelfUpdate();                               // main thread, start tick
-void UpdateNgList();                                   // main thread, menu 1043
-void LoadNgList();                                     // start-up phase 2, after the settings
-bool IsNgSize(std::uint32_t size);                     // any thread
+void CheckVersion();                                     // commander, TM_VERSION_CHECK
+void OfferUpdate(int version, const std::string& text);  // main thread, AM_VERSION_REPLY
+void FinishSelfUpdate();                                 // main thread, start tick
+void UpdateNgList();                                     // main thread, menu 1043
+void LoadNgList();                                       // start-up phase 2, after the settings
+bool IsNgSize(std::uint32_t size);                       // any thread
 
 }  // namespace pio

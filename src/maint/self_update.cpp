@@ -62,10 +62,8 @@ void CheckVersion() {
   FixedRecord reply(su::kReplySize, body);
   if (reply.bytes().compare(0, 4, std::string("PIO\0", 4)) != 0) {
     LogFailureReason("pio.up 取得失敗", LastFetchReason() + ", no version reply");
-    static const char kNoData[] =
-        "データ取得失敗。\r\n作者さん、もしかしてもう更新する気が無いのかも…？";
-    ui::TheUi().PostMain(AM_MESSAGE_BOX, reinterpret_cast<std::uintptr_t>(kNoData),
-                         ui::MB_ICONWARNING_);
+    static const char kNoData[] = "データ取得失敗。\r\n作者さん、もしかしてもう更新する気が無いのかも…？";
+    ui::TheUi().PostMain(AM_MESSAGE_BOX, reinterpret_cast<std::uintptr_t>(kNoData), ui::MB_ICONWARNING_);
     return;
   }
   // Sent, not posted: the text stays alive until the main thread is done with it.
@@ -82,7 +80,8 @@ void OfferUpdate(int version, const std::string& text) {
   }
   AppendLog(text);
   u.MessageBox(text, NumberText(version), ui::MB_OK_);
-  if (u.MessageBox("新バージョンが利用できます。自動バージョンアップを実行しますか?", "ピオ", ui::MB_YESNO_) != ui::ID_YES)
+  if (u.MessageBox("新バージョンが利用できます。自動バージョンアップを実行しますか?", "ピオ", ui::MB_YESNO_) !=
+      ui::ID_YES)
     return;
   std::string exe;
   // An error page is delivered as a body too; only a Windows executable is worth installing.
@@ -124,11 +123,10 @@ void FinishSelfUpdateAs(const std::string& executable_path) {
     }
     bool started = Start(su::kPrevious);
     const std::string profile = ProfileText();
-    if (WriteDataFile(FOLDER_NONE, su::kProfileFile, profile, 0) != profile.size()) LogFileFailure("プロフィール書き込み失敗");
-    if (started)
-      CloseMainWindow();
-    else
-      AppendLog("前のピオを起動できなかったよ。。。このまま続けるね。\r\n");
+    if (WriteDataFile(FOLDER_NONE, su::kProfileFile, profile, 0) != profile.size())
+      LogFileFailure("プロフィール書き込み失敗");
+    if (started) CloseMainWindow();
+    else AppendLog("前のピオを起動できなかったよ。。。このまま続けるね。\r\n");
     return;
   }
   // Normal start: the previous version may still be on its way out.

@@ -28,8 +28,8 @@ enum class FetchKind {
 };
 
 struct FetchLimits {
-  std::uint64_t max_bytes;   // a larger answer fails
-  std::uint32_t deadline_ms; // program time from the start of the request until it gives up
+  std::uint64_t max_bytes;    // a larger answer fails
+  std::uint32_t deadline_ms;  // program time from the start of the request until it gives up
 };
 FetchLimits LimitsOf(FetchKind kind);
 

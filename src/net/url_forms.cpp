@@ -100,9 +100,7 @@ bool MoveRecordToBoard(TrackedThreadRecord& record, const std::string& new_board
   return true;
 }
 
-bool LooksLikeThreadUrl(const std::string& url) {
-  return InStr(1, url, "/read.cgi/") > 0 && CountChar(url, "/") == 7;
-}
+bool LooksLikeThreadUrl(const std::string& url) { return InStr(1, url, "/read.cgi/") > 0 && CountChar(url, "/") == 7; }
 
 std::optional<std::string> ThreadUrlOfBrowserForm(const std::string& typed) {
   const std::string marker = "/read.cgi/";

@@ -89,9 +89,8 @@ bool IsReferenceText(std::string_view r) {
 }
 
 bool SameNameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return AsciiUpper(x) == AsciiUpper(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
 }
 
 // The live page a first visit of this thread wrote just before a kill kept its record from
@@ -134,8 +133,8 @@ void WriteRawDatCopy(const std::string& dat, const FixedRecord& header) {
   std::string key = KeyOf(header.Text(tracked_record::thread_url));
   std::string file = key + ".dat";
   // The copy goes only into the thread's own folder, made by an earlier conversion.
-  if (header.U16(tracked_record::res_count) > 0 && IsPlainName(folder) && !key.empty() &&
-      IsPlainName(file) && platform::DirectoryExists(SavePath(folder))) {
+  if (header.U16(tracked_record::res_count) > 0 && IsPlainName(folder) && !key.empty() && IsPlainName(file) &&
+      platform::DirectoryExists(SavePath(folder))) {
     const std::string text = dat.substr(0, std::strlen(dat.c_str()));
     if (WriteDataFile(FOLDER_SAVE, folder + "\\" + file, text, 0) != text.size()) LogFileFailure("dat書き出し失敗");
   }
@@ -195,10 +194,8 @@ void BuildBodyPieceInto(std::string& piece, int number, std::string_view number_
   static thread_local std::string filtered;
   filtered.clear();
   AppendFilteredMarkup(filtered, body);
-  if (filtered.find(kLinkStart) == std::string::npos)
-    piece.append(filtered);
-  else
-    AppendWithReferences(piece, filtered);
+  if (filtered.find(kLinkStart) == std::string::npos) piece.append(filtered);
+  else AppendWithReferences(piece, filtered);
   piece += "</div>";
   LinkifyBody(piece, number, folder, pending);
 }
@@ -259,8 +256,7 @@ bool PrepareSaveFolder(FixedRecord& header) {
     if (!SaveNameExists(folder)) {
       made = platform::MakeDirectory(SavePath(folder));
       if (!made) LogFileFailure("フォルダ作成失敗");
-    } else
-      reused = IsOwnUnfinishedFolder(folder, header, PageLeft::OwnFirst);
+    } else reused = IsOwnUnfinishedFolder(folder, header, PageLeft::OwnFirst);
   }
   if (made || reused) {
     if (folder != written) header.SetText(tracked_record::folder, folder);
@@ -399,8 +395,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   std::string body_piece;  // reused from post to post
   // Room for the new fragments at once: each is its line and about this much markup.
   constexpr std::size_t kMarkupPerPost = 512;
-  record.body.reserve(record.body.size() + (size - pos) +
-                      static_cast<std::size_t>(last - res_count) * kMarkupPerPost);
+  record.body.reserve(record.body.size() + (size - pos) + static_cast<std::size_t>(last - res_count) * kMarkupPerPost);
   // Linked-file downloads inside a post also end by the visit's time limit. A patrol visit
   // holds one budget for its conversion and its retries of earlier links.
   std::optional<VisitBudget> own_budget;

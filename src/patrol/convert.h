@@ -54,11 +54,11 @@ enum class ConvertOutcome { NothingNew, FolderMissing, Converted };
 
 struct ConvertResult {
   ConvertOutcome outcome = ConvertOutcome::NothingNew;
-  int res_count = 0;              // the last post now in the body
-  bool id_seen = false;           // a post converted in this run carried an ID
-  bool skip = false;              // a SKIP command was accepted
-  std::uint32_t start_tick = 0;   // the visit's start time, moved while "KILL" is ticked
-  std::int32_t size_to_store = 0; // lowered below the download's size when posts were left
+  int res_count = 0;                 // the last post now in the body
+  bool id_seen = false;              // a post converted in this run carried an ID
+  bool skip = false;                 // a SKIP command was accepted
+  std::uint32_t start_tick = 0;      // the visit's start time, moved while "KILL" is ticked
+  std::int32_t size_to_store = 0;    // lowered below the download's size when posts were left
   std::vector<PendingLink> pending;  // links of the appended posts to try again (tries, due unset)
 };
 

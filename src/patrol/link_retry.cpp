@@ -21,7 +21,8 @@ namespace {
 // tries again what it still holds.
 // After the character's word on a try that did not bring the file, why.
 void TellWhy(const RetryResult& r) {
-  if (r.outcome == RetryOutcome::Passing || r.outcome == RetryOutcome::Final) LogFailureReason("リンク先取得失敗", r.reason);
+  if (r.outcome == RetryOutcome::Passing || r.outcome == RetryOutcome::Final)
+    LogFailureReason("リンク先取得失敗", r.reason);
 }
 
 void SavePendingLinks(const std::string& record_name, const std::vector<PendingLink>& links) {
@@ -92,8 +93,8 @@ const char* OutcomeText(RetryOutcome outcome, bool tries_left) {
 
 std::string TryLine(const PendingLink& link, bool last) {
   const std::string count = NumberText(link.tries + 1) + "/" + NumberText(kLinkRetries);
-  return std::string(last ? "　最後にもう一回" : "　取れなかった画像をもう一回") + "(" + count + ")：" +
-         link.written + "...";
+  return std::string(last ? "　最後にもう一回" : "　取れなかった画像をもう一回") + "(" + count + ")：" + link.written +
+         "...";
 }
 
 // The visit may still fetch: time is left and no disk bound was met.
@@ -204,10 +205,8 @@ void RetryPendingLinks(const std::string& record_name) {
     } else if (r.outcome == RetryOutcome::Passing) {
       it->tries += 1;
       tries_left = it->tries < kLinkRetries;
-      if (tries_left)
-        it->due = platform::UnixTimeNow() + WaitAfter(it->tries);
-      else
-        links.erase(it);
+      if (tries_left) it->due = platform::UnixTimeNow() + WaitAfter(it->tries);
+      else links.erase(it);
     }
     Log(OutcomeText(r.outcome, tries_left));
     TellWhy(r);

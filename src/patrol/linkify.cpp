@@ -111,8 +111,8 @@ std::string PostNumberText(int post_number) {
 }
 
 std::string PlainLinkStart(const std::string& full, int outcome) {
-  return "<a href=\"" + full + "\" target=\"_blank\" onMouseOver=\"javascript:url_tip(1," +
-         NumberText(outcome) + ");\" onMouseout=\"javascript:url_tip(2,1);\">";
+  return "<a href=\"" + full + "\" target=\"_blank\" onMouseOver=\"javascript:url_tip(1," + NumberText(outcome) +
+         ");\" onMouseout=\"javascript:url_tip(2,1);\">";
 }
 
 std::string ArchiveLinkStart(const std::string& name) {
@@ -153,9 +153,7 @@ struct PostFiles {
   int counter = 0;
   std::set<std::string> used;  // lower-case, as Windows compares file names
 
-  std::string Name(int n, const std::string& extension) const {
-    return number + "_" + NumberText(n) + extension;
-  }
+  std::string Name(int n, const std::string& extension) const { return number + "_" + NumberText(n) + extension; }
   // An archive takes the counter as it stands; a second archive that would land on a name
   // already given in this post takes the next free number instead of overwriting it. The
   // image counter is left alone so image names stay as the page's readers expect.
@@ -251,8 +249,7 @@ std::string LinkFor(const std::string& written, PostFiles& files, const std::str
   // Without a list to keep it on, a passing failure is the end of the link too.
   if (fetched == Fetched::Final || fetched == Fetched::Stopped || (fetched == Fetched::Passing && !pending))
     return PlainLinkStart(full, DOWNLOAD_FAILED);
-  if (fetched == Fetched::Content && !IsFileAnswer(data))
-    return PlainLinkStart(full, DOWNLOAD_FAILED);
+  if (fetched == Fetched::Content && !IsFileAnswer(data)) return PlainLinkStart(full, DOWNLOAD_FAILED);
   if (kind == FileKind::Image) ++files.counter;
   const std::string name = kind == FileKind::Archive ? files.ArchiveName(extension) : files.ImageName(extension);
   const Kept kept = fetched == Fetched::Content ? KeepLinked(kind, data, folder, name) : Kept::NoRoom;

@@ -54,8 +54,7 @@ int ParseLoveCall(const std::string& mail, const std::string& body) {
   return LOVE_CALL_NO_COMMAND;
 }
 
-int CheckLoveCall(const std::string& title, const std::string& name, const std::string& mail,
-                  const std::string& body) {
+int CheckLoveCall(const std::string& title, const std::string& name, const std::string& mail, const std::string& body) {
   SettingsBlock settings = Settings();
   if (settings.U8(settings_layout::love_call) != 1) return LOVE_CALL_NONE;
   std::string signature = settings.Text(settings_layout::love_call_name);

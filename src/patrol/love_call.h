@@ -21,7 +21,6 @@ int ParseLoveCall(const std::string& mail, const std::string& body);
 // option is on and `name` equals the master signature of the settings: announces the post
 // with the thread `title` in the main log, beeps, runs ParseLoveCall and logs its answer.
 // Returns its code, or LOVE_CALL_NONE when the post was not tested.
-int CheckLoveCall(const std::string& title, const std::string& name, const std::string& mail,
-                  const std::string& body);
+int CheckLoveCall(const std::string& title, const std::string& name, const std::string& mail, const std::string& body);
 
 }  // namespace pio

@@ -90,8 +90,7 @@ std::optional<std::string> NextRecordName() {
   Enumeration& e = g_enumeration;
   if (e.open) {
     ++e.index;
-    while (e.index < e.names.size() && !platform::FileExists(DataPath(FOLDER_CACHE, e.names[e.index])))
-      ++e.index;
+    while (e.index < e.names.size() && !platform::FileExists(DataPath(FOLDER_CACHE, e.names[e.index]))) ++e.index;
   }
   if (!e.open || e.index >= e.names.size()) OpenEnumeration();
   if (!e.open) return std::nullopt;
@@ -253,10 +252,8 @@ bool HeldBack(const std::string& name, std::uint32_t now) {
 
 void NoteDownloadFailure(const std::string& name, HttpFailure failure, std::uint32_t now) {
   std::lock_guard<std::mutex> lock(g_back_off_mu);
-  if (failure == HttpFailure::TooLarge || failure == HttpFailure::Timeout)
-    g_back_off[name] = BackOff{now, false};
-  else
-    g_back_off.erase(name);
+  if (failure == HttpFailure::TooLarge || failure == HttpFailure::Timeout) g_back_off[name] = BackOff{now, false};
+  else g_back_off.erase(name);
 }
 
 // Why a dat download failed: the transfer's failure and its words ("HTTP 503").
@@ -337,8 +334,8 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
   FixedRecord& h = record.header;
   // The record's body is not read for the conversion: the new posts are collected on their own.
   const int converted_from = h.U16(tr::res_count);
-  ConvertResult r = ConvertNewPosts(dat, record, start,
-                                    [&](const FixedRecord& chosen) { RecordChosenFolder(name, chosen); });
+  ConvertResult r =
+      ConvertNewPosts(dat, record, start, [&](const FixedRecord& chosen) { RecordChosenFolder(name, chosen); });
   switch (r.outcome) {
     case ConvertOutcome::NothingNew:
       // last_dat_size stays, so the next visit downloads again.
@@ -456,10 +453,8 @@ void PatrolThread(const std::string& name) {
 
 void PatrolNext() {
   Log("さて、宿題するか。\r\n");
-  if (std::optional<std::string> name = NextRecordName())
-    PatrolThread(*name);
-  else
-    Log("宿題なかったﾔｯﾀｰ!\r\n");
+  if (std::optional<std::string> name = NextRecordName()) PatrolThread(*name);
+  else Log("宿題なかったﾔｯﾀｰ!\r\n");
   Log("終わった！\r\n");
 }
 

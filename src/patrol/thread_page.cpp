@@ -63,7 +63,8 @@ std::string BuildThreadPage(const FixedRecord& header, const std::string& body, 
   page += TemplateText(4);
   page += "\t\t<form name=\"maxres_\"><input type=\"hidden\" name=\"maxres\" value=\"";
   page += NumberText(res_count);
-  page += "\"></form>\r\n\r\n\t\t<!--IDの有無・有りなら1,無しなら0-->\r\n\t\t<form name=\"beid_\"><input type=\"hidden\" id=\"beid\" value=\"";
+  page +=
+      "\"></form>\r\n\r\n\t\t<!--IDの有無・有りなら1,無しなら0-->\r\n\t\t<form name=\"beid_\"><input type=\"hidden\" id=\"beid\" value=\"";
   // id_mode 0 (never converted) shows as "no IDs" rather than -1.
   const int id_mode = header.U8(tracked_record::id_mode);
   page += NumberText(id_mode >= 1 ? id_mode - 1 : 0);

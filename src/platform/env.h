@@ -6,8 +6,8 @@
 namespace pio::platform {
 
 std::string EnvOr(const char* name, const std::string& fallback);
-std::string MenuUrl();                        // PIO_MENU_URL
-std::vector<std::string> BoardDomains();      // PIO_BOARD_DOMAINS, comma-separated
-std::string UpdateUrl();                      // PIO_UPDATE_URL, ends in "/"
+std::string MenuUrl();                    // PIO_MENU_URL
+std::vector<std::string> BoardDomains();  // PIO_BOARD_DOMAINS, comma-separated
+std::string UpdateUrl();                  // PIO_UPDATE_URL, ends in "/"
 
 }  // namespace pio::platform

@@ -28,10 +28,10 @@ struct HttpAnswer {
   // Content-Range of the answer ("bytes first-last/total"); -1 when absent or unreadable,
   // total -1 also for "*".
   std::int64_t range_first = -1, range_last = -1, range_total = -1;
-  std::string content_type;     // as sent; empty when none
-  std::uint64_t wire_bytes = 0; // body bytes that crossed the network (compressed size when gzip)
+  std::string content_type;      // as sent; empty when none
+  std::uint64_t wire_bytes = 0;  // body bytes that crossed the network (compressed size when gzip)
   HttpFailure failure = HttpFailure::None;
-  std::string reason;           // short text for logs: "HTTP 503", "connect: Connection refused"
+  std::string reason;  // short text for logs: "HTTP 503", "connect: Connection refused"
 };
 
 namespace platform {
@@ -66,8 +66,8 @@ bool HttpGet(const std::string& url, std::string& body, std::uint64_t max_bytes,
 // bounds and with the same report (the bytes that crossed the network). `gzip` asks for a
 // compressed answer and decodes it; the limit bounds the decoded body. False on a transport
 // failure, with `failure` and `reason` saying why and the body empty.
-bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
-                   std::uint64_t max_bytes, std::uint32_t deadline_ms, bool gzip = false);
+bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer, std::uint64_t max_bytes,
+                   std::uint32_t deadline_ms, bool gzip = false);
 // HEAD: the Content-Length header as a number; 0 when missing or when the request fails.
 std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms);
 

@@ -9,8 +9,8 @@
 namespace pio::platform {
 
 // HttpGetAnswer's transfer; `answer.reason` says how it ended.
-bool TransferAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
-                    std::uint64_t max_bytes, std::uint32_t deadline_ms, bool gzip);
+bool TransferAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer, std::uint64_t max_bytes,
+                    std::uint32_t deadline_ms, bool gzip);
 // HttpHeadLength's request: the Content-Length, or 0 with `reason` saying why there is none.
 std::int64_t TransferHeadLength(const std::string& url, std::uint32_t deadline_ms, std::string& reason);
 // The reason of a size check that was answered: "HTTP 200", with ", no Content-Length" (length

@@ -15,8 +15,8 @@ std::atomic<void (*)(std::uint32_t)> g_received{nullptr};
 thread_local std::string t_last_reason;
 }  // namespace
 
-bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
-                   std::uint64_t max_bytes, std::uint32_t deadline_ms, bool gzip) {
+bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer, std::uint64_t max_bytes,
+                   std::uint32_t deadline_ms, bool gzip) {
   const bool ok = TransferAnswer(url, header_line, answer, max_bytes, deadline_ms, gzip);
   t_last_reason = answer.reason;
   return ok;

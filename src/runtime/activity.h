@@ -13,9 +13,9 @@ struct PatrolVisitNote {
 };
 
 struct SearchPassNote {
-  std::time_t at = 0;  // 0: no pass yet
-  int boards = 0;      // boards searched
-  int found = 0;       // new threads tracked
+  std::time_t at = 0;    // 0: no pass yet
+  int boards = 0;        // boards searched
+  int found = 0;         // new threads tracked
   bool refused = false;  // too soon after the last pass: nothing was fetched
 };
 

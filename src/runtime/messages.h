@@ -3,8 +3,8 @@
 
 namespace pio {
 
-constexpr unsigned WM_QUIT_MSG = 0x0012;  // WM_QUIT
-constexpr unsigned WM_CLOSE_MSG = 0x0010; // WM_CLOSE
+constexpr unsigned WM_QUIT_MSG = 0x0012;   // WM_QUIT
+constexpr unsigned WM_CLOSE_MSG = 0x0010;  // WM_CLOSE
 
 // Thread messages (posted to a worker).
 constexpr unsigned TM_HELLO = 0x800A;

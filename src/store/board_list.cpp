@@ -37,7 +37,8 @@ bool FindBoardByTitle(const std::string& board_list, const std::string& title, s
   // whose text starts with a tag) names no board: matching "" with "" would move a record to
   // an unrelated board.
   if (title.empty()) return false;
-  auto entry = FindEntry(board_list, [&](const FixedRecord& e) { return e.Text(board_list_entry::board_title) == title; });
+  auto entry =
+      FindEntry(board_list, [&](const FixedRecord& e) { return e.Text(board_list_entry::board_title) == title; });
   if (!entry) return false;
   board_url = entry->Text(board_list_entry::board_url);
   return true;

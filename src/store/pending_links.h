@@ -10,12 +10,12 @@
 namespace pio {
 
 struct PendingLink {
-  int post = 0;               // the post whose body links it
-  std::uint32_t offset = 0;   // where its link starts, counted from the post's "bo" div
-  int tries = 0;              // tries made again so far (the first try not counted)
-  std::int64_t due = 0;       // program time (seconds since 1970) of its next try
-  std::string name;           // the file name in img\ it keeps: the number it had on its first try
-  std::string written;        // the address as the poster wrote it
+  int post = 0;              // the post whose body links it
+  std::uint32_t offset = 0;  // where its link starts, counted from the post's "bo" div
+  int tries = 0;             // tries made again so far (the first try not counted)
+  std::int64_t due = 0;      // program time (seconds since 1970) of its next try
+  std::string name;          // the file name in img\ it keeps: the number it had on its first try
+  std::string written;       // the address as the poster wrote it
 
   bool operator==(const PendingLink&) const = default;
 };

@@ -45,7 +45,7 @@ constexpr Field cache_file{311, 25};
 namespace tracked_record {
 constexpr std::size_t kHeaderSize = 504;
 constexpr std::size_t kOldHeaderSize = 492;
-constexpr std::size_t header_size = 0;       // i32
+constexpr std::size_t header_size = 0;  // i32
 constexpr Field link_file{4, 23};
 constexpr Field thread_url{27, 101};
 constexpr Field dat_url{128, 104};
@@ -54,10 +54,10 @@ constexpr std::size_t last_read_tick = 236;  // u32
 constexpr std::size_t id_mode = 240;         // u8
 constexpr Field title{241, 101};
 constexpr Field board_name{342, 52};
-constexpr std::size_t res_count = 394;       // u16
-constexpr std::size_t body_length = 396;     // i32
-constexpr std::size_t stop_flag = 400;       // u8
-constexpr std::size_t origin = 401;          // u8
+constexpr std::size_t res_count = 394;    // u16
+constexpr std::size_t body_length = 396;  // i32
+constexpr std::size_t stop_flag = 400;    // u8
+constexpr std::size_t origin = 401;       // u8
 constexpr Field folder{402, 102};
 // `origin` of a thread the user registered (it has a ".sure" record named by `link_file`).
 constexpr std::uint8_t kOriginUser = 2;

@@ -10,9 +10,9 @@ namespace pio {
 
 namespace settings_layout {
 constexpr std::size_t kSize = 420;
-constexpr std::size_t version = 0;          // u16
-constexpr std::size_t ng_count = 4;         // i32
-constexpr std::size_t love_call = 8;        // u8
+constexpr std::size_t version = 0;    // u16
+constexpr std::size_t ng_count = 4;   // i32
+constexpr std::size_t love_call = 8;  // u8
 constexpr Field handle{9, 51};
 constexpr Field trip{60, 51};
 constexpr Field love_call_name{111, 102};

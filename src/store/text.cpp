@@ -48,7 +48,10 @@ std::string RecordStamp() {
     // The clock is stuck (a test clock, or it went backwards): count on from the last name.
     stamp = last;
     for (std::size_t i = stamp.size(); i-- > 0;) {
-      if (stamp[i] < '9') { ++stamp[i]; break; }
+      if (stamp[i] < '9') {
+        ++stamp[i];
+        break;
+      }
       stamp[i] = '0';
     }
   }

@@ -35,7 +35,7 @@ void RemoveTracked(const std::string& thread_url);
 // nothing changed, when `old_url` is not listed.
 bool ReplaceTracked(const std::string& old_url, const std::string& new_url);
 
-void LoadTrackedList();        // Cache\AllUrl.txt, absent = empty
+void LoadTrackedList();                // Cache\AllUrl.txt, absent = empty
 [[nodiscard]] bool SaveTrackedList();  // replace-write of the whole text; a failure is told once
 // SaveTrackedList when the list changed since the last save (or load) and no claim is open;
 // true when it wrote.
@@ -44,7 +44,7 @@ bool SaveTrackedListIfChanged();
 // record was written just before a kill is not found and registered again. Returns how many
 // were added; the list is saved when any were.
 int ReconcileTrackedList();
-std::string TrackedListText(); // a copy, for tests and the commander
+std::string TrackedListText();  // a copy, for tests and the commander
 void SetTrackedListText(const std::string& text);
 
 }  // namespace pio

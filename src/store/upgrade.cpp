@@ -37,7 +37,9 @@ void ConvertTrackedRecord(const std::string& name) {
   if (old.I32(tracked_record::header_size) != static_cast<std::int32_t>(tracked_record::kOldHeaderSize)) return;
 
   std::string header(tracked_record::kHeaderSize, '\0');
-  struct Move { std::size_t from, to, size; };
+  struct Move {
+    std::size_t from, to, size;
+  };
   static constexpr Move kMoves[] = {
       {4, 4, 23},       // link_file
       {27, 27, 101},    // thread_url

@@ -14,7 +14,7 @@ struct ControlSpec {
   const char* caption;  // Shift_JIS
   std::uint32_t style;  // WS_* | BS_* | ES_* ... (WS_CHILD | WS_VISIBLE are added by the adapter)
   std::uint32_t ex_style;
-  int x, y, w, h;       // client coordinates
+  int x, y, w, h;  // client coordinates
 };
 
 struct WindowSpec {
@@ -22,7 +22,7 @@ struct WindowSpec {
   const char* caption;     // Shift_JIS
   std::uint32_t style;
   std::uint32_t ex_style;
-  int width, height;       // outer size
+  int width, height;                  // outer size
   std::vector<ControlSpec> controls;  // in creation order
 };
 

@@ -49,7 +49,7 @@ class UiModel : public Ui {
     unsigned type;
   };
   std::vector<Box> Boxes();
-  void SetBoxAnswer(int answer);  // what MessageBox returns; 0 (closed without a choice) at first
+  void SetBoxAnswer(int answer);       // what MessageBox returns; 0 (closed without a choice) at first
   std::vector<std::string> Dialogs();  // names passed to ShowDialog, oldest first
   bool MainDestroyed();
 

@@ -10,8 +10,8 @@ namespace pio::ui {
 enum class Slot { Main = 0, Ita = 1, Sure = 2, Show = 3, Option = 4, Vup = 5, DatDown = 6, Pio = 7 };
 
 // Message-box types and answers (the Win32 values).
-constexpr unsigned MB_OK_ = 0x0, MB_OKCANCEL_ = 0x1, MB_RETRYCANCEL_ = 0x5, MB_YESNO_ = 0x4,
-                   MB_ICONWARNING_ = 0x30, MB_ICONQUESTION_ = 0x20;
+constexpr unsigned MB_OK_ = 0x0, MB_OKCANCEL_ = 0x1, MB_RETRYCANCEL_ = 0x5, MB_YESNO_ = 0x4, MB_ICONWARNING_ = 0x30,
+                   MB_ICONQUESTION_ = 0x20;
 constexpr int ID_OK = 1, ID_CANCEL = 2, ID_RETRY = 4, ID_YES = 6, ID_NO = 7;
 
 class Ui {

@@ -7,10 +7,8 @@ namespace pio {
 
 std::string TemplateText(int piece) {
   switch (piece) {
-    case 6:
-      return FarewellLetterText();
-    case 7:
-      return ProfileText();
+    case 6: return FarewellLetterText();
+    case 7: return ProfileText();
     default: {
       viewer::PieceBytes bytes = viewer::FixedPiece(piece);
       if (bytes.data == nullptr) return {};

@@ -105,12 +105,12 @@ bool IsWordEdit(int id) {
 struct DialogFrame {
   ui::Slot slot;
   const ui::WindowSpec& (*layout)();
-  void (*init)(HWND hwnd) = nullptr;  // once the controls exist
+  void (*init)(HWND hwnd) = nullptr;                           // once the controls exist
   void (*command)(HWND hwnd, WPARAM wp, LPARAM lp) = nullptr;  // before the close button's check
-  int close_button = 0;  // 0: none; without it and without `command`, WM_COMMAND is left alone
+  int close_button = 0;           // 0: none; without it and without `command`, WM_COMMAND is left alone
   bool (*may_close)() = nullptr;  // WM_CLOSE ends the dialog unless this says no
   bool (*message)(HWND hwnd, UINT msg) = nullptr;  // the dialog's own messages; true when handled
-  void (*destroy)(HWND hwnd) = nullptr;  // before the slot is cleared
+  void (*destroy)(HWND hwnd) = nullptr;            // before the slot is cleared
 };
 
 LRESULT RunFrame(const DialogFrame& f, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -246,7 +246,7 @@ const DialogFrame kDatDownFrame{
               if (!picked.empty()) SetPickedArchiveFolder(picked);
               break;
             }
-            case archive_dialog::kClose: break;  // the frame's close button
+            case archive_dialog::kClose: break;           // the frame's close button
             default: OnArchiveButton(LOWORD(wp)); break;  // ignores ids that are not run buttons
           }
         },

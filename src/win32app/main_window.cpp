@@ -70,11 +70,16 @@ void OnTray(HWND hwnd, LPARAM mouse) {
 bool IsMainButton(int id) {
   using namespace main_ids;
   switch (id) {
-    case kRegisterBoard: case kDelete: case kRegisterThread: case kBoards: case kThreads: case kOptions: case kDebug:
-    case kCache: case kSaveFolder:
-      return true;
-    default:
-      return false;
+    case kRegisterBoard:
+    case kDelete:
+    case kRegisterThread:
+    case kBoards:
+    case kThreads:
+    case kOptions:
+    case kDebug:
+    case kCache:
+    case kSaveFolder: return true;
+    default: return false;
   }
 }
 
@@ -95,24 +100,12 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (IsMainButton(id) ? HIWORD(wp) == BN_CLICKED : IsMenuCommand(id)) OnMainCommand(id);
       return 0;
     }
-    case WM_TIMER:
-      OnMainTimer(static_cast<int>(wp));
-      return 0;
-    case WM_MOVE:
-      OnMove(hwnd);
-      return 0;
-    case AM_TRAY:
-      OnTray(hwnd, lp);
-      return 0;
-    case kSetTimerMsg:
-      ::SetTimer(hwnd, wp, static_cast<UINT>(lp), nullptr);
-      return 0;
-    case kKillTimerMsg:
-      ::KillTimer(hwnd, wp);
-      return 0;
-    case WM_CLOSE:
-      HandleMainMessage(WM_CLOSE_MSG, 0, 0);
-      return 0;
+    case WM_TIMER: OnMainTimer(static_cast<int>(wp)); return 0;
+    case WM_MOVE: OnMove(hwnd); return 0;
+    case AM_TRAY: OnTray(hwnd, lp); return 0;
+    case kSetTimerMsg: ::SetTimer(hwnd, wp, static_cast<UINT>(lp), nullptr); return 0;
+    case kKillTimerMsg: ::KillTimer(hwnd, wp); return 0;
+    case WM_CLOSE: HandleMainMessage(WM_CLOSE_MSG, 0, 0); return 0;
     case WM_DESTROY:
       ::SetMenu(hwnd, nullptr);
       ::DestroyMenu(g_menu_bar);  // takes the popup with it
@@ -129,10 +122,8 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case AM_START_THREADS:
     case AM_ANOTHER_INSTANCE:
     case AM_DUPLICATE_QUIT:
-    case AM_LOW_DISK:
-      return HandleMainMessage(msg, wp, lp);
-    default:
-      return ::DefWindowProcW(hwnd, msg, wp, lp);
+    case AM_LOW_DISK: return HandleMainMessage(msg, wp, lp);
+    default: return ::DefWindowProcW(hwnd, msg, wp, lp);
   }
 }
 
@@ -143,15 +134,12 @@ LRESULT CALLBACK DebugProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       BuildControls(hwnd, ui::DebugWindowSpec(), ui::Slot::Show);
       ::SendDlgItemMessageW(hwnd, debug_ids::kTimerBar, PBM_SETRANGE32, 0, 6000);
       return 0;
-    case WM_CLOSE:
-      return 0;  // the debug window is hidden with the "Debug" box, never closed
-    case WM_DESTROY:
-      return 0;
+    case WM_CLOSE: return 0;  // the debug window is hidden with the "Debug" box, never closed
+    case WM_DESTROY: return 0;
     case WM_COMMAND:
       if (HIWORD(wp) == BN_CLICKED) OnDebugCommand(LOWORD(wp));
       return 0;
-    default:
-      return ::DefWindowProcW(hwnd, msg, wp, lp);
+    default: return ::DefWindowProcW(hwnd, msg, wp, lp);
   }
 }
 

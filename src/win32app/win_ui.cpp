@@ -112,10 +112,8 @@ bool WinUi::WindowExists(ui::Slot slot) { return ::IsWindow(SlotWindow(slot)) !=
 void WinUi::ShowWindow(ui::Slot slot, bool show) {
   HWND w = SlotWindow(slot);
   if (!w) return;
-  if (OnMainThread())
-    ::ShowWindow(w, show ? SW_SHOW : SW_HIDE);
-  else
-    ::ShowWindowAsync(w, show ? SW_SHOW : SW_HIDE);
+  if (OnMainThread()) ::ShowWindow(w, show ? SW_SHOW : SW_HIDE);
+  else ::ShowWindowAsync(w, show ? SW_SHOW : SW_HIDE);
 }
 
 std::string WinUi::GetText(ui::Slot slot, int id) { return Sjis(TextOf(ControlOf(slot, id))); }
@@ -154,7 +152,9 @@ void WinUi::SetProgressRange(ui::Slot slot, int id, int low, int high) {
   SendTo(slot, id, PBM_SETRANGE32, static_cast<WPARAM>(low), high);
 }
 
-void WinUi::SetProgressPos(ui::Slot slot, int id, int pos) { SendTo(slot, id, PBM_SETPOS, static_cast<WPARAM>(pos), 0); }
+void WinUi::SetProgressPos(ui::Slot slot, int id, int pos) {
+  SendTo(slot, id, PBM_SETPOS, static_cast<WPARAM>(pos), 0);
+}
 
 void WinUi::ListClear(ui::Slot slot, int id) {
   HWND c = ControlOf(slot, id);
@@ -205,19 +205,15 @@ void WinUi::SetTimer(int id, std::uint32_t period_ms) {
   HWND m = SlotWindow(ui::Slot::Main);
   if (!m) return;
   UINT real = platform::ScaledPeriod(period_ms);
-  if (OnMainThread())
-    ::SetTimer(m, static_cast<UINT_PTR>(id), real, nullptr);
-  else
-    ::PostMessageW(m, kSetTimerMsg, static_cast<WPARAM>(id), static_cast<LPARAM>(real));
+  if (OnMainThread()) ::SetTimer(m, static_cast<UINT_PTR>(id), real, nullptr);
+  else ::PostMessageW(m, kSetTimerMsg, static_cast<WPARAM>(id), static_cast<LPARAM>(real));
 }
 
 void WinUi::KillTimer(int id) {
   HWND m = SlotWindow(ui::Slot::Main);
   if (!m) return;
-  if (OnMainThread())
-    ::KillTimer(m, static_cast<UINT_PTR>(id));
-  else
-    ::PostMessageW(m, kKillTimerMsg, static_cast<WPARAM>(id), 0);
+  if (OnMainThread()) ::KillTimer(m, static_cast<UINT_PTR>(id));
+  else ::PostMessageW(m, kKillTimerMsg, static_cast<WPARAM>(id), 0);
 }
 
 BoxOwnerScope::BoxOwnerScope(HWND owner) : saved_(g_box_owner) { g_box_owner = owner; }

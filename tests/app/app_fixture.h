@@ -45,7 +45,7 @@ class AppTest : public ::testing::Test {
   }
 
   static int PaneId(Worker w) {
-    return w == Worker::NagatoYuki ? debug_ids::kYukiPane
+    return w == Worker::NagatoYuki     ? debug_ids::kYukiPane
            : w == Worker::TainakaRitsu ? debug_ids::kRitsuPane
                                        : debug_ids::kKonataPane;
   }

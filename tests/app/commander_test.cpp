@@ -1,8 +1,8 @@
 // NagatoYuki's handlers, driven through its queue.
 #include <atomic>
 
-#include "app_fixture.h"
 #include "app/shell.h"
+#include "app_fixture.h"
 #include "platform/fs.h"
 #include "store/records.h"
 #include "support/scratch_dir.h"
@@ -254,9 +254,14 @@ std::string BoardList(const std::vector<std::pair<std::string, std::string>>& en
 }
 
 TEST_F(CommanderTest, FindsTheBoardTitleOfTheTypedAddress) {
-  ui::WindowSpec ita{"NORMALDLG", "板登録", 0, 0, 350, 283,
-                     {{1003, ui::ControlKind::Static, "", 0, 0, 0, 0, 1, 1},
-                      {1004, ui::ControlKind::Edit, "", 0, 0, 0, 0, 1, 1}}};
+  ui::WindowSpec ita{
+      "NORMALDLG",
+      "板登録",
+      0,
+      0,
+      350,
+      283,
+      {{1003, ui::ControlKind::Static, "", 0, 0, 0, 0, 1, 1}, {1004, ui::ControlKind::Edit, "", 0, 0, 0, 0, 1, 1}}};
   ui.CreateWindowFrom(Slot::Ita, ita);
   WriteNative("Cache/ita.bbs", BoardList({{"ニュース速報", "http://a.2ch.net/news/"},
                                           {"プログラム", "http://b.2ch.net/tech/"},
@@ -299,12 +304,12 @@ TEST_F(CommanderTest, LowDiskPausesThePatrolUntilThereIsSpaceAgain) {
     bool patrol_running;  // Konata box checked, enabled, timer 3 set
   };
   const Step steps[] = {
-      {0, 104857600, false, true},      // exactly 100 MiB is enough
-      {0, 104857599, true, false},      // low: prompt once and pause
-      {0, 1000, false, false},          // still low: no second prompt
-      {0, 200u << 20, false, true},     // space again: resume
-      {0, 1000, true, false},           // low again: prompt
-      {TM_DISK_RETRY, 1000, true, false},      // Retry, still low: prompt again
+      {0, 104857600, false, true},               // exactly 100 MiB is enough
+      {0, 104857599, true, false},               // low: prompt once and pause
+      {0, 1000, false, false},                   // still low: no second prompt
+      {0, 200u << 20, false, true},              // space again: resume
+      {0, 1000, true, false},                    // low again: prompt
+      {TM_DISK_RETRY, 1000, true, false},        // Retry, still low: prompt again
       {TM_DISK_RETRY, 200u << 20, false, true},  // Retry with space: resume as well
   };
   int i = 0;
@@ -315,10 +320,12 @@ TEST_F(CommanderTest, LowDiskPausesThePatrolUntilThereIsSpaceAgain) {
     Post(TM_WORK);
     SyncCommander();
     bool prompted = false;
-    ui.SetHandlers([&](unsigned msg, std::uintptr_t, std::intptr_t) -> std::intptr_t {
-      if (msg == AM_LOW_DISK) prompted = true;
-      return 0;
-    }, nullptr);
+    ui.SetHandlers(
+        [&](unsigned msg, std::uintptr_t, std::intptr_t) -> std::intptr_t {
+          if (msg == AM_LOW_DISK) prompted = true;
+          return 0;
+        },
+        nullptr);
     while (ui.Pump(0)) {
     }
     EXPECT_EQ(prompted, s.prompt);

@@ -88,8 +88,8 @@ TEST(PioBinaryTest, RunsUntilSignalledThenSavesAndSaysGoodbye) {
     std::string err = PioProcess::Err();
     for (const char* line : {"NagatoYuki: ...起動完了。指示を請う。\n", "NagatoYuki: [1] テストメッセージ受信\n",
                              "TainakaRitsu: 起動できたよ！\n", "IzumiKonata: 起きたぁ～今行く～\n",
-                             "NagatoYuki: 私の役目は終えた。存在を抹消する。\n",
-                             "TainakaRitsu: バイバイ。また明日。\n", "IzumiKonata: ふぅ～疲れた。\n"}) {
+                             "NagatoYuki: 私の役目は終えた。存在を抹消する。\n", "TainakaRitsu: バイバイ。また明日。\n",
+                             "IzumiKonata: ふぅ～疲れた。\n"}) {
       EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
     }
   }

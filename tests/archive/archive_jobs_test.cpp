@@ -94,8 +94,7 @@ TEST_F(ArchiveJobs, SkippedDeletionLeavesFallenAndLiveThreads) {
   MakeThread("live", PAGE_BE, 1);
   Press(ad::kSkip, DeleteSkippedFolders);
   EXPECT_EQ(SaveNames(), (std::set<std::string>{"down", "live"}));
-  EXPECT_EQ(ui.History(Slot::DatDown, ad::kSkipStatus),
-            (std::vector<std::string>{"実行中...", "skip", "完了"}));
+  EXPECT_EQ(ui.History(Slot::DatDown, ad::kSkipStatus), (std::vector<std::string>{"実行中...", "skip", "完了"}));
 }
 
 TEST_F(ArchiveJobs, ImagelessDeletionNeedsAnEmptyImgFolder) {
@@ -113,7 +112,7 @@ TEST_F(ArchiveJobs, ImagelessDeletionNeedsAnEmptyImgFolder) {
 
 TEST_F(ArchiveJobs, MarkerCountsOnlyWithinTheFirst299Bytes) {
   std::string marker = "<meta Pio-SureMode=\"SKIP\">\r\n\t\t<meta Pio-ResCount=\"3\">";
-  WriteNative("Save/late/index.html", std::string(280, ' ') + marker);      // ends past byte 299
+  WriteNative("Save/late/index.html", std::string(280, ' ') + marker);  // ends past byte 299
   WriteNative("Save/nul/index.html", std::string(10, ' ') + std::string(1, '\0') + marker);
   WriteNative("Save/early/index.html", std::string(200, ' ') + marker);
   fs::create_directories("Save/nopage");
@@ -124,16 +123,16 @@ TEST_F(ArchiveJobs, MarkerCountsOnlyWithinTheFirst299Bytes) {
 
 TEST_F(ArchiveJobs, MarkerAndPostCountAreReadUpToByte299Exactly) {
   const std::string down = "<meta Pio-SureMode=\"DOWN\">";  // 26 bytes
-  const std::string count = "<meta Pio-ResCount=\"";       // 20 bytes
+  const std::string count = "<meta Pio-ResCount=\"";        // 20 bytes
   struct Case {
     const char* name;
     std::string page;
     bool deleted;
   };
   const Case cases[] = {
-      {"ends_at_299", std::string(273, ' ') + down, true},   // no post count: 0
-      {"ends_at_300", std::string(274, ' ') + down, false},  // not recognised
-      {"count_cut", std::string(252, ' ') + down + count + "25\">", true},   // only "2" is read
+      {"ends_at_299", std::string(273, ' ') + down, true},                  // no post count: 0
+      {"ends_at_300", std::string(274, ' ') + down, false},                 // not recognised
+      {"count_cut", std::string(252, ' ') + down + count + "25\">", true},  // only "2" is read
       {"count_whole", std::string(251, ' ') + down + count + "25\">", false},
   };
   for (const Case& c : cases) WriteNative(std::string("Save/") + c.name + "/index.html", c.page);
@@ -186,10 +185,17 @@ TEST_F(ArchiveJobs, WordMatchesFolderNamesOnlyDirectlyInsideSave) {
     bool deletes_pio;
   };
   const Case cases[] = {
-      {"..", false},          {"../outside", false}, {"..\\outside", false}, {"*\\..\\*", false},
-      {"/", false},           {"Save\\Pio", false},  {"*/*", false},         {"zzz", false},
-      {"PIO N", true},        // letters match regardless of case
-      {"p?o*s", true},        // the file system's wildcards
+      {"..", false},
+      {"../outside", false},
+      {"..\\outside", false},
+      {"*\\..\\*", false},
+      {"/", false},
+      {"Save\\Pio", false},
+      {"*/*", false},
+      {"zzz", false},
+      // Letters match regardless of case, and the file system's wildcards work.
+      {"PIO N", true},
+      {"p?o*s", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);

@@ -74,7 +74,8 @@ std::string Native(const std::string& sjis) { return platform::Utf8FromSjis(sjis
 void Write(const Thread& t) {
   fs::create_directories("Save/" + Native(t.folder) + "/img");
   for (const std::string& f : t.img)
-    WriteNative("Save/" + Native(t.folder) + "/img/" + f, f.ends_with(".zip") ? std::string("PK\3\4zip") : Gif(200, 40, 40));
+    WriteNative("Save/" + Native(t.folder) + "/img/" + f,
+                f.ends_with(".zip") ? std::string("PK\3\4zip") : Gif(200, 40, 40));
   WriteThreadPage(HeaderOf(t), "<dt>1</dt><dd>post</dd>\r\n", t.mode);
 }
 
@@ -173,7 +174,8 @@ TEST_F(Catalogue, ListsProgramPagesInEveryStateWithTheirFiles) {
     EXPECT_GT(got.modified, 1600000000);
     EXPECT_GT(got.bytes, static_cast<std::int64_t>(fs::file_size(std::string("Save/") + w.folder + "/index.html")) - 1);
   }
-  EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"live", "live"}, {"down", "fallen"}, {"skip", "skipped"}}));
+  EXPECT_EQ(RowsInFile(),
+            (std::map<std::string, std::string>{{"live", "live"}, {"down", "fallen"}, {"skip", "skipped"}}));
   EXPECT_NE(RowOf("live").find(Native("生きてるスレ")), std::string::npos);  // UTF-8 on disk
   EXPECT_NE(RowOf("live").find("[\"live\",\"live\",\"0001_2.png\",250,"), std::string::npos);
   EXPECT_NE(RowOf("down").find("[\"fallen\",\"down\",\"\",19,"), std::string::npos);
@@ -253,8 +255,8 @@ TEST_F(Catalogue, TextFromTheServerIsEscaped) {
   };
   const Case cases[] = {
       {"x1", "<script>alert(1)</script>", "news", "\\u003cscript\\u003ealert(1)\\u003c/script\\u003e", "news", "x1"},
-      {"x2", "\"><img src=x onerror=alert(2)>", "b\"]);alert(3);//", "\\\"\\u003e\\u003cimg src=x onerror=alert(2)\\u003e",
-       "b\\\"]);alert(3);//", "x2"},
+      {"x2", "\"><img src=x onerror=alert(2)>", "b\"]);alert(3);//",
+       "\\\"\\u003e\\u003cimg src=x onerror=alert(2)\\u003e", "b\\\"]);alert(3);//", "x2"},
       {"x3", "Tom &amp; Jerry's", "news", "Tom \\u0026 Jerry's", "news", "x3"},
       {"x4", "tab\there", "new\x01s", "tab\\u0009here", "new\\u0001s", "x4"},
       {"a b#c%d;e", "t", "news", "t", "news", "a%20b%23c%25d%3Be"},
@@ -482,7 +484,8 @@ TEST_F(Catalogue, TheLargestPageHeadFitsWhatARebuildReads) {
   fs::create_directories("Save/older");
   const std::size_t script_end = page.find("</script>");
   ASSERT_NE(script_end, std::string::npos);
-  WriteNative("Save/older/index.html", page.substr(0, script_end) + "/*" + std::string(3000, ' ') + "*/" + page.substr(script_end));
+  WriteNative("Save/older/index.html",
+              page.substr(0, script_end) + "/*" + std::string(3000, ' ') + "*/" + page.substr(script_end));
 
   ASSERT_EQ(RebuildCatalogue(), 2u);
   for (const CatalogueEntry& e : CatalogueEntries()) {
@@ -528,13 +531,44 @@ TEST(CatalogueFixture, WriteForTheBrowserSuite) {
     unsigned char r, g, b;
   };
   const Fixture fixtures[] = {
-      {{"ピオ観察スレ Part3", "ピオ観察スレ Part3", "ニュース速報", PAGE_BE, 520, {"0004_1.jpg", "0012_1.png", "0020_0.zip"}}, 60, 230, 90, 120},
+      {{"ピオ観察スレ Part3",
+        "ピオ観察スレ Part3",
+        "ニュース速報",
+        PAGE_BE,
+        520,
+        {"0004_1.jpg", "0012_1.png", "0020_0.zip"}},
+       60,
+       230,
+       90,
+       120},
       {{"dat落ちしたスレ", "dat落ちしたスレ", "mog2", PAGE_DOWN, 19, {}}, 3 * 1440, 0, 0, 0},
       {{"スキップしたスレ", "スキップしたスレ", "pc", PAGE_SKIP, 88, {"0002_1.gif"}}, 2 * 1440, 70, 140, 220},
-      {{"画像まとめ", "画像まとめ &amp; 壁紙", "ニュース速報", PAGE_BE, 999, {"0001_1.jpg", "0001_2.jpg", "0003_1.jpg"}}, 10, 60, 180, 90},
-      {{"hostile", "<b>太字</b> & \"引用\" <script>alert(1)</script>", "<i>vip</i>", PAGE_BE, 3, {}}, 5 * 1440, 0, 0, 0},
+      {{"画像まとめ",
+        "画像まとめ &amp; 壁紙",
+        "ニュース速報",
+        PAGE_BE,
+        999,
+        {"0001_1.jpg", "0001_2.jpg", "0003_1.jpg"}},
+       10,
+       60,
+       180,
+       90},
+      {{"hostile", "<b>太字</b> & \"引用\" <script>alert(1)</script>", "<i>vip</i>", PAGE_BE, 3, {}},
+       5 * 1440,
+       0,
+       0,
+       0},
       {{FolderForTitle("index.html"), "index.html", "news", PAGE_DOWN, 45, {"0009_1.bmp"}}, 7 * 1440, 250, 200, 40},
-      {{"長いタイトル", "とても長いタイトルのスレッドでございますよマスター、ほんとうに長いのでちゃんと折り返して表示されるかどうか", "ニュース速報", PAGE_DOWN, 1000, {"0100_1.png"}}, 30 * 1440, 150, 60, 200},
+      {{"長いタイトル",
+        "とても長いタイトルのスレッドでございますよマスター、ほんとうに長いのでちゃんと折り返して表示されるかどうか",
+        "ニュース速報",
+        PAGE_DOWN,
+        1000,
+        {"0100_1.png"}},
+       30 * 1440,
+       150,
+       60,
+       200},
       {{"Ascii thread", "Ascii thread", "pc", PAGE_SKIP, 2, {}}, 60 * 1440, 0, 0, 0},
   };
   for (const Fixture& f : fixtures) {
@@ -553,7 +587,8 @@ TEST(CatalogueFixture, WriteForTheBrowserSuite) {
   Write(fixtures[0].thread);
   SetPageWrittenHook(nullptr);
   EXPECT_EQ(DataFiles().size(), 2u);
-  EXPECT_NE(ReadNative(std::string("Save/") + kCatalogueLiveName).find(Native(fixtures[0].thread.title)), std::string::npos);
+  EXPECT_NE(ReadNative(std::string("Save/") + kCatalogueLiveName).find(Native(fixtures[0].thread.title)),
+            std::string::npos);
   StopCatalogue();
   fs::current_path(previous);
 }

@@ -41,13 +41,12 @@ TEST_F(BoardTableTest, KeepsOnlyServiceBoardAddressesAfterTheCategoryMarker) {
              Link("http://live.2ch.net/news/", "ニュース速報") + Link("http://www.bbspink.com/pink/", "ピンク") +
              Link("http://live.2ch.net/noslash", "スラッシュなし") + Link("http://live.2ch.net/a/b/", "深すぎ") +
              Link("http://www.example.com/other/", "よそ") + Link(fifty, "五十") + Link(fifty_one, "五十一") +
-             "<A HREF=\"http://live.2ch.net/quoted/\">引用符</A><br>\n" + Link("http://live.2ch.net/long/", long_title) +
-             "</BODY></HTML>");
+             "<A HREF=\"http://live.2ch.net/quoted/\">引用符</A><br>\n" +
+             Link("http://live.2ch.net/long/", long_title) + "</BODY></HTML>");
   UpdateBoardList();
 
   EXPECT_EQ(BoardList(), BoardListEntry("ニュース速報", "http://live.2ch.net/news/") +
-                             BoardListEntry("ピンク", "http://www.bbspink.com/pink/") +
-                             BoardListEntry("五十", fifty) +
+                             BoardListEntry("ピンク", "http://www.bbspink.com/pink/") + BoardListEntry("五十", fifty) +
                              BoardListEntry("a" + kanji24, "http://live.2ch.net/long/"));
 }
 
@@ -75,7 +74,7 @@ TEST_F(BoardTableTest, FailedDownloadLeavesTheListByteForByte) {
   const std::string good_page = "【<B>地震</B>】" + Link("http://live.2ch.net/news/", "ニュース速報");
   struct Case {
     const char* what;
-    int status;        // 0: nothing listens
+    int status;  // 0: nothing listens
     std::string page;
   };
   const std::vector<Case> cases = {
@@ -163,7 +162,8 @@ TEST_F(BoardTableTest, MovedBoardRepointsItsRecordsAndNothingElse) {
 // know) and a table link whose title is empty (its text starts with a tag) name no board:
 // "" must not match "".
 TEST_F(BoardTableTest, EmptyBoardNamesAndTitlesNeverMatch) {
-  ServeTable("【<B>地震</B>】" + Link("http://x.2ch.net/b/", "<B>T</B>") + Link("http://new.2ch.net/news/", "ニュース速報"));
+  ServeTable("【<B>地震</B>】" + Link("http://x.2ch.net/b/", "<B>T</B>") +
+             Link("http://new.2ch.net/news/", "ニュース速報"));
   const std::string address = "http://old.2ch.net/test/read.cgi/unknown/1234567890/";
   TrackedThreadRecord record;
   record.header.SetText(tracked_record::thread_url, address);

@@ -27,7 +27,12 @@ class TestClock : public platform::ClockSource {
   std::uint32_t Tick() override { return tick; }
   platform::LocalTime Local() override {
     ++ms_;
-    return platform::LocalTime{2009, 1, 5, 7, static_cast<int>(ms_ / 60000 % 60), static_cast<int>(ms_ / 1000 % 60),
+    return platform::LocalTime{2009,
+                               1,
+                               5,
+                               7,
+                               static_cast<int>(ms_ / 60000 % 60),
+                               static_cast<int>(ms_ / 1000 % 60),
                                static_cast<int>(ms_ % 1000)};
   }
 

@@ -30,8 +30,9 @@ class RegisterByAddressTest : public BoardsTest {
 };
 
 TEST_F(RegisterByAddressTest, WritesBothRecordsUnderOneStampAndTracksTheThread) {
-  EXPECT_TRUE(WriteDataFile(FOLDER_CACHE, "ita.bbs",
-                BoardListEntry("別の板", bbs.Url("/other/")) + BoardListEntry("ニュース速報", bbs.Url("/board/")), 0));
+  EXPECT_TRUE(WriteDataFile(
+      FOLDER_CACHE, "ita.bbs",
+      BoardListEntry("別の板", bbs.Url("/other/")) + BoardListEntry("ニュース速報", bbs.Url("/board/")), 0));
   ServeThread("123", "ピオのスレ");
   const std::string url = ThreadUrl("123");
 
@@ -102,8 +103,7 @@ TEST_F(RegisterByAddressTest, RefusesTrackedAddressesAndUnreadablePagesWritingNo
   // titled pages that are not the thread's (a missing thread, a busy server).
   bbs.SetBody("/test/read.cgi/board/788/1", "<html><body>busy</body></html>", "text/html");
   bbs.SetBody("/test/read.cgi/board/789/1", "<html><title>broken", "text/html");
-  bbs.SetBody("/test/read.cgi/board/790/1", "<html><head><title>404 Not Found</title></head></html>", "text/html",
-              404);
+  bbs.SetBody("/test/read.cgi/board/790/1", "<html><head><title>404 Not Found</title></head></html>", "text/html", 404);
   bbs.SetBody("/test/read.cgi/board/791/1", "<html><head><title>混雑中</title></head></html>", "text/html", 503);
   EXPECT_EQ(RegisterThreadByAddress("http://127.0.0.1:1/test/read.cgi/board/1/"), 0);
   for (const char* key : {"788", "789", "790", "791"}) EXPECT_EQ(RegisterThreadByAddress(ThreadUrl(key)), 0) << key;
@@ -117,8 +117,8 @@ TEST_F(RegisterByAddressTest, RefusesTrackedAddressesAndUnreadablePagesWritingNo
 
 TEST_F(RegisterByAddressTest, RefusesBoardNamesAndKeysThatAreNoPlainFileNamesWithoutAFetch) {
   // Pages with titles are served, so only the names stand in the way.
-  for (const std::string path : {"/test/read.cgi/..\\..\\pwn/123/", "/test/read.cgi/board/..\\x/",
-                                 "/test/read.cgi/board/con/"}) {
+  for (const std::string path :
+       {"/test/read.cgi/..\\..\\pwn/123/", "/test/read.cgi/board/..\\x/", "/test/read.cgi/board/con/"}) {
     bbs.SetBody(path + "1", "<title>変なスレ</title>", "text/html");
     EXPECT_EQ(RegisterThreadByAddress(bbs.Url(path)), 0) << path;
   }
@@ -134,7 +134,7 @@ TEST_F(RegisterByAddressTest, OneAddressMetByTheSearchAndSeveralSureCommandsGets
   ServeThread("200", "みかんのスレ");
   EXPECT_TRUE(WriteDataFile(FOLDER_CACHE, "board.sjt", "100.dat<>りんご (1)\n200.dat<>みかん (2)\n", 0));
   EXPECT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000001.ita",
-                BoardRecord(bbs.Url("/board/"), "ニュース速報", {"みかん"}).bytes(), 0));
+                            BoardRecord(bbs.Url("/board/"), "ニュース速報", {"みかん"}).bytes(), 0));
   const std::string url = ThreadUrl("200");
 
   constexpr int kSure = 3;

@@ -163,14 +163,15 @@ TEST_F(BoardDialogTest, WordLongerThanItsFieldIsRefusedNotCut) {
   Type(ita_dialog::kKeywords[0], fifteen);
   EXPECT_TRUE(RegisterBoard());
   ASSERT_EQ(CacheFiles(".ita").size(), 1u);
-  EXPECT_EQ(FixedRecord(board_record::kSize, *ReadDataFile(FOLDER_CACHE, CacheFiles(".ita")[0])).Text(board_record::keywords[0]),
+  EXPECT_EQ(FixedRecord(board_record::kSize, *ReadDataFile(FOLDER_CACHE, CacheFiles(".ita")[0]))
+                .Text(board_record::keywords[0]),
             fifteen);
 }
 
 TEST_F(BoardDialogTest, ReloadAsksForTheFourStepsInOrder) {
   ReloadBoardList();
-  EXPECT_EQ(Numbers(Drain(Worker::NagatoYuki)),
-            (std::vector<unsigned>{TM_UPDATE_BOARD_TABLE, TM_FREE_BOARD_LIST, TM_LOAD_BOARD_LIST, TM_FIND_BOARD_TITLE}));
+  EXPECT_EQ(Numbers(Drain(Worker::NagatoYuki)), (std::vector<unsigned>{TM_UPDATE_BOARD_TABLE, TM_FREE_BOARD_LIST,
+                                                                       TM_LOAD_BOARD_LIST, TM_FIND_BOARD_TITLE}));
 }
 
 class ThreadDialogTest : public BoardsTest {
@@ -298,7 +299,8 @@ TEST_F(ThreadDialogTest, BoardNameOrKeyThatIsNoPlainFileNameIsRefused) {
     bbs_.SetBody(path + "1", "<title>変なスレ</title>", "text/html");
     Type(bbs_.Url(path));
     ASSERT_EQ(Shown(sure_dialog::kTitle), "変なスレ") << path;
-    ExpectRefusedInWords(ui_, RegisterThread, "マスター、そのスレのURLは板の名前かスレ番号がおかしいから登録できないよ。");
+    ExpectRefusedInWords(ui_, RegisterThread,
+                         "マスター、そのスレのURLは板の名前かスレ番号がおかしいから登録できないよ。");
   }
   EXPECT_TRUE(CacheFiles(".cch").empty());
   EXPECT_TRUE(CacheFiles(".sure").empty());

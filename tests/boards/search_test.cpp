@@ -98,8 +98,9 @@ TEST_F(SearchTest, AllKeywordsAndNoNgWordMakeANewThread) {
 
 TEST_F(SearchTest, BoardsAndKeysThatAreNoPlainFileNamesAreSkippedSilently) {
   // Keys name the raw dat copies and board names the subject caches.
-  ServeSubjects("news", "100.dat<>A good (1)\na\\b.dat<>A backslash (2)\nx/y.dat<>A slash (3)\n"
-                        "con.dat<>A device (4)\nq?.dat<>A query (5)\n");
+  ServeSubjects("news",
+                "100.dat<>A good (1)\na\\b.dat<>A backslash (2)\nx/y.dat<>A slash (3)\n"
+                "con.dat<>A device (4)\nq?.dat<>A query (5)\n");
   AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"A"}));
   // A board registered before names were checked: its subject cache would be Save\pwn.sjt.
   bbs_.SetBody("/..\\Save\\pwn/subject.txt", "500.dat<>A escaped (5)\n");

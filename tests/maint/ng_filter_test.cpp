@@ -45,7 +45,8 @@ TEST_F(NgFilterTest, RegistersTheLengthOfEveryFileInNg) {
   int thousands = 0, two_thousands = 0;
   for (std::size_t i = 0; i < 12; i += 4) {
     std::uint32_t v = static_cast<unsigned char>(file[i]) | static_cast<unsigned char>(file[i + 1]) << 8 |
-                      static_cast<unsigned char>(file[i + 2]) << 16 | static_cast<std::uint32_t>(static_cast<unsigned char>(file[i + 3])) << 24;
+                      static_cast<unsigned char>(file[i + 2]) << 16 |
+                      static_cast<std::uint32_t>(static_cast<unsigned char>(file[i + 3])) << 24;
     thousands += v == 1000;
     two_thousands += v == 2000;
   }

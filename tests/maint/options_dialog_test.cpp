@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "support/recording_ui.h"
 #include "maint/options_dialog.h"
 #include "store/data_file.h"
 #include "store/settings.h"
+#include "support/recording_ui.h"
 #include "support/scratch_dir.h"
 
 namespace pio {
@@ -139,7 +139,10 @@ TEST_F(OptionsDialog, HandleAndTripTooLongForTheRecordAreRefusedNotCut) {
   std::string kanji_handle;
   for (int i = 0; i < 25; ++i) kanji_handle += "名";  // 50 bytes
   const Case cases[] = {
-      {a51, "t", false}, {"h", a51, false}, {a45, a46, false}, {kanji_handle, "t" + a45, false},
+      {a51, "t", false},
+      {"h", a51, false},
+      {a45, a46, false},
+      {kanji_handle, "t" + a45, false},
       {a45, a45, true},  // the name is then exactly 101 bytes
       {kanji_handle, std::string(40, 't'), true},
   };

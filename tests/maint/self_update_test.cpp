@@ -99,7 +99,9 @@ TEST_F(VersionCheck, NewerVersionDeclinedLeavesNothingOnDisk) {
   EXPECT_EQ(boxes[1].text, "新バージョンが利用できます。自動バージョンアップを実行しますか?");
   EXPECT_EQ(boxes[1].caption, "ピオ");
   EXPECT_EQ(boxes[1].type, ui::MB_YESNO_);
-  EXPECT_EQ(test::TakeLog(), "新しいピオです" "ダウンロードURL：\r\nhttp://example.jp/\r\n");
+  EXPECT_EQ(test::TakeLog(),
+            "新しいピオです"
+            "ダウンロードURL：\r\nhttp://example.jp/\r\n");
   EXPECT_EQ(bbs.RequestCount("/pio/n.exe"), 0u);
   EXPECT_TRUE(ScratchFiles().empty());
   EXPECT_TRUE(g_started.empty());

@@ -24,8 +24,8 @@ TEST(ProfileText, EightFramedSectionsInOrderWithinTheSizeLimit) {
   const std::string text = ProfileText();
   EXPECT_LE(text.size(), 3600u);
   EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);
-  const std::vector<std::string> titles = {"はじめに", "お知らせ", "MOSSKAPERとは？", "使い方",
-                                           "キャラクター紹介", "マスターラブコール", "NGファイル機能", "その他"};
+  const std::vector<std::string> titles = {"はじめに",         "お知らせ",           "MOSSKAPERとは？", "使い方",
+                                           "キャラクター紹介", "マスターラブコール", "NGファイル機能",  "その他"};
   std::vector<std::string> lines = Lines(text);
   std::vector<std::string> found;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -53,10 +53,10 @@ TEST(ProfileText, EightFramedSectionsInOrderWithinTheSizeLimit) {
     }
   }
   EXPECT_EQ(found, titles);
-  for (const char* quoted : {"\r\n　バージョン16で、スレ登録時に登録ボタンが無視される不具合を解消\r\n",
-                             "\r\n　「ピオ」という名前の16歳の女の子です。\r\n",
-                             "\r\n　　※実在のキャラクターとは一切関係がありません。\r\n", "T Jzkk Yrz.", "sage",
-                             "SKIP", "SURE", "CLOSE", "/test/read.cgi/"})
+  for (const char* quoted :
+       {"\r\n　バージョン16で、スレ登録時に登録ボタンが無視される不具合を解消\r\n",
+        "\r\n　「ピオ」という名前の16歳の女の子です。\r\n", "\r\n　　※実在のキャラクターとは一切関係がありません。\r\n",
+        "T Jzkk Yrz.", "sage", "SKIP", "SURE", "CLOSE", "/test/read.cgi/"})
     EXPECT_NE(text.find(quoted), std::string::npos) << quoted;
 }
 

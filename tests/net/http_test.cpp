@@ -65,12 +65,37 @@ TEST_F(HttpTest, SendsOnlyTheUserAgentAndGzipForWholeText) {
     std::size_t own_headers;      // besides Host and User-Agent
   };
   const Case cases[] = {
-      {"dat", [&] { std::string b; return HttpFetch(url, b, FetchKind::Dat); }, "gzip", 0},
-      {"subject list", [&] { HttpAnswer a; return HttpFetchIfModified(url, -1, a, FetchKind::SubjectList); }, "gzip", 0},
-      {"first-post page", [&] { std::string b; return HttpFetch(url, b, FetchKind::ThreadPage); }, nullptr, 0},
-      {"linked file", [&] { std::string b; return HttpFetchLimited(url, b, 1000); }, nullptr, 0},
+      {"dat",
+       [&] {
+         std::string b;
+         return HttpFetch(url, b, FetchKind::Dat);
+       },
+       "gzip", 0},
+      {"subject list",
+       [&] {
+         HttpAnswer a;
+         return HttpFetchIfModified(url, -1, a, FetchKind::SubjectList);
+       },
+       "gzip", 0},
+      {"first-post page",
+       [&] {
+         std::string b;
+         return HttpFetch(url, b, FetchKind::ThreadPage);
+       },
+       nullptr, 0},
+      {"linked file",
+       [&] {
+         std::string b;
+         return HttpFetchLimited(url, b, 1000);
+       },
+       nullptr, 0},
       {"size check", [&] { return HttpContentLength(url) > 0; }, nullptr, 0},
-      {"range", [&] { HttpAnswer a; return HttpFetchRange(url, 2, a, FetchKind::Dat); }, nullptr, 1},
+      {"range",
+       [&] {
+         HttpAnswer a;
+         return HttpFetchRange(url, 2, a, FetchKind::Dat);
+       },
+       nullptr, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,10 +107,8 @@ TEST_F(HttpTest, SendsOnlyTheUserAgentAndGzipForWholeText) {
     EXPECT_EQ(r.Header("User-Agent"), "Monazilla(MOSSKAPER_Pio/16)");
     EXPECT_FALSE(r.HasHeader("Accept"));
     EXPECT_FALSE(r.HasHeader("Cookie"));
-    if (c.accept_encoding)
-      EXPECT_EQ(r.Header("Accept-Encoding"), c.accept_encoding);
-    else
-      EXPECT_FALSE(r.HasHeader("Accept-Encoding"));
+    if (c.accept_encoding) EXPECT_EQ(r.Header("Accept-Encoding"), c.accept_encoding);
+    else EXPECT_FALSE(r.HasHeader("Accept-Encoding"));
     EXPECT_EQ(r.headers.size(), 2u + c.own_headers + (c.accept_encoding ? 1 : 0));
   }
 }
@@ -183,10 +206,11 @@ TEST_F(HttpTest, ReportsEachSuccessfulDownloadToTheCommander) {
 class Attempt {
  public:
   template <typename F>
-  explicit Attempt(F fetch) : thread_([this, fetch] {
-      result_ = fetch();
-      done_ = true;
-    }) {}
+  explicit Attempt(F fetch)
+      : thread_([this, fetch] {
+          result_ = fetch();
+          done_ = true;
+        }) {}
   // A fetch still running when a test fails is stopped, so the failure ends the test.
   ~Attempt() {
     if (!done_) stop_requested = true;
@@ -209,7 +233,8 @@ class Attempt {
 };
 
 void WaitForRequest(const test::FakeBbs& bbs, const std::string& path) {
-  for (int i = 0; i < 6000 && bbs.RequestCount(path) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 6000 && bbs.RequestCount(path) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 // Each kind has its own ceiling; a larger answer, announced or sent, is a failed download and
@@ -245,12 +270,14 @@ TEST_F(HttpTest, AnswersOverTheKindsLimitFail) {
          b.SetEndless("/r");
        },
        false},
-      {"dat announcing 2 GiB", FetchKind::Dat, [](test::FakeBbs& b) {
+      {"dat announcing 2 GiB", FetchKind::Dat,
+       [](test::FakeBbs& b) {
          b.SetBody("/r", "");
          b.SetHugeLength("/r", 2ull << 30);
        },
        false},
-      {"board table announcing 5 MiB", FetchKind::BoardTable, [](test::FakeBbs& b) {
+      {"board table announcing 5 MiB", FetchKind::BoardTable,
+       [](test::FakeBbs& b) {
          b.SetBody("/r", "");
          b.SetHugeLength("/r", 5 * kMiB);
        },
@@ -282,11 +309,13 @@ TEST_F(HttpTest, SlowOrSilentServersAreGivenUpAtTheDeadline) {
     void (*serve)(test::FakeBbs&);
   };
   const Case cases[] = {
-      {"drip of 2 bytes every 500 ms", [](test::FakeBbs& b) {
+      {"drip of 2 bytes every 500 ms",
+       [](test::FakeBbs& b) {
          b.SetBody("/r", std::string(1 << 20, 'd'));
          b.SetSlow("/r", 2, 500);
        }},
-      {"silent after the request", [](test::FakeBbs& b) {
+      {"silent after the request",
+       [](test::FakeBbs& b) {
          b.SetBody("/r", "never sent");
          b.SetSilent("/r");
        }},
@@ -312,7 +341,8 @@ TEST_F(HttpTest, StopEndsAHungRequest) {
   };
   const Case cases[] = {
       {"size check", [](const std::string& url) { return HttpContentLength(url); }},
-      {"fetch", [](const std::string& url) {
+      {"fetch",
+       [](const std::string& url) {
          std::string body;
          return static_cast<std::int64_t>(HttpFetch(url, body));
        }},
@@ -378,9 +408,9 @@ TEST(ContentRange, ReadsWhatIsReadableAndNothingElse) {
       {" bytes 100-100/101 ", 100, 100, 101},
       {"bytes 5-9/*", 5, 9, -1},
       {"bytes */1000", -1, -1, 1000},
-      {"bytes 9-5/10", -1, -1, -1},      // ends before it starts
-      {"bytes 0-10/10", -1, -1, -1},     // past the total
-      {"bytes 0-9/10; x", -1, -1, -1},   // trailing text
+      {"bytes 9-5/10", -1, -1, -1},     // ends before it starts
+      {"bytes 0-10/10", -1, -1, -1},    // past the total
+      {"bytes 0-9/10; x", -1, -1, -1},  // trailing text
       {"items 0-9/10", -1, -1, -1},
       {"bytes -1-9/10", -1, -1, -1},
       {"bytes 0-99999999999999999999/1", -1, -1, -1},  // does not fit
@@ -631,12 +661,9 @@ TEST(HttpDateTest, FormatsTheHeaderDate) {
     std::int64_t seconds;
     const char* text;
   } cases[] = {
-      {0, "Thu, 01 Jan 1970 00:00:00 GMT"},
-      {784111777, "Sun, 06 Nov 1994 08:49:37 GMT"},
-      {951782399, "Mon, 28 Feb 2000 23:59:59 GMT"},
-      {951782400, "Tue, 29 Feb 2000 00:00:00 GMT"},
-      {1231139105, "Mon, 05 Jan 2009 07:05:05 GMT"},
-      {4102444800, "Fri, 01 Jan 2100 00:00:00 GMT"},
+      {0, "Thu, 01 Jan 1970 00:00:00 GMT"},          {784111777, "Sun, 06 Nov 1994 08:49:37 GMT"},
+      {951782399, "Mon, 28 Feb 2000 23:59:59 GMT"},  {951782400, "Tue, 29 Feb 2000 00:00:00 GMT"},
+      {1231139105, "Mon, 05 Jan 2009 07:05:05 GMT"}, {4102444800, "Fri, 01 Jan 2100 00:00:00 GMT"},
   };
   for (const Case& c : cases) EXPECT_EQ(HttpDate(c.seconds), c.text) << c.seconds;
 }

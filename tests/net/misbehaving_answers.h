@@ -11,11 +11,11 @@ namespace pio::test {
 
 struct MisbehavingAnswer {
   const char* name;
-  const char* path;     // served at this path
-  std::size_t size;     // body of this many bytes (a pattern with NUL bytes, as a picture has)
-  int status;           // status served
-  bool chunked;         // no Content-Length: chunked transfer encoding
-  std::size_t cut_at;   // the connection is cut after this many body bytes; size = not cut
+  const char* path;    // served at this path
+  std::size_t size;    // body of this many bytes (a pattern with NUL bytes, as a picture has)
+  int status;          // status served
+  bool chunked;        // no Content-Length: chunked transfer encoding
+  std::size_t cut_at;  // the connection is cut after this many body bytes; size = not cut
   // What the fetch gives: success and the status, or the failure.
   bool ok;
   HttpFailure failure;
@@ -31,8 +31,8 @@ inline constexpr MisbehavingAnswer kMisbehavingAnswers[] = {
     {"error page with NUL bytes", "/answers/error", 300, 404, false, 300, true, HttpFailure::None},
     {"half of Content-Length, then closed", "/answers/short", 1000, 200, false, 500, false, HttpFailure::Truncated},
     {"nothing of Content-Length, then closed", "/answers/empty", 1000, 200, false, 0, false, HttpFailure::Truncated},
-    {"chunked, cut before the last chunk", "/answers/cut-chunked", 1000, 200, true, 500, false,
-     HttpFailure::Truncated, true},
+    {"chunked, cut before the last chunk", "/answers/cut-chunked", 1000, 200, true, 500, false, HttpFailure::Truncated,
+     true},
     {"error page cut short", "/answers/cut-error", 1000, 503, false, 10, false, HttpFailure::Truncated},
 };
 

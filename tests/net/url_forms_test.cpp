@@ -10,7 +10,10 @@ namespace {
 const char kThread[] = "http://host/test/read.cgi/board/123/";
 
 TEST(BoardNameOf, ReadCgiDatAndBoardForms) {
-  struct Case { const char* url; std::optional<std::string> want; } cases[] = {
+  struct Case {
+    const char* url;
+    std::optional<std::string> want;
+  } cases[] = {
       {kThread, "board"},
       {"http://host/test/read.cgi/board/123", "board"},
       {"http://host/board/dat/123.dat", "board"},
@@ -31,7 +34,10 @@ TEST(BoardUrlOf, DropsTestReadCgiAndKey) {
 }
 
 TEST(DatUrlOf, ThreadAddressToDat) {
-  struct Case { const char* url; const char* want; } cases[] = {
+  struct Case {
+    const char* url;
+    const char* want;
+  } cases[] = {
       {kThread, "http://host/board/dat/123.dat"},
       {"http://host/test/read.cgi/board/123", "http://host/board/dat/123"},  // no final slash: no ".dat"
       {"http://host/test/read.cgi/board/123/l50", "http://host/board/dat/123.dat"},
@@ -41,7 +47,10 @@ TEST(DatUrlOf, ThreadAddressToDat) {
 }
 
 TEST(DatUrlOfTyped, AnySchemeAndOptionalSlash) {
-  struct Case { const char* url; const char* want; } cases[] = {
+  struct Case {
+    const char* url;
+    const char* want;
+  } cases[] = {
       {kThread, "http://host/board/dat/123.dat"},
       {"http://host/test/read.cgi/board/123", "http://host/board/dat/123.dat"},
       {"ttp://host/test/read.cgi/board/123/", "http://host/board/dat/123.dat"},
@@ -87,16 +96,16 @@ TEST(ThreadUrlOfBrowserForm, ViewsOfPostsGiveThePlainThreadAddress) {
     SCOPED_TRACE(tail);
     EXPECT_EQ(ThreadUrlOfBrowserForm("http://ex.2ch.net/test/read.cgi/news/1234567890" + std::string(tail)), plain);
   }
-  for (const char* wrong : {"http://ex.2ch.net/test/read.cgi/news/",                // no key
-                            "http://ex.2ch.net/test/read.cgi/news/12ab/",           // key not a number
-                            "http://ex.2ch.net/test/read.cgi/news/123/x/",          // no view of posts
-                            "http://ex.2ch.net/test/read.cgi/news/123/l/",          // "l" without a count
-                            "http://ex.2ch.net/test/read.cgi/news/123/50/more",     // a part after the view
-                            "http://ex.2ch.net/test/read.cgi/news/123//",           // an empty view
-                            "http://ex.2ch.net/test/read.cgi/../123/",              // a board name that climbs
-                            "http://ex.2ch.net/a/test/read.cgi/news/123/",          // read.cgi one folder too deep
-                            "http://ex.2ch.net/news/dat/123.dat",                   // the dat address
-                            "ttp://ex.2ch.net/test/read.cgi/news/123/",             // not http
+  for (const char* wrong : {"http://ex.2ch.net/test/read.cgi/news/",             // no key
+                            "http://ex.2ch.net/test/read.cgi/news/12ab/",        // key not a number
+                            "http://ex.2ch.net/test/read.cgi/news/123/x/",       // no view of posts
+                            "http://ex.2ch.net/test/read.cgi/news/123/l/",       // "l" without a count
+                            "http://ex.2ch.net/test/read.cgi/news/123/50/more",  // a part after the view
+                            "http://ex.2ch.net/test/read.cgi/news/123//",        // an empty view
+                            "http://ex.2ch.net/test/read.cgi/../123/",           // a board name that climbs
+                            "http://ex.2ch.net/a/test/read.cgi/news/123/",       // read.cgi one folder too deep
+                            "http://ex.2ch.net/news/dat/123.dat",                // the dat address
+                            "ttp://ex.2ch.net/test/read.cgi/news/123/",          // not http
                             "http://ex.2ch.net/test/read.cgi/news/123/?v=1"}) {
     SCOPED_TRACE(wrong);
     EXPECT_EQ(ThreadUrlOfBrowserForm(wrong), std::nullopt);
@@ -136,7 +145,6 @@ TEST(MoveRecordToBoard, RefusesResultsOfOneHundredCharactersOrMore) {
   TrackedThreadRecord before = r;
   EXPECT_FALSE(MoveRecordToBoard(r, board_for(100)));
   EXPECT_EQ(r.header.bytes(), before.header.bytes());
-
 }
 
 TEST(MoveRecordToBoard, RefusesAddressesWithoutTheirSlashes) {

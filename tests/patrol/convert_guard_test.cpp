@@ -36,7 +36,9 @@ struct Lcg {
   }
   std::uint32_t Below(std::uint32_t n) { return Next() % n; }
   template <typename T, std::size_t N>
-  const T& Pick(const T (&items)[N]) { return items[Below(N)]; }
+  const T& Pick(const T (&items)[N]) {
+    return items[Below(N)];
+  }
 };
 
 std::string Num(std::uint32_t n) { return std::to_string(n); }
@@ -130,8 +132,8 @@ std::string MakeDat() {
       dat += "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n";  // a deleted post, no spaces
       continue;
     }
-    const char* names[] = {"名無しさん", "コテ </b>◆Trip12ab <b>", "</b>◆OnlyTrip<b>", "山田 ★",
-                           "<b>bold</b>", "ｱｲｳ<>"};
+    const char* names[] = {"名無しさん", "コテ </b>◆Trip12ab <b>", "</b>◆OnlyTrip<b>", "山田 ★", "<b>bold</b>",
+                           "ｱｲｳ<>"};
     std::string name = rng.Pick(names);
     if (name == "ｱｲｳ<>") name = "ｱｲｳ";
     const char* mails[] = {"", "sage", "age", "sage 123", "&gt;&gt;1"};
@@ -223,9 +225,9 @@ TEST(ConvertGuard, LargeDatConvertsExactlyAsKept) {
   std::size_t at = 0;
   while (at < out.size() && at < kept.size() && out[at] == kept[at]) ++at;
   EXPECT_EQ(out.size(), kept.size());
-  EXPECT_EQ(at, out.size()) << "first difference at byte " << at << ":\n got: "
-                            << out.substr(at < 80 ? 0 : at - 80, 200) << "\nkept: "
-                            << kept.substr(at < 80 ? 0 : at - 80, 200);
+  EXPECT_EQ(at, out.size()) << "first difference at byte " << at
+                            << ":\n got: " << out.substr(at < 80 ? 0 : at - 80, 200)
+                            << "\nkept: " << kept.substr(at < 80 ? 0 : at - 80, 200);
 }
 
 }  // namespace

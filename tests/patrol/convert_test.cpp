@@ -36,12 +36,12 @@ TEST(SpliceText, ReplacesInsertsAndClampsPositions) {
     const char* expected;
     int result;
   } cases[] = {
-      {1, 3, "XY", "aXYdef", 3},     // replace "bc"
-      {2, 2, "__", "ab__cdef", 4},   // pure insertion
-      {-1, -1, "!", "abcdef!", 7},   // -1 is the end
-      {4, 1, "", "aef", 1},          // swapped positions
-      {3, 99, "Z", "abcZ", 4},       // past the end is the end
-      {99, 2, "", "ab", 2},          // from past the end, swapped with 2
+      {1, 3, "XY", "aXYdef", 3},    // replace "bc"
+      {2, 2, "__", "ab__cdef", 4},  // pure insertion
+      {-1, -1, "!", "abcdef!", 7},  // -1 is the end
+      {4, 1, "", "aef", 1},         // swapped positions
+      {3, 99, "Z", "abcZ", 4},      // past the end is the end
+      {99, 2, "", "ab", 2},         // from past the end, swapped with 2
   };
   for (const Case& c : cases) {
     std::string text = "abcdef";
@@ -63,8 +63,8 @@ TEST(SplitDatLine, FieldsIdsAndShortLines) {
       {"名無し<>sage<>2009/01/05(月) 07:03:05 ID:AbCdEfGh<> 本文 <>タイトル", "名無し", "sage",
        "2009/01/05(月) 07:03:05", true, "AbCdEfGh", "本文"},
       // Text after the ID (another space) is skipped.
-      {"a<>b<>2009/01/05 07:03:05 ID:Xy12Ab34 BE:123-2BP<> x <>", "a", "b", "2009/01/05 07:03:05", true,
-       "Xy12Ab34", "x"},
+      {"a<>b<>2009/01/05 07:03:05 ID:Xy12Ab34 BE:123-2BP<> x <>", "a", "b", "2009/01/05 07:03:05", true, "Xy12Ab34",
+       "x"},
       // No ID: the whole date field stays.
       {"a<><>2009/01/05(月) 07:03:05<> x <>", "a", "", "2009/01/05(月) 07:03:05", false, "", "x"},
       // Broken lines: what is there, nothing read past the line.
@@ -226,7 +226,8 @@ TEST_F(FolderTest, TheThreadsOwnUnfinishedFolderIsReused) {
   };
   // The thread's own record (the same address) names the folder too: it is still its own.
   ASSERT_TRUE(WriteTrackedRecord("20090105070305001.cch", other_record(url, "Mine")));
-  ASSERT_TRUE(WriteTrackedRecord("20090105070305002.cch", other_record("http://host.2ch.net/test/read.cgi/b/9/", "theirs")));
+  ASSERT_TRUE(
+      WriteTrackedRecord("20090105070305002.cch", other_record("http://host.2ch.net/test/read.cgi/b/9/", "theirs")));
   // A page the program wrote for a thread, as the page writer makes it.
   auto page_of = [](const std::string& thread_url, int mode) {
     FixedRecord h(tr::kHeaderSize);
@@ -254,7 +255,9 @@ TEST_F(FolderTest, TheThreadsOwnUnfinishedFolderIsReused) {
     EXPECT_TRUE(platform::MakeDirectory("Save\\" + folder));
     EXPECT_TRUE(platform::MakeDirectory("Save\\" + folder + "\\img"));
     EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, folder + "\\img\\0001_1.jpg", std::string("j\0pg", 4), 0));
-    if (!c.page.empty()) { EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, folder + "\\index.html", c.page, 0)); }
+    if (!c.page.empty()) {
+      EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, folder + "\\index.html", c.page, 0));
+    }
     FixedRecord header(tr::kHeaderSize);
     header.SetText(tr::thread_url, url);
     header.SetText(tr::folder, folder);
@@ -280,18 +283,22 @@ TEST_F(FolderTest, AnEndedThreadRemovesOnlyTheFolderItsFirstVisitLeft) {
     bool removed;
   } cases[] = {
       {"Left", 0, nullptr, false, true},
-      {"Counted", 1, nullptr, false, false},   // posts were converted: its page comes from the ending
+      {"Counted", 1, nullptr, false, false},  // posts were converted: its page comes from the ending
       {"UserFile", 0, "memo.txt", false, false},
       {"Paged", 0, nullptr, true, false},
-      {"Theirs", 0, nullptr, false, false},    // another thread's record names it
+      {"Theirs", 0, nullptr, false, false},  // another thread's record names it
   };
   for (const Case& c : cases) {
     const std::string folder = c.folder;
     EXPECT_TRUE(platform::MakeDirectory("Save\\" + folder));
     EXPECT_TRUE(platform::MakeDirectory("Save\\" + folder + "\\img"));
     EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, folder + "\\img\\0001_1.jpg", std::string("j\0pg", 4), 0));
-    if (c.extra) { EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, folder + "\\" + c.extra, "x", 0)); }
-    if (c.page) { EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, folder + "\\index.html", "<html></html>", 0)); }
+    if (c.extra) {
+      EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, folder + "\\" + c.extra, "x", 0));
+    }
+    if (c.page) {
+      EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, folder + "\\index.html", "<html></html>", 0));
+    }
     FixedRecord header(tr::kHeaderSize);
     header.SetText(tr::thread_url, url);
     header.SetText(tr::folder, folder);
@@ -335,10 +342,11 @@ TEST_F(FolderTest, BrokenLinesKeepThePostNumbering) {
   ReplaceSettings(NewSettingsBlock());
   TrackedThreadRecord record;
   record.header.SetText(tr::folder, "t");
-  const std::string complete = "a<>sage<>2009 ID:Aa<> one <>title\n"
-                               "cut<>sa\n"
-                               "\n"
-                               "d<><>2009<> four <>\n";
+  const std::string complete =
+      "a<>sage<>2009 ID:Aa<> one <>title\n"
+      "cut<>sa\n"
+      "\n"
+      "d<><>2009<> four <>\n";
   std::string dat = complete + "half line without LF<>";
   ConvertResult r = ConvertNewPosts(dat, record, platform::TickCount());
   ASSERT_EQ(r.outcome, ConvertOutcome::Converted);

@@ -65,8 +65,9 @@ class LinkRetryTest : public ::testing::Test {
     const std::string post1 = "名無し<>sage<>2009/01/05(月) 07:03:05 ID:AbCdEfGh<> ttp://" + host +
                               "/img/a.jpg と http://" + host + "/img/x.png と ttp://" + host +
                               "/img/c.zip <>リトライスレ\n";
-    const std::string post2 = "名無し<>sage<>2009/01/05(月) 07:04:05 ID:AbCdEfGh<> 次 http://localhost:" +
-                              std::to_string(bbs.port()) + "/img/d.gif です <>\n";
+    const std::string post2 =
+        "名無し<>sage<>2009/01/05(月) 07:04:05 ID:AbCdEfGh<> 次 http://localhost:" + std::to_string(bbs.port()) +
+        "/img/d.gif です <>\n";
     bbs.SetBody(kDatPath, post1 + post2);
     bbs.SetBody("/img/a.jpg", Binary(1500, 'a'), "image/jpeg");
     bbs.SetBody("/img/x.png", Binary(2500, 'x'), "image/png");
@@ -107,7 +108,8 @@ class LinkRetryTest : public ::testing::Test {
     const std::string img = "Save/" + platform::Utf8FromSjis("リトライスレ") + "/img";
     for (const std::string& name : test::NamesIn(img)) {
       const std::string bytes = test::ReadNative(img + "/" + name);
-      result.files[name] = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
+      result.files[name] =
+          std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
     }
     if (auto rec = ReadTrackedRecord(kRecord)) result.record_body = rec->body;
     result.pending = ReadPendingLinks(kRecord);
@@ -167,7 +169,8 @@ TEST_F(LinkRetryTest, APassingFailureComesAtALaterVisitExactlyAsASmoothRunWrites
     EXPECT_EQ(Gets("/img/a.jpg"), 1u);  // a file that came is never fetched again
   }
   const std::string log = window.TakePatrolLog();
-  EXPECT_NE(log.find("　取れなかった画像をもう一回(1/5)：http://" + host + "/img/x.png...取れた！\r\n"), std::string::npos);
+  EXPECT_NE(log.find("　取れなかった画像をもう一回(1/5)：http://" + host + "/img/x.png...取れた！\r\n"),
+            std::string::npos);
   EXPECT_NE(log.find("/img/x.png...NGファイルだったから保存しないね。\r\n"), std::string::npos);
 }
 
@@ -228,7 +231,8 @@ TEST_F(LinkRetryTest, AnAlwaysFailingLinkIsTriedFiveTimesMoreOnItsScheduleThenLe
   const std::string log = window.TakePatrolLog();
   EXPECT_NE(log.find("(5/5)：http://" + host + "/img/x.png...何回やってもダメだった。"), std::string::npos);
   std::size_t told = 0;
-  for (std::size_t at = 0; (at = log.find("。\r\nリンク先取得失敗: HTTP 503\r\n", at)) != std::string::npos; ++at) ++told;
+  for (std::size_t at = 0; (at = log.find("。\r\nリンク先取得失敗: HTTP 503\r\n", at)) != std::string::npos; ++at)
+    ++told;
   EXPECT_EQ(told, 5u) << log;
 }
 
@@ -289,8 +293,9 @@ TEST_F(LinkRetryTest, AFallingThreadTriesItsPendingLinksOnceMoreBeforeItsLastPag
   });
   bbs.SetBody(kDatPath, dat);
   EXPECT_EQ(Gets("/img/x.png"), 3u);
-  EXPECT_NE(window.TakePatrolLog().find("　最後にもう一回(2/5)：http://" + host + "/img/x.png...取れた！\r\n　DAT落ちorz"),
-            std::string::npos);
+  EXPECT_NE(
+      window.TakePatrolLog().find("　最後にもう一回(2/5)：http://" + host + "/img/x.png...取れた！\r\n　DAT落ちorz"),
+      std::string::npos);
   EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kList)));
   EXPECT_NE(r.page.find("<meta Pio-SureMode=\"DOWN\">"), std::string::npos);
   EXPECT_EQ(r.files, smooth.files);

@@ -36,8 +36,8 @@ std::string ArchiveLink(const std::string& name, const std::string& written) {
 }
 
 std::string PlainLink(const std::string& full, int outcome, const std::string& written) {
-  return "<a href=\"" + full + "\" target=\"_blank\" onMouseOver=\"javascript:url_tip(1," +
-         std::to_string(outcome) + ");\" onMouseout=\"javascript:url_tip(2,1);\">" + written + "</a>";
+  return "<a href=\"" + full + "\" target=\"_blank\" onMouseOver=\"javascript:url_tip(1," + std::to_string(outcome) +
+         ");\" onMouseout=\"javascript:url_tip(2,1);\">" + written + "</a>";
 }
 
 std::string Div(const std::string& inner) { return "<div class=\"bo\" id=\"bo12\">" + inner + "</div>"; }
@@ -52,7 +52,10 @@ class LinkifyTest : public ::testing::Test {
     ReplaceSettings(NewSettingsBlock());
     UpdateNgList();  // no NG\ folder: filtering off
   }
-  void TearDown() override { ReplaceSettings(NewSettingsBlock()); LoadNgList(); }
+  void TearDown() override {
+    ReplaceSettings(NewSettingsBlock());
+    LoadNgList();
+  }
 
   // "127.0.0.1:PORT" and the address as posters write it
   std::string Host() const { return bbs.BaseUrl().substr(7); }
@@ -106,7 +109,9 @@ TEST_F(LinkifyTest, ShortFormImageIsSavedAndLinkedWithTheTextUnchanged) {
 }
 
 TEST_F(LinkifyTest, EachWrittenStartBecomesAFullAddress) {
-  struct Case { std::string written; } cases[] = {{"http://"}, {"ttp://"}, {"tp://"}};
+  struct Case {
+    std::string written;
+  } cases[] = {{"http://"}, {"ttp://"}, {"tp://"}};
   for (const auto& c : cases) {
     std::string written = c.written + Host() + "/page.html";
     EXPECT_EQ(Linkify(written), PlainLink("http://" + Host() + "/page.html", 1, written)) << c.written;
@@ -132,9 +137,9 @@ TEST_F(LinkifyTest, CountsImagesAndGivesArchivesTheCurrentNumber) {
   bbs.SetBody("/c.gif", gif);
   std::string z = "http://" + Img("p.zip"), b = "http://" + Img("b.png"), c = "http://" + Img("c.gif");
 
-  EXPECT_EQ(Linkify(Div(z + " " + b + "<br>" + c)),
-            Div(ArchiveLink("0012_0.zip", z) + " " + ImageLink(b, "0012_1.png", b) + "<br>" +
-                ImageLink(c, "0012_2.gif", c)));
+  EXPECT_EQ(
+      Linkify(Div(z + " " + b + "<br>" + c)),
+      Div(ArchiveLink("0012_0.zip", z) + " " + ImageLink(b, "0012_1.png", b) + "<br>" + ImageLink(c, "0012_2.gif", c)));
   EXPECT_EQ(test::ReadNative("Save/t/img/0012_0.zip"), zip);
   EXPECT_EQ(test::ReadNative("Save/t/img/0012_1.png"), png);
   EXPECT_EQ(test::ReadNative("Save/t/img/0012_2.gif"), gif);
@@ -148,8 +153,11 @@ TEST_F(LinkifyTest, EverySavedTypeIsRecognisedWhateverItsCase) {
   std::string zip = BinaryFile(500, 'z');
   test::WriteNative("NG/same_size_as_the_zip", std::string(500, 'n'));
   UpdateNgList();
-  struct Case { std::string path; bool image; } cases[] = {
-      {"/a.JPEG", true}, {"/b.Bmp", true}, {"/c.gif", true}, {"/d.pNg", true},
+  struct Case {
+    std::string path;
+    bool image;
+  } cases[] = {
+      {"/a.JPEG", true}, {"/b.Bmp", true}, {"/c.gif", true},  {"/d.pNg", true},
       {"/e.LZH", true},  {"/f.jpg", true}, {"/g.Zip", false},
   };
   std::string body, want;
@@ -159,10 +167,8 @@ TEST_F(LinkifyTest, EverySavedTypeIsRecognisedWhateverItsCase) {
     std::string url = "http://" + Img(c.path.substr(1));
     std::string extension = c.path.substr(c.path.find('.'));
     body += url + " ";
-    if (c.image)
-      want += ImageLink(url, "0012_" + std::to_string(++counter) + extension, url) + " ";
-    else
-      want += ArchiveLink("0012_" + std::to_string(counter) + extension, url) + " ";
+    if (c.image) want += ImageLink(url, "0012_" + std::to_string(++counter) + extension, url) + " ";
+    else want += ArchiveLink("0012_" + std::to_string(counter) + extension, url) + " ";
   }
   EXPECT_EQ(Linkify(body), want);
   EXPECT_EQ(test::ReadNative("Save/t/img/0012_6.Zip"), zip);
@@ -180,8 +186,8 @@ TEST_F(LinkifyTest, SeveralArchivesInOnePostEachKeepTheirOwnFile) {
 
   // Images keep their numbers; an archive moves on only past names this post already gave.
   EXPECT_EQ(Linkify(a + " " + b + " " + c + " " + d),
-            ArchiveLink("0012_0.zip", a) + " " + ArchiveLink("0012_1.ZIP", b) + " " +
-                ImageLink(c, "0012_1.jpg", c) + " " + ArchiveLink("0012_2.zip", d));
+            ArchiveLink("0012_0.zip", a) + " " + ArchiveLink("0012_1.ZIP", b) + " " + ImageLink(c, "0012_1.jpg", c) +
+                " " + ArchiveLink("0012_2.zip", d));
   EXPECT_EQ(test::ReadNative("Save/t/img/0012_0.zip"), one);
   EXPECT_EQ(test::ReadNative("Save/t/img/0012_1.ZIP"), two);
   EXPECT_EQ(test::ReadNative("Save/t/img/0012_2.zip"), three);
@@ -196,8 +202,8 @@ TEST_F(LinkifyTest, TextAnswersAndFailedDownloadsGiveOutcome3AndNoFile) {
   bbs.SetBody("/gone.jpg", BinaryFile(40, 'g'), "image/jpeg", 404);
   bbs.SetBody("/part.jpg", BinaryFile(40, 'p'), "image/jpeg", 206);
   std::string err = "http://" + Img("err.jpg"), moved = "http://" + Img("moved.png"),
-              text = "http://" + Img("text.zip"), ok = "http://" + Img("ok.gif"),
-              gone = "http://" + Img("gone.jpg"), part = "http://" + Img("part.jpg");
+              text = "http://" + Img("text.zip"), ok = "http://" + Img("ok.gif"), gone = "http://" + Img("gone.jpg"),
+              part = "http://" + Img("part.jpg");
   // Nothing listens on port 1 of the loopback address.
   std::string dead = "http://127.0.0.1:1/a.jpg";
 
@@ -228,7 +234,8 @@ TEST_F(LinkifyTest, AddressEndsAtTheFirstNonAddressByteAndAtTheEndOfTheBody) {
   std::string a = "http://" + Img("a.jpg"), b = "http://" + Img("b.png");
 
   // "の画像" directly after the address; the second address is the body's last byte.
-  EXPECT_EQ(Linkify(" " + a + "の画像 " + b), " " + ImageLink(a, "0012_1.jpg", a) + "の画像 " + ImageLink(b, "0012_2.png", b));
+  EXPECT_EQ(Linkify(" " + a + "の画像 " + b),
+            " " + ImageLink(a, "0012_1.jpg", a) + "の画像 " + ImageLink(b, "0012_2.png", b));
   EXPECT_EQ(bbs.RequestCount("/a.jpg"), 1u);
   EXPECT_EQ(bbs.RequestCount("/b.png"), 1u);
   // Quotes, angle brackets and spaces end an address too, so they never reach a link.
@@ -243,8 +250,7 @@ TEST_F(LinkifyTest, AnAddressNeverStartsInsideADoubleByteCharacter) {
   struct Case {
     std::string body, linked;
   } cases[] = {
-      {"ダウンロードttp://example.com/x",
-       "ダウンロード" + PlainLink("http://example.com/x", 1, "ttp://example.com/x")},
+      {"ダウンロードttp://example.com/x", "ダウンロード" + PlainLink("http://example.com/x", 1, "ttp://example.com/x")},
       {"Ｕtp://example.com/y", "Ｕ" + PlainLink("http://example.com/y", 1, "tp://example.com/y")},
       // The character that closes an address is skipped whole as well.
       {"http://a.com/ドttp://b.com/",

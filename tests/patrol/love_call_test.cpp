@@ -50,14 +50,18 @@ class LoveCallTest : public ::testing::Test {
 };
 
 TEST_F(LoveCallTest, ReadsTheCommandOfAMasterPost) {
-  struct Case { const char* mail; const char* body; int want; } cases[] = {
+  struct Case {
+    const char* mail;
+    const char* body;
+    int want;
+  } cases[] = {
       {"sage", " T Jzkk Yrz. SURE http://h/test/read.cgi/b/1/ SKIP ", LOVE_CALL_SKIP},  // SKIP wins
       {"sage", " CLOSE T Jzkk Yrz. SKIP ", LOVE_CALL_SKIP},
       {"sage", " T Jzkk Yrz.<br>CLOSE ", LOVE_CALL_CLOSE},
-      {"sage", " T Jzkk Yrz. SURE http://h/test/read.cgi/b/123 ", LOVE_CALL_BAD_URL},  // no final slash
-      {"sage", " T Jzkk Yrz. SURE http://h/a/b/c/d/e/ ", LOVE_CALL_BAD_URL},           // not read.cgi
+      {"sage", " T Jzkk Yrz. SURE http://h/test/read.cgi/b/123 ", LOVE_CALL_BAD_URL},   // no final slash
+      {"sage", " T Jzkk Yrz. SURE http://h/a/b/c/d/e/ ", LOVE_CALL_BAD_URL},            // not read.cgi
       {"sage", " T Jzkk Yrz. SURE http://h/test/read.cgi/b/1/x/ ", LOVE_CALL_BAD_URL},  // 8 slashes
-      {"sage", " T Jzkk Yrz. SURE", LOVE_CALL_BAD_URL},                                // nothing after it
+      {"sage", " T Jzkk Yrz. SURE", LOVE_CALL_BAD_URL},                                 // nothing after it
       {"sage", " T Jzkk Yrz. SURE ", LOVE_CALL_BAD_URL},
       {"age", " T Jzkk Yrz. SKIP ", LOVE_CALL_NOT_SAGE},
       {"", " T Jzkk Yrz. SKIP ", LOVE_CALL_NOT_SAGE},
@@ -90,11 +94,14 @@ TEST_F(LoveCallTest, SureWithAFullAddressBeforeALineBreakRegistersTheThread) {
 
 TEST_F(LoveCallTest, OnlyTheMastersSignedPostsAreTestedAndAnswered) {
   EXPECT_EQ(CheckLoveCall("ピオのスレ", kSignature, "sage", " T Jzkk Yrz. SKIP "), LOVE_CALL_SKIP);
-  EXPECT_EQ(TakeLog(),
-            "【ピオのスレ】で、マスターの書き込み見つけました♪\r\n　スキップ指示ですね。\r\n");
+  EXPECT_EQ(TakeLog(), "【ピオのスレ】で、マスターの書き込み見つけました♪\r\n　スキップ指示ですね。\r\n");
   EXPECT_EQ(window.beeps, 1);
 
-  struct Answer { const char* mail; const char* body; const char* line; } answers[] = {
+  struct Answer {
+    const char* mail;
+    const char* body;
+    const char* line;
+  } answers[] = {
       {"sage", " T Jzkk Yrz. CLOSE ", "----終了----\r\n"},
       {"age", " T Jzkk Yrz. CLOSE ", "　申し訳無いですがマスター、sageてないと働けないです。。。\r\n"},
       {"sage", " CLOSE ", "　ピオへのラブコールじゃ無かったのね。\r\n"},

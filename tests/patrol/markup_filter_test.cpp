@@ -126,10 +126,10 @@ FixedRecord Header(const std::string& title, const std::string& board, const std
 // The title reaches <title> and the information box, the board name the information box,
 // and the thread's address two href values: as text.
 TEST(MarkupFilter, TitleBoardNameAndAddressOfThePageAreText) {
-  const std::string page = BuildThreadPage(
-      Header("危ないスレ<script>t()</script>&amp;", "<img src=x onerror=alert(1)>板",
-             "http://host.example/test/read.cgi/b/123/\"onmouseover=\"alert(2)"),
-      "", PAGE_BE, platform::LocalTime{2009, 1, 5, 9, 5, 0, 0});
+  const std::string page =
+      BuildThreadPage(Header("危ないスレ<script>t()</script>&amp;", "<img src=x onerror=alert(1)>板",
+                             "http://host.example/test/read.cgi/b/123/\"onmouseover=\"alert(2)"),
+                      "", PAGE_BE, platform::LocalTime{2009, 1, 5, 9, 5, 0, 0});
   EXPECT_NE(page.find("<title>危ないスレ&lt;script>t()&lt;/script>&amp;" + TemplateText(2)), std::string::npos);
   EXPECT_NE(page.find("target=\"_blank\">&lt;img src=x onerror=alert(1)>板</a>"), std::string::npos);
   EXPECT_NE(page.find("<a href=\"http://host.example/test/read.cgi/b/123/&quot;onmouseover=&quot;alert(2)\""),
@@ -137,8 +137,8 @@ TEST(MarkupFilter, TitleBoardNameAndAddressOfThePageAreText) {
   EXPECT_EQ(page.find("<script>t()"), std::string::npos);
 
   // An address that is no web address links nowhere.
-  const std::string script = BuildThreadPage(Header("t", "b", "javascript:alert(3)//test/read.cgi/b/1/"), "",
-                                             PAGE_BE, platform::LocalTime{2009, 1, 5, 9, 5, 0, 0});
+  const std::string script = BuildThreadPage(Header("t", "b", "javascript:alert(3)//test/read.cgi/b/1/"), "", PAGE_BE,
+                                             platform::LocalTime{2009, 1, 5, 9, 5, 0, 0});
   EXPECT_EQ(script.find("javascript:alert(3)"), std::string::npos);
   EXPECT_NE(script.find("<a href=\"\" target=\"_blank\">b</a>/<a href=\"\" target=\"_blank\">このスレを開く</a>"),
             std::string::npos);

@@ -170,16 +170,18 @@ TEST_F(PatrolTest, FreshRecordBecomesAFinishedPage) {
                            "\t\t<meta Pio-SureMode=\"BE\">\r\n"
                            "\t\t<meta Pio-ResCount=\"3\">\r\n"
                            "\t\t<title>テストスレ" +
-                           TemplateText(2) + "2009年1月5日　9時5分現在、現存</span>しています。<br>関連リンク:<a href=\"" +
+                           TemplateText(2) +
+                           "2009年1月5日　9時5分現在、現存</span>しています。<br>関連リンク:<a href=\"" +
                            bbs.Url("/board/") + "\" target=\"_blank\">テスト板</a>/<a href=\"" + thread_url +
                            "\" target=\"_blank\">このスレを開く</a>" + TemplateText(3);
   EXPECT_EQ(page.substr(0, head.size()), head);
   EXPECT_LT(page.find("<meta Pio-SureMode=\"BE\">"), 299u);
-  const std::string tail = TemplateText(4) +
-                           "\t\t<form name=\"maxres_\"><input type=\"hidden\" name=\"maxres\" value=\"3\"></form>\r\n\r\n"
-                           "\t\t<!--IDの有無・有りなら1,無しなら0-->\r\n"
-                           "\t\t<form name=\"beid_\"><input type=\"hidden\" id=\"beid\" value=\"1\"></form>" +
-                           TemplateText(5);
+  const std::string tail =
+      TemplateText(4) +
+      "\t\t<form name=\"maxres_\"><input type=\"hidden\" name=\"maxres\" value=\"3\"></form>\r\n\r\n"
+      "\t\t<!--IDの有無・有りなら1,無しなら0-->\r\n"
+      "\t\t<form name=\"beid_\"><input type=\"hidden\" id=\"beid\" value=\"1\"></form>" +
+      TemplateText(5);
   EXPECT_EQ(page, head + body + tail);
 
   // The windows: the thread shown while it is downloaded, then "-"; labels and bars.
@@ -389,7 +391,8 @@ TEST_F(PatrolTest, TitleThatIsNoFolderNameUsesTheFallback) {
   EXPECT_NE(Page("ピオの特製フォルダ").find(Fragment1()), std::string::npos);
   EXPECT_FALSE(test::ExistsNative("../outside"));
   EXPECT_FALSE(test::ExistsNative("outside"));
-  EXPECT_EQ(window.TakeMainLog(), "【../../outside】ってフォルダ作成失敗。\r\n【ピオの特製フォルダ】を代わりに使うね。\r\n");
+  EXPECT_EQ(window.TakeMainLog(),
+            "【../../outside】ってフォルダ作成失敗。\r\n【ピオの特製フォルダ】を代わりに使うね。\r\n");
 }
 
 // The save folder vanished (moved away by hand): the record goes, the address stays.
@@ -464,7 +467,8 @@ TEST_F(PatrolTest, StopRequestDuringConversionKeepsWhatWasConverted) {
   Visit();
   r = Stored();
   EXPECT_EQ(r.header.U16(tr::res_count), 4);
-  EXPECT_EQ(r.body.substr(0, (Fragment1() + Fragment2() + Fragment3()).size()), Fragment1() + Fragment2() + Fragment3());
+  EXPECT_EQ(r.body.substr(0, (Fragment1() + Fragment2() + Fragment3()).size()),
+            Fragment1() + Fragment2() + Fragment3());
 }
 
 // A first visit stopped before its first post was appended leaves no folder behind, so the
@@ -778,7 +782,8 @@ TEST_F(DatDeltaTest, FallenThreadIsRecognisedOnTheDeltaPath) {
     int status;
   } cases[] = {
       {"short page (416)", "<html><body><div class=\"x\">dat落ち</div></body></html>", 200},
-      {"long page (206, no overlap)", "<html><body><div class=\"x\">dat落ち</div>" + std::string(400, ' ') + "</body></html>", 200},
+      {"long page (206, no overlap)",
+       "<html><body><div class=\"x\">dat落ち</div>" + std::string(400, ' ') + "</body></html>", 200},
       {"not found", "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">\n<html>moved</html>", 404},
   };
   for (const Case& c : cases) {
@@ -845,7 +850,7 @@ TEST_F(DatDeltaTest, CopyIsDeletedWithItsRecord) {
 
 // Record file identity: a replace-write makes a new file, an in-place write keeps it.
 ino_t RecordInode() {
-  struct stat st{};
+  struct stat st {};
   return ::stat((std::string("Cache/") + kRecord).c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
@@ -979,12 +984,9 @@ TEST_F(DatDeltaTest, StatusDecidesBeforeContent) {
     bool with_copy;
     bool fallen;
   } cases[] = {
-      {"plain 404, whole", nginx404, 404, false, true},
-      {"plain 404, delta", nginx404, 404, true, true},
-      {"410, delta", "gone", 410, true, true},
-      {"503 with <div, whole", busy, 503, false, false},
-      {"503 with <div, delta", busy, 503, true, false},
-      {"403", "forbidden", 403, true, false},
+      {"plain 404, whole", nginx404, 404, false, true}, {"plain 404, delta", nginx404, 404, true, true},
+      {"410, delta", "gone", 410, true, true},          {"503 with <div, whole", busy, 503, false, false},
+      {"503 with <div, delta", busy, 503, true, false}, {"403", "forbidden", 403, true, false},
       {"429", "slow down", 429, false, false},
   };
   for (const Case& c : cases) {

@@ -34,10 +34,27 @@ TEST(ThreadPage, ModesMetaFieldsInformationAndForms) {
     const char* info;  // from the time to the end of the sentence
     const char* beid;
   } cases[] = {
-      {PAGE_BE, 250, 2, {2009, 1, 5, 9, 5, 0, 0}, "BE", "2009年1月5日　9時5分現在、現存</span>しています。<br>関連リンク:<a href=\"", "1"},
-      {PAGE_DOWN, 7, 1, {2010, 12, 31, 23, 59, 59, 999}, "DOWN",
-       "2010年12月31日　23時59分、dat落ち確認</span>しました。<br>関連リンク:<a href=\"", "0"},
-      {PAGE_SKIP, 1, 2, {2009, 10, 1, 0, 0, 0, 0}, "SKIP", "2009年10月1日　0時0分追跡中止</span>しました。<br>関連リンク：<a href=\"", "1"},
+      {PAGE_BE,
+       250,
+       2,
+       {2009, 1, 5, 9, 5, 0, 0},
+       "BE",
+       "2009年1月5日　9時5分現在、現存</span>しています。<br>関連リンク:<a href=\"",
+       "1"},
+      {PAGE_DOWN,
+       7,
+       1,
+       {2010, 12, 31, 23, 59, 59, 999},
+       "DOWN",
+       "2010年12月31日　23時59分、dat落ち確認</span>しました。<br>関連リンク:<a href=\"",
+       "0"},
+      {PAGE_SKIP,
+       1,
+       2,
+       {2009, 10, 1, 0, 0, 0, 0},
+       "SKIP",
+       "2009年10月1日　0時0分追跡中止</span>しました。<br>関連リンク：<a href=\"",
+       "1"},
   };
   const std::string body = "<a name=\"#r1\">...</div>\r\n";
   for (const Case& c : cases) {
@@ -51,8 +68,8 @@ TEST(ThreadPage, ModesMetaFieldsInformationAndForms) {
         TemplateText(3) + body + TemplateText(4) +
         "\t\t<form name=\"maxres_\"><input type=\"hidden\" name=\"maxres\" value=\"" + n +
         "\"></form>\r\n\r\n\t\t<!--IDの有無・有りなら1,無しなら0-->\r\n"
-        "\t\t<form name=\"beid_\"><input type=\"hidden\" id=\"beid\" value=\"" + c.beid + "\"></form>" +
-        TemplateText(5);
+        "\t\t<form name=\"beid_\"><input type=\"hidden\" id=\"beid\" value=\"" +
+        c.beid + "\"></form>" + TemplateText(5);
     EXPECT_EQ(page, expected) << c.sure_mode;
     // Archive management looks for the state element in the first 299 bytes.
     const std::string element = std::string("<meta Pio-SureMode=\"") + c.sure_mode + "\">";

@@ -38,7 +38,8 @@ std::string BinaryFile(std::size_t size) {
 // Bytes in the thread's img folder.
 std::uint64_t SavedBytes() {
   std::uint64_t total = 0;
-  for (const platform::DirEntry& e : platform::ListDirectory("Save\\t\\img")) total += static_cast<std::uint64_t>(e.size);
+  for (const platform::DirEntry& e : platform::ListDirectory("Save\\t\\img"))
+    total += static_cast<std::uint64_t>(e.size);
   return total;
 }
 
@@ -76,8 +77,9 @@ class VisitBudgetTest : public ::testing::Test {
   void ExpectFirstPostOnly(const ConvertResult& r, const TrackedThreadRecord& record, const std::string& dat,
                            std::initializer_list<const char*> failed, const std::string& note) {
     for (const char* name : failed)
-      EXPECT_NE(record.body.find("<a href=\"" + Link(name) + "\" target=\"_blank\" onMouseOver=\"javascript:url_tip(1,3);\""),
-                std::string::npos)
+      EXPECT_NE(
+          record.body.find("<a href=\"" + Link(name) + "\" target=\"_blank\" onMouseOver=\"javascript:url_tip(1,3);\""),
+          std::string::npos)
           << name;
     EXPECT_EQ(r.res_count, 1);
     EXPECT_EQ(r.size_to_store, static_cast<int>(dat.size()) - 1);
@@ -132,7 +134,8 @@ TEST_F(VisitBudgetTest, LinkDownloadsEndAtTheVisitsTimeLimit) {
 }
 
 TEST_F(VisitBudgetTest, SavingStopsShortOfTheLowDiskReserve) {
-  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) bbs.SetBody(std::string("/") + name, BinaryFile(1000), "image/jpeg");
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+    bbs.SetBody(std::string("/") + name, BinaryFile(1000), "image/jpeg");
   SetFreeDiskProbe(&AlmostFullDisk);
   const std::string dat = Post(Link("a.jpg") + " " + Link("b.jpg") + " " + Link("c.jpg")) + Post(Link("d.jpg"));
   TrackedThreadRecord record = Fresh();

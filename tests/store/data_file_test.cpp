@@ -57,10 +57,11 @@ TEST_F(DataFileTest, APieceOfAFileFromAnyOffset) {
     std::uint64_t offset;
     const char* want;
   };
-  const Case cases[] = {{4, 0, "0123"},   {100, 0, "0123456789"}, {3, 5, "567"}, {100, 7, "789"},
-                        {4, 10, ""},      {4, 1000, ""},          {0, 2, ""}};
+  const Case cases[] = {{4, 0, "0123"}, {100, 0, "0123456789"}, {3, 5, "567"}, {100, 7, "789"},
+                        {4, 10, ""},    {4, 1000, ""},          {0, 2, ""}};
   for (const Case& c : cases)
-    EXPECT_EQ(platform::ReadFileHead("Cache\\ten", c.limit, c.offset), std::string(c.want)) << c.limit << "@" << c.offset;
+    EXPECT_EQ(platform::ReadFileHead("Cache\\ten", c.limit, c.offset), std::string(c.want))
+        << c.limit << "@" << c.offset;
   EXPECT_FALSE(platform::ReadFileHead("Cache\\missing", 4, 2).has_value());
   EXPECT_FALSE(platform::ReadFileHead("Cache", 4, 2).has_value());
 }
@@ -124,7 +125,8 @@ TEST_F(DataFileTest, SuffixListingIgnoresAsciiCase) {
     const char* suffix;
     std::set<std::string> names;
   };
-  for (const Case& c : {Case{".cch", {"a.cch", "B.CCH", "c.Cch"}}, Case{".ita", {"e.ita"}}, Case{".sure", {"g.SURE"}}}) {
+  for (const Case& c :
+       {Case{".cch", {"a.cch", "B.CCH", "c.Cch"}}, Case{".ita", {"e.ita"}}, Case{".sure", {"g.SURE"}}}) {
     std::vector<std::string> got = platform::ListFilesWithSuffix("Cache", c.suffix);
     EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), c.names) << c.suffix;
   }
@@ -138,7 +140,8 @@ TEST_F(DataFileTest, LeftoverTemporaryFilesGoAtStartAndWithTheirFolder) {
   const std::string thread = "Save/" + Utf8(u8"スレ");
   EXPECT_TRUE(platform::MakeDirectory("Save\\スレ"));
   EXPECT_TRUE(platform::MakeDirectory("Save\\スレ\\img"));
-  for (const std::string& folder : {std::string("Cache"), std::string("NG"), std::string("Save"), thread, thread + "/img"})
+  for (const std::string& folder :
+       {std::string("Cache"), std::string("NG"), std::string("Save"), thread, thread + "/img"})
     test::WriteNative(folder + "/index.html" + dead, "half");
   test::WriteNative("Cache/AllUrl.txt" + live, "someone else's write in progress");
   test::WriteNative("Cache/AllUrl.txt", "kept");

@@ -18,10 +18,11 @@ TEST(IsPlainName, AcceptsOneFolderNameOnly) {
     EXPECT_TRUE(IsPlainName(good)) << good;
   std::string too_long(102, 'a');  // the record's folder field holds 101 bytes
   for (const std::string& bad :
-       {std::string(), std::string("."), std::string(".."), std::string("../up"), std::string("a/b"),
-        std::string("a\\b"), std::string("a:b"), std::string("a*b"), std::string("a?b"), std::string("a\"b"),
-        std::string("a<b"), std::string("a>b"), std::string("a|b"), std::string("tab\there"), std::string("dot."),
-        std::string("space "), std::string("CON"), std::string("nul.txt"), std::string("lpt1"), too_long,
+       {std::string(),       std::string("."),         std::string(".."),   std::string("../up"),
+        std::string("a/b"),  std::string("a\\b"),      std::string("a:b"),  std::string("a*b"),
+        std::string("a?b"),  std::string("a\"b"),      std::string("a<b"),  std::string("a>b"),
+        std::string("a|b"),  std::string("tab\there"), std::string("dot."), std::string("space "),
+        std::string("CON"),  std::string("nul.txt"),   std::string("lpt1"), too_long,
         std::string("\x83"), std::string("a\x83\x20")})
     EXPECT_FALSE(IsPlainName(bad)) << bad;
   EXPECT_TRUE(IsPlainName(std::string(101, 'a')));

@@ -198,14 +198,18 @@ TEST(RecordFiles, AppendedBodyIsCommittedByTheHeader) {
 }
 
 TEST(FixedRecord, TextFieldsAreCutAtCharacterBoundaries) {
-  struct Case { std::string text; std::size_t field; std::string want; } cases[] = {
-      {"abcd", 5, "abcd"},                 // fits exactly: 4 bytes and the NUL
-      {"abcde", 5, "abcd"},                // cut to the capacity
+  struct Case {
+    std::string text;
+    std::size_t field;
+    std::string want;
+  } cases[] = {
+      {"abcd", 5, "abcd"},                  // fits exactly: 4 bytes and the NUL
+      {"abcde", 5, "abcd"},                 // cut to the capacity
       {"aあい", 5, "aあ"},                  // "い" would need bytes 4 and 5
-      {"abcあ", 5, "abc"},                 // a lead byte at the last place is dropped
+      {"abcあ", 5, "abc"},                  // a lead byte at the last place is dropped
       {"表示", 4, "表"},                    // 0x5C trail byte is still a trail byte
-      {std::string("ab\0cd", 5), 8, "ab"}, // stops at an embedded NUL
-      {"ｱｲｳｴ", 4, "ｱｲｳ"},                  // half-width katakana are one byte each
+      {std::string("ab\0cd", 5), 8, "ab"},  // stops at an embedded NUL
+      {"ｱｲｳｴ", 4, "ｱｲｳ"},                   // half-width katakana are one byte each
   };
   for (const Case& c : cases) {
     FixedRecord r(c.field + 2, std::string(c.field + 2, 'z'));

@@ -122,13 +122,13 @@ std::string OldTracked() {
   h.replace(4, 21, "20090105070305042.ita");
   h.replace(27, 10, "http://t/x");
   h.replace(128, 10, "http://d/x");
-  h[229] = 2;              // id_mode
+  h[229] = 2;  // id_mode
   h.replace(230, 5, "title");
   h.replace(331, 4, "板名");
-  h[382] = 12;             // res_count
-  h[384] = 6;              // body_length
-  h[388] = 1;              // stop_flag
-  h[389] = 2;              // origin
+  h[382] = 12;  // res_count
+  h[384] = 6;   // body_length
+  h[388] = 1;   // stop_flag
+  h[389] = 2;   // origin
   h.replace(390, 6, "folder");
   return h + "<body>" + std::string("\0garbage", 8);
 }
@@ -176,8 +176,7 @@ TEST_F(SettingsTest, AFailedSaveIsToldOncePerRunOfFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = std::string("Cache/") + c.file;
-    const std::string told =
-        std::string(c.file) + " 保存失敗: replace Cache\\" + c.file + ": Is a directory";
+    const std::string told = std::string(c.file) + " 保存失敗: replace Cache\\" + c.file + ": Is a directory";
     g_reasons.clear();
     StorePort port;
     port.failure_reason = NoteReason;
@@ -272,7 +271,8 @@ TEST_F(UpgradeTest, SettingsAreMarkedCurrentOnlyAfterEveryBoardAndACutKeywordIsR
     UpgradeStore();
     ConnectPortsToRuntime();
     EXPECT_EQ(g_versions_seen, (std::vector<int>{version, version}));
-    const std::string line = "マスター、【板】の板のキーワードが長すぎたから「12345678901234567890123456789」までにしたよ。確かめてね。\r\n";
+    const std::string line =
+        "マスター、【板】の板のキーワードが長すぎたから「12345678901234567890123456789」までにしたよ。確かめてね。\r\n";
     EXPECT_EQ(test::TakeLog(), line + line);
     ExpectBoardConverted();
     EXPECT_EQ(test::ReadNative("Cache/Setting.ini")[0], 16);

@@ -10,10 +10,14 @@ namespace pio {
 namespace {
 
 TEST(InStr, FindsFromStartAndHonoursEdges) {
-  struct Case { int start; const char* text; const char* pattern; int want; } cases[] = {
-      {1, "abcabc", "c", 3}, {4, "abcabc", "c", 6}, {7, "abcabc", "c", 0},
-      {5, "abc", "", 5},     {0, "abcabc", "a", 0}, {-3, "abc", "", -3},
-      {1, "abc", "abcd", 0}, {2, "abcabc", "abc", 4},
+  struct Case {
+    int start;
+    const char* text;
+    const char* pattern;
+    int want;
+  } cases[] = {
+      {1, "abcabc", "c", 3}, {4, "abcabc", "c", 6}, {7, "abcabc", "c", 0}, {5, "abc", "", 5},
+      {0, "abcabc", "a", 0}, {-3, "abc", "", -3},   {1, "abc", "abcd", 0}, {2, "abcabc", "abc", 4},
   };
   for (const Case& c : cases)
     EXPECT_EQ(InStr(c.start, c.text, c.pattern), c.want) << c.start << " " << c.text << " " << c.pattern;
@@ -39,7 +43,10 @@ struct FixedClock : platform::ClockSource {
 };
 
 TEST(RecordStamp, FieldsAreZeroPaddedToSeventeenDigits) {
-  struct Case { platform::LocalTime t; const char* want; } cases[] = {
+  struct Case {
+    platform::LocalTime t;
+    const char* want;
+  } cases[] = {
       {{2009, 1, 5, 7, 3, 5, 42}, "20090105070305042"},
       {{2010, 12, 31, 23, 59, 59, 999}, "20101231235959999"},
       {{2011, 10, 1, 0, 0, 0, 0}, "20111001000000000"},

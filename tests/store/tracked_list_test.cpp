@@ -104,7 +104,9 @@ TEST_F(TrackedListTest, ConcurrentChangesLoseNothing) {
         AddTracked(url(t, i));
         if (i % 2 == 1) RemoveTracked(url(t, i - 1));  // removes what this thread added
         IsTracked(url(t, i));
-        if (i % 50 == 0) { EXPECT_TRUE(SaveTrackedList()); }
+        if (i % 50 == 0) {
+          EXPECT_TRUE(SaveTrackedList());
+        }
       }
     });
   }
@@ -160,9 +162,17 @@ TEST_F(TrackedListTest, AddIfAbsentLetsExactlyOneOfManyThreadsAddAnAddress) {
 // end is the start of the next), every answer is the plain substring test's.
 TEST_F(TrackedListTest, EveryAnswerIsTheSubstringTestsThroughRandomChanges) {
   std::mt19937 random(20090105);
-  const std::vector<std::string> parts = {
-      kA, kB, "http://h/test/read.cgi/b/1/", "http://h/test/read.cgi/b/12/", "http://h/test/",
-      "read.cgi/b/111/", "/", "http://", "h", "ttp://h/test/read.cgi/b/222/", "http://h/test/read.cgi/b/111"};
+  const std::vector<std::string> parts = {kA,
+                                          kB,
+                                          "http://h/test/read.cgi/b/1/",
+                                          "http://h/test/read.cgi/b/12/",
+                                          "http://h/test/",
+                                          "read.cgi/b/111/",
+                                          "/",
+                                          "http://",
+                                          "h",
+                                          "ttp://h/test/read.cgi/b/222/",
+                                          "http://h/test/read.cgi/b/111"};
   // Queries: the parts themselves and pieces of the current text.
   auto check = [&](const std::string& text, int step) {
     std::vector<std::string> queries = parts;
@@ -284,7 +294,7 @@ TEST_F(TrackedListTest, ReconcileAddsTheAddressOfEveryRecordTheListLacks) {
   record("20090105070000001.cch", kA);
   record("20090105070000002.cch", kB);
   record("20090105070000003.CCH", kC);
-  record("20090105070000004.cch", "");  // no address: nothing to add
+  record("20090105070000004.cch", "");                                  // no address: nothing to add
   record("20090105070000006.cch", "http://h/test/read.cgi/b/666/", 1);  // deleted from the list
   record("20090105070000007.cch", "http://h/test/read.cgi/b/777/", 0, "20090105070000007.sure");  // gone
   record("20090105070000008.cch", kC, 0, "20090105070000008.sure");

@@ -14,8 +14,8 @@
 #include <ctime>
 #include <deque>
 #include <mutex>
-#include <random>
 #include <optional>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -90,8 +90,7 @@ bool ParseRange(const std::string& text, std::int64_t& first, std::int64_t& last
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
 }
@@ -111,8 +110,7 @@ void DropConnection(int port, int remote_port, const std::string& partial) {
   }
 }
 
-const char kNotFound[] =
-    "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>";
+const char kNotFound[] = "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>";
 
 }  // namespace
 
@@ -180,10 +178,9 @@ struct FakeBbs::Impl {
     };
     res.status = 200;
     if (fault == Fault::CutBody) {
-      res.set_content_provider(body->size(), route.content_type,
-                               [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 return provide(offset, sink);
-                               });
+      res.set_content_provider(
+          body->size(), route.content_type,
+          [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) { return provide(offset, sink); });
     } else {
       res.set_chunked_content_provider(route.content_type, provide);
     }
@@ -214,11 +211,11 @@ struct FakeBbs::Impl {
         CountSent(path, body->size() - offset);
         return true;
       };
-      if (route.chunked)
-        res.set_chunked_content_provider(route.content_type, cut);
+      if (route.chunked) res.set_chunked_content_provider(route.content_type, cut);
       else
-        res.set_content_provider(route.body.size(), route.content_type,
-                                 [cut](std::size_t offset, std::size_t, httplib::DataSink& sink) { return cut(offset, sink); });
+        res.set_content_provider(
+            route.body.size(), route.content_type,
+            [cut](std::size_t offset, std::size_t, httplib::DataSink& sink) { return cut(offset, sink); });
       return true;
     }
     if (route.hostile == H::Silent) {
@@ -336,19 +333,17 @@ struct FakeBbs::Impl {
       return true;
     };
     if (route.chunked) {
-      res.set_chunked_content_provider(route.content_type,
-                                       [body, send](std::size_t offset, httplib::DataSink& sink) {
-                                         if (offset >= body->size()) {
-                                           sink.done();
-                                           return true;
-                                         }
-                                         return send(offset, sink);
-                                       });
+      res.set_chunked_content_provider(route.content_type, [body, send](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= body->size()) {
+          sink.done();
+          return true;
+        }
+        return send(offset, sink);
+      });
     } else {
-      res.set_content_provider(body->size(), route.content_type,
-                               [send](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 return send(offset, sink);
-                               });
+      res.set_content_provider(
+          body->size(), route.content_type,
+          [send](std::size_t offset, std::size_t, httplib::DataSink& sink) { return send(offset, sink); });
     }
   }
 
@@ -389,8 +384,8 @@ struct FakeBbs::Impl {
     if (route.range_answer == RangeAnswer::MultiPart) {
       const std::string type = route.content_type;
       route.content_type = "multipart/byteranges; boundary=PIOPART";
-      route.body = "\r\n--PIOPART\r\nContent-Type: " + type + "\r\nContent-Range: " + range + "\r\n\r\n" +
-                   route.body + "\r\n--PIOPART--\r\n";
+      route.body = "\r\n--PIOPART\r\nContent-Type: " + type + "\r\nContent-Range: " + range + "\r\n\r\n" + route.body +
+                   "\r\n--PIOPART--\r\n";
     } else if (route.range_answer != RangeAnswer::NoContentRange) {
       res.set_header("Content-Range", range);
     }
@@ -417,7 +412,8 @@ FakeBbs::FakeBbs() : impl_(std::make_unique<Impl>()) {
   impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
   // Requests made before listen() starts wait in the socket's backlog, but a test that
   // stops at once should find the loop running.
-  for (int i = 0; i < 30000 && !impl->server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 30000 && !impl->server.is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (!impl->server.is_running()) {
     std::fprintf(stderr, "FakeBbs: the server loop did not start\n");
     std::abort();
@@ -457,8 +453,7 @@ std::string FakeBbs::BaseUrl() const { return "http://127.0.0.1:" + std::to_stri
 
 std::string FakeBbs::Url(const std::string& path) const { return BaseUrl() + path; }
 
-void FakeBbs::SetBody(const std::string& path, const std::string& body, const std::string& content_type,
-                      int status) {
+void FakeBbs::SetBody(const std::string& path, const std::string& body, const std::string& content_type, int status) {
   impl_->Edit(path, [&](Route& r) {
     std::int64_t modified = r.modified;
     r = Route();

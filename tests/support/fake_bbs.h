@@ -34,11 +34,11 @@
 namespace pio::test {
 
 struct RecordedRequest {
-  std::string method;  // "GET" or "HEAD"
-  std::string path;    // without the query
-  std::string query;   // the text after "?", empty when none
+  std::string method;                               // "GET" or "HEAD"
+  std::string path;                                 // without the query
+  std::string query;                                // the text after "?", empty when none
   std::multimap<std::string, std::string> headers;  // as received (names as the client sent them)
-  int remote_port = 0;  // the client's port: requests with the same one came on one connection
+  int remote_port = 0;        // the client's port: requests with the same one came on one connection
   int status = 0;             // the status answered
   std::size_t body_size = 0;  // bytes of the body answered (0 for HEAD and 304)
 
@@ -78,8 +78,8 @@ class FakeBbs {
   std::string Url(const std::string& path) const;
 
   // Route contents. SetBody creates or replaces the route (and clears chunked/slow).
-  void SetBody(const std::string& path, const std::string& body,
-               const std::string& content_type = "text/plain", int status = 200);
+  void SetBody(const std::string& path, const std::string& body, const std::string& content_type = "text/plain",
+               int status = 200);
   void AppendBody(const std::string& path, const std::string& more);  // creates when missing
   void SetStatus(const std::string& path, int status);
   // The next GETs of `path` fail as listed, one each, before it answers as set again.

@@ -128,9 +128,7 @@ NginxServer::NginxServer() {
   for (int attempt = 0; attempt < 5 && pid_ <= 0; ++attempt) {
     port_ = FreePort();
     if (port_ == 0) continue;
-    {
-      std::ofstream(prefix_ + "/nginx.conf") << Config(prefix_, port_);
-    }
+    { std::ofstream(prefix_ + "/nginx.conf") << Config(prefix_, port_); }
     pid_t pid = SpawnProgram(kNginx, {"-p", prefix_, "-c", prefix_ + "/nginx.conf"}, prefix_ + "/stdout.log",
                              prefix_ + "/stderr.log");
     if (pid <= 0) continue;

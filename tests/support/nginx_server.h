@@ -18,10 +18,10 @@ namespace pio::test {
 struct NginxRequest {
   std::string method, path;
   int status = 0;
-  long long bytes = 0;          // body bytes sent (compressed when gzip)
-  std::string range;            // the Range header, "-" when none
-  std::string accept_encoding;  // "-" when none
-  std::string content_encoding; // "-" when none
+  long long bytes = 0;           // body bytes sent (compressed when gzip)
+  std::string range;             // the Range header, "-" when none
+  std::string accept_encoding;   // "-" when none
+  std::string content_encoding;  // "-" when none
 };
 
 class NginxServer {

@@ -57,7 +57,7 @@ class RecordingUi : public ui::Ui {
   std::vector<int> Positions(ui::Slot slot, int id);
   int LastPos(ui::Slot slot, int id);
   std::pair<int, int> Range(ui::Slot slot, int id);  // {0, 0} when never set
-  bool Enabled(ui::Slot slot, int id);                // true until disabled
+  bool Enabled(ui::Slot slot, int id);               // true until disabled
 
   // Ui
   bool WindowExists(ui::Slot) override { return true; }

@@ -108,9 +108,9 @@ Fixture NoIds() {
 // body word "NGWORD". Post 1 is anchored by 2, 3, 4 and 6; the rules hide 2, 3, 4 (and 5, 7).
 Fixture Rules() {
   Fixture f{"rules", "ユーザーあぼ～んのテスト", {}};
-  f.posts = {WithId("Rules001", "一番"),       WithId("Rules002", Ref("1") + " アリス"),
-             WithId("RULEID01", Ref("1")),     WithId("Rules004", "NGWORD " + Ref("1")),
-             WithId("RULEID01", "ID二回目"),   WithId("Rules006", Ref("1") + " ボブ"),
+  f.posts = {WithId("Rules001", "一番"),        WithId("Rules002", Ref("1") + " アリス"),
+             WithId("RULEID01", Ref("1")),      WithId("Rules004", "NGWORD " + Ref("1")),
+             WithId("RULEID01", "ID二回目"),    WithId("Rules006", Ref("1") + " ボブ"),
              WithId("Rules007", "最後はアリス")};
   f.posts[1].name = "Alice";
   f.posts[5].name = "Bob";
@@ -123,8 +123,7 @@ Fixture Images(const test::FakeBbs& bbs) {
   Fixture f{"images", "画像のテスト", {}};
   std::string host = bbs.BaseUrl().substr(std::string("http://").size());
   f.posts = {WithId("Img00001", "画像です ttp://" + host + "/img/pic.bmp"),
-             WithId("Img00002", "ページ " + bbs.Url("/page/")),
-             WithId("Img00003", "NG画像 " + bbs.Url("/img/ng.bmp")),
+             WithId("Img00002", "ページ " + bbs.Url("/page/")), WithId("Img00003", "NG画像 " + bbs.Url("/img/ng.bmp")),
              WithId("Img00004", "消えた画像 " + bbs.Url("/img/gone.jpg")),
              WithId("Img00005", "圧縮ファイル " + bbs.Url("/img/pack.zip"))};
   return f;
@@ -137,18 +136,20 @@ Fixture Images(const test::FakeBbs& bbs) {
 // the markup made would reach the browser suite's request watch and nothing beyond the machine.
 Fixture Hostile() {
   Fixture f{"hostile", "危ないスレ<script>t()</script>", {}};
-  Post first = WithId("<svg/onload=alert(20)>",
-                      "<script>document.title=\"pwned\"</script> <img src=x onerror=\"alert(1)\"> "
-                      "<a href=\"javascript:alert(2)\">js</a> <scr<script>ipt>alert(3)</script> "
-                      "<a href=\" javascript:alert(4)\">sp</a> <a href=\"&#106;avascript:alert(5)\">ent</a> "
-                      "<IMG SRC=x ONERROR=alert(6)> <iframe src=\"http://127.0.0.1:8/\"></iframe> "
-                      "<link rel=stylesheet href=\"http://127.0.0.1:8/s.css\"> <object data=\"http://127.0.0.1:8/o\"></object> "
-                      "<form action=\"http://127.0.0.1:8/\"><input autofocus onfocus=alert(7)></form> "
-                      "<base href=\"http://127.0.0.1:8/\"><meta http-equiv=refresh content=\"0;url=http://127.0.0.1:8/\"> "
-                      "<a href=\"#\" onclick=\"alert(8)\" onmouseover=\"alert(9)\">over</a> \x82<b onmouseover=alert(10)>sjis</b>");
+  Post first = WithId(
+      "<svg/onload=alert(20)>",
+      "<script>document.title=\"pwned\"</script> <img src=x onerror=\"alert(1)\"> "
+      "<a href=\"javascript:alert(2)\">js</a> <scr<script>ipt>alert(3)</script> "
+      "<a href=\" javascript:alert(4)\">sp</a> <a href=\"&#106;avascript:alert(5)\">ent</a> "
+      "<IMG SRC=x ONERROR=alert(6)> <iframe src=\"http://127.0.0.1:8/\"></iframe> "
+      "<link rel=stylesheet href=\"http://127.0.0.1:8/s.css\"> <object data=\"http://127.0.0.1:8/o\"></object> "
+      "<form action=\"http://127.0.0.1:8/\"><input autofocus onfocus=alert(7)></form> "
+      "<base href=\"http://127.0.0.1:8/\"><meta http-equiv=refresh content=\"0;url=http://127.0.0.1:8/\"> "
+      "<a href=\"#\" onclick=\"alert(8)\" onmouseover=\"alert(9)\">over</a> \x82<b onmouseover=alert(10)>sjis</b>");
   first.name = "名無し<script>n()</script>";
   first.mail = "<img src=x onerror=alert(11)>";
-  Post second = WithId("<svg/onload=alert(20)>", Ref("1") + " <font color=\"red\" onmouseover=\"alert(12)\">赤</font> <b");
+  Post second =
+      WithId("<svg/onload=alert(20)>", Ref("1") + " <font color=\"red\" onmouseover=\"alert(12)\">赤</font> <b");
   second.name = "<font color=\"red";
   second.mail = "<a href=\"";
   f.posts = {first, second};
@@ -273,8 +274,8 @@ TEST(FixturePages, PagesCarryWhatTheViewerScriptReads) {
   // The marker the script's back-reference count looks for, and the range form.
   EXPECT_TRUE(Has(refs, "onmouseOver=\"javascript:s_res('<b','3');\""));
   EXPECT_TRUE(Has(refs, "s_res('<b','9-12')"));
-  for (const char* element : {"id=\"n10\"", "id=\"name10\"", "id=\"mail10\"", "id=\"date10\"", "id=\"ic10\"",
-                              "id=\"id10\"", "id=\"bo10\""}) {
+  for (const char* element :
+       {"id=\"n10\"", "id=\"name10\"", "id=\"mail10\"", "id=\"date10\"", "id=\"ic10\"", "id=\"id10\"", "id=\"bo10\""}) {
     EXPECT_TRUE(Has(refs, element)) << element;
   }
   // The page is the template around the posts: script in the head, hiding form at the end.

@@ -13,7 +13,9 @@
 namespace pio {
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
 bool EndsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -115,11 +117,12 @@ TEST(TemplateText, PieceTwoCarriesTheLayersInOrderAfterTheBodyTag) {
 
 TEST(TemplateText, StylesCarryEverySelector) {
   std::string piece = TemplateText(2);
-  for (const char* rule : {".no { font-weight: bold; color: #0000FF; }", "span.na { font-weight: bold; color: #008800; }",
-                           "span.kt { font-weight: normal; }", "div.tip { position: absolute; }",
-                           "span.h { color: #FFFFFF; font-size: 1px; }", "a.tmenu:hover {", "div.menu {",
-                           "a.menu:hover, a.menu:active { background-color: #316ac5; color: #FFFFFF; }", ".i { float: left;",
-                           "div.info { background-color: #FFFFCC;", "span.info { font-size: 1.3em; }"}) {
+  for (const char* rule :
+       {".no { font-weight: bold; color: #0000FF; }", "span.na { font-weight: bold; color: #008800; }",
+        "span.kt { font-weight: normal; }", "div.tip { position: absolute; }",
+        "span.h { color: #FFFFFF; font-size: 1px; }", "a.tmenu:hover {", "div.menu {",
+        "a.menu:hover, a.menu:active { background-color: #316ac5; color: #FFFFFF; }", ".i { float: left;",
+        "div.info { background-color: #FFFFCC;", "span.info { font-size: 1.3em; }"}) {
     EXPECT_TRUE(Contains(piece, rule)) << rule;
   }
 }
@@ -128,11 +131,29 @@ TEST(TemplateText, ScriptDefinesEveryFunctionInItsOrder) {
   std::string script = Script();
   ASSERT_FALSE(script.empty());
   std::size_t at = 0;
-  for (const char* name : {"start()", "m_move(e)", "s_res(mother, res)", "ct(tid)", "cta()", "g_res(mother, res)",
-                           "w_res(mother, res)", "id_info(id)", "no_menu(mother, res)", "ID_menu(mother, res)",
-                           "abn(info, mode)", "go_abn(res)", "create_tag(res)", "s_tip(tid, tag)", "i_menu(url, file)",
-                           "ijmp(url)", "ishow(file)", "imenuclose()", "i_vier(mother, url, file)", "ivclose(mode)",
-                           "set_res(nomber, who, info)", "res_info(nomber, who)", "s_ley(tag, ley, x, y, t)",
+  for (const char* name : {"start()",
+                           "m_move(e)",
+                           "s_res(mother, res)",
+                           "ct(tid)",
+                           "cta()",
+                           "g_res(mother, res)",
+                           "w_res(mother, res)",
+                           "id_info(id)",
+                           "no_menu(mother, res)",
+                           "ID_menu(mother, res)",
+                           "abn(info, mode)",
+                           "go_abn(res)",
+                           "create_tag(res)",
+                           "s_tip(tid, tag)",
+                           "i_menu(url, file)",
+                           "ijmp(url)",
+                           "ishow(file)",
+                           "imenuclose()",
+                           "i_vier(mother, url, file)",
+                           "ivclose(mode)",
+                           "set_res(nomber, who, info)",
+                           "res_info(nomber, who)",
+                           "s_ley(tag, ley, x, y, t)",
                            "url_tip(mode, MsgType)"}) {
     std::size_t found = script.find(std::string("\nfunction ") + name + " {");
     ASSERT_NE(found, std::string::npos) << name;
@@ -155,11 +176,26 @@ TEST(TemplateText, ScriptStringsAreShiftJis) {
   // second byte and must stay one character.
   EXPECT_TRUE(Contains(script, "\x82\xa0\x82\xda\x81\x60\x82\xf1"));
   EXPECT_TRUE(Contains(script, "\x95\xca\x91\x8b\x95\x5c\x8e\xa6"));
-  for (const char* text : {"ブラウザが特定できません。\\nInternet Explorerと仮定します。", "は未来安価：参照できません",
-                           "は、未来安価", "に対するアンカーは<b>", " の書き込み回数：全<b>", "このレスをあぼ～ん",
-                           "この名前であぼ～ん", "このIDをあぼーん", "あぼーん済み", "URLを開く", "別窓表示", "閉じる",
-                           "全部閉じる", "URLクリックで別窓表示します", "NGファイル注意！", "画像ダウンロード失敗",
-                           "圧縮ファイルダウンロードしました", "コードが数値ではないです", " 名前：", " 投函日："}) {
+  for (const char* text : {"ブラウザが特定できません。\\nInternet Explorerと仮定します。",
+                           "は未来安価：参照できません",
+                           "は、未来安価",
+                           "に対するアンカーは<b>",
+                           " の書き込み回数：全<b>",
+                           "このレスをあぼ～ん",
+                           "この名前であぼ～ん",
+                           "このIDをあぼーん",
+                           "あぼーん済み",
+                           "URLを開く",
+                           "別窓表示",
+                           "閉じる",
+                           "全部閉じる",
+                           "URLクリックで別窓表示します",
+                           "NGファイル注意！",
+                           "画像ダウンロード失敗",
+                           "圧縮ファイルダウンロードしました",
+                           "コードが数値ではないです",
+                           " 名前：",
+                           " 投函日："}) {
     EXPECT_TRUE(Contains(script, text)) << platform::Utf8FromSjis(text);
   }
 }
@@ -215,11 +251,14 @@ TEST(TemplateText, PieceFiveHoldsTheFifteenEmptyHidingFieldsInOrder) {
   ASSERT_NE(at, std::string::npos);
   std::vector<std::string> expected;
   expected.push_back("<!-- 名前のあぼーん設定はここから-->");
-  for (int k = 1; k <= 5; ++k) expected.push_back("<input type=\"hidden\" name=\"abn" + std::to_string(k) + "\" value=\"\">");
+  for (int k = 1; k <= 5; ++k)
+    expected.push_back("<input type=\"hidden\" name=\"abn" + std::to_string(k) + "\" value=\"\">");
   expected.push_back("<!--　IDのあぼーん設定はここから-->");
-  for (int k = 10; k <= 14; ++k) expected.push_back("<input type=\"hidden\" name=\"abn" + std::to_string(k) + "\" value=\"\">");
+  for (int k = 10; k <= 14; ++k)
+    expected.push_back("<input type=\"hidden\" name=\"abn" + std::to_string(k) + "\" value=\"\">");
   expected.push_back("<!--　本文のあぼーん設定はここから-->");
-  for (int k = 20; k <= 24; ++k) expected.push_back("<input type=\"hidden\" name=\"abn" + std::to_string(k) + "\" value=\"\">");
+  for (int k = 20; k <= 24; ++k)
+    expected.push_back("<input type=\"hidden\" name=\"abn" + std::to_string(k) + "\" value=\"\">");
   expected.push_back("</form>");
   expected.push_back("</body>");
   expected.push_back("</html>");

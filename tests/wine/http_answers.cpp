@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     if (ok != c.ok) wrong += ok ? " succeeded;" : " failed;";
     if (a.failure != c.failure) wrong += " failure " + std::to_string(static_cast<int>(a.failure)) + ";";
     if (c.ok && a.status != c.status) wrong += " status " + std::to_string(a.status) + ";";
-    if (c.ok && a.body != pio::test::MisbehavingBody(c)) wrong += " body of " + std::to_string(a.body.size()) + " bytes;";
+    if (c.ok && a.body != pio::test::MisbehavingBody(c))
+      wrong += " body of " + std::to_string(a.body.size()) + " bytes;";
     if (!c.ok && !a.body.empty()) wrong += " a body;";
     if (!wrong.empty() && c.wine_gap) {
       std::printf("GAP  %s%s (known under Wine)\n", c.name, wrong.c_str());

@@ -52,8 +52,10 @@ int main(int argc, char** argv) {
 
   bbs.SetBody("/bbstable.html",
               "<HTML><BODY><A HREF=http://menu.example/guide/>案内</A><br>\n【<B>地震</B>】<BR>\n"
-              "<A HREF=" + base + "/news/>ニュース速報</A><br>\n<A HREF=" + base + "/pc/>パソコン</A><br>\n"
-              "</BODY></HTML>",
+              "<A HREF=" +
+                  base + "/news/>ニュース速報</A><br>\n<A HREF=" + base +
+                  "/pc/>パソコン</A><br>\n"
+                  "</BODY></HTML>",
               "text/html");
   bbs.SetBody("/news/subject.txt", "2222222222.dat<>ピオテスト新着スレ (3)\n3333333333.dat<>関係ないスレ (5)\n");
   bbs.SetBody("/pc/subject.txt", "");

@@ -53,8 +53,8 @@ std::string DateText(std::uint32_t& seed, bool with_id) {
   std::tm tm{};
   localtime_r(&now, &tm);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d/%02d/%02d(%s) %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, kWeek[tm.tm_wday], tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::snprintf(buf, sizeof buf, "%04d/%02d/%02d(%s) %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                kWeek[tm.tm_wday], tm.tm_hour, tm.tm_min, tm.tm_sec);
   std::string out = buf;
   if (with_id) {
     static const char kIds[][9] = {"PioPio0a", "Mstr+8xQ", "Ritsu7Hz", "Konata3k", "Yuki0x1F", "Kyon9Kyo"};
@@ -112,7 +112,11 @@ std::string MakeZip(const std::string& file_name, const std::string& contents) {
   std::uint32_t crc = Crc32(contents);
   std::string zip;
   PutLe32(zip, 0x04034b50);
-  PutLe16(zip, 10); PutLe16(zip, 0); PutLe16(zip, 0); PutLe16(zip, 0); PutLe16(zip, 0);
+  PutLe16(zip, 10);
+  PutLe16(zip, 0);
+  PutLe16(zip, 0);
+  PutLe16(zip, 0);
+  PutLe16(zip, 0);
   PutLe32(zip, crc);
   PutLe32(zip, static_cast<std::uint32_t>(contents.size()));
   PutLe32(zip, static_cast<std::uint32_t>(contents.size()));
@@ -121,17 +125,29 @@ std::string MakeZip(const std::string& file_name, const std::string& contents) {
   zip += file_name + contents;
   std::uint32_t central = static_cast<std::uint32_t>(zip.size());
   PutLe32(zip, 0x02014b50);
-  PutLe16(zip, 20); PutLe16(zip, 10); PutLe16(zip, 0); PutLe16(zip, 0); PutLe16(zip, 0); PutLe16(zip, 0);
+  PutLe16(zip, 20);
+  PutLe16(zip, 10);
+  PutLe16(zip, 0);
+  PutLe16(zip, 0);
+  PutLe16(zip, 0);
+  PutLe16(zip, 0);
   PutLe32(zip, crc);
   PutLe32(zip, static_cast<std::uint32_t>(contents.size()));
   PutLe32(zip, static_cast<std::uint32_t>(contents.size()));
   PutLe16(zip, static_cast<std::uint32_t>(file_name.size()));
-  PutLe16(zip, 0); PutLe16(zip, 0); PutLe16(zip, 0); PutLe16(zip, 0);
-  PutLe32(zip, 0); PutLe32(zip, 0);
+  PutLe16(zip, 0);
+  PutLe16(zip, 0);
+  PutLe16(zip, 0);
+  PutLe16(zip, 0);
+  PutLe32(zip, 0);
+  PutLe32(zip, 0);
   zip += file_name;
   std::uint32_t central_size = static_cast<std::uint32_t>(zip.size()) - central;
   PutLe32(zip, 0x06054b50);
-  PutLe16(zip, 0); PutLe16(zip, 0); PutLe16(zip, 1); PutLe16(zip, 1);
+  PutLe16(zip, 0);
+  PutLe16(zip, 0);
+  PutLe16(zip, 1);
+  PutLe16(zip, 1);
   PutLe32(zip, central_size);
   PutLe32(zip, central);
   PutLe16(zip, 0);
@@ -147,11 +163,19 @@ void DemoBbs::Start() {
   // The board table: links before the category marker are not boards.
   std::string table =
       "<HTML><HEAD><TITLE>BBS MENU</TITLE></HEAD><BODY>\n"
-      "<A HREF=http://" + host + "/guide/>ご案内</A><BR>\n"
+      "<A HREF=http://" +
+      host +
+      "/guide/>ご案内</A><BR>\n"
       "<BR><B>【<B>地震</B>】</B><BR>\n"
-      "<A HREF=http://" + host + "/demo/>デモ板</A><BR>\n"
-      "<A HREF=http://" + host + "/news/>ニュース速報</A><BR>\n"
-      "<A HREF=http://" + host + "/pic/>画像うｐ板</A><BR>\n"
+      "<A HREF=http://" +
+      host +
+      "/demo/>デモ板</A><BR>\n"
+      "<A HREF=http://" +
+      host +
+      "/news/>ニュース速報</A><BR>\n"
+      "<A HREF=http://" +
+      host +
+      "/pic/>画像うｐ板</A><BR>\n"
       "<A HREF=http://example.invalid/other/>よその板</A><BR>\n"
       "</BODY></HTML>\n";
   server_.SetBody("/bbstable.html", table, "text/html");
@@ -167,8 +191,10 @@ void DemoBbs::Start() {
   for (DemoThread& t : threads_) {
     for (int i = 0; i < 4; ++i) AddPost(t);
     // The thread's page as a browser reads it; registration takes the title from it.
-    std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">"
-                       "<title>" + t.title + "</title></head><body><h1>" + t.title + "</h1></body></html>";
+    std::string page =
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">"
+        "<title>" +
+        t.title + "</title></head><body><h1>" + t.title + "</h1></body></html>";
     for (const char* tail : {"", "1", "l50"})
       server_.SetBody("/test/read.cgi/" + t.board + "/" + t.key + "/" + tail, page, "text/html");
   }
@@ -201,9 +227,11 @@ void DemoBbs::AddPost(DemoThread& t) {
   if (n % 5 == 0) name = "ピオ ★";
   std::string mail = (n % 4 == 0) ? "" : "sage";
   std::string body = kBodies[(pick >> 16) % (sizeof kBodies / sizeof kBodies[0])];
-  if (n > 1) body += " <br> <a href=\"../test/read.cgi/" + t.board + "/" + t.key + "/" + std::to_string(n - 1) +
-                     "\" target=\"_blank\">&gt;&gt;" + std::to_string(n - 1) + "</a> それな";
-  if (n % 4 == 2) body += " <br> http://" + host + "/img/pio" + std::to_string(1 + (n / 4) % 3) + (n % 8 == 2 ? ".png" : ".png");
+  if (n > 1)
+    body += " <br> <a href=\"../test/read.cgi/" + t.board + "/" + t.key + "/" + std::to_string(n - 1) +
+            "\" target=\"_blank\">&gt;&gt;" + std::to_string(n - 1) + "</a> それな";
+  if (n % 4 == 2)
+    body += " <br> http://" + host + "/img/pio" + std::to_string(1 + (n / 4) % 3) + (n % 8 == 2 ? ".png" : ".png");
   if (n % 7 == 3) body += " <br> ttp://" + host + "/img/pio3.PNG";
   if (n % 9 == 5) body += " <br> http://" + host + "/files/pio_pack.zip";
   if (n % 6 == 1) body += " <br> 公式はこちら http://" + host + "/guide/";
@@ -215,8 +243,7 @@ void DemoBbs::AddPost(DemoThread& t) {
 void DemoBbs::PublishSubjects(const std::string& board) {
   std::string subject;
   for (const DemoThread& t : threads_)
-    if (t.board == board && !t.fallen)
-      subject += t.key + ".dat<>" + t.title + " (" + std::to_string(t.posts) + ")\n";
+    if (t.board == board && !t.fallen) subject += t.key + ".dat<>" + t.title + " (" + std::to_string(t.posts) + ")\n";
   server_.SetBody("/" + board + "/subject.txt", subject, "text/plain");
 }
 
@@ -230,9 +257,10 @@ void DemoBbs::DropFallingThread() {
   for (DemoThread& t : threads_) {
     if (t.key != "1700000003" || t.fallen) continue;
     t.fallen = true;
-    server_.SetBody("/" + t.board + "/dat/" + t.key + ".dat",
-                    "<html><head><title>404 Not Found</title></head><body>このスレッドは過去ログ倉庫に格納されています</body></html>",
-                    "text/html", 404);
+    server_.SetBody(
+        "/" + t.board + "/dat/" + t.key + ".dat",
+        "<html><head><title>404 Not Found</title></head><body>このスレッドは過去ログ倉庫に格納されています</body></html>",
+        "text/html", 404);
     PublishSubjects(t.board);
   }
 }

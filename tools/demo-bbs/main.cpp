@@ -28,8 +28,9 @@ int main(int argc, char** argv) {
     else if (a == "--fall-after" && i + 1 < argc) fall_after = std::atof(argv[++i]);
     else if (a == "--ignore-conditions") ignore_conditions = true;
     else {
-      std::fprintf(stderr, "usage: demo-bbs [--port-file FILE] [--post-every SECONDS] [--fall-after SECONDS] "
-                           "[--ignore-conditions]\n");
+      std::fprintf(stderr,
+                   "usage: demo-bbs [--port-file FILE] [--post-every SECONDS] [--fall-after SECONDS] "
+                   "[--ignore-conditions]\n");
       return 2;
     }
   }

@@ -75,8 +75,7 @@ std::wstring WindowText(HWND h) {
   if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len)) return std::wstring();
   std::wstring buf(len + 1, L'\0');
   DWORD_PTR got = 0;
-  if (!SendMessageTimeoutW(h, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, 5000,
-                           &got))
+  if (!SendMessageTimeoutW(h, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, 5000, &got))
     return std::wstring();
   buf.resize(got);
   return buf;
@@ -454,8 +453,8 @@ int Run(const Args& a) {
   }
   if (cmd == L"catch-window") {
     g_catch_caption = a.At(2);
-    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_NAMECHANGE, nullptr, OnWinEvent, 0, 0,
-                                         WINEVENT_OUTOFCONTEXT);
+    HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_NAMECHANGE, nullptr, OnWinEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
     Print(L"watching");
     DWORD start = GetTickCount();
     const DWORD ms = static_cast<DWORD>(a.Int(3, default_wait));

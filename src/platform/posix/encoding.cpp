@@ -43,12 +43,8 @@ std::string Convert(const char* to, const char* from, const std::string& in, con
 
 }  // namespace
 
-std::string Utf8FromSjis(const std::string& sjis) {
-  return Convert("UTF-8", "CP932", sjis, "?", 1);
-}
+std::string Utf8FromSjis(const std::string& sjis) { return Convert("UTF-8", "CP932", sjis, "?", 1); }
 
-std::string SjisFromUtf8(const std::string& utf8) {
-  return Convert("CP932", "UTF-8", utf8, "?", 4);
-}
+std::string SjisFromUtf8(const std::string& utf8) { return Convert("CP932", "UTF-8", utf8, "?", 4); }
 
 }  // namespace pio::platform

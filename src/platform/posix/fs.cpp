@@ -123,7 +123,7 @@ std::optional<std::string> ReadFileHead(const std::string& store_path, std::size
     Fail("open", store_path);
     return std::nullopt;
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.Get(), &st) != 0 || (offset > 0 && ::lseek(fd.Get(), static_cast<off_t>(offset), SEEK_SET) < 0)) {
     Fail("read", store_path);
     return std::nullopt;
@@ -186,17 +186,17 @@ bool DeleteFile(const std::string& store_path) {
 }
 
 bool FileExists(const std::string& store_path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(ToNative(store_path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& store_path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(ToNative(store_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::optional<std::int64_t> FileSize(const std::string& store_path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(ToNative(store_path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::int64_t>(st.st_size);
 }
@@ -226,7 +226,7 @@ bool CopyFileTo(const std::string& from, const std::string& to) {
 bool MovePath(const std::string& from, const std::string& to) {
   std::string src = ToNative(from);
   std::string dst = ToNative(to);
-  struct stat st{};
+  struct stat st {};
   if (::lstat(dst.c_str(), &st) == 0) return Fail("move", to, EEXIST);  // never merge into or replace something
   if (::rename(src.c_str(), dst.c_str()) == 0) return true;
   if (errno != EXDEV) return Fail("move", from);
@@ -252,7 +252,7 @@ std::vector<DirEntry> ListDirectory(const std::string& store_dir) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     if (name.find(kTempMark) != std::string::npos) continue;  // half-made replace-writes
-    struct stat st{};
+    struct stat st {};
     std::string full = (dir.empty() ? std::string(".") : dir) + "/" + name;
     if (::lstat(full.c_str(), &st) != 0) continue;
     DirEntry entry;
@@ -277,14 +277,14 @@ int RemoveLeftoverTemps(const std::string& store_dir) {
   }
   int removed = 0;
   for (const std::string& path : doomed) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
   }
   return removed;
 }
 
 std::uint64_t FreeDiskBytes() {
-  struct statvfs s{};
+  struct statvfs s {};
   if (::statvfs(".", &s) != 0) return 0;
   return static_cast<std::uint64_t>(s.f_bavail) * s.f_frsize;
 }
@@ -302,7 +302,8 @@ bool OverwriteFileAt(const std::string& store_path, std::int64_t offset, const s
   if (!fd) return Fail("overwrite", store_path);
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::pwrite(fd.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    ssize_t n = ::pwrite(fd.Get(), bytes.data() + done, bytes.size() - done,
+                         static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return Fail("overwrite", store_path, n < 0 ? errno : EIO);
     done += static_cast<std::size_t>(n);
@@ -314,18 +315,18 @@ bool WriteFileTail(const std::string& store_path, std::int64_t offset, const std
   std::string path = ToNative(store_path);
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
   if (!fd) return Fail("write", store_path);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.Get(), &st) != 0) return Fail("write", store_path);
   if (st.st_size < offset) return Fail("write", store_path, EINVAL);  // shorter than the part it keeps
   const bool ok = ::lseek(fd.Get(), static_cast<off_t>(offset), SEEK_SET) >= 0 && WriteAll(fd.Get(), bytes) &&
-            ::ftruncate(fd.Get(), static_cast<off_t>(offset) + static_cast<off_t>(bytes.size())) == 0 &&
-            ::fdatasync(fd.Get()) == 0;
+                  ::ftruncate(fd.Get(), static_cast<off_t>(offset) + static_cast<off_t>(bytes.size())) == 0 &&
+                  ::fdatasync(fd.Get()) == 0;
   if (!ok) return Fail("write", store_path);
   return fd.Close() || Fail("write", store_path);
 }
 
 std::optional<FileTime> FileModifiedTime(const std::string& store_path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(ToNative(store_path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   FileTime t;
   t.seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);

@@ -8,7 +8,7 @@ namespace pio::platform {
 
 bool RemoveEmptyDirectory(const std::string& store_path) {
   const std::string path = NativePathText(store_path);
-  struct stat st{};
+  struct stat st {};
   // A link is not a folder of ours: rmdir refuses it, and nothing is taken from behind it.
   if (::lstat(path.c_str(), &st) != 0) {
     NoteFsFailure("rmdir", store_path, errno);

@@ -202,8 +202,8 @@ std::int64_t TransferHeadLength(const std::string& url, std::uint32_t deadline_m
 // The status code, Last-Modified, Content-Range and Content-Type are read; the body is
 // delivered whatever the status. curl refuses a body shorter than its Content-Length and a
 // chunked answer cut before its last chunk (CURLE_PARTIAL_FILE).
-bool TransferAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
-                    std::uint64_t max_bytes, std::uint32_t deadline_ms, bool gzip) {
+bool TransferAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer, std::uint64_t max_bytes,
+                    std::uint32_t deadline_ms, bool gzip) {
   answer = HttpAnswer();
   auto fail = [&answer](HttpFailure failure, std::string reason) {
     const std::uint64_t wire = answer.wire_bytes;

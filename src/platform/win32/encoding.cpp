@@ -20,8 +20,7 @@ std::string FromWide(UINT code_page, const std::wstring& in) {
   if (in.empty()) return std::string();
   // UTF-8 takes no default character; Shift_JIS puts "?" where a character has no code.
   const char* fallback = code_page == CP_UTF8 ? nullptr : "?";
-  int n = ::WideCharToMultiByte(code_page, 0, in.data(), static_cast<int>(in.size()), nullptr, 0, fallback,
-                                nullptr);
+  int n = ::WideCharToMultiByte(code_page, 0, in.data(), static_cast<int>(in.size()), nullptr, 0, fallback, nullptr);
   if (n <= 0) return std::string();
   std::string out(static_cast<std::size_t>(n), '\0');
   ::WideCharToMultiByte(code_page, 0, in.data(), static_cast<int>(in.size()), out.data(), n, fallback, nullptr);

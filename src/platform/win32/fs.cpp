@@ -90,7 +90,8 @@ bool RemoveTreeW(const std::wstring& path) {
   // A junction or directory link is removed itself; what it points to is left alone.
   if (!(attr & FILE_ATTRIBUTE_REPARSE_POINT)) {
     bool ok = true;
-    ForEachEntry(path, [&](const std::wstring& name, const WIN32_FIND_DATAW&) { ok = RemoveTreeW(Join(path, name)) && ok; });
+    ForEachEntry(path,
+                 [&](const std::wstring& name, const WIN32_FIND_DATAW&) { ok = RemoveTreeW(Join(path, name)) && ok; });
     if (!ok) return false;
   }
   return ::RemoveDirectoryW(path.c_str()) != 0;
@@ -147,8 +148,8 @@ std::string OsErrorText(long code) {
   const DWORD n = ::FormatMessageW(flags, wininet, number, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring words = n > 0 && text ? std::wstring(text, n) : std::wstring();
   if (text) ::LocalFree(text);
-  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' ' || words.back() == L'.' ||
-                            words.back() == L'\x3002'))
+  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' ' ||
+                            words.back() == L'.' || words.back() == L'\x3002'))
     words.pop_back();
   std::string out = SjisFromWide(words);
   if (out.empty()) return "error " + std::to_string(number);
@@ -187,7 +188,8 @@ std::optional<std::string> ReadFileHead(const std::string& store_path, std::size
     return std::nullopt;
   }
   const std::uint64_t total = static_cast<std::uint64_t>(size.QuadPart);
-  std::string data(static_cast<std::size_t>(offset >= total ? 0 : std::min<std::uint64_t>(limit, total - offset)), '\0');
+  std::string data(static_cast<std::size_t>(offset >= total ? 0 : std::min<std::uint64_t>(limit, total - offset)),
+                   '\0');
   std::size_t got = 0;
   while (got < data.size()) {
     DWORD n = 0;
@@ -204,8 +206,8 @@ std::optional<std::string> ReadFileHead(const std::string& store_path, std::size
 
 bool ReplaceFile(const std::string& store_path, const std::string& bytes) {
   std::wstring path = Wide(store_path);
-  std::wstring temp = path + kTempMark + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                      std::to_wstring(g_temp_counter++);
+  std::wstring temp =
+      path + kTempMark + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(g_temp_counter++);
   UniqueHandle h(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h) return Fail("replace", store_path);
   bool ok = WriteAll(h.Get(), bytes) && ::FlushFileBuffers(h.Get());
@@ -295,8 +297,8 @@ std::vector<DirEntry> ListDirectory(const std::string& store_dir) {
     entry.is_directory = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.size = (static_cast<std::int64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
     // FILETIME counts 100 ns steps from 1601-01-01.
-    const std::int64_t ticks = (static_cast<std::int64_t>(fd.ftLastWriteTime.dwHighDateTime) << 32) |
-                               fd.ftLastWriteTime.dwLowDateTime;
+    const std::int64_t ticks =
+        (static_cast<std::int64_t>(fd.ftLastWriteTime.dwHighDateTime) << 32) | fd.ftLastWriteTime.dwLowDateTime;
     entry.modified = ticks / 10000000 - 11644473600LL;
     out.push_back(std::move(entry));
   });

@@ -119,8 +119,8 @@ bool Send(Job& job, NetHandle& connection, NetHandle& request) {
   if (target.empty()) target = "/";
   DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION;
   if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
-  request.h = ::HttpOpenRequestA(connection.h, job.head ? "HEAD" : "GET", target.c_str(), nullptr, nullptr, nullptr,
-                                 flags, 0);
+  request.h =
+      ::HttpOpenRequestA(connection.h, job.head ? "HEAD" : "GET", target.c_str(), nullptr, nullptr, nullptr, flags, 0);
   if (!request.h) return false;
   SetTimeouts(request.h, job.timeout_ms);
   std::string headers = job.extra_headers;
@@ -335,8 +335,8 @@ std::int64_t TransferHeadLength(const std::string& url, std::uint32_t deadline_m
 // Fetches with a header line of the caller's (a range, a date): the status code,
 // Last-Modified, Content-Type and Content-Range are read; the body is delivered whatever the
 // status, within the same bounds.
-bool TransferAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer,
-                    std::uint64_t max_bytes, std::uint32_t deadline_ms, bool gzip) {
+bool TransferAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer, std::uint64_t max_bytes,
+                    std::uint32_t deadline_ms, bool gzip) {
   answer = HttpAnswer();
   auto fail = [&answer](HttpFailure failure, std::string reason) {
     answer = HttpAnswer();

@@ -54,8 +54,7 @@ TEST(PioConsoleTest, RegisteredBoardAndThreadEndUpAsPagesInSave) {
   bbs.SetBody("/news/dat/1111111111.dat",
               "名無しさん<>sage<>2009/01/05(月) 07:03:05 ID:abcdEFGH<> 検索で来たよ <>見つかるスレ\n"
               "名無しさん<><>2009/01/05(月) 07:04:00 ID:ijklMNOP<> ２ <>\n");
-  bbs.SetBody("/test/read.cgi/news/3333333333/1", "<html><head><title>登録するスレ</title></head></html>",
-              "text/html");
+  bbs.SetBody("/test/read.cgi/news/3333333333/1", "<html><head><title>登録するスレ</title></head></html>", "text/html");
   bbs.SetBody("/news/dat/3333333333.dat",
               "名無しさん<>sage<>2009/01/05(月) 08:00:00 ID:qrstUVWX<> 手で登録 <>登録するスレ\n");
 
@@ -126,7 +125,8 @@ TEST(PioConsoleTest, HostileBoardNamesWriteNothingOutsideTheDataFolder) {
               "text/html");
   bbs.SetBody(hostile_path + "subject.txt", "1111111111.dat<>見つかるスレ (2)\n");
   bbs.SetBody("/news/subject.txt", "2222222222.dat<>普通のスレ (1)\n");
-  bbs.SetBody("/news/dat/2222222222.dat", "名無しさん<>sage<>2009/01/05(月) 07:03:05 ID:abcdEFGH<> 普通 <>普通のスレ\n");
+  bbs.SetBody("/news/dat/2222222222.dat",
+              "名無しさん<>sage<>2009/01/05(月) 07:03:05 ID:abcdEFGH<> 普通 <>普通のスレ\n");
 
   // Typed by the user: refused in words.
   EXPECT_EQ(RunPio({"add-board", hostile, U("見つかる")}, "hostile-board"), 1);

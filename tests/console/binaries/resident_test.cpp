@@ -128,9 +128,9 @@ std::map<std::string, std::string> FolderState() {
 }
 
 std::int32_t NgCount(const std::string& settings) {
-  return static_cast<std::int32_t>(static_cast<unsigned char>(settings[4]) | static_cast<unsigned char>(settings[5]) << 8 |
-                                   static_cast<unsigned char>(settings[6]) << 16 |
-                                   static_cast<unsigned char>(settings[7]) << 24);
+  return static_cast<std::int32_t>(
+      static_cast<unsigned char>(settings[4]) | static_cast<unsigned char>(settings[5]) << 8 |
+      static_cast<unsigned char>(settings[6]) << 16 | static_cast<unsigned char>(settings[7]) << 24);
 }
 
 std::string Field(const std::string& settings, std::size_t at) {
@@ -202,11 +202,11 @@ class ResidentTest : public ::testing::Test {
     std::string settings = ReadNative("Cache/Setting.ini");
     ASSERT_EQ(settings.size(), 420u);
     EXPECT_EQ(NgCount(settings), 1);
-    EXPECT_EQ(settings[8], 1);                       // love call
-    EXPECT_EQ(Field(settings, 9), "ピオ");           // handle
-    EXPECT_EQ(Field(settings, 60), "abc");           // trip
-    EXPECT_EQ(Field(settings, 214), "archive/");     // archive folder
-    EXPECT_EQ(settings[415], 1);                     // raw dat
+    EXPECT_EQ(settings[8], 1);                    // love call
+    EXPECT_EQ(Field(settings, 9), "ピオ");        // handle
+    EXPECT_EQ(Field(settings, 60), "abc");        // trip
+    EXPECT_EQ(Field(settings, 214), "archive/");  // archive folder
+    EXPECT_EQ(settings[415], 1);                  // raw dat
     int ita = 0, sure = 0, cch = 0;
     for (const auto& e : fs::directory_iterator("Cache")) {
       std::string ext = e.path().extension().string();
@@ -338,8 +338,8 @@ TEST_F(ResidentTest, StatusTellsWhetherAResidentRunsHere) {
   EXPECT_EQ(running.status, 0);
   EXPECT_TRUE(Has(running.out, "マスター、ピオはここで常駐してるよ。(pid " + std::to_string(resident.pid()) + ")"))
       << running.out;
-  for (const char* line : {"起動：", "追跡中のスレ：", "登録した板：0", "後で取り直すリンク：0", "総DL量", "最後の巡回：まだだよ",
-                           "最後の検索：", "次の巡回："})
+  for (const char* line : {"起動：", "追跡中のスレ：", "登録した板：0", "後で取り直すリンク：0", "総DL量",
+                           "最後の巡回：まだだよ", "最後の検索：", "次の巡回："})
     EXPECT_TRUE(Has(running.out, line)) << line << "\n" << running.out;
   EXPECT_EQ(resident.Stop(), 0);
 }
@@ -405,7 +405,9 @@ TEST_F(ResidentTest, OptionsAndArchiveGiveTheDialogsAnswers) {
       {{"options", "--archive", "nowhere/"}, 1, "[ピオ] 指定されたフォルダが見つからないみたいなんですけど。。。"},
       {{"options", "--save-dat", "maybe"}, 1, ""},
       {{"archive", "move-fallen"}, 1, "[ピオ] 指定されたフォルダが見つからないみたいなんですけど。。。"},
-      {{"archive", "--dry-run", "delete-word", U("消す")}, 0, "（お試し）削除することになるフォルダ：1件\n・消すスレ\nお試しだから、何も変えてないよ。\n"},
+      {{"archive", "--dry-run", "delete-word", U("消す")},
+       0,
+       "（お試し）削除することになるフォルダ：1件\n・消すスレ\nお試しだから、何も変えてないよ。\n"},
       {{"archive", "delete-word", U("消す")}, 0, "実行中...\n消すスレ\n完了\n削除したフォルダ：1件\n・消すスレ\n"},
       {{"archive", "delete-skipped"}, 0, "実行中...\n完了\n削除したフォルダ：0件\n"},
       {{"archive", "--dry-run", "move-fallen"}, 1, "[ピオ] 指定されたフォルダが見つからないみたいなんですけど。。。"},
@@ -487,10 +489,10 @@ TEST_F(ResidentTest, CheckUpdateReportsAndNeverReplacesItself) {
       SCOPED_TRACE(c.version);
       if (c.version > 0)
         bbs_.SetBody("/pio/pio.up", VersionReply(c.version, "新しいピオです"), "application/octet-stream");
-      else
-        bbs_.Remove("/pio/pio.up");
+      else bbs_.Remove("/pio/pio.up");
       // The command's process reads the address; a resident asks with its own.
-      setenv("PIO_UPDATE_URL", c.version < 0 && !with_resident ? "http://127.0.0.1:9/pio/" : bbs_.Url("/pio/").c_str(), 1);
+      setenv("PIO_UPDATE_URL", c.version < 0 && !with_resident ? "http://127.0.0.1:9/pio/" : bbs_.Url("/pio/").c_str(),
+             1);
       if (c.version < 0 && with_resident) continue;  // the resident's address is fixed at its start
       Result r = Pio({"check-update"});
       EXPECT_EQ(r.status, c.status) << r.out << r.err;
@@ -601,7 +603,8 @@ TEST_F(ResidentTest, ReloadBoardsThatCannotFetchKeepTheBoardTable) {
       SCOPED_TRACE(c.what);
       // A resident reads the table's address at its start: it is refused by the server's answer only.
       if (c.status == 0 && with_resident) continue;
-      setenv("PIO_MENU_URL", c.status == 0 ? "http://127.0.0.1:9/bbstable.html" : bbs_.Url("/bbstable.html").c_str(), 1);
+      setenv("PIO_MENU_URL", c.status == 0 ? "http://127.0.0.1:9/bbstable.html" : bbs_.Url("/bbstable.html").c_str(),
+             1);
       if (c.status != 0) bbs_.SetBody("/bbstable.html", c.page, "text/html", c.status);
       Result r = Pio({"reload-boards"});
       EXPECT_EQ(r.status, 1) << r.out << r.err;
@@ -747,7 +750,9 @@ class RawClient {
   }
   ~RawClient() { ::close(fd_); }
   bool connected() const { return connected_; }
-  bool Send(const std::string& bytes) { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()); }
+  bool Send(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
   // The framing of a request: a count, then each argument with its length (little-endian).
   static std::string Request(const std::vector<std::string>& args) {
     auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };

@@ -58,10 +58,8 @@ class Resident {
     unsetenv("PIO_TIME_SCALE");
     unsetenv("PIO_MENU_URL");
 #if defined(__SANITIZE_ADDRESS__)
-    if (sanitizer)
-      setenv("ASAN_OPTIONS", sanitizer_options.c_str(), 1);
-    else
-      unsetenv("ASAN_OPTIONS");
+    if (sanitizer) setenv("ASAN_OPTIONS", sanitizer_options.c_str(), 1);
+    else unsetenv("ASAN_OPTIONS");
 #endif
   }
   ~Resident() {
@@ -199,7 +197,8 @@ TEST_F(HostileServerTest, ADripIsGivenUpAtTheDeadline) {
   WaitForRequest("GET");
   const auto asked = Clock::now();
   ASSERT_TRUE(pio.WaitForPanes(kDatFailed, 120)) << Resident::Panes();
-  std::printf("gave up on a 4 byte/s drip after %.1f s (dat deadline 180 s at time scale 100, never below 30 s)\n", SecondsSince(asked));
+  std::printf("gave up on a 4 byte/s drip after %.1f s (dat deadline 180 s at time scale 100, never below 30 s)\n",
+              SecondsSince(asked));
   EXPECT_EQ(pio.Stop(SIGINT), 0);
 }
 

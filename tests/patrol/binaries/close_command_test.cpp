@@ -58,11 +58,10 @@ TEST(CloseCommandTest, AnOldCloseInANewlyTrackedThreadShutsTheProgramDownInOrder
   FakeBbs bbs;
   const std::string thread_url = bbs.Url("/test/read.cgi/news/1111111111/");
   // Post 2 is the master's CLOSE from long ago; posts 3 and 4 came after it.
-  bbs.SetBody("/news/dat/1111111111.dat",
-              "名無しさん<><>2009/01/05(月) 07:00:00<> はじめ <>ピオのスレ\n" +
-                  kSignature + "<>sage<>2009/01/05(月) 07:01:00<> T Jzkk Yrz. CLOSE <>\n" +
-                  "名無しさん<><>2009/01/05(月) 07:02:00<> 三番目 <>\n"
-                  "名無しさん<><>2009/01/05(月) 07:03:00<> 四番目 <>\n");
+  bbs.SetBody("/news/dat/1111111111.dat", "名無しさん<><>2009/01/05(月) 07:00:00<> はじめ <>ピオのスレ\n" + kSignature +
+                                              "<>sage<>2009/01/05(月) 07:01:00<> T Jzkk Yrz. CLOSE <>\n" +
+                                              "名無しさん<><>2009/01/05(月) 07:02:00<> 三番目 <>\n"
+                                              "名無しさん<><>2009/01/05(月) 07:03:00<> 四番目 <>\n");
 
   FixedRecord settings(settings_layout::kSize);
   settings.SetU16(settings_layout::version, kPioVersion);
@@ -91,7 +90,8 @@ TEST(CloseCommandTest, AnOldCloseInANewlyTrackedThreadShutsTheProgramDownInOrder
   const std::string log = ReadNative("resident.out");
   ASSERT_EQ(exit_code, 0) << log << ReadNative("resident.err");
 
-  EXPECT_NE(log.find(platform::Utf8FromSjis("【ピオのスレ】で、マスターの書き込み見つけました♪")), std::string::npos) << log;
+  EXPECT_NE(log.find(platform::Utf8FromSjis("【ピオのスレ】で、マスターの書き込み見つけました♪")), std::string::npos)
+      << log;
   EXPECT_NE(log.find(platform::Utf8FromSjis("----終了----")), std::string::npos) << log;
   // The command post is on the page; the posts after it wait for the next start.
   const std::string page = ReadNative("Save/" + platform::Utf8FromSjis("ピオのスレ") + "/index.html");

@@ -55,9 +55,9 @@ std::string RecordName(int t) { return "Cache/2009010507000000" + std::to_string
 std::string Folder(int t) { return "スレ" + std::to_string(t); }
 
 std::string Post(int t, int n) {
-  return "名無しさん<>sage<>2009/01/05(月) 07:00:00 ID:T" + std::to_string(t) + "n" + std::to_string(n) +
-         "<> スレ" + std::to_string(t) + "の書き込み" + std::to_string(n) + "。" + std::string(60 + n % 40, 'w') +
-         " <>" + (n == 1 ? Folder(t) : std::string()) + "\n";
+  return "名無しさん<>sage<>2009/01/05(月) 07:00:00 ID:T" + std::to_string(t) + "n" + std::to_string(n) + "<> スレ" +
+         std::to_string(t) + "の書き込み" + std::to_string(n) + "。" + std::string(60 + n % 40, 'w') + " <>" +
+         (n == 1 ? Folder(t) : std::string()) + "\n";
 }
 
 // The record as stored and the page beside it agree: the record parses, its body lies within
@@ -142,7 +142,8 @@ TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord)
     ++kills;
     for (int t = 0; t < kThreads; ++t) {
       std::string fault = CheckThread(t, false);
-      if (!fault.empty()) faults.push_back("kill " + std::to_string(kills) + ", thread " + std::to_string(t) + ": " + fault);
+      if (!fault.empty())
+        faults.push_back("kill " + std::to_string(kills) + ", thread " + std::to_string(t) + ": " + fault);
     }
   }
   growing = false;

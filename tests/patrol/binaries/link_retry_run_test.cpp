@@ -6,12 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <thread>  // brings the clocks; <chrono> itself does not build for a CP932 target
 #include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>  // brings the clocks; <chrono> itself does not build for a CP932 target
 #include <thread>
 #include <vector>
 
@@ -192,11 +192,12 @@ TEST(LinkRetryRun, EveryPictureOfABusyUploaderArrivesWithinADayAndNoneTwice) {
   int first_try = 0, twice = 0;
   for (const auto& [path, came] : traffic.first_came) first_try += came;
   for (const auto& [path, n] : traffic.whole) twice += n > 1;
-  std::printf("[ retry ] %d threads, %d pictures, uploader failing 30%% at random: saved by the first tries %d (%.1f%%), "
-              "after %.1f h of program time %d (%.1f%%); %zu picture requests, %.2f per saved picture; "
-              "pictures fetched whole twice: %d\n",
-              kThreads, total, first_try, 100.0 * first_try / total, hours, saved, 100.0 * saved / total,
-              traffic.gets, saved ? static_cast<double>(traffic.gets) / saved : 0.0, twice);
+  std::printf(
+      "[ retry ] %d threads, %d pictures, uploader failing 30%% at random: saved by the first tries %d (%.1f%%), "
+      "after %.1f h of program time %d (%.1f%%); %zu picture requests, %.2f per saved picture; "
+      "pictures fetched whole twice: %d\n",
+      kThreads, total, first_try, 100.0 * first_try / total, hours, saved, 100.0 * saved / total, traffic.gets,
+      saved ? static_cast<double>(traffic.gets) / saved : 0.0, twice);
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << faults.front();
   EXPECT_EQ(twice, 0);
   // A picture still missing is waiting for its next try, or failed at every one of its tries.
@@ -208,7 +209,8 @@ TEST(LinkRetryRun, EveryPictureOfABusyUploaderArrivesWithinADayAndNoneTwice) {
     for (int n = 1; n <= kPostsPerThread; ++n) {
       for (int i = 0; i < kPicturesPerPost; ++i) {
         const std::string path = PicturePath(t, n, i);
-        if (ExistsNative(world.Img(t) + "/" + (n < 10 ? "000" : "00") + std::to_string(n) + "_" + std::to_string(i + 1) + ".jpg"))
+        if (ExistsNative(world.Img(t) + "/" + (n < 10 ? "000" : "00") + std::to_string(n) + "_" +
+                         std::to_string(i + 1) + ".jpg"))
           continue;
         const bool waiting = pending.count(world.Written(t, n, i)) == 1;
         const bool tried_out = world.bbs.FaultCount(path) == 1u + kLinkRetries;

@@ -120,7 +120,8 @@ std::vector<std::string> TornCatalogueFiles() {
   const std::string live = ReadNative("Save/index-live.js");
   std::vector<std::string> names{"index-live.js"};
   if (live.starts_with("pioCatalogue("))
-    for (int k = 1, n = std::atoi(live.c_str() + 13); k <= n; ++k) names.push_back("index-archive-" + std::to_string(k) + ".js");
+    for (int k = 1, n = std::atoi(live.c_str() + 13); k <= n; ++k)
+      names.push_back("index-archive-" + std::to_string(k) + ".js");
   for (const std::string& name : names) {
     const std::string path = "Save/" + name;
     if (!ExistsNative(path) || !ReadNative(path).starts_with("pioCatalogue(") || !ReadNative(path).ends_with("]);\n"))
