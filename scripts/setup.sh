@@ -14,7 +14,8 @@ want cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcurl4-openssl-de
      g++-mingw-w64-i686 chromium firefox-esr nodejs xvfb xauth imagemagick fonts-ipafont-gothic zip python3 \
      nginx \
      stress-ng `# keeps the cores busy for tests/under_load.sh` \
-     clang libclang-rt-14-dev  # the fuzz targets' build
+     clang libclang-rt-14-dev `# the fuzz targets' build` \
+     clang-format  # the format check
 # The install and package check: cpack's dependency list, the unit check, the manual page, lintian.
 want dpkg-dev systemd man-db groff-base lintian
 

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The one test command: installs what is needed, builds every target and runs every suite
-# (native, sanitizers, ThreadSanitizer, the fuzz targets over their seeds, Windows cross build,
-# browser, Wine). Ends with a summary line.
-# PIO_TEST_PHASES (space-separated: native asan tsan fuzz win32 browser wine) runs a subset.
+# (the sources' format, native, sanitizers, ThreadSanitizer, the fuzz targets over their seeds,
+# Windows cross build, browser, Wine). Ends with a summary line.
+# PIO_TEST_PHASES (space-separated: format native asan tsan fuzz win32 browser wine) runs a subset.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-phases=${PIO_TEST_PHASES:-"native asan tsan fuzz win32 browser wine"}
+phases=${PIO_TEST_PHASES:-"format native asan tsan fuzz win32 browser wine"}
 jobs=$(nproc)
 
 bash scripts/setup.sh || { echo "setup failed"; echo "test: 0 passed, 1 failed"; exit 1; }
@@ -59,6 +59,10 @@ build() {  # dir, extra cmake args...
 mkdir -p build
 for phase in $phases; do
   case $phase in
+    format)
+      # Every C++ source as .clang-format writes it; the differing files are listed.
+      if bash scripts/format-check.sh >build/format.log 2>&1; then report format 1 0
+      else grep -v '^format:' build/format.log | head -40; tail -1 build/format.log; report format 0 1; fi ;;
     native)
       if build build/native -DPIO_BENCH=ON; then run_ctest native build/native; else report native-build 0 1; fi ;;
     asan)
