@@ -270,44 +270,40 @@ struct FakeBbs::Impl {
     }
 
     Route route;
-    bool found = false;
     std::optional<Fault> fault;
     {
+      // The answer is made from one state of the route and recorded in the same step, so an
+      // edit (a growing dat) falls wholly before or after it in the record.
       std::lock_guard<std::mutex> lock(mu);
       auto it = routes.find(rec.path);
-      if (it != routes.end()) {
+      const bool found = it != routes.end();
+      if (found) {
         if (req.method == "GET") fault = TakeFault(rec.path, it->second);
         route = it->second;
-        found = true;
       }
+      if (fault) {
+        const bool busy = *fault == Fault::Busy || *fault == Fault::TooMany;
+        rec.status = busy ? (*fault == Fault::Busy ? 503 : 429) : *fault == Fault::Drop ? 0 : 200;
+      } else {
+        // httplib would cut the body to the Range by itself (and keep the status); the answer
+        // is made here instead.
+        const_cast<httplib::Request&>(req).ranges.clear();
+        if (!found) {
+          route.status = 404;
+          route.body = kNotFound;
+          route.content_type = "text/html";
+        } else if (route.status == 200) {
+          res.set_header("Last-Modified", HttpDate(route.modified));
+          ApplyConditions(rec, route, res);
+        }
+        rec.status = route.status;
+        rec.body_size = req.method == "HEAD" ? 0 : route.body.size();
+      }
+      requests.push_back(rec);
     }
     if (fault) {
-      const bool busy = *fault == Fault::Busy || *fault == Fault::TooMany;
-      rec.status = busy ? (*fault == Fault::Busy ? 503 : 429) : *fault == Fault::Drop ? 0 : 200;
-      {
-        std::lock_guard<std::mutex> lock(mu);
-        requests.push_back(rec);
-      }
       Fail(*fault, req, route, res);
       return;
-    }
-    // httplib would cut the body to the Range by itself (and keep the status); the answer is
-    // made here instead.
-    const_cast<httplib::Request&>(req).ranges.clear();
-    if (!found) {
-      route.status = 404;
-      route.body = kNotFound;
-      route.content_type = "text/html";
-    } else if (route.status == 200) {
-      res.set_header("Last-Modified", HttpDate(route.modified));
-      ApplyConditions(rec, route, res);
-    }
-    const bool head = req.method == "HEAD";
-    rec.status = route.status;
-    rec.body_size = head ? 0 : route.body.size();
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      requests.push_back(rec);
     }
     res.status = route.status;
     for (const auto& [k, v] : route.headers) res.set_header(k, v);
@@ -465,11 +461,14 @@ void FakeBbs::SetBody(const std::string& path, const std::string& body, const st
   });
 }
 
-void FakeBbs::AppendBody(const std::string& path, const std::string& more) {
+std::size_t FakeBbs::AppendBody(const std::string& path, const std::string& more) {
+  std::size_t recorded = 0;
   impl_->Edit(path, [&](Route& r) {
     r.body += more;
     Touch(r);
+    recorded = impl_->requests.size();
   });
+  return recorded;
 }
 
 void FakeBbs::SetStatus(const std::string& path, int status) {

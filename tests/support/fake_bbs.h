@@ -80,7 +80,9 @@ class FakeBbs {
   // Route contents. SetBody creates or replaces the route (and clears chunked/slow).
   void SetBody(const std::string& path, const std::string& body, const std::string& content_type = "text/plain",
                int status = 200);
-  void AppendBody(const std::string& path, const std::string& more);  // creates when missing
+  // Creates when missing. Returns how many requests were recorded before the change: those
+  // were answered from the old body, every later one from the new.
+  std::size_t AppendBody(const std::string& path, const std::string& more);
   void SetStatus(const std::string& path, int status);
   // The next GETs of `path` fail as listed, one each, before it answers as set again.
   void SetFaults(const std::string& path, const std::vector<Fault>& faults);

@@ -10,6 +10,7 @@
 // thread gets one more post, a line "grow" is logged and the file is removed.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -101,17 +102,20 @@ int main(int argc, char** argv) {
       held = false;
     }
     if (!logging) continue;
+    // "grow" goes exactly between the requests answered before the new post and those after.
+    std::size_t grown_at = SIZE_MAX;
+    if (::access(grow_path.c_str(), F_OK) == 0) {
+      grown_at = bbs.AppendBody("/news/dat/1111111111.dat", Post("ピオ観察スレ", ++posts));
+      std::remove(grow_path.c_str());
+    }
     std::vector<pio::test::RecordedRequest> requests = bbs.Requests();
-    for (; logged < requests.size(); ++logged) {
+    for (; logged <= requests.size(); ++logged) {
+      if (logged == grown_at) log += "grow\n";
+      if (logged == requests.size()) break;
       const pio::test::RecordedRequest& r = requests[logged];
       const std::string range = r.HasHeader("Range") ? r.Header("Range") : "-";
       log += r.method + " " + r.path + " range=" + range + " status=" + std::to_string(r.status) +
              " body=" + std::to_string(r.body_size) + "\n";
-    }
-    if (::access(grow_path.c_str(), F_OK) == 0) {
-      bbs.AppendBody("/news/dat/1111111111.dat", Post("ピオ観察スレ", ++posts));
-      log += "grow\n";
-      std::remove(grow_path.c_str());
     }
     WriteWhole(log_path, log);
   }
