@@ -352,7 +352,7 @@ void Commander::DeleteEntry(int kind, int index) {
     std::size_t nul = record->body.find('\0');
     if (nul != std::string::npos) record->body.resize(nul);
     const std::string stopped = record->Bytes();
-    if (WriteDataFile(FOLDER_CACHE, name, stopped, 0) != stopped.size()) LogFileFailure("記録書き込み失敗");
+    if (!ReplaceDataFile(FOLDER_CACHE, name, stopped)) LogFileFailure("記録書き込み失敗");
   }
 }
 

@@ -138,8 +138,7 @@ void WriteFileLocked(int file) {
   for (const Kept* k : order) rows.push_back(&k->row);
   const int archive_files = static_cast<int>(g_files.size()) - 1;
   const std::string data = CatalogueData(file == 0 ? archive_files : -1, rows);
-  if (WriteDataFile(FOLDER_SAVE, file == 0 ? std::string(kCatalogueLiveName) : ArchiveFileName(file), data, 0) !=
-      data.size())
+  if (!ReplaceDataFile(FOLDER_SAVE, file == 0 ? std::string(kCatalogueLiveName) : ArchiveFileName(file), data))
     LogFileFailure("カタログ書き込み失敗");
 }
 
@@ -235,7 +234,7 @@ std::size_t RebuildCatalogue() {
        ++file)
     DeleteDataFile(FOLDER_SAVE, ArchiveFileName(file));
   const std::string page = CataloguePage();
-  if (WriteDataFile(FOLDER_SAVE, kCatalogueName, page, 0) != page.size()) LogFileFailure("カタログ書き込み失敗");
+  if (!ReplaceDataFile(FOLDER_SAVE, kCatalogueName, page)) LogFileFailure("カタログ書き込み失敗");
   return g_kept.size();
 }
 

@@ -93,7 +93,7 @@ void RewriteRecordFile(const std::string& name, std::size_t record_size, Rewrite
   std::string bytes = *file;
   std::size_t head = std::min(record_size, bytes.size());
   bytes.replace(0, head, record.bytes().substr(0, head));
-  if (WriteDataFile(FOLDER_CACHE, name, bytes, 0) != bytes.size()) LogFileFailure("記録書き込み失敗");
+  if (!ReplaceDataFile(FOLDER_CACHE, name, bytes)) LogFileFailure("記録書き込み失敗");
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ bool UpdateBoardList() {
   }
   // One replace-write: a reader in another thread sees the old list or the new one, never a
   // half-built one. A list that could not be written is no update either.
-  const bool written = WriteDataFile(FOLDER_CACHE, "ita.bbs", list, 0) == list.size();
+  const bool written = ReplaceDataFile(FOLDER_CACHE, "ita.bbs", list);
   if (!written) LogFileFailure("ita.bbs 書き込み失敗");
   g_list_updated = written;
   return written;

@@ -163,7 +163,7 @@ void DownloadSubjects() {
       LogFailureReason("subject 取得失敗", answer.reason + ", no thread list");
       continue;
     }
-    if (WriteDataFile(FOLDER_CACHE, *cache_name, answer.body, 0) != answer.body.size()) {
+    if (!ReplaceDataFile(FOLDER_CACHE, *cache_name, answer.body)) {
       LogFileFailure("subject 書き込み失敗");
     } else if (answer.last_modified >= 0 && !SetServerTimeOfDataFile(FOLDER_CACHE, *cache_name, answer.last_modified)) {
       LogFileFailure("subject 日付設定失敗");

@@ -106,7 +106,7 @@ void UpdateNgList() {
   if (bytes.empty()) {
     DeleteDataFile(FOLDER_CACHE, kNgListFile);
   } else {
-    if (WriteDataFile(FOLDER_CACHE, kNgListFile, bytes, 0) != bytes.size()) LogFileFailure("NGリスト書き込み失敗");
+    if (!ReplaceDataFile(FOLDER_CACHE, kNgListFile, bytes)) LogFileFailure("NGリスト書き込み失敗");
   }
   auto count = static_cast<std::int32_t>(sizes.size());
   Publish(std::move(sizes), count);

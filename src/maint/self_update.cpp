@@ -91,7 +91,7 @@ void OfferUpdate(int version, const std::string& text) {
     LogFailureReason("n.exe 取得失敗", fetched ? LastFetchReason() + ", no Windows program" : LastFetchReason());
     return;
   }
-  if (WriteDataFile(FOLDER_NONE, su::kDownloaded, exe, 0) != exe.size()) {
+  if (!ReplaceDataFile(FOLDER_NONE, su::kDownloaded, exe)) {
     LogFileFailure("n.exe 書き込み失敗");
     DeleteDataFile(FOLDER_NONE, su::kDownloaded);
     AppendLog("新しいピオを保存できなかったよ。。。ディスクを確認してね。\r\n");
@@ -123,8 +123,7 @@ void FinishSelfUpdateAs(const std::string& executable_path) {
     }
     bool started = Start(su::kPrevious);
     const std::string profile = ProfileText();
-    if (WriteDataFile(FOLDER_NONE, su::kProfileFile, profile, 0) != profile.size())
-      LogFileFailure("プロフィール書き込み失敗");
+    if (!ReplaceDataFile(FOLDER_NONE, su::kProfileFile, profile)) LogFileFailure("プロフィール書き込み失敗");
     if (started) CloseMainWindow();
     else AppendLog("前のピオを起動できなかったよ。。。このまま続けるね。\r\n");
     return;

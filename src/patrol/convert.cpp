@@ -136,7 +136,7 @@ void WriteRawDatCopy(const std::string& dat, const FixedRecord& header) {
   if (header.U16(tracked_record::res_count) > 0 && IsPlainName(folder) && !key.empty() && IsPlainName(file) &&
       platform::DirectoryExists(SavePath(folder))) {
     const std::string text = dat.substr(0, std::strlen(dat.c_str()));
-    if (WriteDataFile(FOLDER_SAVE, folder + "\\" + file, text, 0) != text.size()) LogFileFailure("dat書き出し失敗");
+    if (!ReplaceDataFile(FOLDER_SAVE, folder + "\\" + file, text)) LogFileFailure("dat書き出し失敗");
   }
   AppendPaneLog(PANE_IZUMIKONATA, "完了\r\n");
 }

@@ -219,8 +219,7 @@ Kept KeepLinked(FileKind kind, const std::string& data, const std::string& folde
   // Checked before each file, not only every few minutes: one post can link gigabytes.
   VisitBudget* budget = VisitBudget::Current();
   if (!(budget ? budget->MaySave(data.size()) : DiskHasRoomFor(data.size()))) return Kept::NoRoom;
-  if (WriteDataFile(FOLDER_SAVE, folder + "\\img\\" + name, data, 0) != data.size())
-    LogFileFailure("ファイル書き込み失敗");
+  if (!ReplaceDataFile(FOLDER_SAVE, folder + "\\img\\" + name, data)) LogFileFailure("ファイル書き込み失敗");
   if (budget) budget->Saved(data.size());
   return Kept::Saved;
 }

@@ -77,7 +77,7 @@ void WriteThreadPage(const FixedRecord& header, const std::string& body, int mod
   const std::string folder = header.Text(tracked_record::folder);
   if (!IsPlainName(folder) || !platform::DirectoryExists(DataPath(FOLDER_SAVE, folder))) return;
   const std::string page = BuildThreadPage(header, body, mode, platform::Now());
-  if (WriteDataFile(FOLDER_SAVE, folder + "\\index.html", page, 0) != page.size()) {
+  if (!ReplaceDataFile(FOLDER_SAVE, folder + "\\index.html", page)) {
     LogFileFailure("ページ書き込み失敗");
     return;
   }

@@ -22,7 +22,7 @@ std::optional<FixedRecord> ReadTrackedHeader(const std::string& name) {
 
 bool WriteTrackedRecord(const std::string& name, const TrackedThreadRecord& record) {
   std::string bytes = record.Bytes();
-  return WriteDataFile(FOLDER_CACHE, name, bytes, 0) == bytes.size();
+  return ReplaceDataFile(FOLDER_CACHE, name, bytes);
 }
 
 bool WriteTrackedHeader(const std::string& name, const TrackedThreadRecord& record) {
@@ -81,7 +81,7 @@ std::optional<FixedRecord> ReadFixedRecord(const std::string& name, std::size_t 
 }
 
 bool WriteFixedRecord(const std::string& name, const FixedRecord& record) {
-  return WriteDataFile(FOLDER_CACHE, name, record.bytes(), 0) == record.size();
+  return ReplaceDataFile(FOLDER_CACHE, name, record.bytes());
 }
 
 }  // namespace pio

@@ -67,7 +67,7 @@ bool SaveSettings() {
   std::lock_guard<std::mutex> lock(g_mutex);
   MarkCurrentVersion(LiveBlock());
   const std::string& bytes = LiveBlock().bytes();
-  return streak.Note(WriteDataFile(FOLDER_CACHE, kSettingsFile, bytes, 0) == bytes.size());
+  return streak.Note(ReplaceDataFile(FOLDER_CACHE, kSettingsFile, bytes));
 }
 
 }  // namespace pio

@@ -83,7 +83,7 @@ void ConvertSettings() {
   // be followed by what was left of a longer one.
   for (const Field& f : {settings_layout::handle, settings_layout::trip, settings_layout::love_call_name})
     converted.SetText(f, old.Text(f));
-  if (WriteDataFile(FOLDER_CACHE, kSettingsFile, converted.bytes(), 0) != converted.size())
+  if (!ReplaceDataFile(FOLDER_CACHE, kSettingsFile, converted.bytes()))
     StoreFailureReason("Setting.ini 変換失敗", platform::LastFsFailureText());
 }
 
@@ -131,7 +131,7 @@ void UpgradeStore() {
     SettingsBlock block(settings_layout::kSize, *now);
     if (block.U16(settings_layout::version) < kPioVersion) {
       block.SetU32(settings_layout::version, kPioVersion);
-      if (WriteDataFile(FOLDER_CACHE, kSettingsFile, block.bytes(), 0) != block.size())
+      if (!ReplaceDataFile(FOLDER_CACHE, kSettingsFile, block.bytes()))
         StoreFailureReason("Setting.ini 変換失敗", platform::LastFsFailureText());
     }
   }
