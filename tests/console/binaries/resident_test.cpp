@@ -627,6 +627,35 @@ TEST_F(ResidentTest, ReloadBoardsThatCannotFetchKeepTheBoardTable) {
   }
 }
 
+// A thread that has just left its board: its read page still answers 200, with the board
+// software's own title. Refused as a missing thread is, with the reason on standard error.
+TEST_F(ResidentTest, AddThreadRefusesAThreadThatHasLeftItsBoard) {
+  for (bool with_resident : {false, true}) {
+    SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
+    std::unique_ptr<Resident> resident;
+    if (with_resident) {
+      resident = std::make_unique<Resident>();
+      ASSERT_TRUE(resident->Up()) << resident->out();
+    }
+    for (GoneThreadPage page : {GoneThreadPage::WaitingForPastLog, GoneThreadPage::InPastLog}) {
+      SCOPED_TRACE(static_cast<int>(page));
+      bbs_.SetGoneThreadPage("/test/read.cgi/news/3333333333/1", page);
+      Result r = Pio({"add-thread", Thread("3333333333")});
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_TRUE(Has(r.out, "登録できないよ。")) << r.out;
+      EXPECT_FALSE(Has(r.out, "追跡するね")) << r.out;
+      EXPECT_TRUE(Has(r.err, "NagatoYuki: スレタイ取得失敗: HTTP 200, the page of a thread that has left its board\n"))
+          << r.err;
+    }
+    if (resident) {
+      EXPECT_EQ(resident->Stop(), 0);
+    }
+    EXPECT_FALSE(Has(ReadNative("Cache/AllUrl.txt"), "3333333333"));
+    for (const auto& e : fs::directory_iterator("Cache"))
+      EXPECT_TRUE(e.path().extension() != ".cch" && e.path().extension() != ".sure") << e.path();
+  }
+}
+
 // What a browser shows of a thread names the thread itself: registered once, under its plain
 // address; a second registration is the dialog's question, answered Yes only with --force.
 TEST_F(ResidentTest, AddThreadTakesBrowserFormsAndForce) {
