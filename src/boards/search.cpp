@@ -27,6 +27,17 @@ namespace {
 
 constexpr std::uint32_t kMinimumPassInterval = 60000;
 
+// A list's date is sent back as If-Modified-Since, and a server answers 304 while its list is
+// dated no later than that: a date ahead of the clock (a server clock set wrong, a file dated
+// in the future) would hide every new thread until that day. Such a date is neither
+// kept nor sent. A day's margin lets a server clock that is merely off, or a date sent in
+// local time as if it were GMT, still spare the unchanged list.
+constexpr std::int64_t kServerClockMargin = 86400;
+
+bool BelievableServerTime(std::int64_t seconds) {
+  return seconds >= 0 && seconds <= platform::UnixTimeNow() + kServerClockMargin;
+}
+
 void Say(const std::string& text) { AppendPaneLog(PANE_TAINAKARITSU, text); }
 
 std::vector<std::string> BoardRecordNames() { return platform::ListFilesWithSuffix("Cache", ".ita"); }
@@ -151,6 +162,7 @@ void DownloadSubjects() {
     // share holds the other board's list as often as not, so it is never used as a condition.
     std::optional<std::int64_t> since;
     if (boards_by_cache[*cache_name].size() == 1) since = ServerTimeOfDataFile(FOLDER_CACHE, *cache_name);
+    if (since && !BelievableServerTime(*since)) since.reset();  // kept earlier, or the clock went back
     HttpAnswer answer;
     // The pass goes on with the list it has; only the reason is told.
     if (!HttpFetchIfModified(board.Text(board_record::subject_url), since.value_or(-1), answer,
@@ -165,7 +177,8 @@ void DownloadSubjects() {
     }
     if (!ReplaceDataFile(FOLDER_CACHE, *cache_name, answer.body)) {
       LogFileFailure("subject 書き込み失敗");
-    } else if (answer.last_modified >= 0 && !SetServerTimeOfDataFile(FOLDER_CACHE, *cache_name, answer.last_modified)) {
+    } else if (BelievableServerTime(answer.last_modified) &&
+               !SetServerTimeOfDataFile(FOLDER_CACHE, *cache_name, answer.last_modified)) {
       LogFileFailure("subject 日付設定失敗");
     }
   }
