@@ -404,5 +404,53 @@ TEST_F(SearchTest, ListDatedInTheFutureByNginxStillBringsNewThreads) {
   EXPECT_EQ(statuses, (std::vector<int>{200, 200}));
 }
 
+// A list over its size bound (here a gzip bomb) costs the whole bound at every try: it is
+// asked for again an hour after it failed at the earliest, said once, while the other board
+// goes on as usual; one that comes whole again is asked for at every pass.
+TEST_F(SearchTest, ListOverItsBoundIsHeldBackForAnHour) {
+  ServeSubjects("live", "100.dat<>りんご (1)\n");
+  bbs_.SetGzipBomb("/news/subject.txt", LimitsOf(FetchKind::SubjectList).max_bytes + (1 << 20));
+  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"みかん"}));
+  AddBoard("20090101000000002.ita", BoardRecord(BoardUrl("live"), "実況", {"りんご"}));
+  const std::string notice = "　【ニュース速報】のsubject、大きすぎるか遅すぎる。1時間は読みに行かないよ。\r\n";
+  auto notices = [&] {
+    const std::string pane = RitsuPane();
+    int n = 0;
+    for (std::size_t at = pane.find(notice); at != std::string::npos; at = pane.find(notice, at + 1)) ++n;
+    return n;
+  };
+
+  const std::uint32_t failed_at = clock_.tick;
+  struct Step {
+    const char* what;
+    std::uint32_t at;  // after the first failure
+    bool bomb_gone;    // the server serves a good list from this step on
+    std::size_t news_requests, live_requests;
+    int notices;
+  };
+  const Step steps[] = {
+      {"first pass", 0, false, 1, 1, 0},
+      {"a minute later", 60000, false, 1, 2, 1},
+      {"two minutes later", 120000, false, 1, 3, 1},
+      {"a minute before the hour", 3540000, false, 1, 4, 1},
+      {"the hour is up", 3600000, false, 2, 5, 1},
+      {"a minute later again", 3660000, false, 2, 6, 2},
+      {"an hour after the second failure", 7200000, true, 3, 7, 2},
+      {"the list came whole", 7260000, true, 4, 8, 2},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.bomb_gone && bbs_.Body("/news/subject.txt").find("<>") == std::string::npos)
+      ServeSubjects("news", "200.dat<>みかん (2)\n");
+    clock_.tick = failed_at + s.at;
+    RunSearchPass();
+    EXPECT_EQ(bbs_.RequestCount("/news/subject.txt"), s.news_requests);
+    EXPECT_EQ(bbs_.RequestCount("/live/subject.txt"), s.live_requests);
+    EXPECT_EQ(notices(), s.notices) << RitsuPane();
+    EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt").has_value(), s.bomb_gone);
+  }
+  EXPECT_EQ(TrackedListText(), ThreadUrl("live", "100") + ThreadUrl("news", "200"));
+}
+
 }  // namespace
 }  // namespace pio::test
