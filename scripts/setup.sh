@@ -10,7 +10,7 @@ want() { for p in "$@"; do dpkg -s "$p" >/dev/null 2>&1 || need+=("$p"); done; }
 # conflicts with Debian's npm package).
 want_cmd() { command -v "$1" >/dev/null 2>&1 || want "$2"; }
 
-want cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcurl4-openssl-dev libcpp-httplib-dev \
+want cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcurl4-openssl-dev libcpp-httplib-dev zlib1g-dev \
      g++-mingw-w64-i686 chromium firefox-esr nodejs xvfb xauth imagemagick fonts-ipafont-gothic zip python3 \
      nginx \
      stress-ng `# keeps the cores busy for tests/under_load.sh` \

@@ -99,7 +99,7 @@ void RewriteRecordFile(const std::string& name, std::size_t record_size, Rewrite
 }  // namespace
 
 namespace {
-std::atomic<bool> g_list_updated{false};
+std::atomic<BoardListUpdate> g_last_update{BoardListUpdate::None};
 }  // namespace
 
 bool UpdateBoardList() {
@@ -110,7 +110,7 @@ bool UpdateBoardList() {
   bool fetched = HttpFetchIfModified(platform::MenuUrl(), -1, answer, FetchKind::BoardTable) && answer.status == 200;
   if (fetched) list = BoardListOf(answer.body);
   if (list.empty()) {
-    g_list_updated = false;
+    g_last_update = BoardListUpdate::NotFetched;
     LogFailureReason("板一覧取得失敗", fetched ? std::string("no board in the page") : answer.reason);
     return false;
   }
@@ -118,11 +118,11 @@ bool UpdateBoardList() {
   // half-built one. A list that could not be written is no update either.
   const bool written = ReplaceDataFile(FOLDER_CACHE, "ita.bbs", list);
   if (!written) LogFileFailure("ita.bbs 書き込み失敗");
-  g_list_updated = written;
+  g_last_update = written ? BoardListUpdate::Updated : BoardListUpdate::NotSaved;
   return written;
 }
 
-bool BoardListUpdated() { return g_list_updated.load(); }
+BoardListUpdate LastBoardListUpdate() { return g_last_update.load(); }
 
 void ApplyBoardMoves() {
   std::optional<std::string> boards = LoadBoardList();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "boards/board_dialog.h"
+#include "boards/board_jobs.h"
 #include "boards/thread_dialog.h"
 #include "net/url_forms.h"
 #include "platform/fs.h"
@@ -76,7 +77,9 @@ int ConsoleAddBoard(const std::vector<std::string>& utf8_args, ConsoleThen& then
     // Without a table every address looks wrong: say why instead.
     if (!HaveBoardList()) {
       OnBoardDialogClosing();
-      AppendLog("マスター、板一覧を取ってこれなかったから、板を確かめられないよ。。。\r\n");
+      AppendLog(LastBoardListUpdate() == BoardListUpdate::NotSaved
+                    ? "マスター、板一覧を保存できなかったから、板を確かめられないよ。。。\r\n"
+                    : "マスター、板一覧を取ってこれなかったから、板を確かめられないよ。。。\r\n");
       return 1;
     }
     bool registered = RegisterBoard();

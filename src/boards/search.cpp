@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "runtime/activity.h"
+#include "runtime/download_back_off.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "store/data_file.h"
@@ -26,6 +27,21 @@ namespace pio {
 namespace {
 
 constexpr std::uint32_t kMinimumPassInterval = 60000;
+
+// A list's date is sent back as If-Modified-Since, and a server answers 304 while its list is
+// dated no later than that: a date ahead of the clock (a server clock set wrong, a file dated
+// in the future) would hide every new thread until that day. Such a date is neither
+// kept nor sent. A day's margin lets a server clock that is merely off, or a date sent in
+// local time as if it were GMT, still spare the unchanged list.
+constexpr std::int64_t kServerClockMargin = 86400;
+
+bool BelievableServerTime(std::int64_t seconds) {
+  return seconds >= 0 && seconds <= platform::UnixTimeNow() + kServerClockMargin;
+}
+
+// A list over its size bound or past its deadline is asked for again an hour later at the
+// earliest, per board.
+DownloadBackOff g_held_lists(3600000);
 
 void Say(const std::string& text) { AppendPaneLog(PANE_TAINAKARITSU, text); }
 
@@ -142,19 +158,30 @@ void DownloadSubjects() {
     boards.emplace_back(board_url, *board);
   }
   std::set<std::string> done;
+  std::vector<std::string> held_told;  // titles of the boards held back for the first time
   for (const auto& [board_url, board] : boards) {
     if (!done.insert(board_url).second) continue;  // several records may register one board
     std::optional<std::string> cache_name = SubjectCacheName(board_url);
     if (!cache_name) continue;
+    const std::uint32_t now = platform::TickCount();
+    bool first_hold = false;
+    if (g_held_lists.Held(board_url, now, first_hold)) {
+      const std::string title = board.Text(board_record::board_title);
+      if (first_hold) held_told.push_back(title.empty() ? board_url : title);
+      continue;
+    }
     // The cache's time is the server's Last-Modified of the list it holds; asking with it lets
     // an unchanged list answer 304 and the search run on the cache. A cache that two boards
     // share holds the other board's list as often as not, so it is never used as a condition.
     std::optional<std::int64_t> since;
     if (boards_by_cache[*cache_name].size() == 1) since = ServerTimeOfDataFile(FOLDER_CACHE, *cache_name);
+    if (since && !BelievableServerTime(*since)) since.reset();  // kept earlier, or the clock went back
     HttpAnswer answer;
+    const bool answered =
+        HttpFetchIfModified(board.Text(board_record::subject_url), since.value_or(-1), answer, FetchKind::SubjectList);
+    g_held_lists.Note(board_url, answer.failure, now);
     // The pass goes on with the list it has; only the reason is told.
-    if (!HttpFetchIfModified(board.Text(board_record::subject_url), since.value_or(-1), answer,
-                             FetchKind::SubjectList)) {
+    if (!answered) {
       LogFailureReason("subject 取得失敗", answer.reason);
       continue;
     }
@@ -165,11 +192,14 @@ void DownloadSubjects() {
     }
     if (!ReplaceDataFile(FOLDER_CACHE, *cache_name, answer.body)) {
       LogFileFailure("subject 書き込み失敗");
-    } else if (answer.last_modified >= 0 && !SetServerTimeOfDataFile(FOLDER_CACHE, *cache_name, answer.last_modified)) {
+    } else if (BelievableServerTime(answer.last_modified) &&
+               !SetServerTimeOfDataFile(FOLDER_CACHE, *cache_name, answer.last_modified)) {
       LogFileFailure("subject 日付設定失敗");
     }
   }
   Say("完了\r\n");
+  for (const std::string& title : held_told)
+    Say("　【" + title + "】のsubject、大きすぎるか遅すぎる。1時間は読みに行かないよ。\r\n");
 }
 
 int SearchNewThreads() {

@@ -7,6 +7,9 @@ namespace pio {
 
 // Downloads each registered board's subject.txt once into its subject cache
 // (Cache\<board name>.sjt). A failed download or an answer without "<>" keeps the old cache.
+// A list that failed by its size bound or its deadline is not asked for again for an hour
+// (said once); a Last-Modified ahead of the clock by more than a day is not kept as the
+// cache's date, so the next pass asks without a condition.
 void DownloadSubjects();
 // Reads every board record's keywords against its board's subject cache and starts tracking
 // each matching thread not yet in the tracked list. Returns the number of new threads.

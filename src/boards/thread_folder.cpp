@@ -34,6 +34,14 @@ std::optional<std::string> ThreadPageTitle(const std::string& page) {
   return page.substr(begin, end - begin);
 }
 
+bool IsGoneThreadTitle(const std::string& title) {
+  const std::size_t start = title.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) return false;
+  for (const std::string prefix : {"html化待ち", "隊長！過去ログ倉庫に"})
+    if (title.compare(start, prefix.size(), prefix) == 0) return true;
+  return false;
+}
+
 std::optional<std::string> FetchThreadPageTitle(const std::string& thread_url) {
   HttpAnswer answer;
   if (!HttpFetchAnswer(thread_url + "1", answer, FetchKind::ThreadPage) || answer.status != 200) {
@@ -42,6 +50,12 @@ std::optional<std::string> FetchThreadPageTitle(const std::string& thread_url) {
   }
   std::optional<std::string> title = ThreadPageTitle(answer.body);
   if (!title) LogFailureReason("スレタイ取得失敗", answer.reason + ", no title in the page");
+  // The board software answers 200 for a thread that has already left its board: tracked,
+  // it would be dropped at the first visit.
+  if (title && IsGoneThreadTitle(*title)) {
+    LogFailureReason("スレタイ取得失敗", answer.reason + ", the page of a thread that has left its board");
+    return std::nullopt;
+  }
   return title;
 }
 

@@ -38,14 +38,16 @@ void AnswerWithBoardTable(CommandContext& c, const char* missing, const char* sa
 
 int ReloadBoardsStep(CommandContext& c) {
   if (!c.args.empty()) return RefuseExtraArgs("pio reload-boards");
+  // Run on its own in a fresh folder, nothing has made Cache\ yet for the board list.
+  CreateDataFolders();
   OnMainCommand(menu_ids::kBoardMoves);
   // Whether the commander's fetch brought a board table: a failed one left ita.bbs as it was.
   c.finish = [&c] {
-    if (BoardListUpdated()) {
-      c.reply.out += "板一覧を読み直して、移転した板も追いかけたよ。\r\n";
-      return;
+    switch (LastBoardListUpdate()) {
+      case BoardListUpdate::Updated: c.reply.out += "板一覧を読み直して、移転した板も追いかけたよ。\r\n"; return;
+      case BoardListUpdate::NotSaved: c.reply.out += "マスター、板一覧を保存できなかったよ。。。\r\n"; break;
+      default: c.reply.out += "マスター、板一覧を取ってこれなかったよ。。。前の板一覧はそのまま残してあるね。\r\n";
     }
-    c.reply.out += "マスター、板一覧を取ってこれなかったよ。。。前の板一覧はそのまま残してあるね。\r\n";
     c.status = 1;
   };
   return 0;

@@ -6,6 +6,7 @@
 #include "command_steps.h"
 #include "maint/options_dialog.h"
 #include "runtime/command_args.h"
+#include "store/data_file.h"
 #include "store/settings.h"
 #include "ui/dialog_layouts.h"
 
@@ -82,7 +83,9 @@ int OptionsStep(CommandContext& c) {
   if (flags.count("--archive"))
     ChangeSettings([&](SettingsBlock& s) { s.SetText(sl::archive_folder, flags["--archive"]); });
   // The dialog closes whether or not its save worked (a later save writes the options); a
-  // command says which. Its failure was told with the reason already, once.
+  // command says which. Its failure was told with the reason already, once. Run on its own in
+  // a fresh folder, nothing has made Cache\ yet.
+  CreateDataFolders();
   if (!SaveSettings()) {
     c.ui.Reply("マスター、オプションを保存できなかったよ。。。\r\n" + Shown(Settings()));
     return 1;

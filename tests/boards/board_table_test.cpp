@@ -6,6 +6,7 @@
 
 #include "boards/board_jobs.h"
 #include "boards_fixture.h"
+#include "platform/fs.h"
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
 
@@ -91,15 +92,25 @@ TEST_F(BoardTableTest, FailedDownloadLeavesTheListByteForByte) {
     ServeTable(c.page);
     if (c.status != 0) bbs_.SetStatus("/bbstable.html", c.status);
     EXPECT_FALSE(UpdateBoardList());
-    EXPECT_FALSE(BoardListUpdated());
+    EXPECT_EQ(LastBoardListUpdate(), BoardListUpdate::NotFetched);
     EXPECT_EQ(BoardList(), before);
   }
   setenv("PIO_MENU_URL", bbs_.Url("/bbstable.html").c_str(), 1);
   ServeTable(good_page);
   bbs_.SetStatus("/bbstable.html", 200);
   EXPECT_TRUE(UpdateBoardList());
-  EXPECT_TRUE(BoardListUpdated());
+  EXPECT_EQ(LastBoardListUpdate(), BoardListUpdate::Updated);
   EXPECT_EQ(BoardList(), BoardListEntry("ニュース速報", "http://live.2ch.net/news/"));
+}
+
+// A board table that came but could not be written is told apart from one that did not come.
+TEST_F(BoardTableTest, ListThatCannotBeWrittenIsNotSavedNotUnfetched) {
+  ServeTable("【<B>地震</B>】" + Link("http://live.2ch.net/news/", "ニュース速報"));
+  // A folder where the file goes refuses the replace, also to root.
+  ASSERT_TRUE(platform::MakeDirectory("Cache\\ita.bbs"));
+  EXPECT_FALSE(UpdateBoardList());
+  EXPECT_EQ(LastBoardListUpdate(), BoardListUpdate::NotSaved);
+  EXPECT_EQ(bbs_.RequestCount("/bbstable.html"), 1u);
 }
 
 TEST_F(BoardTableTest, MovedBoardRepointsItsRecordsAndNothingElse) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +21,14 @@
 namespace pio::test {
 
 // Program time that moves only when a test says so; local time advances 1 ms per reading so
-// record stamps stay distinct.
+// record stamps stay distinct. The wall clock starts at the real one, so the dates a server
+// of the tests sends are not in its future.
 class TestClock : public platform::ClockSource {
  public:
   std::uint32_t tick = 5'000'000;
+  std::int64_t unix_time = static_cast<std::int64_t>(std::time(nullptr));
   std::uint32_t Tick() override { return tick; }
+  std::int64_t UnixTime() override { return unix_time; }
   platform::LocalTime Local() override {
     ++ms_;
     return platform::LocalTime{2009,

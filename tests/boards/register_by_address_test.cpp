@@ -100,13 +100,19 @@ TEST_F(RegisterByAddressTest, RefusesTrackedAddressesAndUnreadablePagesWritingNo
   EXPECT_EQ(bbs.RequestCount(), 0u);  // a tracked address is not even fetched
 
   // No server behind the address, a page without a title, a title that never closes, and
-  // titled pages that are not the thread's (a missing thread, a busy server).
+  // titled pages that are not the thread's (a missing thread, a busy server, a thread gone
+  // from its board).
   bbs.SetBody("/test/read.cgi/board/788/1", "<html><body>busy</body></html>", "text/html");
   bbs.SetBody("/test/read.cgi/board/789/1", "<html><title>broken", "text/html");
   bbs.SetBody("/test/read.cgi/board/790/1", "<html><head><title>404 Not Found</title></head></html>", "text/html", 404);
   bbs.SetBody("/test/read.cgi/board/791/1", "<html><head><title>混雑中</title></head></html>", "text/html", 503);
+  // Pages answered 200 for a thread that has left its board.
+  bbs.SetGoneThreadPage("/test/read.cgi/board/792/1", GoneThreadPage::WaitingForPastLog);
+  bbs.SetGoneThreadPage("/test/read.cgi/board/793/1", GoneThreadPage::InPastLog);
   EXPECT_EQ(RegisterThreadByAddress("http://127.0.0.1:1/test/read.cgi/board/1/"), 0);
-  for (const char* key : {"788", "789", "790", "791"}) EXPECT_EQ(RegisterThreadByAddress(ThreadUrl(key)), 0) << key;
+  for (const char* key : {"788", "789", "790", "791", "792", "793"})
+    EXPECT_EQ(RegisterThreadByAddress(ThreadUrl(key)), 0) << key;
+  EXPECT_EQ(bbs.RequestCount("/test/read.cgi/board/793/1"), 1u);
   EXPECT_EQ(bbs.RequestCount("/test/read.cgi/board/790/1"), 1u);
 
   EXPECT_TRUE(CacheFiles(".sure").empty());

@@ -4,6 +4,7 @@
 #include "boards/board_dialog.h"
 #include "boards/board_jobs.h"
 #include "boards/thread_dialog.h"
+#include "boards/thread_folder.h"
 #include "boards_fixture.h"
 #include "runtime/messages.h"
 #include "store/tracked_list.h"
@@ -249,6 +250,44 @@ TEST_F(ThreadDialogTest, APageNotAnswering200GivesNoTitle) {
     EXPECT_EQ(ui_.Boxes().back().text, kThreadRefusal);
     EXPECT_TRUE(CacheFiles(".cch").empty());
   }
+}
+
+// Board software answers 200 with a page of its own for a thread that has left its board:
+// its title is no thread's, and the registration is refused as for a missing thread.
+TEST_F(ThreadDialogTest, APageOfAThreadThatHasLeftItsBoardGivesNoTitle) {
+  for (GoneThreadPage page : {GoneThreadPage::WaitingForPastLog, GoneThreadPage::InPastLog}) {
+    SCOPED_TRACE(static_cast<int>(page));
+    bbs_.SetGoneThreadPage("/test/read.cgi/news/1234567890/1", page);
+    Type(address_);
+    EXPECT_EQ(Shown(sure_dialog::kTitle), "");
+    const std::size_t shown = ui_.Boxes().size();
+    EXPECT_FALSE(RegisterThread());
+    ASSERT_EQ(ui_.Boxes().size(), shown + 1);
+    EXPECT_EQ(ui_.Boxes().back().caption, "vip");
+    EXPECT_EQ(ui_.Boxes().back().text, kThreadRefusal);
+    EXPECT_TRUE(CacheFiles(".cch").empty());
+    EXPECT_TRUE(CacheFiles(".sure").empty());
+    EXPECT_EQ(TrackedListText(), "");
+  }
+}
+
+// Only the board software's own pages, by how their titles begin; a thread may well talk
+// about them.
+TEST(GoneThreadTitleTest, OnlyTheBoardSoftwaresPagesAreGone) {
+  struct Case {
+    const char* title;
+    bool gone;
+  } cases[] = {
+      {"html化待ちです…", true},
+      {"\n html化待ちです…", true},
+      {"隊長！過去ログ倉庫に…", true},
+      {"過去ログ倉庫について語るスレ", false},
+      {"【悲報】html化待ちが長すぎる", false},
+      {"隊長！新スレです", false},
+      {"html", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsGoneThreadTitle(c.title), c.gone) << c.title;
 }
 
 TEST_F(ThreadDialogTest, AnAddressOfNoKnownBoardClearsTheHiddenBoardTitle) {

@@ -6,10 +6,12 @@
 #include "boards/board_jobs.h"
 #include "boards/search.h"
 #include "boards_fixture.h"
+#include "net/http.h"
 #include "platform/fs.h"
 #include "runtime/messages.h"
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
+#include "support/nginx_server.h"
 #include "support/scratch_dir.h"
 
 namespace pio::test {
@@ -314,6 +316,140 @@ TEST_F(SearchTest, SubjectListIsAskedForWithoutADateWhenTheCacheMayNotBeItsOwn) 
   DownloadSubjects();
   ASSERT_EQ(bbs_.Requests().size(), 2u);
   for (const RecordedRequest& r : bbs_.Requests()) EXPECT_FALSE(r.HasHeader("If-Modified-Since"));
+}
+
+// A list's date goes back to the server as If-Modified-Since, and a server answers 304 while
+// its list is dated no later than that: a date ahead of the clock would hide every new thread
+// until that day. Up to a day ahead (a server clock a little off) it is kept; further ahead it
+// is not, the list is used all the same and the next pass asks without a date.
+TEST_F(SearchTest, SubjectListDatedAheadOfTheClockIsNotAskedForWithItsDate) {
+  const std::int64_t now = clock_.unix_time;
+  struct Case {
+    const char* what;
+    std::int64_t dated;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"an hour ahead", now + 3600, true},
+      {"two days ahead", now + 2 * 86400, false},
+      {"in 2099", 4070908800, false},
+  };
+  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : CacheFiles(".sjt")) DeleteDataFile(FOLDER_CACHE, name);
+    for (const std::string& name : CacheFiles(".cch")) DeleteDataFile(FOLDER_CACHE, name);
+    SetTrackedListText("");
+    const std::string list = "100.dat<>りんご (1)\n";
+    ServeSubjects("news", list);
+    bbs_.SetModified("/news/subject.txt", c.dated);
+    DownloadSubjects();
+    EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), list);
+    EXPECT_EQ(ServerTimeOfDataFile(FOLDER_CACHE, "news.sjt"),
+              c.kept ? std::optional<std::int64_t>(c.dated) : std::nullopt);
+    EXPECT_EQ(SearchNewThreads(), 1);
+
+    // Unchanged: asked with the date only when it was kept.
+    bbs_.ClearRequests();
+    DownloadSubjects();
+    ASSERT_EQ(bbs_.Requests().size(), 1u);
+    EXPECT_EQ(bbs_.Requests()[0].HasHeader("If-Modified-Since"), c.kept);
+    EXPECT_EQ(bbs_.Requests()[0].status, c.kept ? 304 : 200);
+    if (c.kept) continue;
+
+    // The server's clock is set right and a thread comes: its list, dated now, is found.
+    ServeSubjects("news", list + "200.dat<>りんごジュース (2)\n");
+    bbs_.SetModified("/news/subject.txt", now);
+    bbs_.ClearRequests();
+    DownloadSubjects();
+    ASSERT_EQ(bbs_.Requests().size(), 1u);
+    EXPECT_EQ(bbs_.Requests()[0].status, 200);
+    EXPECT_EQ(SearchNewThreads(), 1);
+    EXPECT_EQ(TrackedListText(), ThreadUrl("news", "100") + ThreadUrl("news", "200"));
+  }
+
+  // A cache dated in the future before this rule (or before the clock was set back) is not
+  // sent back either.
+  ASSERT_TRUE(SetServerTimeOfDataFile(FOLDER_CACHE, "news.sjt", 4070908800));
+  bbs_.ClearRequests();
+  DownloadSubjects();
+  ASSERT_EQ(bbs_.Requests().size(), 1u);
+  EXPECT_FALSE(bbs_.Requests()[0].HasHeader("If-Modified-Since"));
+}
+
+// The same with a real server: nginx dates the list by its file and answers 304 to exactly
+// that date. A board whose files are dated 2099 went on answering 304 to every pass.
+TEST_F(SearchTest, ListDatedInTheFutureByNginxStillBringsNewThreads) {
+  NginxServer nginx;
+  ASSERT_TRUE(nginx.ok()) << nginx.why();
+  const std::int64_t in_2099 = 4070908800;
+  const std::string list = "100.dat<>りんご (1)\n";
+  nginx.Put("/news/subject.txt", list);
+  nginx.SetModified("/news/subject.txt", in_2099);
+  AddBoard("20090101000000001.ita", BoardRecord(nginx.Url("/news/"), "ニュース速報", {"りんご"}));
+
+  DownloadSubjects();
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), list);
+  EXPECT_FALSE(ServerTimeOfDataFile(FOLDER_CACHE, "news.sjt").has_value());
+  EXPECT_EQ(SearchNewThreads(), 1);
+
+  nginx.Put("/news/subject.txt", list + "200.dat<>りんごジュース (2)\n");
+  nginx.SetModified("/news/subject.txt", in_2099);
+  DownloadSubjects();
+  EXPECT_EQ(SearchNewThreads(), 1);
+  EXPECT_EQ(TrackedListText(), nginx.Url("/test/read.cgi/news/100/") + nginx.Url("/test/read.cgi/news/200/"));
+  std::vector<int> statuses;
+  for (const NginxRequest& r : nginx.Log())
+    if (r.path == "/news/subject.txt") statuses.push_back(r.status);
+  EXPECT_EQ(statuses, (std::vector<int>{200, 200}));
+}
+
+// A list over its size bound (here a gzip bomb) costs the whole bound at every try: it is
+// asked for again an hour after it failed at the earliest, said once, while the other board
+// goes on as usual; one that comes whole again is asked for at every pass.
+TEST_F(SearchTest, ListOverItsBoundIsHeldBackForAnHour) {
+  ServeSubjects("live", "100.dat<>りんご (1)\n");
+  bbs_.SetGzipBomb("/news/subject.txt", LimitsOf(FetchKind::SubjectList).max_bytes + (1 << 20));
+  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"みかん"}));
+  AddBoard("20090101000000002.ita", BoardRecord(BoardUrl("live"), "実況", {"りんご"}));
+  const std::string notice = "　【ニュース速報】のsubject、大きすぎるか遅すぎる。1時間は読みに行かないよ。\r\n";
+  auto notices = [&] {
+    const std::string pane = RitsuPane();
+    int n = 0;
+    for (std::size_t at = pane.find(notice); at != std::string::npos; at = pane.find(notice, at + 1)) ++n;
+    return n;
+  };
+
+  const std::uint32_t failed_at = clock_.tick;
+  struct Step {
+    const char* what;
+    std::uint32_t at;  // after the first failure
+    bool bomb_gone;    // the server serves a good list from this step on
+    std::size_t news_requests, live_requests;
+    int notices;
+  };
+  const Step steps[] = {
+      {"first pass", 0, false, 1, 1, 0},
+      {"a minute later", 60000, false, 1, 2, 1},
+      {"two minutes later", 120000, false, 1, 3, 1},
+      {"a minute before the hour", 3540000, false, 1, 4, 1},
+      {"the hour is up", 3600000, false, 2, 5, 1},
+      {"a minute later again", 3660000, false, 2, 6, 2},
+      {"an hour after the second failure", 7200000, true, 3, 7, 2},
+      {"the list came whole", 7260000, true, 4, 8, 2},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.bomb_gone && bbs_.Body("/news/subject.txt").find("<>") == std::string::npos)
+      ServeSubjects("news", "200.dat<>みかん (2)\n");
+    clock_.tick = failed_at + s.at;
+    RunSearchPass();
+    EXPECT_EQ(bbs_.RequestCount("/news/subject.txt"), s.news_requests);
+    EXPECT_EQ(bbs_.RequestCount("/live/subject.txt"), s.live_requests);
+    EXPECT_EQ(notices(), s.notices) << RitsuPane();
+    EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt").has_value(), s.bomb_gone);
+  }
+  EXPECT_EQ(TrackedListText(), ThreadUrl("live", "100") + ThreadUrl("news", "200"));
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include <set>
 #include <thread>
 
+#include <zlib.h>
+
 namespace pio::test {
 namespace {
 
@@ -475,6 +477,10 @@ void FakeBbs::SetStatus(const std::string& path, int status) {
   impl_->Edit(path, [&](Route& r) { r.status = status; });
 }
 
+void FakeBbs::SetGoneThreadPage(const std::string& path, GoneThreadPage which) {
+  SetBody(path, GoneThreadPageText(which), "text/html");
+}
+
 void FakeBbs::SetFaults(const std::string& path, const std::vector<Fault>& faults) {
   impl_->Edit(path, [&](Route& r) { r.faults.assign(faults.begin(), faults.end()); });
 }
@@ -555,6 +561,37 @@ void FakeBbs::SetHeld(const std::string& path, bool held) {
       r.held->store(false);
     }
   });
+}
+
+void FakeBbs::SetModified(const std::string& path, std::int64_t seconds) {
+  impl_->Edit(path, [&](Route& r) { r.modified = seconds; });
+}
+
+void FakeBbs::SetGzipBomb(const std::string& path, std::uint64_t inflated) {
+  z_stream z{};
+  // 15 + 16: a gzip header and trailer around the deflate stream.
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) std::abort();
+  const std::string zeros(1 << 20, '\0');
+  std::string out, piece(1 << 16, '\0');
+  for (std::uint64_t left = inflated;;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+    left -= n;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(n);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int rc = Z_OK;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(piece.data());
+      z.avail_out = static_cast<uInt>(piece.size());
+      rc = deflate(&z, flush);
+      out.append(piece.data(), piece.size() - z.avail_out);
+    } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    if (left == 0) break;
+  }
+  deflateEnd(&z);
+  // A type httplib would not compress again.
+  SetBody(path, out, "application/octet-stream");
+  SetHeader(path, "Content-Encoding", "gzip");
 }
 
 void FakeBbs::SetHeader(const std::string& path, const std::string& name, const std::string& value) {

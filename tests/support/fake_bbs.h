@@ -11,8 +11,10 @@
 //   bbs.AppendBody("/test/dat/123.dat", more);                // a growing dat
 //   bbs.SetBody("/gone.dat", "<html>...</html>", "text/html", 404);
 //   bbs.SetChunked("/x", true);                               // no Content-Length header
+//   bbs.SetGoneThreadPage("/test/read.cgi/news/123/1", GoneThreadPage::WaitingForPastLog);
 //   bbs.SetSlow("/big", 1024, 20);                            // 1 KiB every 20 ms
 //   bbs.SetEndless("/x.dat");  bbs.SetHugeLength("/x.dat", 1ull << 31);  bbs.SetSilent("/x");
+//   bbs.SetGzipBomb("/news/subject.txt", 1ull << 30);  bbs.SetModified("/x", 4102444800);
 //   bbs.SetHeld("/big", true); ... bbs.SetHeld("/big", false);  // slow until released
 //   std::string url = bbs.Url("/test/dat/123.dat");           // "http://127.0.0.1:PORT/test/..."
 //   bbs.RequestCount("/test/dat/123.dat"); bbs.Requests()[0].Header("User-Agent");
@@ -65,6 +67,11 @@ enum class RangeAnswer {
   MultiPart,       // 206 as multipart/byteranges holding the one range
 };
 
+// The read pages board software answers with status 200, in Shift_JIS, for a thread that has
+// left its board: first while it waits to be stored in the past-log, then once it is there.
+enum class GoneThreadPage { WaitingForPastLog, InPastLog };
+std::string GoneThreadPageText(GoneThreadPage which);
+
 class FakeBbs {
  public:
   FakeBbs();   // starts listening; aborts the test program if no port can be bound
@@ -84,6 +91,8 @@ class FakeBbs {
   // were answered from the old body, every later one from the new.
   std::size_t AppendBody(const std::string& path, const std::string& more);
   void SetStatus(const std::string& path, int status);
+  // The route answers 200 with the page of a thread that has left its board (a read page).
+  void SetGoneThreadPage(const std::string& path, GoneThreadPage which);
   // The next GETs of `path` fail as listed, one each, before it answers as set again.
   void SetFaults(const std::string& path, const std::vector<Fault>& faults);
   // Each GET of a path beginning with `prefix` fails with a chance of `percent` in 100, with a
@@ -119,6 +128,13 @@ class FakeBbs {
   // the rest of every transfer in progress, and every later one, go at once (a reply the
   // test releases when it is ready for what follows it).
   void SetHeld(const std::string& path, bool held);
+  // The route's body dated `seconds` since 1970, in its Last-Modified and against
+  // If-Modified-Since, as a server whose clock is wrong or a file dated in the future; a later
+  // change is dated a second after it at least.
+  void SetModified(const std::string& path, std::int64_t seconds);
+  // A gzip bomb: a small body sent with "Content-Encoding: gzip" (asked for or not) that
+  // inflates to `inflated` zero bytes.
+  void SetGzipBomb(const std::string& path, std::uint64_t inflated);
   // Extra response headers (e.g. "Last-Modified"); replaces those set before.
   void SetHeader(const std::string& path, const std::string& name, const std::string& value);
   void Remove(const std::string& path);  // back to the default 404 page

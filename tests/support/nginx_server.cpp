@@ -1,6 +1,7 @@
 #include "support/nginx_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -188,6 +189,11 @@ void NginxServer::Put(const std::string& path, const std::string& bytes) {
 void NginxServer::Remove(const std::string& path) {
   std::error_code ec;
   fs::remove(prefix_ + "/root" + path, ec);
+}
+
+void NginxServer::SetModified(const std::string& path, std::int64_t seconds) {
+  const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+  ::utimensat(AT_FDCWD, (prefix_ + "/root" + path).c_str(), times, 0);
 }
 
 std::vector<NginxRequest> NginxServer::Log() const {

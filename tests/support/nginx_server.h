@@ -6,9 +6,12 @@
 //   pio::test::NginxServer nginx;          // ok() false when nginx is missing or did not start
 //   nginx.Put("/board/dat/1.dat", dat);    // replaced in one rename: never served half-written
 //   nginx.Url("/board/dat/1.dat");  nginx.Remove("/board/dat/1.dat");
+//   nginx.SetModified("/board/subject.txt", 4102444800);  // dated 2100-01-01
 //   nginx.Log();                           // "METHOD PATH STATUS BYTES RANGE ENCODING" lines
 #pragma once
 #include <sys/types.h>
+
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -36,6 +39,8 @@ class NginxServer {
   std::string Url(const std::string& path) const;
   void Put(const std::string& path, const std::string& bytes);
   void Remove(const std::string& path);
+  // Dates the file `seconds` since 1970: nginx sends its modification time as Last-Modified.
+  void SetModified(const std::string& path, std::int64_t seconds);
   // Every request logged so far, oldest first (nginx writes a line as each answer ends).
   std::vector<NginxRequest> Log() const;
 

@@ -627,6 +627,86 @@ TEST_F(ResidentTest, ReloadBoardsThatCannotFetchKeepTheBoardTable) {
   }
 }
 
+// A thread that has just left its board: its read page still answers 200, with the board
+// software's own title. Refused as a missing thread is, with the reason on standard error.
+TEST_F(ResidentTest, AddThreadRefusesAThreadThatHasLeftItsBoard) {
+  for (bool with_resident : {false, true}) {
+    SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
+    std::unique_ptr<Resident> resident;
+    if (with_resident) {
+      resident = std::make_unique<Resident>();
+      ASSERT_TRUE(resident->Up()) << resident->out();
+    }
+    for (GoneThreadPage page : {GoneThreadPage::WaitingForPastLog, GoneThreadPage::InPastLog}) {
+      SCOPED_TRACE(static_cast<int>(page));
+      bbs_.SetGoneThreadPage("/test/read.cgi/news/3333333333/1", page);
+      Result r = Pio({"add-thread", Thread("3333333333")});
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_TRUE(Has(r.out, "登録できないよ。")) << r.out;
+      EXPECT_FALSE(Has(r.out, "追跡するね")) << r.out;
+      EXPECT_TRUE(Has(r.err, "NagatoYuki: スレタイ取得失敗: HTTP 200, the page of a thread that has left its board\n"))
+          << r.err;
+    }
+    if (resident) {
+      EXPECT_EQ(resident->Stop(), 0);
+    }
+    EXPECT_FALSE(Has(ReadNative("Cache/AllUrl.txt"), "3333333333"));
+    for (const auto& e : fs::directory_iterator("Cache"))
+      EXPECT_TRUE(e.path().extension() != ".cch" && e.path().extension() != ".sure") << e.path();
+  }
+}
+
+// Run on their own in a fresh folder, commands that write make the data folders first, as
+// the resident does at its start.
+TEST_F(ResidentTest, CommandsThatWriteMakeTheDataFoldersInAFreshFolder) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+    const char* file;
+  };
+  const std::vector<Case> cases = {
+      {{"reload-boards"}, "板一覧を読み直して、移転した板も追いかけたよ。", "Cache/ita.bbs"},
+      {{"options", "--save-dat", "on"}, "オプション、保存したよ。", "Cache/Setting.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ScratchDir fresh;
+    Result r = Pio(c.args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, c.says)) << r.out;
+    EXPECT_TRUE(ExistsNative(c.file));
+    for (const char* folder : {"Cache", "Save", "NG"}) EXPECT_TRUE(fs::is_directory(folder)) << folder;
+  }
+}
+
+// A board table that came but could not be written is said to be unsaved, not unfetched, by
+// reload-boards and by add-board, which fetches one when there is none.
+TEST_F(ResidentTest, ABoardTableThatCannotBeSavedIsSaidSo) {
+  for (bool with_resident : {false, true}) {
+    SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
+    // A folder where the file goes refuses the replace, also to root.
+    fs::remove("Cache/ita.bbs");
+    fs::create_directories("Cache/ita.bbs");
+    std::unique_ptr<Resident> resident;
+    if (with_resident) {
+      resident = std::make_unique<Resident>();
+      ASSERT_TRUE(resident->Up()) << resident->out();
+    }
+    Result r = Pio({"reload-boards"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "マスター、板一覧を保存できなかったよ。。。")) << r.out;
+    EXPECT_FALSE(Has(r.out, "取ってこれなかった")) << r.out;
+    EXPECT_TRUE(Has(r.err, "NagatoYuki: ita.bbs 書き込み失敗: replace Cache\\ita.bbs: ")) << r.err;
+    r = Pio({"add-board", bbs_.Url("/news/"), U("見つかる")});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "マスター、板一覧を保存できなかったから、板を確かめられないよ。。。")) << r.out;
+    if (resident) {
+      EXPECT_EQ(resident->Stop(), 0);
+    }
+    fs::remove("Cache/ita.bbs");
+  }
+}
+
 // What a browser shows of a thread names the thread itself: registered once, under its plain
 // address; a second registration is the dialog's question, answered Yes only with --force.
 TEST_F(ResidentTest, AddThreadTakesBrowserFormsAndForce) {
