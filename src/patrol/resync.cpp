@@ -62,8 +62,7 @@ bool ParseFragment(std::string_view text, int number, Fragment& f) {
   // The pieces around the fields, from a header written with one marker byte per field.
   std::string pattern;
   AppendHeaderOf(pattern, number, PostMarkup{"\x01", "\x02", "\x03", "\x04", true});
-  const std::size_t marks[4] = {pattern.find('\x01'), pattern.find('\x02'), pattern.find('\x03'),
-                                pattern.find('\x04')};
+  const std::size_t marks[4] = {pattern.find('\x01'), pattern.find('\x02'), pattern.find('\x03'), pattern.find('\x04')};
   const std::string_view all = pattern;
   const std::string_view before_name = all.substr(0, marks[0]);
   const std::string_view before_mail = all.substr(marks[0] + 1, marks[1] - marks[0] - 1);
