@@ -132,9 +132,8 @@ void WriteRawDatCopy(const std::string& dat, const FixedRecord& header) {
   std::string folder = header.Text(tracked_record::folder);
   std::string key = KeyOf(header.Text(tracked_record::thread_url));
   std::string file = key + ".dat";
-  // The copy goes only into the thread's own folder, made by an earlier conversion.
-  if (header.U16(tracked_record::res_count) > 0 && IsPlainName(folder) && !key.empty() && IsPlainName(file) &&
-      platform::DirectoryExists(SavePath(folder))) {
+  // The copy goes only into the thread's own folder, once a conversion has made it.
+  if (IsPlainName(folder) && !key.empty() && IsPlainName(file) && platform::DirectoryExists(SavePath(folder))) {
     const std::string text = dat.substr(0, std::strlen(dat.c_str()));
     if (!ReplaceDataFile(FOLDER_SAVE, folder + "\\" + file, text)) LogFileFailure("dat書き出し失敗");
   }
@@ -200,14 +199,35 @@ void BuildBodyPieceInto(std::string& piece, int number, std::string_view number_
   LinkifyBody(piece, number, folder, pending);
 }
 
-void AppendPostPiecesOf(std::string& out, std::string_view number, const DatPost& post, std::string_view body_piece) {
+// The number, name, mail, date and ID pieces of a post; each field is appended by its callable,
+// so the converter writes them straight from the dat and a rebuilt post from saved markup.
+template <typename Name, typename Mail, typename Date, typename Id>
+void AppendHeaderPieces(std::string& out, std::string_view number, Name name, Mail mail, Date date, bool has_id,
+                        Id id) {
   AppendAroundNumber(out, number,
                      {"<a name=\"#r", "\"><a href=\"\" onmouseOver=\"javascript:g_res('<b',",
                       ");\" onClick=\"javascript:no_menu('<b',", "); return false;\" class=\"no\" id=\"n", "\">",
                       "</a></a> 名前：<span class=\"na\" id=\"name", "\">"});
-  // A trip or cap mark ("</b>◆trip<b>" in the dat) becomes a kt span.
+  name(out);
+  AppendAroundNumber(out, number, {"</span>[<span id=\"mail", "\">"});
+  mail(out);
+  AppendAroundNumber(out, number, {"</span>]<span id=\"date", "\"> 投函日："});
+  date(out);
+  out += " </span>";
+  if (has_id) {
+    AppendAroundNumber(out, number,
+                       {"<a href=\"\" onMouseover=\"javascript:w_res('<b',", ");\" onClick=\"javascript:ID_menu('<b',",
+                        "); return false;\" id=\"ic", "\">ID:</a><span id=\"id", "\">"});
+    id(out);
+    out += "</span>";
+  }
+}
+
+// The name field as the page shows it: a trip or cap mark ("</b>◆trip<b>" in the dat) becomes
+// a kt span.
+void AppendNameMarkup(std::string& out, std::string_view field) {
   std::string name;
-  AppendFilteredMarkup(name, post.name);
+  AppendFilteredMarkup(name, field);
   if (name.find("<b>") == std::string::npos) {
     AppendReplaced(out, name, "</b>", "<span class=\"kt\">");
   } else {
@@ -215,18 +235,14 @@ void AppendPostPiecesOf(std::string& out, std::string_view number, const DatPost
     AppendReplaced(spans, name, "</b>", "<span class=\"kt\">");
     AppendReplaced(out, spans, "<b>", "</span>");
   }
-  AppendAroundNumber(out, number, {"</span>[<span id=\"mail", "\">"});
-  AppendFilteredMarkup(out, post.mail);
-  AppendAroundNumber(out, number, {"</span>]<span id=\"date", "\"> 投函日："});
-  AppendFilteredMarkup(out, post.date);
-  out += " </span>";
-  if (post.has_id) {
-    AppendAroundNumber(out, number,
-                       {"<a href=\"\" onMouseover=\"javascript:w_res('<b',", ");\" onClick=\"javascript:ID_menu('<b',",
-                        "); return false;\" id=\"ic", "\">ID:</a><span id=\"id", "\">"});
-    AppendFilteredMarkup(out, post.id);
-    out += "</span>";
-  }
+}
+
+void AppendPostPiecesOf(std::string& out, std::string_view number, const DatPost& post, std::string_view body_piece) {
+  AppendHeaderPieces(
+      out, number, [&](std::string& o) { AppendNameMarkup(o, post.name); },
+      [&](std::string& o) { AppendFilteredMarkup(o, post.mail); },
+      [&](std::string& o) { AppendFilteredMarkup(o, post.date); }, post.has_id,
+      [&](std::string& o) { AppendFilteredMarkup(o, post.id); });
   out.append(body_piece);
   out += "\r\n";
 }
@@ -337,13 +353,33 @@ void RewriteReferences(std::string& body) {
 }
 
 std::string BuildBodyPiece(int number, std::string_view body, const std::string& folder) {
+  return BuildBodyPiece(number, body, folder, nullptr);
+}
+
+std::string BuildBodyPiece(int number, std::string_view body, const std::string& folder,
+                           std::vector<PendingLink>* pending) {
   std::string piece;
-  BuildBodyPieceInto(piece, number, Decimal(number).View(), body, folder, nullptr);
+  BuildBodyPieceInto(piece, number, Decimal(number).View(), body, folder, pending);
   return piece;
 }
 
 void AppendPostPieces(std::string& out, int number, const DatPost& post, std::string_view body_piece) {
   AppendPostPiecesOf(out, Decimal(number).View(), post, body_piece);
+}
+
+PostMarkup PostMarkupOf(const DatPost& post) {
+  PostMarkup m;
+  AppendNameMarkup(m.name, post.name);
+  AppendFilteredMarkup(m.mail, post.mail);
+  AppendFilteredMarkup(m.date, post.date);
+  m.has_id = post.has_id;
+  if (post.has_id) AppendFilteredMarkup(m.id, post.id);
+  return m;
+}
+
+void AppendHeaderOf(std::string& out, int number, const PostMarkup& m) {
+  auto text = [](const std::string& t) { return [&t](std::string& o) { o += t; }; };
+  AppendHeaderPieces(out, Decimal(number).View(), text(m.name), text(m.mail), text(m.date), m.has_id, text(m.id));
 }
 
 ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& record, std::uint32_t start_tick,
@@ -355,7 +391,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   // One look at the settings for the whole visit.
   const SettingsBlock settings = Settings();
 
-  if (settings.U8(settings_layout::write_raw_dat) == 1) WriteRawDatCopy(dat, header);
+  const bool raw_copy = settings.U8(settings_layout::write_raw_dat) == 1;
 
   // The new posts are found by counting line ends, without parsing the posts already converted.
   const std::string_view text = dat;
@@ -364,7 +400,11 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   result.res_count = res_count;
   // Posts beyond the field's limit are left alone; the limit was announced when reached.
   const int last = std::min(total, kMaxResCount);
-  if (last <= res_count) return result;
+  if (last <= res_count) {
+    // Beside a page an earlier conversion wrote.
+    if (raw_copy && res_count > 0) WriteRawDatCopy(dat, header);
+    return result;
+  }
 
   std::size_t pos = 0;
   for (int seen = 0; seen < res_count; ++seen) pos = text.find('\n', pos) + 1;
@@ -378,6 +418,8 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   }
   result.outcome = ConvertOutcome::Converted;
   if (res_count == 0 && folder != first_folder && folder_chosen) folder_chosen(header);
+  // After the folder is made, so a thread's first conversion keeps its dat too.
+  if (raw_copy) WriteRawDatCopy(dat, header);
 
   ui::Ui& ui = ui::TheUi();
   const std::string title = header.Text(tracked_record::title);

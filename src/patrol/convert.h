@@ -46,9 +46,24 @@ void RewriteReferences(std::string& body);
 // The body piece of post `number`: references rewritten, wrapped in its "bo" div, then its
 // addresses linked and files saved into Save\<folder>\img (LinkifyBody).
 std::string BuildBodyPiece(int number, std::string_view body, const std::string& folder);
+// The same; links that failed for a passing reason are added to `pending`.
+std::string BuildBodyPiece(int number, std::string_view body, const std::string& folder,
+                           std::vector<PendingLink>* pending);
 // Appends the fragment of post `number`: number, name, mail, date and ID pieces, the body
 // piece made by BuildBodyPiece, and CR LF.
 void AppendPostPieces(std::string& out, int number, const DatPost& post, std::string_view body_piece);
+
+// A post's header fields as the page shows them (filtered; the name with its kt span).
+struct PostMarkup {
+  std::string name, mail, date, id;
+  bool has_id = false;
+
+  bool operator==(const PostMarkup&) const = default;
+};
+PostMarkup PostMarkupOf(const DatPost& post);
+// Appends the number, name, mail, date and ID pieces of post `number` from fields already in
+// page form: what AppendPostPieces writes before the body piece.
+void AppendHeaderOf(std::string& out, int number, const PostMarkup& markup);
 
 enum class ConvertOutcome { NothingNew, FolderMissing, Converted };
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string_view>
 
 #include "maint/maint_jobs.h"
 #include "net/http.h"
 #include "patrol/visit_budget.h"
+#include "platform/fs.h"
 #include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/pending_links.h"
@@ -213,12 +215,38 @@ Fetched FetchLinked(const std::string& full, std::string& data) {
 // What became of a file that came.
 enum class Kept { Saved, NgFile, NoRoom };
 
-// The NG test (images only), the visit's disk bounds, then the file under `name` in img\.
-Kept KeepLinked(FileKind kind, const std::string& data, const std::string& folder, const std::string& name) {
+// True when img\<name> holds other bytes than `data`.
+bool HoldsOtherFile(const std::string& folder, const std::string& name, const std::string& data) {
+  const std::string path = DataPath(FOLDER_SAVE, folder + "\\img\\" + name);
+  std::optional<std::int64_t> size = platform::FileSize(path);
+  if (!size) return false;
+  if (*size != static_cast<std::int64_t>(data.size())) return true;
+  std::optional<std::string> held = ReadDataFile(FOLDER_SAVE, folder + "\\img\\" + name);
+  return !held || *held != data;
+}
+
+// The name a file is saved under: `name`, unless img\ holds another file of that name (a post
+// the server renumbered keeps the pictures its number once named); then the first free
+// "<stem>_<k><extension>", k from 2. The same file again (a post converted again after a
+// killed visit) keeps its name.
+std::string FreeNameFor(const std::string& folder, const std::string& name, const std::string& data) {
+  if (!HoldsOtherFile(folder, name, data)) return name;
+  const std::size_t dot = name.rfind('.');
+  const std::string stem = name.substr(0, dot), extension = dot == std::string::npos ? "" : name.substr(dot);
+  for (int k = 2;; ++k) {
+    std::string other = stem + "_" + NumberText(k) + extension;
+    if (!HoldsOtherFile(folder, other, data)) return other;
+  }
+}
+
+// The NG test (images only), the visit's disk bounds, then the file under `name` in img\, or
+// under a free name when that one holds another file (`name` is then changed).
+Kept KeepLinked(FileKind kind, const std::string& data, const std::string& folder, std::string& name) {
   if (kind == FileKind::Image && IsNgSize(static_cast<std::uint32_t>(data.size()))) return Kept::NgFile;
   // Checked before each file, not only every few minutes: one post can link gigabytes.
   VisitBudget* budget = VisitBudget::Current();
   if (!(budget ? budget->MaySave(data.size()) : DiskHasRoomFor(data.size()))) return Kept::NoRoom;
+  name = FreeNameFor(folder, name, data);
   if (!ReplaceDataFile(FOLDER_SAVE, folder + "\\img\\" + name, data)) LogFileFailure("ファイル書き込み失敗");
   if (budget) budget->Saved(data.size());
   return Kept::Saved;
@@ -250,7 +278,7 @@ std::string LinkFor(const std::string& written, PostFiles& files, const std::str
     return PlainLinkStart(full, DOWNLOAD_FAILED);
   if (fetched == Fetched::Content && !IsFileAnswer(data)) return PlainLinkStart(full, DOWNLOAD_FAILED);
   if (kind == FileKind::Image) ++files.counter;
-  const std::string name = kind == FileKind::Archive ? files.ArchiveName(extension) : files.ImageName(extension);
+  std::string name = kind == FileKind::Archive ? files.ArchiveName(extension) : files.ImageName(extension);
   const Kept kept = fetched == Fetched::Content ? KeepLinked(kind, data, folder, name) : Kept::NoRoom;
   if (kept == Kept::NoRoom && pending) *pending = name;
   return KeptLinkStart(kind, kept, full, name);
@@ -366,13 +394,14 @@ RetryResult RetryPendingLink(const PendingLink& link, const std::string& folder)
     result.reason += ", a text answer";
     return result;
   }
-  const Kept kept = KeepLinked(kind, data, folder, link.name);
+  std::string name = link.name;
+  const Kept kept = KeepLinked(kind, data, folder, name);
   if (kept == Kept::NoRoom) {
     result.outcome = RetryOutcome::NoRoom;
     return result;
   }
   result.outcome = kept == Kept::Saved ? RetryOutcome::Saved : RetryOutcome::NgFile;
-  result.markup = KeptLinkStart(kind, kept, full, link.name) + link.written + "</a>";
+  result.markup = KeptLinkStart(kind, kept, full, name) + link.written + "</a>";
   return result;
 }
 

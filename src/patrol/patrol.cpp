@@ -11,6 +11,7 @@
 #include "patrol/link_retry.h"
 #include "patrol/patrol.h"
 #include "patrol/patrol_jobs.h"
+#include "patrol/resync.h"
 #include "patrol/thread_page.h"
 #include "patrol/visit_budget.h"
 #include "platform/clock.h"
@@ -110,6 +111,10 @@ void MergeConcurrentChanges(FixedRecord& ours, const FixedRecord& current) {
 struct DatText {
   std::string text;
   std::size_t kept = 0;
+  // The saved posts are the first lines of `text`: it is the dat copy and what the server added.
+  bool continues_copy = false;
+  // The copy, when `text` does not continue it.
+  std::optional<std::string> copy;
 };
 
 // Keeps a visit that changed no post: its read time goes into the header the file holds now,
@@ -151,6 +156,24 @@ void StoreConversion(const std::string& name, TrackedThreadRecord& record, int c
   if ((!in_shape || !AppendTrackedBody(name, record, kept)) && !WriteTrackedRecord(name, record))
     LogFileFailure("記録書き込み失敗");
   if (!StoreDatCopy(name, dat.text, dat.kept)) LogFileFailure("datコピー書き込み失敗");
+}
+
+// Stores a re-synced conversion under the record's lock: `record.body` is the whole body now.
+// The page, then the record rewritten whole, then the copy replaced by the server's dat: a
+// kill before the record leaves the old record and copy, and the next visit re-syncs again.
+// A record that is gone, or whose post count moved meanwhile, is left as it is.
+void StoreResync(const std::string& name, TrackedThreadRecord& record, int converted_from, const DatText& dat) {
+  auto lock = LockRecord(name);
+  std::optional<FixedRecord> current = ReadTrackedHeader(name);
+  if (!current || current->U16(tr::res_count) != converted_from) return;
+  MergeConcurrentChanges(record.header, *current);
+  WriteThreadPage(record.header, record.body, PAGE_BE);
+  if (!WriteTrackedRecord(name, record)) {
+    // The old copy stays with the old record.
+    LogFileFailure("記録書き込み失敗");
+    return;
+  }
+  if (!StoreDatCopy(name, dat.text, 0)) LogFileFailure("datコピー書き込み失敗");
 }
 
 // Names the save folder a first conversion chose in the stored header at once, before any
@@ -289,15 +312,17 @@ DatOutcome DownloadWholeDat(const std::string& dat_url, DatText& out, DatFailure
 
 // The dat as the server has it now. With a local copy only what follows it is asked for,
 // from the start of the copy's last line; the answer is taken only when it proves that it
-// continues the copy (DeltaAfterCopy). A server that ignores the range answers 200 with the
-// whole file, used as it is; any other content answer (416, another start, a multi-part or
-// HTML answer) means a whole download. The copy and what is added stay within the dat bound
+// continues the copy (DeltaAfterCopy). A 200 is the whole file of a server that ignores the
+// range only when it starts with the copy: a server that sends just the asked part with a
+// 200 is asked again. Any other content answer (416, another start, a multi-part or HTML
+// answer) means a whole download. The copy and what is added stay within the dat bound
 // (`size_check` above it fails at once). `failure` says why a transfer failed.
 DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std::int64_t size_check, DatText& out,
                        DatFailure& failure) {
   const std::uint64_t bound = LimitsOf(FetchKind::Dat).max_bytes;
   if (static_cast<std::uint64_t>(size_check) > bound) return TooLarge(failure);
-  if (std::optional<std::string> local = ReadDatCopy(name)) {
+  std::optional<std::string> local = ReadDatCopy(name);
+  if (local) {
     const std::size_t from = OverlapStart(*local);
     HttpAnswer answer;
     const bool answered = HttpFetchRange(dat_url, from, answer, FetchKind::Dat);
@@ -308,8 +333,10 @@ DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std:
     }
     const DatOutcome outcome = OutcomeOfStatus(answer.status);
     if (outcome != DatOutcome::Content && answer.status != 416) return outcome;
-    if (answer.status == 200) {
+    if (answer.status == 200 && answer.body.starts_with(*local)) {
+      out.kept = local->size();
       out.text = std::move(answer.body);
+      out.continues_copy = true;
       return DatOutcome::Content;
     }
     if (std::optional<std::string> added = DeltaAfterCopy(answer, *local, from, size_check)) {
@@ -317,13 +344,22 @@ DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std:
       out.kept = local->size();
       out.text = std::move(*local);
       out.text += *added;
+      out.continues_copy = true;
       return DatOutcome::Content;
     }
   }
-  return DownloadWholeDat(dat_url, out, failure);
+  const DatOutcome outcome = DownloadWholeDat(dat_url, out, failure);
+  if (outcome == DatOutcome::Content && local) {
+    out.continues_copy = out.text.starts_with(*local);
+    if (!out.continues_copy) out.copy = std::move(local);
+  }
+  return outcome;
 }
 
-// False when the tracking ended.
+// When the dat is not the saved copy plus new lines, the saved posts are found in it and the
+// body rebuilt in the server's numbering (ResyncSavedPosts); the new posts after them are
+// converted as usual. A dat without one whole line is not taken for the thread's state: the
+// visit keeps everything as it is. False when the tracking ended.
 bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const DatText& download,
                      std::uint32_t start) {
   const std::string& dat = download.text;
@@ -334,35 +370,75 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
   FixedRecord& h = record.header;
   // The record's body is not read for the conversion: the new posts are collected on their own.
   const int converted_from = h.U16(tr::res_count);
+  Resync resync;
+  if (!download.continues_copy && converted_from > 0) {
+    if (dat.find('\n') == std::string::npos) {
+      Log("　新レス無かった。\r\n");
+      StoreReadTick(name, start);
+      return true;
+    }
+    std::optional<TrackedThreadRecord> saved;
+    {
+      auto lock = LockRecord(name);
+      saved = ReadTrackedRecord(name);
+    }
+    if (!saved || saved->header.U16(tr::res_count) != converted_from) return true;
+    resync = ResyncSavedPosts(dat, download.copy ? &*download.copy : nullptr, *saved, ReadPendingLinks(name));
+    if (resync.needed) {
+      Log("　サーバーでレスが消されてたから、並べ直すね...");
+      // A stop while pictures of posts among the saved ones were asked for: the next visit
+      // does it again.
+      if (stop_requested) {
+        Log("中断--スレッド終了要求を受信\r\n");
+        return true;
+      }
+      Log("完了\r\n");
+      record.body = std::move(resync.body);
+      h.SetU16(tr::res_count, static_cast<std::uint16_t>(resync.res_count));
+    }
+  }
   ConvertResult r =
       ConvertNewPosts(dat, record, start, [&](const FixedRecord& chosen) { RecordChosenFolder(name, chosen); });
+  if (resync.needed && r.outcome == ConvertOutcome::NothingNew) {
+    // The rebuilt body is this visit's conversion.
+    r.res_count = resync.res_count;
+    r.size_to_store = static_cast<std::int32_t>(dat.size());
+  }
   switch (r.outcome) {
     case ConvertOutcome::NothingNew:
+      if (resync.needed) break;
       // last_dat_size stays, so the next visit downloads again.
       Log("　新レス無かった。\r\n");
       StoreReadTick(name, start, &download);
-      break;
+      return true;
     case ConvertOutcome::FolderMissing: {
       Log("フォルダが無い。中断処理するよ...");
       auto lock = LockRecord(name);
       DeleteTrackedRecord(name);
       return false;
     }
-    case ConvertOutcome::Converted:
-      Log("完了\r\n　ファイルに書き出し中...");
-      h.SetI32(tr::header_size, static_cast<std::int32_t>(tr::kHeaderSize));
-      h.SetU16(tr::res_count, static_cast<std::uint16_t>(r.res_count));
-      h.SetU8(tr::id_mode, r.id_seen ? 2 : 1);
-      h.SetU32(tr::last_read_tick, r.start_tick);
-      h.SetI32(tr::last_dat_size, r.size_to_store);
-      h.SetU8(tr::stop_flag, r.skip ? 1 : 0);
-      // The list before the record: its entries for posts the record does not hold yet are
-      // dropped when read, and those posts bring them again.
-      AddPendingLinks(name, std::move(r.pending));
-      StoreConversion(name, record, converted_from, download);
-      Log("完了\r\n");
-      break;
+    case ConvertOutcome::Converted: Log("完了\r\n"); break;
   }
+  Log("　ファイルに書き出し中...");
+  h.SetI32(tr::header_size, static_cast<std::int32_t>(tr::kHeaderSize));
+  h.SetU16(tr::res_count, static_cast<std::uint16_t>(r.res_count));
+  h.SetU8(tr::id_mode, r.id_seen || resync.id_seen ? 2 : 1);
+  h.SetU32(tr::last_read_tick, r.start_tick);
+  h.SetI32(tr::last_dat_size, r.size_to_store);
+  h.SetU8(tr::stop_flag, r.skip ? 1 : 0);
+  if (resync.needed) {
+    // The kept posts' waiting links under their new numbers, before the record (a kill
+    // between leaves entries that the next reading finds nowhere and drops).
+    if (!WritePendingLinks(name, resync.pending)) LogFileFailure("リンク再試行リスト書き込み失敗");
+    AddPendingLinks(name, std::move(r.pending));
+    StoreResync(name, record, converted_from, download);
+  } else {
+    // The list before the record: its entries for posts the record does not hold yet are
+    // dropped when read, and those posts bring them again.
+    AddPendingLinks(name, std::move(r.pending));
+    StoreConversion(name, record, converted_from, download);
+  }
+  Log("完了\r\n");
   return true;
 }
 

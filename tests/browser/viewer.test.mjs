@@ -590,6 +590,24 @@ forEachEngine({ width: 1100, height: 800 }, () => {
   // addresses, frames, tags left open; in names, mails, IDs, bodies and the title). It runs
   // nothing: no dialog, no script error, no title change, no request beyond the saved files and
   // no new window, neither at load nor in the pop-ups that copy its posts.
+  test('a page re-synced after the server removed a post: pop-ups and ID tally follow the server', async () => {
+    const p = await open('resync');
+    const { page } = p;
+    assert.equal(await global(page, 'Max_Res'), 5);
+    // >>3 of the server's post 6 (now 5) is the server's post 3, not the removed one.
+    await hover(page, anchor(page, '#bo5', 3));
+    const tip = await tipShowing(page, 1, /残ったレス/);
+    assert.doesNotMatch(tip, /消されたレス/);
+    await closeTips(page);
+    // The removed post shares an ID with post 2 and is not counted with it.
+    await hover(page, '#ic2');
+    await tipShowing(page, 1, /RsyShare の書き込み回数：全1回/);
+    // Post 2 is anchored by one post, the server's post 4.
+    assert.equal(await page.evaluate(() => Anchor[1]), '0004');
+    assert.equal(await page.locator('.gone').count(), 1, 'the removed post is on the page');
+    await done(p);
+  });
+
   test('hostile markup from the server stays text, also in pop-ups', async () => {
     let outside = null;
     const p = await open('hostile', 'index.html', null, async (page) => { outside = page.watchOutside(); });

@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <functional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +76,83 @@ std::string Fragment3() {
          "return false;\" id=\"ic3\">ID:</a><span id=\"id3\">XyZ12345</span>"
          "<div class=\"bo\" id=\"bo3\"><a onmouseOver=\"javascript:s_res('<b','3');\" href=\"#r3\">"
          "&gt;&gt;3</a> 参照</div>\r\n";
+}
+
+// One post as a saved page shows it: its number ("" for a post kept outside the numbering),
+// whether it carries a note that the server removed or replaced it, and its fields.
+struct ShownPost {
+  std::string number;
+  std::string note;  // "removed", "replaced" or ""
+  std::string name, mail, date, id, body;
+
+  bool operator==(const ShownPost&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const ShownPost& p) {
+  return os << "{" << (p.number.empty() ? "-" : p.number) << " " << p.note << " name=" << p.name << " mail=" << p.mail
+            << " date=" << p.date << " id=" << p.id << " body=" << p.body << "}";
+}
+
+// The text between the first `open` at or after `from` and the next `close`; "" when absent.
+std::string Between(const std::string& text, const std::string& open, const std::string& close, std::size_t from = 0) {
+  const std::size_t at = text.find(open, from);
+  if (at == std::string::npos) return "";
+  const std::size_t end = text.find(close, at + open.size());
+  return end == std::string::npos ? "" : text.substr(at + open.size(), end - at - open.size());
+}
+
+// The posts of a saved page in page order, read from its markup.
+std::vector<ShownPost> ShownPosts(const std::string& page) {
+  const std::size_t start = page.find(TemplateText(3));
+  const std::size_t end = page.find(TemplateText(4));
+  std::vector<ShownPost> posts;
+  if (start == std::string::npos || end == std::string::npos) return posts;
+  const std::string body = page.substr(start + TemplateText(3).size(), end - start - TemplateText(3).size());
+  for (std::size_t from = 0, lf; (lf = body.find("\r\n", from)) != std::string::npos; from = lf + 2) {
+    const std::string piece = body.substr(from, lf - from);
+    ShownPost p;
+    if (piece.find("サーバーから削除された") != std::string::npos) p.note = "removed";
+    if (piece.find("サーバーで書き換えられた") != std::string::npos) p.note = "replaced";
+    const std::string n = Between(piece, "class=\"no\" id=\"n", "\"");
+    p.number = n;
+    if (!n.empty()) {
+      p.name = Between(piece, "<span class=\"na\" id=\"name" + n + "\">", "</span>[");
+      p.mail = Between(piece, "[<span id=\"mail" + n + "\">", "</span>]");
+      p.date = Between(piece, "<span id=\"date" + n + "\"> 投函日：", " </span>");
+      p.id = Between(piece, "<span id=\"id" + n + "\">", "</span>");
+      p.body = Between(piece, "<div class=\"bo\" id=\"bo" + n + "\">", "</div>");
+    } else {
+      // Outside the numbering: no id, no anchor the viewer finds a post by.
+      EXPECT_EQ(piece.find(" id=\""), std::string::npos) << piece;
+      EXPECT_EQ(piece.find("name=\"#r"), std::string::npos) << piece;
+      p.name = Between(piece, "<span class=\"na\">", "</span>[");
+      p.mail = Between(piece, "[<span>", "</span>]");
+      p.date = Between(piece, "投函日：", " </span>");
+      p.id = Between(piece, "ID:<span>", "</span>");
+      p.body = Between(piece, "<div class=\"bo\">", "</div>");
+    }
+    posts.push_back(p);
+  }
+  return posts;
+}
+
+// The fields of a dat line as a page shows them (lines without markup or trips).
+ShownPost ShownLine(const std::string& line, const std::string& number, const std::string& note) {
+  std::vector<std::string> f;
+  for (std::size_t from = 0;;) {
+    const std::size_t sep = line.find("<>", from);
+    f.push_back(line.substr(from, sep == std::string::npos ? std::string::npos : sep - from));
+    if (sep == std::string::npos) break;
+    from = sep + 2;
+  }
+  f.resize(4);
+  ShownPost p{number, note, f[0], f[1], f[2], "", f[3]};
+  if (const std::size_t id = p.date.find(" ID:"); id != std::string::npos) {
+    p.id = p.date.substr(id + 4);
+    p.date.resize(id);
+  }
+  if (!p.body.empty() && p.body.front() == ' ') p.body.erase(0, 1);
+  if (!p.body.empty() && p.body.back() == ' ') p.body.pop_back();
+  return p;
 }
 
 class PatrolTest : public ::testing::Test {
@@ -284,17 +364,16 @@ TEST_F(PatrolTest, NothingNewKeepsTheStoredSize) {
   Visit();
   TrackedThreadRecord before = Stored();
 
-  // Posts deleted on the server: the file shrank, its line count did not grow.
-  bbs.SetBody(kDatPath, kPost1 + "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n");
+  // A post still being written: the file grew, its line count did not.
+  bbs.SetBody(kDatPath, dat + "名無し<><>2009/01/05(月) 07:");
   Visit();
   TrackedThreadRecord r = Stored();
   EXPECT_EQ(r.header.I32(tr::last_dat_size), static_cast<int>(dat.size()));
   EXPECT_EQ(r.header.U32(tr::last_read_tick), clock.tick.load());
   EXPECT_EQ(r.body, before.body);
   EXPECT_EQ(r.header.U16(tr::res_count), 2);
-  // Size and download, then size, the part after the copy (past the shrunk end: 416) and
-  // the whole file.
-  EXPECT_EQ(Requests(), 5u);
+  // Size and download, then size and the part after the copy.
+  EXPECT_EQ(Requests(), 4u);
   EXPECT_NE(window.TakePatrolLog().find("　datをダウンロード中...完了\r\n　新レス無かった。\r\n"), std::string::npos);
 }
 
@@ -768,7 +847,8 @@ TEST_F(DatDeltaTest, DatChangedBeforeTheCopysEndIsDownloadedWhole) {
     EXPECT_FALSE(delta.requests[2].HasHeader("Range")) << c.name;
     EXPECT_EQ(delta.record, whole.record) << c.name;
     EXPECT_EQ(delta.page, whole.page) << c.name;
-    EXPECT_EQ(delta.copy, c.now) << c.name;
+    // A dat without one whole line never replaces the copy.
+    EXPECT_EQ(delta.copy, c.now.find('\n') == std::string::npos ? first : c.now) << c.name;
   }
 }
 
@@ -867,8 +947,8 @@ TEST_F(DatDeltaTest, VisitsUpdateTheRecordInPlace) {
     std::string new_posts;
   } cases[] = {
       {"size unchanged", dat, 1, ""},
-      {"nothing new (post deleted)", kPost1 + "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n", 3, ""},
-      {"one new post (a delta)", kPost1 + "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n" + kPost3, 2, Fragment3()},
+      {"nothing new (a post still being written)", dat + "名無し<><>2009/01/05(月) 07:", 2, ""},
+      {"one new post (a delta)", dat + kPost3, 2, Fragment3()},
   };
   for (const Case& c : cases) {
     bbs.SetBody(kDatPath, c.now);
@@ -1039,6 +1119,149 @@ TEST_F(DatDeltaTest, DatOverTheBoundIsBackedOffForAnHour) {
   EXPECT_EQ(window.TakePatrolLog(), "　テストスレ\r\n　datをダウンロード中...失敗...なんで？\r\n");
 }
 
+// Line k of a thread whose posts all differ in name, mail, date, ID and body; 0 is the line a
+// server leaves for a post it replaced, -1 the stop line after a thread's last post, -2 a line
+// cut short (no LF).
+std::string Line(int k) {
+  if (k == 0) return "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n";
+  if (k == -1) return "1001<><>Over 1000 Thread<> このスレッドは1000を超えました。 <>\n";
+  if (k == -2) return "名無し<>sage<>2009/01/05(月) 07:";
+  char time[16];
+  std::snprintf(time, sizeof time, "07:%02d:%02d", k, k);
+  return "名無し" + std::to_string(k) + "<>" + (k % 2 ? "sage" : "") + "<>2009/01/05(月) " + time + " ID:Id" +
+         std::to_string(k * 7) + "<> 本文" + std::to_string(k) + " <>" + (k == 1 ? "テストスレ" : "") + "\n";
+}
+std::string Lines(const std::vector<int>& ks) {
+  std::string dat;
+  for (int k : ks) dat += Line(k);
+  return dat;
+}
+
+// "2=5" post 2 shows line 5, "2=5!" post 2 shows the saved line 5 marked as replaced on the
+// server, "x=5" the saved line 5 kept outside the numbering, marked as removed.
+std::vector<ShownPost> Expected(const std::string& spec) {
+  std::vector<ShownPost> posts;
+  std::istringstream in(spec);
+  for (std::string token; in >> token;) {
+    const std::size_t eq = token.find('=');
+    const std::string number = token.substr(0, eq);
+    const bool replaced = token.back() == '!';
+    const int k = std::stoi(token.substr(eq + 1));
+    posts.push_back(
+        ShownLine(Line(k), number == "x" ? "" : number, number == "x" ? "removed" : (replaced ? "replaced" : "")));
+  }
+  return posts;
+}
+
+// Lines removed, replaced and added between visits: after the last visit the page holds every
+// post of the server's dat once, with the server's number, name, mail, date, ID and body, and
+// every post saved before that the server no longer has, marked, after the post before it.
+// Without a dat copy (a record of an older version) the first such visit comes to the same.
+TEST_F(DatDeltaTest, PageFollowsTheServersNumbersAndKeepsRemovedPosts) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int>> visits;
+    const char* expected;
+    bool same_without_copy;
+  } cases[] = {
+      {"append", {{1, 2, 3}, {1, 2, 3, 4, 5}}, "1=1 2=2 3=3 4=4 5=5", true},
+      {"あぼーん", {{1, 2, 3, 4}, {1, 0, 3, 4, 5}}, "1=1 2=2! 3=3 4=4 5=5", true},
+      {"a removed line in the middle", {{1, 2, 3, 4, 5}, {1, 2, 4, 5, 6}}, "1=1 2=2 x=3 3=4 4=5 5=6", true},
+      {"a removed last line", {{1, 2, 3, 4}, {1, 2, 3}}, "1=1 2=2 3=3 x=4", true},
+      {"a removed first line", {{1, 2, 3}, {2, 3, 4}}, "x=1 1=2 2=3 3=4", true},
+      {"a removed stop line, then new posts", {{1, 2, 3, -1}, {1, 2, 3, 4, 5}}, "1=1 2=2 3=3 x=-1 4=4 5=5", true},
+      {"two removals", {{1, 2, 3, 4, 5, 6}, {1, 3, 4, 6, 7}}, "1=1 x=2 2=3 3=4 x=5 4=6 5=7", true},
+      {"a removal and an あぼーん", {{1, 2, 3, 4, 5, 6}, {1, 0, 3, 5, 6, 7}}, "1=1 2=2! 3=3 x=4 4=5 5=6 6=7", true},
+      {"a removal next to an あぼーん", {{1, 2, 3, 4, 5}, {1, 0, 4, 5}}, "1=1 x=2 x=3 2=0 3=4 4=5", true},
+      {"the last post あぼーん", {{1, 2, 3}, {1, 2, 0}}, "1=1 2=2 3=3!", true},
+      {"every post another", {{1, 2}, {5, 6, 7}}, "x=1 x=2 1=5 2=6 3=7", true},
+      {"a shrink to nothing", {{1, 2, 3}, {}}, "1=1 2=2 3=3", true},
+      {"a shrink to a line cut short", {{1, 2, 3}, {-2}}, "1=1 2=2 3=3", true},
+      {"removed posts stay through later visits",
+       {{1, 2, 3, 4, 5}, {1, 2, 4, 5}, {1, 2, 4, 5, 6}, {1, 4, 5, 6}},
+       "1=1 x=2 x=3 2=4 3=5 4=6",
+       false},
+      {"an あぼーん, then an earlier removal",
+       {{1, 2, 3, 4}, {1, 2, 0, 4}, {1, 0, 4, 5}},
+       "1=1 x=2 2=3! 3=4 4=5",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> dats;
+    for (const std::vector<int>& v : c.visits) dats.push_back(Lines(v));
+    const std::vector<ShownPost> expected = Expected(c.expected);
+    int numbered = 0;
+    for (const ShownPost& p : expected) numbered += !p.number.empty();
+    // A dat without one whole line leaves the copy as it was.
+    const std::string copy = dats.back().find('\n') != std::string::npos ? dats.back() : dats[dats.size() - 2];
+
+    const Outcome o = Follow(dats);
+    EXPECT_EQ(ShownPosts(o.page), expected);
+    EXPECT_NE(o.page.find("<meta Pio-ResCount=\"" + std::to_string(numbered) + "\">"), std::string::npos);
+    EXPECT_NE(o.page.find("name=\"maxres\" value=\"" + std::to_string(numbered) + "\""), std::string::npos);
+    EXPECT_EQ(o.copy, copy);
+    // The next post the server adds comes as a delta, after the last one under its number.
+    bbs.SetBody(kDatPath, copy + Line(20));
+    bbs.ClearRequests();
+    Visit();
+    std::vector<ShownPost> grown = expected;
+    grown.push_back(ShownLine(Line(20), std::to_string(numbered + 1), ""));
+    EXPECT_EQ(ShownPosts(Page()), grown);
+    ASSERT_EQ(Requests(), 2u);
+    EXPECT_EQ(bbs.Requests()[1].status, 206);
+    if (c.same_without_copy) {
+      const Outcome without = Follow(dats, [&] { DeleteDataFile(FOLDER_CACHE, kCopy); });
+      EXPECT_EQ(ShownPosts(without.page), expected) << "without a copy";
+    }
+  }
+}
+
+// A post the server renumbered keeps the pictures it saved, unasked again; a new post whose
+// number once named those files saves its own beside them under a free name.
+TEST_F(DatDeltaTest, RenumberedPostsKeepTheirPictures) {
+  const std::string host = bbs.Url("/img/");
+  std::string a(900, 'a'), b(700, 'b');
+  a[1] = b[1] = '\0';
+  bbs.SetBody("/img/a.jpg", a, "image/jpeg");
+  bbs.SetBody("/img/b.jpg", b, "image/jpeg");
+  const std::string with_a = "名無し<><>2009/01/05(月) 07:30:00<> 絵 " + host + "a.jpg <>\n";
+  const std::string with_b = "名無し<><>2009/01/05(月) 07:40:00<> 別の絵 " + host + "b.jpg <>\n";
+  // Post 3 saves 0003_1.jpg; post 2 goes, post 3 becomes 2, and the new post 3 links a picture.
+  Follow({Lines({1, 2}) + with_a, Lines({1}) + with_a + with_b});
+  EXPECT_EQ(ReadDataFile(FOLDER_SAVE, "テストスレ\\img\\0003_1.jpg").value_or(""), a);
+  EXPECT_EQ(ReadDataFile(FOLDER_SAVE, "テストスレ\\img\\0003_1_2.jpg").value_or(""), b);
+  EXPECT_EQ(bbs.RequestCount("/img/a.jpg"), 0u) << "asked again at the last visit";
+  const std::vector<ShownPost> shown = ShownPosts(Page());
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[1].note, "removed");
+  EXPECT_EQ(shown[2].number, "2");
+  EXPECT_NE(shown[2].body.find("'0003_1.jpg'"), std::string::npos) << shown[2].body;
+  EXPECT_EQ(shown[3].number, "3");
+  EXPECT_NE(shown[3].body.find("'0003_1_2.jpg'"), std::string::npos) << shown[3].body;
+}
+
+// A server that answers the ranged request with a 200 holding only the asked part: the part
+// is no whole dat; the visit asks again without a range, and comes to what a whole download
+// gives, now and at the next visit.
+TEST_F(DatDeltaTest, APartAnsweredWith200IsAskedAgainWhole) {
+  const std::vector<std::string> bodies = {Lines({1, 2}), Lines({1, 2, 3, 4})};
+  const Outcome whole = Follow(bodies, [&] { DeleteDataFile(FOLDER_CACHE, kCopy); });
+  const Outcome o = Follow(bodies, [&] { bbs.SetRangeAnswer(kDatPath, test::RangeAnswer::PartAs200); });
+  ASSERT_EQ(o.requests.size(), 3u);
+  EXPECT_EQ(o.requests[1].Header("Range"), Range(LastLineStart(bodies[0])));
+  EXPECT_EQ(o.requests[1].status, 200);
+  EXPECT_LT(o.requests[1].body_size, bodies[1].size());
+  EXPECT_FALSE(o.requests[2].HasHeader("Range"));
+  EXPECT_EQ(o.record, whole.record);
+  EXPECT_EQ(o.page, whole.page);
+  EXPECT_EQ(o.copy, bodies[1]);
+  bbs.AppendBody(kDatPath, Line(5));
+  Visit();
+  EXPECT_EQ(ShownPosts(Page()), Expected("1=1 2=2 3=3 4=4 5=5"));
+  EXPECT_EQ(DatCopy(), Lines({1, 2, 3, 4, 5}));
+}
+
 // Against a real web server: Debian's nginx serving the board tree, gzip on for text.
 class NginxPatrolTest : public PatrolTest {
  protected:
@@ -1103,10 +1326,8 @@ TEST_F(NginxPatrolTest, GrowthComesAsDeltasAndEveryPostOnce) {
     Visit();
     ExpectPostsOf(dat);
     EXPECT_EQ(DatCopy(), dat);
-    // The raw copy goes into a folder an earlier visit made.
-    if (i > 0) {
-      EXPECT_EQ(RawCopy(), dat);
-    }
+    // The raw copy beside the page, from the first conversion on.
+    EXPECT_EQ(RawCopy(), dat);
     const std::vector<test::NginxRequest> gets = DatGets();
     ASSERT_EQ(gets.size(), i + 1);
     if (i == 0) {
@@ -1161,6 +1382,35 @@ TEST_F(NginxPatrolTest, DeletedPostWhoseBytesLineUpLosesNothing) {
   EXPECT_EQ(gets[1].status, 206);
   EXPECT_EQ(gets[2].range, "-");
   EXPECT_EQ(gets[2].status, 200);
+}
+
+// A line removed from the file the server serves, and a post added: every post of the file is
+// on the page once under its number, the removed one is kept and marked, and both copies of
+// the dat are the server's file.
+TEST_F(NginxPatrolTest, RemovedLineKeepsThePostAndFollowsTheFilesNumbers) {
+  Store(NewRecord());
+  nginx.Put(kDatPath, Posts(1, 5));
+  Visit();
+  ExpectPostsOf(Posts(1, 5));
+  // Two posts added, so the size tells the change.
+  const std::string now = Posts(1, 2) + Posts(4, 7);
+  nginx.Put(kDatPath, now);
+  Visit();
+  std::vector<ShownPost> expected;
+  for (int n : {1, 2, 4, 5, 6, 7}) expected.push_back(ShownLine(Post(n), std::to_string(n < 3 ? n : n - 1), ""));
+  expected.insert(expected.begin() + 2, ShownLine(Post(3), "", "removed"));
+  EXPECT_EQ(ShownPosts(Page()), expected);
+  EXPECT_NE(Page().find("<meta Pio-ResCount=\"6\">"), std::string::npos);
+  EXPECT_EQ(DatCopy(), now);
+  EXPECT_EQ(RawCopy(), now);
+  // Then growth again comes as a delta.
+  nginx.Put(kDatPath, now + Post(8));
+  Visit();
+  expected.push_back(ShownLine(Post(8), "7", ""));
+  EXPECT_EQ(ShownPosts(Page()), expected);
+  const std::vector<test::NginxRequest> gets = DatGets();
+  ASSERT_EQ(gets.size(), 4u);
+  EXPECT_EQ(gets[3].status, 206);
 }
 
 // The dat deleted: nginx's own 404 page (no "<div ", no DOCTYPE) ends the tracking, with the

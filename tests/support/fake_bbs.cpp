@@ -375,8 +375,9 @@ struct FakeBbs::Impl {
       first = std::clamp<std::int64_t>(first + route.range_shift, 0, size - 1);
       last = std::max(last, first);
     }
-    route.status = 206;
+    route.status = route.range_answer == RangeAnswer::PartAs200 ? 200 : 206;
     route.body = route.body.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1));
+    if (route.range_answer == RangeAnswer::PartAs200) return;
     const std::string range =
         "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size);
     if (route.range_answer == RangeAnswer::MultiPart) {

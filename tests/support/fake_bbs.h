@@ -65,6 +65,7 @@ enum class RangeAnswer {
   Shifted,         // 206 from N + shift, with a true Content-Range (a start the client did not ask)
   NoContentRange,  // 206 from N without a Content-Range header
   MultiPart,       // 206 as multipart/byteranges holding the one range
+  PartAs200,       // 200 holding only the bytes from N (no Content-Range)
 };
 
 // The read pages board software answers with status 200, in Shift_JIS, for a thread that has

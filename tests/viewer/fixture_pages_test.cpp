@@ -16,6 +16,7 @@
 #include "maint/maint_jobs.h"
 #include "net/http.h"
 #include "patrol/convert.h"
+#include "patrol/resync.h"
 #include "patrol/thread_page.h"
 #include "platform/clock.h"
 #include "store/records.h"
@@ -230,7 +231,7 @@ void ServeFiles(test::FakeBbs& bbs) {
 }
 
 // Downloads the fixture's dat from the fake BBS and writes its page the way the patrol does.
-bool WritePage(test::FakeBbs& bbs, const Fixture& f, int key) {
+bool WritePage(test::FakeBbs& bbs, const Fixture& f, int key, TrackedThreadRecord* written = nullptr) {
   const std::string path = "/test/dat/" + std::to_string(key) + ".dat";
   bbs.SetBody(path, DatOf(f));
   std::string dat;
@@ -247,6 +248,45 @@ bool WritePage(test::FakeBbs& bbs, const Fixture& f, int key) {
   h.SetU16(tr::res_count, static_cast<std::uint16_t>(r.res_count));
   h.SetU8(tr::id_mode, r.id_seen ? 2 : 1);
   WriteThreadPage(h, record.body, PAGE_BE);
+  if (written) *written = record;
+  return true;
+}
+
+// A thread whose post 3 the server removed after it was saved: posts 4 and 5 became 3 and 4,
+// and a new post 5 anchors the server's post 3. The removed post shares its ID with post 2.
+Fixture Resynced() {
+  Fixture f{"resync", "消されたレスのテスト", {}};
+  f.posts = {WithId("Rsy00001", "スレ立て"), WithId("RsyShare", "二番"), WithId("RsyShare", "消されたレス"),
+             WithId("Rsy00004", "残ったレス"), WithId("Rsy00005", Ref("2") + " 五番")};
+  return f;
+}
+
+// The page of Resynced(): the saved posts converted, then brought in line with the server's
+// dat without post 3 and with one more post, as a visit does.
+bool WriteResyncedPage(test::FakeBbs& bbs, int key) {
+  Fixture f = Resynced();
+  TrackedThreadRecord record;
+  if (!WritePage(bbs, f, key, &record)) return false;
+  const std::string saved = DatOf(f);
+  f.posts.erase(f.posts.begin() + 2);
+  f.posts.push_back(WithId("Rsy00006", Ref("3") + " 三番へ"));
+  std::string now = DatOf(f);
+  // The server's lines keep their dates: the removed post's line is gone, the others stay.
+  std::string kept;
+  for (std::size_t from = 0, n = 1; from < saved.size(); ++n) {
+    const std::size_t lf = saved.find('\n', from);
+    if (n != 3) kept += saved.substr(from, lf + 1 - from);
+    from = lf + 1;
+  }
+  now = kept + now.substr(now.rfind('\n', now.size() - 2) + 1);
+  Resync resync = ResyncSavedPosts(now, &saved, record, {});
+  if (!resync.needed) return false;
+  record.body = resync.body;
+  record.header.SetU16(tr::res_count, static_cast<std::uint16_t>(resync.res_count));
+  ConvertResult r = ConvertNewPosts(now, record, platform::TickCount());
+  if (r.outcome != ConvertOutcome::Converted) return false;
+  record.header.SetU16(tr::res_count, static_cast<std::uint16_t>(r.res_count));
+  WriteThreadPage(record.header, record.body, PAGE_BE);
   return true;
 }
 
@@ -258,6 +298,7 @@ void WriteAll(test::FakeBbs& bbs) {
   for (const Fixture& f : {Refs(), Ids(), NoIds(), Rules(), Images(bbs), Big(), Over1001(), Huge(), Hostile()}) {
     ASSERT_TRUE(WritePage(bbs, f, ++key)) << f.folder;
   }
+  ASSERT_TRUE(WriteResyncedPage(bbs, ++key));
 }
 
 std::string Page(const std::string& folder) { return test::ReadNative("Save/" + folder + "/index.html"); }
@@ -299,6 +340,14 @@ TEST(FixturePages, PagesCarryWhatTheViewerScriptReads) {
   EXPECT_TRUE(Has(Page("over1001"), "<input type=\"hidden\" name=\"maxres\" value=\"1005\">"));
   EXPECT_TRUE(Has(Page("over1001"), "s_res('<b','999-1003')"));
   EXPECT_TRUE(Has(Page("huge"), "<input type=\"hidden\" name=\"maxres\" value=\"10000\">"));
+
+  // The re-synced page: five posts under the server's numbers, the removed one kept without ids.
+  std::string resynced = Page("resync");
+  EXPECT_TRUE(Has(resynced, "<input type=\"hidden\" name=\"maxres\" value=\"5\">"));
+  EXPECT_TRUE(Has(resynced, "<div class=\"bo\" id=\"bo3\">残ったレス</div>"));
+  EXPECT_TRUE(Has(resynced, "サーバーから削除されたよ"));
+  EXPECT_TRUE(Has(resynced, "<div class=\"bo\">消されたレス</div>"));
+  EXPECT_FALSE(Has(resynced, "id=\"n6\""));
 
   // The hostile page keeps its two posts and their pop-up links; its markup is text.
   std::string hostile = Page("hostile");
