@@ -33,6 +33,23 @@ using ui::TheUi;
 
 void Say(const std::string& text) { AppendPaneLog(PANE_NAGATOYUKI, text); }
 
+// The offer is the main thread's (its boxes belong to the main window); the reply is sent, not
+// posted, so its text stays alive until the main thread is done with it. A failed check
+// warns without waiting for the user.
+void HandOverVersionReply(const VersionReply& reply) {
+  switch (reply.kind) {
+    case VersionReply::Kind::Unreached: return;
+    case VersionReply::Kind::NotAReply:
+      TheUi().PostMain(AM_MESSAGE_BOX, reinterpret_cast<std::uintptr_t>(kNoVersionReplyText), ui::MB_ICONWARNING_);
+      return;
+    case VersionReply::Kind::Reply:
+      TheUi().SendMain(AM_VERSION_REPLY, static_cast<std::uintptr_t>(reply.version),
+                       reinterpret_cast<std::intptr_t>(reply.message.c_str()));
+      LogDownloadUrl(reply);
+      return;
+  }
+}
+
 // An archive operation's message carries its request's run (QueueArchive).
 void RunQueuedArchive(const ThreadMessage& m) {
   if (m.call) m.call();
@@ -151,7 +168,7 @@ bool Commander::Handle(const ThreadMessage& m) {
       return true;
     case TM_VERSION_CHECK:
       Say("バージョンうpチェック...");
-      CheckVersion();
+      HandOverVersionReply(CheckVersion());
       Say("終わり\r\n");
       return true;
     case TM_BACKLOG:
