@@ -8,7 +8,7 @@
 namespace pio {
 
 // The caption of the character's own messages.
-inline const std::string kPioTitle = "ピオ";
+inline constexpr const char* kPioTitle = "ピオ";
 
 struct Notice {
   std::string text;
