@@ -6,7 +6,6 @@
 #include "app/consoles.h"
 #include "app/list_views.h"
 #include "app/shell.h"
-#include "archive/archive_jobs.h"
 #include "boards/board_dialog.h"
 #include "boards/board_jobs.h"
 #include "maint/maint_jobs.h"
@@ -33,6 +32,28 @@ using ui::Slot;
 using ui::TheUi;
 
 void Say(const std::string& text) { AppendPaneLog(PANE_NAGATOYUKI, text); }
+
+// The offer is the main thread's (its boxes belong to the main window); the reply is sent, not
+// posted, so its text stays alive until the main thread is done with it. A failed check
+// warns without waiting for the user.
+void HandOverVersionReply(const VersionReply& reply) {
+  switch (reply.kind) {
+    case VersionReply::Kind::Unreached: return;
+    case VersionReply::Kind::NotAReply:
+      TheUi().PostMain(AM_MESSAGE_BOX, reinterpret_cast<std::uintptr_t>(kNoVersionReplyText), ui::MB_ICONWARNING_);
+      return;
+    case VersionReply::Kind::Reply:
+      TheUi().SendMain(AM_VERSION_REPLY, static_cast<std::uintptr_t>(reply.version),
+                       reinterpret_cast<std::intptr_t>(reply.message.c_str()));
+      LogDownloadUrl(reply);
+      return;
+  }
+}
+
+// An archive operation's message carries its request's run (QueueArchive).
+void RunQueuedArchive(const ThreadMessage& m) {
+  if (m.call) m.call();
+}
 
 constexpr std::int32_t kBacklogPause = 20, kBacklogResume = 10;
 constexpr std::size_t kSlot = 21, kSureSlot = 22;
@@ -147,7 +168,7 @@ bool Commander::Handle(const ThreadMessage& m) {
       return true;
     case TM_VERSION_CHECK:
       Say("バージョンうpチェック...");
-      CheckVersion();
+      HandOverVersionReply(CheckVersion());
       Say("終わり\r\n");
       return true;
     case TM_BACKLOG:
@@ -156,27 +177,27 @@ bool Commander::Handle(const ThreadMessage& m) {
       return true;
     case TM_MOVE_DAT_FALLEN:
       Say("DAT落ちしたファイルの移動、実行...");
-      MoveFallenFolders();
+      RunQueuedArchive(m);
       Say("完了\r\n");
       return true;
     case TM_DELETE_EARLY_FALLEN:
       Say(">>20前で落ちるなんて...");
-      DeleteEarlyFallenFolders();
+      RunQueuedArchive(m);
       Say("完了\r\n");
       return true;
     case TM_DELETE_SKIPPED:
       Say("スキップしたファイルを削除...");
-      DeleteSkippedFolders();
+      RunQueuedArchive(m);
       Say("完了\r\n");
       return true;
     case TM_DELETE_BY_WORD:
       Say("単語検索で削除...");
-      DeleteFoldersByWord();
+      RunQueuedArchive(m);
       Say("完了\r\n");
       return true;
     case TM_DELETE_IMAGELESS:
       Say("マスターって本当に画像好きなのね...");
-      DeleteImagelessFallenFolders();
+      RunQueuedArchive(m);
       Say("完了\r\n");
       return true;
     case TM_TRACKED_COUNT:

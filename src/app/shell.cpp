@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/consoles.h"
+#include "app/ui_status.h"
 #include "app/workers.h"
 #include "archive/catalogue.h"
 #include "maint/maint_jobs.h"
@@ -33,8 +34,8 @@ const char* const kLowDiskText =
 void OnStartTick() {
   ui::Ui& u = TheUi();
   u.KillTimer(kStartTimer);
-  FinishSelfUpdate();
-  // A self-update that closed the window ends the start here.
+  // A self-update that handed over to another start closes the window and ends the start here.
+  if (FinishSelfUpdate()) u.SendMain(WM_CLOSE_MSG, 0, 0);
   if (!u.WindowExists(Slot::Main)) return;
   u.SignalOtherInstance();
   u.PostMain(AM_START_PREPARE, 0, 0);
@@ -169,9 +170,12 @@ std::intptr_t HandleMainMessage(unsigned msg, std::uintptr_t wparam, std::intptr
     case AM_START_THREADS: OnStartThreads(); return 0;
     case AM_MESSAGE_BOX:
       return TheUi().MessageBox(reinterpret_cast<const char*>(wparam), kCaption, static_cast<unsigned>(lparam));
-    case AM_VERSION_REPLY:
-      OfferUpdate(static_cast<int>(wparam), lparam ? reinterpret_cast<const char*>(lparam) : "");
+    case AM_VERSION_REPLY: {
+      UiStatus user;
+      if (OfferUpdate(static_cast<int>(wparam), lparam ? reinterpret_cast<const char*>(lparam) : "", user))
+        TheUi().SendMain(WM_CLOSE_MSG, 0, 0);
       return 0;
+    }
     case AM_ANOTHER_INSTANCE:
       TheUi().PostToWindow(wparam, AM_DUPLICATE_QUIT, 0, 0);
       AppendLog("\r\nマスター、ピオの多重起動は禁止ですよ。\r\n2ch鯖負荷軽減のため、終了要求を送りますた。\r\n");

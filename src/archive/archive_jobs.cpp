@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_dialog.h"
 #include "archive/archive_paths.h"
 #include "archive/catalogue.h"
 #include "archive/saved_page.h"
@@ -16,14 +15,10 @@
 #include "store/record_files.h"
 #include "store/record_lock.h"
 #include "store/records.h"
-#include "ui/ui.h"
+#include "store/settings.h"
 
 namespace pio {
 namespace {
-
-using ui::Slot;
-
-void SetStatus(int id, const std::string& text) { ui::TheUi().SetText(Slot::DatDown, id, text); }
 
 std::string FolderPath(const std::string& name) { return DataPath(FOLDER_SAVE, name); }
 
@@ -56,27 +51,19 @@ void DeleteThreadFolder(const std::string& name) {
   platform::RemoveEmptyDirectory(folder);
 }
 
-std::mutex g_outcome_mu;
-ArchiveOutcome g_outcome;
-
-// Runs one operation between its status lines and ends it in the dialog's busy count. The
-// body lists the folders it acted on (and those it failed to), whose catalogue entries are
-// then read again.
+// Runs one operation between its status lines. The body lists the folders it acted on (and
+// those it failed to), whose catalogue entries are then read again.
 template <typename Body>
-void RunOperation(int status_id, Body body) {
-  SetStatus(status_id, "実行中...");
+ArchiveOutcome RunOperation(StatusPort& status, Body body) {
+  status.Status("実行中...");
   ArchiveOutcome outcome;
   platform::ClearFsFailure();
   body(outcome);
   std::vector<std::string> acted = outcome.done;
   acted.insert(acted.end(), outcome.failed.begin(), outcome.failed.end());
   CatalogueFoldersChanged(acted);
-  {
-    std::lock_guard<std::mutex> lock(g_outcome_mu);
-    g_outcome = std::move(outcome);
-  }
-  SetStatus(status_id, "完了");
-  ArchiveJobDone();
+  status.Status("完了");
+  return outcome;
 }
 
 // Into `done` when the folder is gone from Save\, else into `failed`.
@@ -116,9 +103,8 @@ std::map<std::string, std::string> RecordsByFolder() {
   return out;
 }
 
-}  // namespace
-
-std::vector<std::string> ArchiveCandidates(ArchiveOp op, const std::string& word) {
+// The folders of Save\ the operation would act on now, in the order it would.
+std::vector<std::string> Candidates(ArchiveOp op, const std::string& word) {
   switch (op) {
     case ArchiveOp::MoveFallen: return ThreadFolders([](const PageHead& h) { return h.state == PageState::Down; });
     case ArchiveOp::DeleteEarly:
@@ -141,86 +127,109 @@ std::vector<std::string> ArchiveCandidates(ArchiveOp op, const std::string& word
   return {};
 }
 
-ArchiveOutcome LastArchiveOutcome() {
-  std::lock_guard<std::mutex> lock(g_outcome_mu);
-  return g_outcome;
+void MoveFallen(const std::string& typed, StatusPort& status, ArchiveOutcome& outcome) {
+  std::string destination = WithTrailingSeparator(typed);
+  for (const std::string& name : Candidates(ArchiveOp::MoveFallen, "")) {
+    status.Status(name);
+    // Falls back to copy-and-delete on another volume; a failed move leaves the folder
+    // where it was.
+    const bool moved = platform::MovePath(FolderPath(name), destination + name);
+    (moved ? outcome.done : outcome.failed).push_back(name);
+    if (!moved) LogFileFailure("フォルダ移動失敗");
+  }
 }
 
-void MoveFallenFolders() {
-  RunOperation(archive_dialog::kMoveStatus, [](ArchiveOutcome& outcome) {
-    std::string typed = ui::TheUi().GetText(Slot::DatDown, archive_dialog::kDestination);
-    // The field is read again here; emptied or changed since the press, it must not send the
-    // threads to the root of the drive or to a folder that is not there.
-    if (typed.empty() || !platform::DirectoryExists(typed)) return;
-    std::string destination = WithTrailingSeparator(typed);
-    for (const std::string& name : ArchiveCandidates(ArchiveOp::MoveFallen, "")) {
-      SetStatus(archive_dialog::kMoveStatus, name);
-      // Falls back to copy-and-delete on another volume; a failed move leaves the folder
-      // where it was.
-      const bool moved = platform::MovePath(FolderPath(name), destination + name);
-      (moved ? outcome.done : outcome.failed).push_back(name);
-      if (!moved) LogFileFailure("フォルダ移動失敗");
-    }
-  });
+// DeleteEarly and DeleteSkipped: every candidate goes whole.
+void DeleteEach(ArchiveOp op, StatusPort& status, ArchiveOutcome& outcome) {
+  for (const std::string& name : Candidates(op, "")) {
+    status.Status(name);
+    DeleteThreadFolder(name);
+    CountDeleted(outcome, name);
+  }
 }
 
-void DeleteEarlyFallenFolders() {
-  RunOperation(archive_dialog::kEarlyStatus, [](ArchiveOutcome& outcome) {
-    for (const std::string& name : ArchiveCandidates(ArchiveOp::DeleteEarly, "")) {
-      SetStatus(archive_dialog::kEarlyStatus, name);
+void DeleteByWord(const std::string& word, StatusPort& status, ArchiveOutcome& outcome) {
+  std::vector<std::string> matches = Candidates(ArchiveOp::DeleteByWord, word);
+  if (matches.empty()) return;
+  // A live thread may be in the middle of a patrol visit; its record's lock keeps the
+  // deletion from landing between the visit's writes.
+  std::map<std::string, std::string> records = RecordsByFolder();
+  for (const std::string& name : matches) {
+    status.Status(name);
+    auto record = records.find(name);
+    if (record != records.end()) {
+      std::unique_lock<std::mutex> lock = LockRecord(record->second);
       DeleteThreadFolder(name);
-      CountDeleted(outcome, name);
-    }
-  });
-}
-
-void DeleteSkippedFolders() {
-  RunOperation(archive_dialog::kSkipStatus, [](ArchiveOutcome& outcome) {
-    for (const std::string& name : ArchiveCandidates(ArchiveOp::DeleteSkipped, "")) {
-      SetStatus(archive_dialog::kSkipStatus, name);
+    } else {
       DeleteThreadFolder(name);
-      CountDeleted(outcome, name);
+    }
+    CountDeleted(outcome, name);
+  }
+}
+
+void DeleteImageless(ArchiveOutcome& outcome) {
+  for (const std::string& name : Candidates(ArchiveOp::DeleteImageless, "")) {
+    std::string folder = FolderPath(name);
+    // Only an img\ that existed and was empty can be removed.
+    if (!platform::RemoveEmptyDirectory(folder + "\\img")) {
+      platform::ClearFsFailure();  // not a candidate: no failure of the operation
+      continue;
+    }
+    platform::DeleteFile(folder + "\\index.html");
+    DeleteFirstDat(folder);
+    platform::RemoveEmptyDirectory(folder);
+    CountDeleted(outcome, name);
+  }
+}
+
+}  // namespace
+
+const char* ArchiveRefusalText(ArchiveRefusal refusal) {
+  switch (refusal) {
+    case ArchiveRefusal::None: return "";
+    case ArchiveRefusal::DestinationMissing: return "指定されたフォルダが見つからないみたいなんですけど。。。";
+    case ArchiveRefusal::DestinationTooLong:
+      return "マスター、その移動先は長すぎてピオには覚えられないよ。。。\r\n200バイトまでの場所にしてね。";
+  }
+  return "";
+}
+
+ArchiveRefusal CheckArchiveDestination(const std::string& destination) {
+  // Only a folder can receive the thread folders; an empty one would send them to the root.
+  if (destination.empty() || !platform::DirectoryExists(destination)) return ArchiveRefusal::DestinationMissing;
+  if (destination.size() > kMaxArchiveDestination) return ArchiveRefusal::DestinationTooLong;
+  return ArchiveRefusal::None;
+}
+
+ArchiveRefusal CheckArchiveRequest(const ArchiveRequest& request) {
+  return request.op == ArchiveOp::MoveFallen ? CheckArchiveDestination(request.destination) : ArchiveRefusal::None;
+}
+
+ArchiveOutcome RunArchive(const ArchiveRequest& request, StatusPort& status) {
+  if (request.dry_run) {
+    ArchiveOutcome outcome;
+    outcome.refusal = CheckArchiveRequest(request);
+    if (outcome.refusal == ArchiveRefusal::None) outcome.done = Candidates(request.op, request.word);
+    return outcome;
+  }
+  return RunOperation(status, [&](ArchiveOutcome& outcome) {
+    switch (request.op) {
+      case ArchiveOp::MoveFallen:
+        outcome.refusal = CheckArchiveRequest(request);
+        if (outcome.refusal == ArchiveRefusal::None) MoveFallen(request.destination, status, outcome);
+        break;
+      case ArchiveOp::DeleteEarly:
+      case ArchiveOp::DeleteSkipped: DeleteEach(request.op, status, outcome); break;
+      case ArchiveOp::DeleteByWord: DeleteByWord(request.word, status, outcome); break;
+      case ArchiveOp::DeleteImageless: DeleteImageless(outcome); break;
     }
   });
 }
 
-void DeleteFoldersByWord() {
-  RunOperation(archive_dialog::kWordStatus, [](ArchiveOutcome& outcome) {
-    std::string word = ui::TheUi().GetText(Slot::DatDown, archive_dialog::kWord);
-    std::vector<std::string> matches = ArchiveCandidates(ArchiveOp::DeleteByWord, word);
-    if (matches.empty()) return;
-    // A live thread may be in the middle of a patrol visit; its record's lock keeps the
-    // deletion from landing between the visit's writes.
-    std::map<std::string, std::string> records = RecordsByFolder();
-    for (const std::string& name : matches) {
-      SetStatus(archive_dialog::kWordStatus, name);
-      auto record = records.find(name);
-      if (record != records.end()) {
-        std::unique_lock<std::mutex> lock = LockRecord(record->second);
-        DeleteThreadFolder(name);
-      } else {
-        DeleteThreadFolder(name);
-      }
-      CountDeleted(outcome, name);
-    }
-  });
-}
+std::string StoredArchiveDestination() { return Settings().Text(settings_layout::archive_folder); }
 
-void DeleteImagelessFallenFolders() {
-  RunOperation(archive_dialog::kImagelessStatus, [](ArchiveOutcome& outcome) {
-    for (const std::string& name : ArchiveCandidates(ArchiveOp::DeleteImageless, "")) {
-      std::string folder = FolderPath(name);
-      // Only an img\ that existed and was empty can be removed.
-      if (!platform::RemoveEmptyDirectory(folder + "\\img")) {
-        platform::ClearFsFailure();  // not a candidate: no failure of the operation
-        continue;
-      }
-      platform::DeleteFile(folder + "\\index.html");
-      DeleteFirstDat(folder);
-      platform::RemoveEmptyDirectory(folder);
-      CountDeleted(outcome, name);
-    }
-  });
+void StoreArchiveDestination(const std::string& destination) {
+  ChangeSettings([&](SettingsBlock& s) { s.SetText(settings_layout::archive_folder, destination); });
 }
 
 }  // namespace pio

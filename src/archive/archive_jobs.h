@@ -1,29 +1,54 @@
-// Archive operations over Save\, run on the commander at the archive dialog's request.
+// The archive operations over Save\: a request names the operation and what it needs, the
+// job runs it (on the commander) and says what it did. Refusals come back in the outcome
+// with their own words; the status port hears only the operation's progress lines.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "runtime/status_port.h"
+
 namespace pio {
 
-void MoveFallenFolders();
-void DeleteEarlyFallenFolders();
-void DeleteSkippedFolders();
-void DeleteFoldersByWord();
-void DeleteImagelessFallenFolders();
+// The settings field holds at most this many bytes of destination text.
+constexpr std::size_t kMaxArchiveDestination = 200;
 
-// The five operations, for asking what one would do.
 enum class ArchiveOp { MoveFallen, DeleteEarly, DeleteSkipped, DeleteByWord, DeleteImageless };
 
-// The folders of Save\ the operation would act on now, in the order it would (the word only
-// for DeleteByWord). Changes nothing.
-std::vector<std::string> ArchiveCandidates(ArchiveOp op, const std::string& word);
+struct ArchiveRequest {
+  ArchiveOp op = ArchiveOp::DeleteSkipped;
+  std::string word;         // DeleteByWord: a part of the folder names; "" takes every folder
+  std::string destination;  // MoveFallen: the folder that receives the thread folders
+  bool dry_run = false;     // only list the folders it would act on
+};
 
-// What the last finished operation did: the folders it moved or deleted, and those it could
-// not (a failed move, a folder still holding files the program did not put there).
+// Why a request is not carried out.
+enum class ArchiveRefusal { None, DestinationMissing, DestinationTooLong };
+// What the user is told for a refusal (None: "").
+const char* ArchiveRefusalText(ArchiveRefusal refusal);
+
 struct ArchiveOutcome {
+  ArchiveRefusal refusal = ArchiveRefusal::None;
+  // The folders moved or deleted (for a dry run: those it would take), in Save\'s order.
   std::vector<std::string> done;
+  // Those it could not take: a failed move, a folder still holding files the program did not
+  // put there.
   std::vector<std::string> failed;
 };
-ArchiveOutcome LastArchiveOutcome();
+
+// The destination check of a move: the folder must exist and fit the settings field.
+ArchiveRefusal CheckArchiveDestination(const std::string& destination);
+// Whether the request may be queued (only a move can be refused).
+ArchiveRefusal CheckArchiveRequest(const ArchiveRequest& request);
+
+// Runs the request. A real run tells `status` "実行中...", the name of each folder it takes
+// (but for DeleteImageless) and "完了"; a dry run and a refused run change nothing, and a
+// refused run still ends at "完了". A move checks its destination again here: it may be gone
+// since the request was queued.
+ArchiveOutcome RunArchive(const ArchiveRequest& request, StatusPort& status);
+
+// The move destination kept in the settings (the dialog shows it when it opens).
+std::string StoredArchiveDestination();
+void StoreArchiveDestination(const std::string& destination);
 
 }  // namespace pio

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "archive/archive_dialog.h"
 #include "platform/encoding.h"
 #include "store/upgrade.h"
 #include "ui/control_ids.h"
@@ -21,12 +20,6 @@ int PaneIndex(int id) {
     case debug_ids::kKonataPane: return 2;
     default: return -1;
   }
-}
-
-bool IsArchiveStatus(int id) {
-  namespace ad = archive_dialog;
-  return id == ad::kMoveStatus || id == ad::kEarlyStatus || id == ad::kSkipStatus || id == ad::kWordStatus ||
-         id == ad::kImagelessStatus;
 }
 
 std::string WithoutCr(const std::string& s) {
@@ -80,8 +73,6 @@ void ConsoleUi::SetText(ui::Slot slot, int id, const std::string& text) {
   UiModel::SetText(slot, id, text);
   // A pane set from outside starts a new line on the console too.
   if (slot == ui::Slot::Show && PaneIndex(id) >= 0 && !text.empty()) PaneText(PaneIndex(id), text);
-  // The archive dialog's status lines are the archive commands' progress.
-  if (slot == ui::Slot::DatDown && IsArchiveStatus(id)) Reply(text + "\r\n");
 }
 
 void ConsoleUi::PaneText(int pane, const std::string& text) {
@@ -103,16 +94,21 @@ void ConsoleUi::PaneText(int pane, const std::string& text) {
 int ConsoleUi::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
   // Closed without a choice, unless a command answers for its user (add-thread --force).
   const int answer = UiModel::MessageBox(text, caption, type);
-  std::lock_guard<std::mutex> lock(print_mu_);
-  if (CommandReply* r = Gathering()) {
-    r->out += "[" + caption + "] " + text + "\r\n";
-    r->boxes.push_back(type);
+  {
+    std::lock_guard<std::mutex> lock(print_mu_);
+    if (CommandReply* r = Gathering()) r->boxes.push_back(type);
   }
-  if (!echo_log_) return answer;
+  ShowNotice(text, caption);
+  return answer;
+}
+
+void ConsoleUi::ShowNotice(const std::string& text, const std::string& caption) {
+  std::lock_guard<std::mutex> lock(print_mu_);
+  if (CommandReply* r = Gathering()) r->out += "[" + caption + "] " + text + "\r\n";
+  if (!echo_log_) return;
   EndPendingLogLine();
   std::string out = "[" + platform::Utf8FromSjis(caption) + "] " + WithoutCr(platform::Utf8FromSjis(text)) + "\n";
   WriteOut(out);
-  return answer;
 }
 
 int ConsoleUi::ShowDialog(const std::string& name) {
@@ -184,6 +180,14 @@ void ConsoleUi::Error(const std::string& utf8) {
 std::string ConsoleUi::LastPaneLine(int pane) {
   std::lock_guard<std::mutex> lock(print_mu_);
   return last_pane_lines_[pane];
+}
+
+void ConsoleStatus::Status(const std::string& line) { ui_.Reply(line + "\r\n"); }
+
+void ConsoleStatus::Tell(const Notice& notice) { ui_.ShowNotice(notice.text, notice.title); }
+
+bool ConsoleStatus::Ask(const Notice& question) {
+  return ui_.MessageBox(question.text, question.title, ui::MB_YESNO_) == ui::ID_YES;
 }
 
 }  // namespace pio

@@ -2,15 +2,16 @@
 // as it is appended; the debug panes go to stderr one completed line at a time, prefixed by
 // the worker's name; message boxes are printed and answered as closed without a choice.
 //
-// While a command runs, what the character says to it (the main log, message boxes and the
-// archive dialog's status lines, from the main thread and the commander) is also gathered
-// into the command's answer.
+// While a command runs, what the character says to it (the main log, message boxes and its
+// jobs' status lines, from the main thread and the commander) is also gathered into the
+// command's answer.
 #pragma once
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "runtime/status_port.h"
 #include "ui/model.h"
 
 namespace pio {
@@ -30,6 +31,8 @@ class ConsoleUi : public ui::UiModel {
   void AppendText(ui::Slot slot, int id, const std::string& text) override;
   void SetText(ui::Slot slot, int id, const std::string& text) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
+  // A message printed as a message box is ("[caption] text").
+  void ShowNotice(const std::string& text, const std::string& caption);
   int ShowDialog(const std::string& name) override;
   // A command that caused the failure gets the reason on its standard error; so does the
   // operator of a command run on its own, whose panes are not printed.
@@ -65,6 +68,19 @@ class ConsoleUi : public ui::UiModel {
   std::string log_pending_;     // the main log's line so far (UTF-8), not yet printed
   std::thread::id log_writer_;  // the thread that wrote it
   CommandReply* reply_ = nullptr;
+};
+
+// The status port on the console: a job's status lines and messages are the answer of the
+// command that runs it; a question is answered as its message box would be.
+class ConsoleStatus : public StatusPort {
+ public:
+  explicit ConsoleStatus(ConsoleUi& ui) : ui_(ui) {}
+  void Status(const std::string& line) override;
+  void Tell(const Notice& notice) override;
+  bool Ask(const Notice& question) override;
+
+ private:
+  ConsoleUi& ui_;
 };
 
 }  // namespace pio

@@ -1,20 +1,16 @@
-// `pio options`: the options dialog without its window. The flags fill the dialog's
-// controls; "完了" then stores them with the dialog's own rules and messages.
+// `pio options`: the flags change the options form as the dialog's controls would, and the
+// form is saved with the options' own rules and messages.
 #include <map>
 
-#include "archive/archive_dialog.h"
+#include "archive/archive_jobs.h"
 #include "command_steps.h"
-#include "maint/options_dialog.h"
+#include "maint/options.h"
 #include "runtime/command_args.h"
-#include "store/data_file.h"
 #include "store/settings.h"
-#include "ui/dialog_layouts.h"
 
 namespace pio {
 namespace {
 
-using ui::Slot;
-namespace od = options_dialog;
 namespace sl = settings_layout;
 
 const char* const kUsage =
@@ -61,32 +57,39 @@ int OptionsStep(CommandContext& c) {
     return 0;
   }
 
-  c.ui.CreateWindowFrom(Slot::Option, ui::OptionDialogSpec());
-  InitOptionsDialog();
-  if (flags.count("--love-call")) {
-    c.ui.SetChecked(Slot::Option, od::kLoveCall, love_call);
-    OnLoveCallClicked();
-  }
+  OptionsForm form = CurrentOptions();
+  if (flags.count("--love-call")) form.love_call = love_call;
   if (flags.count("--handle") || flags.count("--trip")) {
-    // The edits take input only while the love call is on.
-    if (!c.ui.IsEnabled(Slot::Option, od::kHandle)) {
+    // The dialog's edits take input only while the love call is on.
+    if (!form.love_call) {
       c.ui.Reply("マスター、ラブコールがoffだと、コテと酉は入れられないよ。--love-call on も付けてね。\r\n");
       return 1;
     }
-    if (flags.count("--handle")) c.ui.SetText(Slot::Option, od::kHandle, flags["--handle"]);
-    if (flags.count("--trip")) c.ui.SetText(Slot::Option, od::kTrip, flags["--trip"]);
+    if (flags.count("--handle")) form.handle = flags["--handle"];
+    if (flags.count("--trip")) form.trip = flags["--trip"];
   }
-  if (flags.count("--save-dat")) c.ui.SetChecked(Slot::Option, od::kRawDat, save_dat);
+  if (flags.count("--save-dat")) form.raw_dat = save_dat;
+  ConsoleStatus status(c.ui);
   // The archive dialog's rule for its destination; checked first so that a refusal stores nothing.
-  if (flags.count("--archive") && !AcceptArchiveDestination(flags["--archive"])) return 1;
-  if (!SaveOptions()) return 1;
-  if (flags.count("--archive"))
-    ChangeSettings([&](SettingsBlock& s) { s.SetText(sl::archive_folder, flags["--archive"]); });
+  if (flags.count("--archive")) {
+    if (ArchiveRefusal refusal = CheckArchiveDestination(flags["--archive"]); refusal != ArchiveRefusal::None) {
+      status.Tell({ArchiveRefusalText(refusal)});
+      return 1;
+    }
+  }
+  OptionsOutcome outcome = SaveOptions(form);
+  if (outcome.refusal != OptionsRefusal::None) {
+    status.Tell({OptionsRefusalText(outcome.refusal)});
+    return 1;
+  }
+  bool written = outcome.written;
+  if (flags.count("--archive")) {
+    StoreArchiveDestination(flags["--archive"]);
+    written = SaveSettings();
+  }
   // The dialog closes whether or not its save worked (a later save writes the options); a
-  // command says which. Its failure was told with the reason already, once. Run on its own in
-  // a fresh folder, nothing has made Cache\ yet.
-  CreateDataFolders();
-  if (!SaveSettings()) {
+  // command says which. Its failure was told with the reason already, once.
+  if (!written) {
     c.ui.Reply("マスター、オプションを保存できなかったよ。。。\r\n" + Shown(Settings()));
     return 1;
   }

@@ -10,13 +10,11 @@
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/process.h"
-#include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/records.h"
 #include "store/text.h"
-#include "ui/ui.h"
 
 namespace pio {
 namespace {
@@ -36,8 +34,6 @@ bool Start(const std::string& path) {
   return starter ? starter(path) : platform::StartProgram(path);
 }
 
-void CloseMainWindow() { ui::TheUi().SendMain(WM_CLOSE_MSG, 0, 0); }
-
 // Renames `from` to `to`, retrying every 100 ms while `from` is still there.
 bool RenameWhenFree(const std::string& from, const std::string& to, int tries) {
   for (int i = 0; i < tries; ++i) {
@@ -53,64 +49,65 @@ bool Contains(const std::string& text, const char* part) { return text.find(part
 
 void SetProgramStarter(ProgramStarter starter) { g_starter.store(starter); }
 
-void CheckVersion() {
+const char kNoVersionReplyText[] = "データ取得失敗。\r\n作者さん、もしかしてもう更新する気が無いのかも…？";
+
+VersionReply CheckVersion() {
+  VersionReply out;
   std::string body;
   if (!HttpFetch(platform::UpdateUrl() + "pio.up", body, FetchKind::VersionReply)) {
     LogFailureReason("pio.up 取得失敗", LastFetchReason());
-    return;
+    return out;
   }
   FixedRecord reply(su::kReplySize, body);
   if (reply.bytes().compare(0, 4, std::string("PIO\0", 4)) != 0) {
     LogFailureReason("pio.up 取得失敗", LastFetchReason() + ", no version reply");
-    static const char kNoData[] = "データ取得失敗。\r\n作者さん、もしかしてもう更新する気が無いのかも…？";
-    ui::TheUi().PostMain(AM_MESSAGE_BOX, reinterpret_cast<std::uintptr_t>(kNoData), ui::MB_ICONWARNING_);
-    return;
+    out.kind = VersionReply::Kind::NotAReply;
+    return out;
   }
-  // Sent, not posted: the text stays alive until the main thread is done with it.
-  std::string message = reply.Text(kReplyMessage);
-  ui::TheUi().SendMain(AM_VERSION_REPLY, reply.U16(4), reinterpret_cast<std::intptr_t>(message.c_str()));
-  AppendLog("ダウンロードURL：\r\n" + reply.Text(kReplyUrl) + "\r\n");
+  out.kind = VersionReply::Kind::Reply;
+  out.version = reply.U16(4);
+  out.message = reply.Text(kReplyMessage);
+  out.url = reply.Text(kReplyUrl);
+  return out;
 }
 
-void OfferUpdate(int version, const std::string& text) {
-  ui::Ui& u = ui::TheUi();
+void LogDownloadUrl(const VersionReply& reply) { AppendLog("ダウンロードURL：\r\n" + reply.url + "\r\n"); }
+
+bool OfferUpdate(int version, const std::string& text, StatusPort& user) {
   if (version <= kPioVersion) {
     AppendLog("バージョンアップ必要無し。\r\n");
-    return;
+    return false;
   }
   AppendLog(text);
-  u.MessageBox(text, NumberText(version), ui::MB_OK_);
-  if (u.MessageBox("新バージョンが利用できます。自動バージョンアップを実行しますか?", "ピオ", ui::MB_YESNO_) !=
-      ui::ID_YES)
-    return;
+  user.Tell({text, NumberText(version)});
+  if (!user.Ask({"新バージョンが利用できます。自動バージョンアップを実行しますか?"})) return false;
   std::string exe;
   // An error page is delivered as a body too; only a Windows executable is worth installing.
   const bool fetched = HttpFetch(platform::UpdateUrl() + "n.exe", exe, FetchKind::UpdateProgram);
   if (!fetched || exe.compare(0, 2, "MZ") != 0) {
     AppendLog("ダウンロード失敗？\r\n");
     LogFailureReason("n.exe 取得失敗", fetched ? LastFetchReason() + ", no Windows program" : LastFetchReason());
-    return;
+    return false;
   }
   if (!ReplaceDataFile(FOLDER_NONE, su::kDownloaded, exe)) {
     LogFileFailure("n.exe 書き込み失敗");
     DeleteDataFile(FOLDER_NONE, su::kDownloaded);
     AppendLog("新しいピオを保存できなかったよ。。。ディスクを確認してね。\r\n");
-    return;
+    return false;
   }
-  u.MessageBox(FarewellLetterText(), "ピオ", ui::MB_OK_);
+  user.Tell({FarewellLetterText()});
   if (!Start(su::kDownloaded)) {
     // Closing now would leave the user with no Pio at all.
     AppendLog("新しいピオを起動できなかったよ。。。このまま続けるね。\r\n");
-    return;
+    return false;
   }
-  CloseMainWindow();
+  return true;
 }
 
-void FinishSelfUpdateAs(const std::string& executable_path) {
+bool FinishSelfUpdateAs(const std::string& executable_path) {
   if (Contains(executable_path, su::kPrevious)) {
     // Third start: put the new version in place and hand over to it.
-    if (RenameWhenFree(su::kDownloaded, su::kInstalled, kHandOverTries) && Start(su::kInstalled)) CloseMainWindow();
-    return;
+    return RenameWhenFree(su::kDownloaded, su::kInstalled, kHandOverTries) && Start(su::kInstalled);
   }
   if (Contains(executable_path, su::kDownloaded)) {
     // Second start: move the old version aside once it has let go of its file. A Pio_old.exe
@@ -119,22 +116,22 @@ void FinishSelfUpdateAs(const std::string& executable_path) {
     if (platform::FileExists(su::kInstalled)) platform::DeleteFile(su::kPrevious);
     if (!RenameWhenFree(su::kInstalled, su::kPrevious, kHandOverTries)) {
       AppendLog("前のピオがまだ動いてるみたい。入れ替えはまた今度ね。\r\n");
-      return;
+      return false;
     }
     bool started = Start(su::kPrevious);
     const std::string profile = ProfileText();
     if (!ReplaceDataFile(FOLDER_NONE, su::kProfileFile, profile)) LogFileFailure("プロフィール書き込み失敗");
-    if (started) CloseMainWindow();
-    else AppendLog("前のピオを起動できなかったよ。。。このまま続けるね。\r\n");
-    return;
+    if (!started) AppendLog("前のピオを起動できなかったよ。。。このまま続けるね。\r\n");
+    return started;
   }
   // Normal start: the previous version may still be on its way out.
   for (int i = 0; i < kCleanUpTries && platform::FileExists(su::kPrevious); ++i) {
     if (platform::DeleteFile(su::kPrevious)) break;
     platform::SleepMs(100);
   }
+  return false;
 }
 
-void FinishSelfUpdate() { FinishSelfUpdateAs(platform::ExecutablePath()); }
+bool FinishSelfUpdate() { return FinishSelfUpdateAs(platform::ExecutablePath()); }
 
 }  // namespace pio

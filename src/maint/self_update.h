@@ -14,8 +14,9 @@ constexpr std::size_t kReplySize = 208;
 }  // namespace self_update
 
 // FinishSelfUpdate for a given path of the running executable (FinishSelfUpdate passes its
-// own); the files it renames lie in the current directory.
-void FinishSelfUpdateAs(const std::string& executable_path);
+// own); the files it renames lie in the current directory. True when the program it started
+// takes over, so this one must close.
+bool FinishSelfUpdateAs(const std::string& executable_path);
 
 // How the update starts the next executable: platform::StartProgram unless a test replaces
 // it (nullptr restores it).

@@ -21,6 +21,9 @@ bool PostToWorker(Worker worker, unsigned msg, std::uintptr_t wparam = 0, std::i
 // Posts TM_CONSOLE_CALL with `call` in the queue item; the worker runs it in turn with its
 // other messages. False (and `call` is dropped unrun) when the worker's queue does not exist.
 bool PostCallToWorker(Worker worker, std::function<void()> call);
+// The same under message `msg`: the worker handles it as that message (its own log lines
+// around it) and runs `call` as the message's work.
+bool PostCallToWorker(Worker worker, unsigned msg, std::function<void()> call);
 
 // Appends Shift_JIS text to the main log console. Any thread.
 void AppendLog(const std::string& text);

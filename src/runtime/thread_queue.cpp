@@ -69,7 +69,11 @@ bool PostToWorker(Worker worker, unsigned msg, std::uintptr_t wparam, std::intpt
 }
 
 bool PostCallToWorker(Worker worker, std::function<void()> call) {
-  return Post(worker, ThreadMessage{TM_CONSOLE_CALL, 0, 0, std::move(call)});
+  return PostCallToWorker(worker, TM_CONSOLE_CALL, std::move(call));
+}
+
+bool PostCallToWorker(Worker worker, unsigned msg, std::function<void()> call) {
+  return Post(worker, ThreadMessage{msg, 0, 0, std::move(call)});
 }
 
 }  // namespace pio

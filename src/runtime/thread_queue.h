@@ -18,7 +18,7 @@ struct ThreadMessage {
   unsigned msg = 0;
   std::uintptr_t wparam = 0;
   std::intptr_t lparam = 0;
-  // TM_CONSOLE_CALL: what the receiver runs. The queue item owns it, so it lives until it has
+  // PostCallToWorker: what the receiver runs. The queue item owns it, so it lives until it has
   // run or the queue is dropped.
   std::function<void()> call;
 };

@@ -9,10 +9,10 @@
 #include <map>
 #include <string>
 
-#include "archive/archive_dialog.h"
+#include "app/archive_dialog.h"
+#include "app/options_dialog.h"
 #include "boards/board_dialog.h"
 #include "boards/thread_dialog.h"
-#include "maint/options_dialog.h"
 #include "maint/version_up_dialog.h"
 #include "runtime/messages.h"
 #include "store/records.h"
@@ -200,7 +200,7 @@ const DialogFrame kOptionFrame{
             if (::IsDlgButtonChecked(hwnd, options_dialog::kLoveCall) == BST_CHECKED)
               ::SetFocus(Item(hwnd, options_dialog::kHandle));
           }
-          if (Clicked(wp, options_dialog::kDone) && SaveOptions()) CloseDialog(hwnd, 0);
+          if (Clicked(wp, options_dialog::kDone) && OptionsDialogDone()) CloseDialog(hwnd, 0);
         },
     .close_button = options_dialog::kCancel,
 };

@@ -1,5 +1,5 @@
 // The five archive operations on real Save\ trees in a scratch folder, with pages made by the
-// program's own page writer.
+// program's own page writer: each run is a request to the job, as the commander hands it over.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,26 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_dialog.h"
 #include "archive/archive_jobs.h"
 #include "archive/archive_paths.h"
 #include "patrol/thread_page.h"
 #include "platform/fs.h"
-#include "runtime/thread_queue.h"
 #include "store/data_file.h"
 #include "store/records.h"
-#include "support/recording_ui.h"
-#include "support/runtime_stand_in.h"
+#include "store/settings.h"
+#include "support/recording_status.h"
 #include "support/scratch_dir.h"
 
 namespace pio {
 namespace {
 
 namespace fs = std::filesystem;
-namespace ad = archive_dialog;
 using test::ExistsNative;
 using test::WriteNative;
-using ui::Slot;
 
 constexpr int kNoImg = -1;
 
@@ -49,23 +45,15 @@ std::set<std::string> SaveNames() { return test::NamesIn("Save"); }
 
 class ArchiveJobs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CreateDataFolders();
-    CreateWorkerQueue(Worker::NagatoYuki);  // the commander the buttons post to
-    test::TakePosted();
-    while (ArchiveBusyCount() > 0) ArchiveJobDone();
+  void SetUp() override { CreateDataFolders(); }
+  // One run of the operation; its status lines go to `status`.
+  ArchiveOutcome Run(ArchiveOp op, const std::string& word = "", const std::string& destination = "") {
+    return RunArchive(ArchiveRequest{op, word, destination, false}, status);
   }
-  void TearDown() override { DestroyWorkerQueue(Worker::NagatoYuki); }
-  // One press of the button, then the commander's run of the operation.
-  void Press(int button, void (*operation)()) {
-    OnArchiveButton(button);
-    ASSERT_EQ(ArchiveBusyCount(), 1);
-    operation();
-    EXPECT_EQ(ArchiveBusyCount(), 0);
-  }
+  ArchiveOutcome Move(const std::string& destination) { return Run(ArchiveOp::MoveFallen, "", destination); }
 
   test::ScratchDir dir;
-  test::RecordingUi ui;
+  test::RecordingStatus status;
 };
 
 TEST_F(ArchiveJobs, EarlyFallenDeletionTakesOnlyFallenThreadsBelowPost20) {
@@ -74,27 +62,27 @@ TEST_F(ArchiveJobs, EarlyFallenDeletionTakesOnlyFallenThreadsBelowPost20) {
   MakeThread("down0", PAGE_DOWN, 0);
   MakeThread("live5", PAGE_BE, 5);
   MakeThread("skip3", PAGE_SKIP, 3);
-  Press(ad::kEarly, DeleteEarlyFallenFolders);
+  Run(ArchiveOp::DeleteEarly);
   EXPECT_EQ(SaveNames(), (std::set<std::string>{"down20", "live5", "skip3"}));
-  std::vector<std::string> status = ui.History(Slot::DatDown, ad::kEarlyStatus);
-  ASSERT_EQ(status.size(), 4u);
-  EXPECT_EQ(status.front(), "実行中...");
-  EXPECT_EQ((std::set<std::string>{status[1], status[2]}), (std::set<std::string>{"down19", "down0"}));
-  EXPECT_EQ(status.back(), "完了");
+  std::vector<std::string> lines = status.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines.front(), "実行中...");
+  EXPECT_EQ((std::set<std::string>{lines[1], lines[2]}), (std::set<std::string>{"down19", "down0"}));
+  EXPECT_EQ(lines.back(), "完了");
 
-  // A second press finds nothing more: only the two status lines.
-  Press(ad::kEarly, DeleteEarlyFallenFolders);
+  // A second run finds nothing more: only the two status lines.
+  Run(ArchiveOp::DeleteEarly);
   EXPECT_EQ(SaveNames().size(), 3u);
-  EXPECT_EQ(ui.History(Slot::DatDown, ad::kEarlyStatus).size(), 6u);
+  EXPECT_EQ(status.Lines().size(), 6u);
 }
 
 TEST_F(ArchiveJobs, SkippedDeletionLeavesFallenAndLiveThreads) {
   MakeThread("skip", PAGE_SKIP, 300, 2);
   MakeThread("down", PAGE_DOWN, 3);
   MakeThread("live", PAGE_BE, 1);
-  Press(ad::kSkip, DeleteSkippedFolders);
+  Run(ArchiveOp::DeleteSkipped);
   EXPECT_EQ(SaveNames(), (std::set<std::string>{"down", "live"}));
-  EXPECT_EQ(ui.History(Slot::DatDown, ad::kSkipStatus), (std::vector<std::string>{"実行中...", "skip", "完了"}));
+  EXPECT_EQ(status.Lines(), (std::vector<std::string>{"実行中...", "skip", "完了"}));
 }
 
 TEST_F(ArchiveJobs, ImagelessDeletionNeedsAnEmptyImgFolder) {
@@ -102,12 +90,12 @@ TEST_F(ArchiveJobs, ImagelessDeletionNeedsAnEmptyImgFolder) {
   MakeThread("down_one", PAGE_DOWN, 50, 1);
   MakeThread("down_noimg", PAGE_DOWN, 50, kNoImg);
   MakeThread("live_empty", PAGE_BE, 50, 0);
-  Press(ad::kImageless, DeleteImagelessFallenFolders);
+  Run(ArchiveOp::DeleteImageless);
   EXPECT_EQ(SaveNames(), (std::set<std::string>{"down_one", "down_noimg", "live_empty"}));
   EXPECT_TRUE(ExistsNative("Save/down_one/img/0.jpg"));
   EXPECT_TRUE(ExistsNative("Save/down_one/index.html"));
   // This operation does not name the folders it takes.
-  EXPECT_EQ(ui.History(Slot::DatDown, ad::kImagelessStatus), (std::vector<std::string>{"実行中...", "完了"}));
+  EXPECT_EQ(status.Lines(), (std::vector<std::string>{"実行中...", "完了"}));
 }
 
 TEST_F(ArchiveJobs, MarkerCountsOnlyWithinTheFirst299Bytes) {
@@ -117,7 +105,7 @@ TEST_F(ArchiveJobs, MarkerCountsOnlyWithinTheFirst299Bytes) {
   WriteNative("Save/early/index.html", std::string(200, ' ') + marker);
   fs::create_directories("Save/nopage");
   WriteNative("Save/file.txt", "a plain file in Save");
-  Press(ad::kSkip, DeleteSkippedFolders);
+  Run(ArchiveOp::DeleteSkipped);
   EXPECT_EQ(SaveNames(), (std::set<std::string>{"late", "nul", "nopage", "file.txt"}));
 }
 
@@ -136,7 +124,7 @@ TEST_F(ArchiveJobs, MarkerAndPostCountAreReadUpToByte299Exactly) {
       {"count_whole", std::string(251, ' ') + down + count + "25\">", false},
   };
   for (const Case& c : cases) WriteNative(std::string("Save/") + c.name + "/index.html", c.page);
-  Press(ad::kEarly, DeleteEarlyFallenFolders);
+  Run(ArchiveOp::DeleteEarly);
   for (const Case& c : cases) EXPECT_EQ(SaveNames().count(c.name), c.deleted ? 0u : 1u) << c.name;
 }
 
@@ -146,7 +134,7 @@ TEST_F(ArchiveJobs, DeletionTakesAFolderHoldingLeftoversOfKilledWrites) {
   MakeThread("skip", PAGE_SKIP, 300, 1);
   WriteNative("Save/skip/index.html.pio-tmp-99999998-3", "half a page");
   WriteNative("Save/skip/img/1.jpg.pio-tmp-99999998-4", "half an image");
-  Press(ad::kSkip, DeleteSkippedFolders);
+  Run(ArchiveOp::DeleteSkipped);
   EXPECT_EQ(SaveNames(), std::set<std::string>{});
 }
 
@@ -154,7 +142,7 @@ TEST_F(ArchiveJobs, ThreadFolderKeepsWhatThePatrolDidNotPutThere) {
   MakeThread("mixed", PAGE_SKIP, 3, 2);
   WriteNative("Save/mixed/second.dat", "x");
   WriteNative("Save/mixed/memo.txt", "the user's note");
-  Press(ad::kSkip, DeleteSkippedFolders);
+  Run(ArchiveOp::DeleteSkipped);
   EXPECT_FALSE(ExistsNative("Save/mixed/index.html"));
   EXPECT_FALSE(ExistsNative("Save/mixed/img"));
   EXPECT_TRUE(ExistsNative("Save/mixed/memo.txt"));
@@ -168,8 +156,11 @@ TEST_F(ArchiveJobs, EmptyWordDeletesEveryThreadFolderAndNothingOutsideSave) {
   MakeThread("skip", PAGE_SKIP, 5, 0);
   WriteNative("Cache/Setting.ini", std::string(420, '\0'));
   WriteNative("outside/index.html", "not ours");
-  Press(ad::kWordRun, DeleteFoldersByWord);
+  ArchiveOutcome outcome = Run(ArchiveOp::DeleteByWord, "");
   EXPECT_TRUE(SaveNames().empty());
+  EXPECT_EQ(std::set<std::string>(outcome.done.begin(), outcome.done.end()),
+            (std::set<std::string>{"live", "down", "skip"}));
+  EXPECT_TRUE(outcome.failed.empty());
   EXPECT_TRUE(ExistsNative("Cache/Setting.ini"));
   EXPECT_TRUE(ExistsNative("outside/index.html"));
   EXPECT_TRUE(ExistsNative("Save"));
@@ -200,8 +191,7 @@ TEST_F(ArchiveJobs, WordMatchesFolderNamesOnlyDirectlyInsideSave) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     if (!ExistsNative("Save/Pio news")) MakeThread("Pio news", PAGE_BE, 5);
-    ui.SetText(Slot::DatDown, ad::kWord, c.word);
-    Press(ad::kWordRun, DeleteFoldersByWord);
+    Run(ArchiveOp::DeleteByWord, c.word);
     EXPECT_EQ(ExistsNative("Save/Pio news"), !c.deletes_pio);
     EXPECT_TRUE(ExistsNative("Save/other/index.html"));
     EXPECT_TRUE(ExistsNative("outside/index.html"));
@@ -253,25 +243,26 @@ TEST_F(ArchiveJobs, MoveTakesFallenThreadsIntoTheDestinationFolder) {
   MakeThread("live", PAGE_BE, 100);
   MakeThread("skip", PAGE_SKIP, 100);
   fs::create_directories("Archive");
-  ui.SetText(Slot::DatDown, ad::kDestination, "Archive");  // typed without a trailing "\"
-  Press(ad::kMove, MoveFallenFolders);
+  ArchiveOutcome outcome = Move("Archive");  // typed without a trailing "\"
+  EXPECT_EQ(outcome.done, (std::vector<std::string>{"x"}));
   EXPECT_TRUE(ExistsNative("Archive/x/index.html"));
   EXPECT_TRUE(ExistsNative("Archive/x/img/2.jpg"));
   EXPECT_FALSE(ExistsNative("Archivex"));
   EXPECT_EQ(SaveNames(), (std::set<std::string>{"live", "skip"}));
-  EXPECT_EQ(ui.History(Slot::DatDown, ad::kMoveStatus), (std::vector<std::string>{"実行中...", "x", "完了"}));
+  EXPECT_EQ(status.Lines(), (std::vector<std::string>{"実行中...", "x", "完了"}));
 
-  // A second press finds nothing more.
-  Press(ad::kMove, MoveFallenFolders);
-  EXPECT_EQ(ui.History(Slot::DatDown, ad::kMoveStatus).size(), 5u);
+  // A second run finds nothing more.
+  EXPECT_TRUE(Move("Archive").done.empty());
+  EXPECT_EQ(status.Lines().size(), 5u);
   EXPECT_EQ(SaveNames(), (std::set<std::string>{"live", "skip"}));
 }
 
 TEST_F(ArchiveJobs, MoveOntoAnExistingFolderLeavesTheSourceUntouched) {
   MakeThread("x", PAGE_DOWN, 100, 1);
   WriteNative("Archive/x/keep.txt", "already there");
-  ui.SetText(Slot::DatDown, ad::kDestination, dir.path() + "/Archive/");  // absolute, with separator
-  Press(ad::kMove, MoveFallenFolders);
+  ArchiveOutcome outcome = Move(dir.path() + "/Archive/");  // absolute, with separator
+  EXPECT_EQ(outcome.failed, (std::vector<std::string>{"x"}));
+  EXPECT_TRUE(outcome.done.empty());
   EXPECT_TRUE(ExistsNative("Save/x/index.html"));
   EXPECT_TRUE(ExistsNative("Save/x/img/0.jpg"));
   EXPECT_FALSE(ExistsNative("Archive/x/index.html"));
@@ -281,12 +272,74 @@ TEST_F(ArchiveJobs, MoveOntoAnExistingFolderLeavesTheSourceUntouched) {
 TEST_F(ArchiveJobs, DestinationGoneBeforeTheMoveRunsMovesNothing) {
   MakeThread("x", PAGE_DOWN, 100);
   for (const char* typed : {"", "NoSuchFolder"}) {
-    ui.SetText(Slot::DatDown, ad::kDestination, typed);
-    MoveFallenFolders();
+    SCOPED_TRACE(typed);
+    ArchiveOutcome outcome = Move(typed);
+    EXPECT_EQ(outcome.refusal, ArchiveRefusal::DestinationMissing);
+    EXPECT_TRUE(outcome.done.empty());
     EXPECT_TRUE(ExistsNative("Save/x/index.html"));
-    EXPECT_EQ(ui.History(Slot::DatDown, ad::kMoveStatus).back(), "完了");
+    EXPECT_EQ(status.Lines().back(), "完了");
   }
   EXPECT_FALSE(ExistsNative("/x"));
+}
+
+TEST_F(ArchiveJobs, OnlyAMoveIsRefusedAndEachRefusalHasItsWords) {
+  fs::create_directories("Archive");
+  // An existing folder whose path is longer than the 200 bytes the settings can hold.
+  std::string longest = dir.path() + "/" + std::string(100, 'a') + "/" + std::string(100, 'b');
+  fs::create_directories(longest);
+  ASSERT_GT(longest.size(), kMaxArchiveDestination);
+  std::string fits = longest.substr(0, kMaxArchiveDestination);  // exactly 200 bytes
+  fs::create_directories(fits);
+  struct Case {
+    ArchiveOp op;
+    std::string destination;
+    ArchiveRefusal refusal;
+  };
+  const Case cases[] = {
+      {ArchiveOp::MoveFallen, "Archive", ArchiveRefusal::None},
+      {ArchiveOp::MoveFallen, fits, ArchiveRefusal::None},
+      {ArchiveOp::MoveFallen, "", ArchiveRefusal::DestinationMissing},
+      {ArchiveOp::MoveFallen, "NoSuchFolder", ArchiveRefusal::DestinationMissing},
+      {ArchiveOp::MoveFallen, longest, ArchiveRefusal::DestinationTooLong},
+      {ArchiveOp::DeleteSkipped, "NoSuchFolder", ArchiveRefusal::None},
+      {ArchiveOp::DeleteByWord, "", ArchiveRefusal::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    EXPECT_EQ(CheckArchiveRequest(ArchiveRequest{c.op, "", c.destination, false}), c.refusal);
+  }
+  EXPECT_STREQ(ArchiveRefusalText(ArchiveRefusal::None), "");
+  EXPECT_STREQ(ArchiveRefusalText(ArchiveRefusal::DestinationMissing),
+               "指定されたフォルダが見つからないみたいなんですけど。。。");
+  EXPECT_STREQ(ArchiveRefusalText(ArchiveRefusal::DestinationTooLong),
+               "マスター、その移動先は長すぎてピオには覚えられないよ。。。\r\n200バイトまでの場所にしてね。");
+}
+
+TEST_F(ArchiveJobs, DryRunListsWhatARunWouldTakeAndChangesNothing) {
+  MakeThread("down19", PAGE_DOWN, 19);
+  MakeThread("down20", PAGE_DOWN, 20);
+  MakeThread("skip", PAGE_SKIP, 3);
+  MakeThread("Pio news", PAGE_BE, 5);
+  fs::create_directories("Archive");
+  struct Case {
+    ArchiveRequest request;
+    std::set<std::string> listed;
+  };
+  const Case cases[] = {
+      {{ArchiveOp::DeleteEarly, "", "", true}, {"down19"}},
+      {{ArchiveOp::DeleteSkipped, "", "", true}, {"skip"}},
+      {{ArchiveOp::DeleteByWord, "pio", "", true}, {"Pio news"}},
+      {{ArchiveOp::MoveFallen, "", "Archive", true}, {"down19", "down20"}},
+      {{ArchiveOp::MoveFallen, "", "NoSuchFolder", true}, {}},
+  };
+  const std::set<std::string> before = SaveNames();
+  for (const Case& c : cases) {
+    ArchiveOutcome outcome = RunArchive(c.request, status);
+    EXPECT_EQ(std::set<std::string>(outcome.done.begin(), outcome.done.end()), c.listed);
+  }
+  EXPECT_EQ(SaveNames(), before);
+  EXPECT_TRUE(test::NamesIn("Archive").empty());
+  EXPECT_TRUE(status.Lines().empty());
 }
 
 TEST_F(ArchiveJobs, DestinationEndingInATrailByte5CStillGetsASeparator) {
@@ -299,8 +352,7 @@ TEST_F(ArchiveJobs, DestinationEndingInATrailByte5CStillGetsASeparator) {
 
   MakeThread("x", PAGE_DOWN, 100);
   ASSERT_TRUE(platform::MakeDirectory(hyo));
-  ui.SetText(Slot::DatDown, ad::kDestination, hyo);
-  Press(ad::kMove, MoveFallenFolders);
+  Move(hyo);
   EXPECT_TRUE(platform::FileExists(hyo + "\\x\\index.html"));
 }
 

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "archive/archive_dialog.h"
 #include "archive/archive_jobs.h"
 #include "archive/catalogue.h"
 #include "archive/catalogue_page.h"
@@ -21,10 +20,8 @@
 #include "patrol/convert.h"
 #include "patrol/thread_page.h"
 #include "platform/encoding.h"
-#include "runtime/thread_queue.h"
 #include "store/data_file.h"
 #include "store/records.h"
-#include "support/recording_ui.h"
 #include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
 
@@ -32,7 +29,6 @@ namespace pio {
 namespace {
 
 namespace fs = std::filesystem;
-namespace ad = archive_dialog;
 namespace tr = tracked_record;
 using test::ExistsNative;
 using test::ReadNative;
@@ -279,31 +275,20 @@ TEST_F(Catalogue, TextFromTheServerIsEscaped) {
 
 class CatalogueAndArchive : public Catalogue {
  protected:
-  void SetUp() override {
-    Catalogue::SetUp();
-    CreateWorkerQueue(Worker::NagatoYuki);
-    while (ArchiveBusyCount() > 0) ArchiveJobDone();
-  }
-  void TearDown() override {
-    DestroyWorkerQueue(Worker::NagatoYuki);
-    Catalogue::TearDown();
-  }
-  // Runs one operation as the dialog's button and the commander do, then checks that the
-  // kept catalogue is what a fresh rebuild from the folders makes.
-  void RunAndCompare(int button, void (*operation)()) {
-    OnArchiveButton(button);
-    operation();
+  // Runs one operation as the commander does, then checks that the kept catalogue is what a
+  // fresh rebuild from the folders makes.
+  void RunAndCompare(ArchiveOp op, const std::string& word = "") {
+    RunArchive(ArchiveRequest{op, word, (fs::current_path() / "Moved").string(), false}, status);
     std::map<std::string, std::string> kept = RowsInFile();
     ASSERT_TRUE(fs::is_regular_file("Save/index.html"));
     RebuildCatalogue();
     EXPECT_EQ(kept, RowsInFile());
   }
-  test::RecordingUi ui;
+  StatusPort status;
 };
 
 TEST_F(CatalogueAndArchive, EveryOperationLeavesTheCatalogueAsARebuildWould) {
   fs::create_directories("Moved");
-  ui.SetText(ui::Slot::DatDown, ad::kDestination, (fs::current_path() / "Moved").string());
   Write({"live", "L", "news", PAGE_BE, 30, {"0001_1.jpg"}});
   Write({"down5", "D5", "news", PAGE_DOWN, 5, {"0001_1.jpg"}});
   Write({"down50", "D50", "news", PAGE_DOWN, 50, {}});
@@ -312,22 +297,20 @@ TEST_F(CatalogueAndArchive, EveryOperationLeavesTheCatalogueAsARebuildWould) {
   Write({"index", "word", "news", PAGE_BE, 9, {}});
   ASSERT_EQ(RebuildCatalogue(), 6u);
 
-  RunAndCompare(ad::kSkip, DeleteSkippedFolders);
+  RunAndCompare(ArchiveOp::DeleteSkipped);
   EXPECT_EQ(RowsInFile().count("skip"), 0u);
-  RunAndCompare(ad::kEarly, DeleteEarlyFallenFolders);
+  RunAndCompare(ArchiveOp::DeleteEarly);
   EXPECT_EQ(RowsInFile().count("down5"), 0u);
-  RunAndCompare(ad::kImageless, DeleteImagelessFallenFolders);
+  RunAndCompare(ArchiveOp::DeleteImageless);
   EXPECT_EQ(RowsInFile().count("down50"), 0u);
-  RunAndCompare(ad::kMove, MoveFallenFolders);
+  RunAndCompare(ArchiveOp::MoveFallen);
   EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"index", "live"}, {"live", "live"}}));
   EXPECT_TRUE(ExistsNative("Moved/down60/index.html"));
   // A word that the catalogue's own name holds takes the thread folder, never the file.
-  ui.SetText(ui::Slot::DatDown, ad::kWord, "index");
-  RunAndCompare(ad::kWordRun, DeleteFoldersByWord);
+  RunAndCompare(ArchiveOp::DeleteByWord, "index");
   EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"live", "live"}}));
   // An empty word deletes every thread folder; the catalogue stays, listing none.
-  ui.SetText(ui::Slot::DatDown, ad::kWord, "");
-  RunAndCompare(ad::kWordRun, DeleteFoldersByWord);
+  RunAndCompare(ArchiveOp::DeleteByWord, "");
   for (const std::string& name : test::NamesIn("Save"))
     EXPECT_TRUE(name == kCatalogueName || name.ends_with(".js")) << name;
   EXPECT_TRUE(RowsInFile().empty());
@@ -359,7 +342,8 @@ TEST_F(Catalogue, PagesWrittenFromSeveralThreadsAtOnceAreAllListed) {
     });
   // Meanwhile the commander deletes skipped threads, as the archive dialog asks.
   std::thread commander([] {
-    for (int i = 0; i < 5; ++i) DeleteSkippedFolders();
+    StatusPort quiet;
+    for (int i = 0; i < 5; ++i) RunArchive(ArchiveRequest{ArchiveOp::DeleteSkipped, "", "", false}, quiet);
   });
   for (std::thread& t : writers) t.join();
   commander.join();

@@ -1,5 +1,5 @@
-// The version check against the fake BBS, the offer on the main thread, and the three-start
-// swap of the executables in a scratch folder.
+// The version check against the fake BBS, the offer to the user, and the three-start swap of
+// the executables in a scratch folder.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -13,9 +13,8 @@
 #include "maint/self_update.h"
 #include "maint/texts.h"
 #include "platform/encoding.h"
-#include "runtime/messages.h"
 #include "support/fake_bbs.h"
-#include "support/recording_ui.h"
+#include "support/recording_status.h"
 #include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
 
@@ -56,32 +55,36 @@ class VersionCheck : public ::testing::Test {
     g_start_ok = true;
     SetProgramStarter(RecordStart);
     test::TakeLog();
-    // The main window's part: AM_VERSION_REPLY calls OfferUpdate while the sender waits.
-    ui.on_send = [](unsigned msg, std::uintptr_t w, std::intptr_t l) -> std::intptr_t {
-      if (msg == AM_VERSION_REPLY) OfferUpdate(static_cast<int>(w), reinterpret_cast<const char*>(l));
-      return 0;
-    };
   }
   void TearDown() override {
     SetProgramStarter(nullptr);
     ::unsetenv("PIO_UPDATE_URL");
   }
-  bool ClosedMain() {
-    for (const test::MainMessage& m : ui.Sent())
-      if (m.msg == WM_CLOSE_MSG) return true;
-    return false;
+  // The check, then the offer of what it got, as the commander and the main thread take turns.
+  VersionReply CheckThenOffer() {
+    VersionReply reply = CheckVersion();
+    if (reply.kind != VersionReply::Kind::Reply) return reply;
+    closes = OfferUpdate(reply.version, reply.message, user);
+    LogDownloadUrl(reply);
+    return reply;
   }
 
   test::ScratchDir dir;
-  test::RecordingUi ui;
+  test::RecordingStatus user;
   test::FakeBbs bbs;
+  bool closes = false;
 };
 
 TEST_F(VersionCheck, SameVersionNeedsNoUpdate) {
   bbs.SetBody("/pio/pio.up", Reply("PIO", 16, "hello", "http://example.jp/pio/"), "application/octet-stream");
-  CheckVersion();
+  VersionReply reply = CheckThenOffer();
+  EXPECT_EQ(reply.kind, VersionReply::Kind::Reply);
+  EXPECT_EQ(reply.version, 16);
+  EXPECT_EQ(reply.message, "hello");
   EXPECT_EQ(test::TakeLog(), "バージョンアップ必要無し。\r\nダウンロードURL：\r\nhttp://example.jp/pio/\r\n");
-  EXPECT_TRUE(ui.Boxes().empty());
+  EXPECT_TRUE(user.Told().empty());
+  EXPECT_TRUE(user.Asked().empty());
+  EXPECT_FALSE(closes);
   EXPECT_EQ(bbs.RequestCount("/pio/n.exe"), 0u);
   EXPECT_EQ(bbs.Requests().at(0).Header("User-Agent"), "Monazilla(MOSSKAPER_Pio/16)");
 }
@@ -89,41 +92,39 @@ TEST_F(VersionCheck, SameVersionNeedsNoUpdate) {
 TEST_F(VersionCheck, NewerVersionDeclinedLeavesNothingOnDisk) {
   bbs.SetBody("/pio/pio.up", Reply("PIO", 17, "新しいピオです", "http://example.jp/"));
   bbs.SetBody("/pio/n.exe", "MZ new program");
-  ui.Answer(ui::ID_OK);
-  ui.Answer(ui::ID_NO);
-  CheckVersion();
-  std::vector<test::ShownBox> boxes = ui.Boxes();
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].text, "新しいピオです");
-  EXPECT_EQ(boxes[0].caption, "17");
-  EXPECT_EQ(boxes[1].text, "新バージョンが利用できます。自動バージョンアップを実行しますか?");
-  EXPECT_EQ(boxes[1].caption, "ピオ");
-  EXPECT_EQ(boxes[1].type, ui::MB_YESNO_);
+  user.Answer(false);
+  CheckThenOffer();
+  std::vector<Notice> told = user.Told(), asked = user.Asked();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].text, "新しいピオです");
+  EXPECT_EQ(told[0].title, "17");
+  EXPECT_FALSE(told[0].warning);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, "新バージョンが利用できます。自動バージョンアップを実行しますか?");
+  EXPECT_EQ(asked[0].title, "ピオ");
   EXPECT_EQ(test::TakeLog(),
             "新しいピオです"
             "ダウンロードURL：\r\nhttp://example.jp/\r\n");
   EXPECT_EQ(bbs.RequestCount("/pio/n.exe"), 0u);
   EXPECT_TRUE(ScratchFiles().empty());
   EXPECT_TRUE(g_started.empty());
-  EXPECT_FALSE(ClosedMain());
+  EXPECT_FALSE(closes);
 }
 
-TEST_F(VersionCheck, NewerVersionAcceptedIsDownloadedStartedAndTheWindowCloses) {
+TEST_F(VersionCheck, NewerVersionAcceptedIsDownloadedStartedAndTheProgramCloses) {
   const std::string exe = std::string("MZ\x90\0\x03\0", 6) + std::string(5000, 'x');
   bbs.SetBody("/pio/pio.up", Reply("PIO", 17, "msg", "url"));
   bbs.SetBody("/pio/n.exe", exe, "application/octet-stream");
   WriteNative("Pio_new.exe", std::string(9000, 'o'));  // an older download is overwritten whole
-  ui.Answer(ui::ID_OK);
-  ui.Answer(ui::ID_YES);
-  ui.Answer(ui::ID_OK);
-  CheckVersion();
+  user.Answer(true);
+  CheckThenOffer();
   EXPECT_EQ(ReadNative("Pio_new.exe"), exe);
-  std::vector<test::ShownBox> boxes = ui.Boxes();
-  ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[2].text, FarewellLetterText());
-  EXPECT_EQ(boxes[2].caption, "ピオ");
+  std::vector<Notice> told = user.Told();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1].text, FarewellLetterText());
+  EXPECT_EQ(told[1].title, "ピオ");
   EXPECT_EQ(g_started, (std::vector<std::string>{"Pio_new.exe"}));
-  EXPECT_TRUE(ClosedMain());
+  EXPECT_TRUE(closes);
 }
 
 TEST_F(VersionCheck, FailedDownloadKeepsTheProgramRunning) {
@@ -131,60 +132,49 @@ TEST_F(VersionCheck, FailedDownloadKeepsTheProgramRunning) {
   // No n.exe: the server's 404 page is no program.
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    ui.Answer(ui::ID_OK);
-    ui.Answer(ui::ID_YES);
-    CheckVersion();
+    user.Answer(true);
+    CheckThenOffer();
     EXPECT_NE(test::TakeLog().find("ダウンロード失敗？\r\n"), std::string::npos);
     EXPECT_FALSE(ExistsNative("Pio_new.exe"));
     EXPECT_TRUE(g_started.empty());
-    EXPECT_FALSE(ClosedMain());
+    EXPECT_FALSE(closes);
     bbs.SetBody("/pio/n.exe", "", "application/octet-stream");  // then an empty body
   }
 }
 
-TEST_F(VersionCheck, ProgramThatCannotStartDoesNotCloseTheWindow) {
+TEST_F(VersionCheck, ProgramThatCannotStartDoesNotCloseTheProgram) {
   g_start_ok = false;
   bbs.SetBody("/pio/pio.up", Reply("PIO", 17, "msg", "url"));
   bbs.SetBody("/pio/n.exe", "MZ program");
-  ui.Answer(ui::ID_OK);
-  ui.Answer(ui::ID_YES);
-  CheckVersion();
+  user.Answer(true);
+  CheckThenOffer();
   EXPECT_EQ(g_started.size(), 1u);
-  EXPECT_FALSE(ClosedMain());
+  EXPECT_FALSE(closes);
 }
 
-TEST_F(VersionCheck, OtherTagShowsTheWarningAndOffersNothing) {
+TEST_F(VersionCheck, OtherTagIsNoReplyAndOffersNothing) {
   for (const std::string& body : {Reply("PIX", 99, "msg", "url"), std::string("<html>404</html>"), std::string()}) {
     bbs.SetBody("/pio/pio.up", body);
-    CheckVersion();
+    EXPECT_EQ(CheckThenOffer().kind, VersionReply::Kind::NotAReply);
   }
-  std::vector<test::MainMessage> posted = ui.Posted();
-  ASSERT_EQ(posted.size(), 3u);
-  for (const test::MainMessage& m : posted) {
-    EXPECT_EQ(m.msg, AM_MESSAGE_BOX);
-    EXPECT_EQ(m.lparam, 48);
-    EXPECT_EQ(m.text.rfind("データ取得失敗。\r\n", 0), 0u);
-  }
-  EXPECT_TRUE(ui.Sent().empty());
-  EXPECT_TRUE(ui.Boxes().empty());
+  EXPECT_EQ(std::string(kNoVersionReplyText).rfind("データ取得失敗。\r\n", 0), 0u);
+  EXPECT_TRUE(user.Told().empty());
   EXPECT_EQ(test::TakeLog(), "");
 }
 
 TEST_F(VersionCheck, ShortReplyCountsAsPaddedWithZeros) {
   bbs.SetBody("/pio/pio.up", std::string("PIO\0\x11\0", 6));
-  ui.Answer(ui::ID_OK);
-  CheckVersion();
-  ASSERT_EQ(ui.Boxes().size(), 2u);
-  EXPECT_EQ(ui.Boxes()[0].caption, "17");
-  EXPECT_EQ(ui.Boxes()[0].text, "");
+  CheckThenOffer();
+  ASSERT_EQ(user.Told().size(), 1u);
+  EXPECT_EQ(user.Told()[0].title, "17");
+  EXPECT_EQ(user.Told()[0].text, "");
+  EXPECT_EQ(user.Asked().size(), 1u);
 }
 
 TEST_F(VersionCheck, UnreachableServerEndsSilently) {
   ::setenv("PIO_UPDATE_URL", "http://127.0.0.1:1/pio/", 1);
-  CheckVersion();
-  EXPECT_TRUE(ui.Boxes().empty());
-  EXPECT_TRUE(ui.Posted().empty());
-  EXPECT_TRUE(ui.Sent().empty());
+  EXPECT_EQ(CheckThenOffer().kind, VersionReply::Kind::Unreached);
+  EXPECT_TRUE(user.Told().empty());
   EXPECT_EQ(test::TakeLog(), "");
 }
 
@@ -198,15 +188,12 @@ class SelfUpdateSwap : public ::testing::Test {
   void TearDown() override { SetProgramStarter(nullptr); }
   // The running executable as the platform reports it: the full path, Shift_JIS.
   std::string Running(const std::string& name) { return platform::SjisFromUtf8(dir.path()) + "/" + name; }
-  int Closes() {
-    int n = 0;
-    for (const test::MainMessage& m : ui.Sent()) n += m.msg == WM_CLOSE_MSG;
-    return n;
-  }
+  // One start; counts it when it says to close.
+  void Start(const std::string& name) { closes += FinishSelfUpdateAs(Running(name)) ? 1 : 0; }
   const std::string profile_native = platform::Utf8FromSjis(su::kProfileFile);
 
   test::ScratchDir dir;
-  test::RecordingUi ui;
+  int closes = 0;
 };
 
 TEST_F(SelfUpdateSwap, ThreeStartsLeaveOnlyTheNewPioAndTheProfileText) {
@@ -214,22 +201,22 @@ TEST_F(SelfUpdateSwap, ThreeStartsLeaveOnlyTheNewPioAndTheProfileText) {
   WriteNative("Pio_new.exe", "new version");
 
   // 1. The new version, started as Pio_new.exe, moves the old one aside and starts it.
-  FinishSelfUpdateAs(Running("Pio_new.exe"));
+  Start("Pio_new.exe");
   EXPECT_EQ(g_started, (std::vector<std::string>{"Pio_old.exe"}));
-  EXPECT_EQ(Closes(), 1);
+  EXPECT_EQ(closes, 1);
   EXPECT_EQ(ScratchFiles(), (std::set<std::string>{"Pio_old.exe", "Pio_new.exe", profile_native}));
   EXPECT_TRUE(ReadNative(profile_native) == ProfileText());  // Shift_JIS, as the program keeps it
 
   // 2. The old version, started as Pio_old.exe, puts the new one in place and starts it.
-  FinishSelfUpdateAs(Running("Pio_old.exe"));
+  Start("Pio_old.exe");
   EXPECT_EQ(g_started.back(), "Pio.exe");
-  EXPECT_EQ(Closes(), 2);
+  EXPECT_EQ(closes, 2);
   EXPECT_EQ(ReadNative("Pio.exe"), "new version");
 
   // 3. The new Pio.exe removes the old one and runs normally.
-  FinishSelfUpdateAs(Running("Pio.exe"));
+  Start("Pio.exe");
   EXPECT_EQ(g_started.size(), 2u);
-  EXPECT_EQ(Closes(), 2);
+  EXPECT_EQ(closes, 2);
   EXPECT_EQ(ScratchFiles(), (std::set<std::string>{"Pio.exe", profile_native}));
   EXPECT_EQ(ReadNative("Pio.exe"), "new version");
 }
@@ -238,18 +225,18 @@ TEST_F(SelfUpdateSwap, LeftoverOldExecutableDoesNotBlockTheSwap) {
   WriteNative("Pio.exe", "old version");
   WriteNative("Pio_new.exe", "new version");
   WriteNative("Pio_old.exe", "from an earlier update");
-  FinishSelfUpdateAs(Running("Pio_new.exe"));
+  Start("Pio_new.exe");
   EXPECT_EQ(ReadNative("Pio_old.exe"), "old version");
   EXPECT_FALSE(ExistsNative("Pio.exe"));
-  EXPECT_EQ(Closes(), 1);
+  EXPECT_EQ(closes, 1);
 }
 
 TEST_F(SelfUpdateSwap, PlainStartWithoutUpdateFilesChangesNothing) {
   WriteNative("Pio.exe", "program");
-  FinishSelfUpdateAs(Running("Pio.exe"));
+  Start("Pio.exe");
   EXPECT_EQ(ScratchFiles(), (std::set<std::string>{"Pio.exe"}));
   EXPECT_TRUE(g_started.empty());
-  EXPECT_EQ(Closes(), 0);
+  EXPECT_EQ(closes, 0);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
-// The archive dialog's logic: what each button queues, the destination check and its storing,
-// and the close refusal while work is queued.
+// The archive dialog between its controls and the archive jobs: what each button queues on
+// the commander and with which fields, the refusals and the stored destination, and the close
+// refusal while work is queued.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
-#include "archive/archive_dialog.h"
+#include "app/archive_dialog.h"
+#include "app/commander.h"
 #include "archive/archive_jobs.h"
 #include "runtime/messages.h"
 #include "runtime/thread_queue.h"
@@ -14,6 +17,7 @@
 #include "support/recording_ui.h"
 #include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
+#include "ui/control_ids.h"
 
 namespace pio {
 namespace {
@@ -41,6 +45,21 @@ class ArchiveDialog : public ::testing::Test {
   }
   void TearDown() override { DestroyWorkerQueue(Worker::NagatoYuki); }
   std::string StoredDestination() { return Settings().Text(settings_layout::archive_folder); }
+  // The commander's share: the next `n` queued messages handled in turn, as its loop does.
+  // Returns their numbers.
+  std::vector<unsigned> RunCommander(int n) {
+    std::shared_ptr<MessageQueue> queue = WorkerQueue(Worker::NagatoYuki);
+    Commander commander;
+    std::vector<unsigned> handled;
+    for (int i = 0; i < n && queue->Size() > 0; ++i) {
+      ThreadMessage m;
+      queue->Get(m);
+      EXPECT_TRUE(commander.Handle(m));
+      handled.push_back(m.msg);
+    }
+    EXPECT_EQ(handled.size(), static_cast<std::size_t>(n)) << "messages queued";
+    return handled;
+  }
 
   test::ScratchDir dir;
   test::RecordingUi ui;
@@ -61,6 +80,38 @@ TEST_F(ArchiveDialog, EachButtonQueuesItsOperationOnTheCommander) {
   EXPECT_TRUE(PostedMessages().empty());
 }
 
+TEST_F(ArchiveDialog, EachOperationWritesItsOwnStatusLineAndCommanderLines) {
+  struct Case {
+    int button, status;
+    const char* before;  // the commander's pane line before the run
+  };
+  const Case cases[] = {
+      {ad::kEarly, ad::kEarlyStatus, ">>20前で落ちるなんて..."},
+      {ad::kSkip, ad::kSkipStatus, "スキップしたファイルを削除..."},
+      {ad::kImageless, ad::kImagelessStatus, "マスターって本当に画像好きなのね..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    OnArchiveButton(c.button);
+    RunCommander(1);
+    EXPECT_EQ(ui.History(Slot::DatDown, c.status), (std::vector<std::string>{"実行中...", "完了"}));
+    EXPECT_EQ(ui.TakeText(Slot::Show, debug_ids::kYukiPane), std::string(c.before) + "完了\r\n");
+  }
+  EXPECT_EQ(ArchiveBusyCount(), 0);
+}
+
+TEST_F(ArchiveDialog, TheWordIsTakenFromItsFieldAtThePress) {
+  test::WriteNative("Save/Pio news/index.html", "<html></html>");
+  test::WriteNative("Save/other/index.html", "<html></html>");
+  ui.SetText(Slot::DatDown, ad::kWord, "news");
+  OnArchiveButton(ad::kWordRun);
+  ui.SetText(Slot::DatDown, ad::kWord, "");  // changed before the commander gets to it
+  RunCommander(1);
+  EXPECT_EQ(test::NamesIn("Save"), (std::set<std::string>{"other"}));
+  EXPECT_EQ(ui.History(Slot::DatDown, ad::kWordStatus), (std::vector<std::string>{"実行中...", "Pio news", "完了"}));
+  EXPECT_EQ(ui.TakeText(Slot::Show, debug_ids::kYukiPane), "単語検索で削除...完了\r\n");
+}
+
 TEST_F(ArchiveDialog, CloseIsRefusedUntilEveryQueuedOperationHasEnded) {
   OnArchiveButton(ad::kSkip);
   OnArchiveButton(ad::kSkip);
@@ -68,14 +119,16 @@ TEST_F(ArchiveDialog, CloseIsRefusedUntilEveryQueuedOperationHasEnded) {
   ASSERT_EQ(ui.Boxes().size(), 1u);
   EXPECT_EQ(ui.Boxes()[0].text, "マスター、命令実行中ですよ。終わるまで待ってください。");
   EXPECT_EQ(ui.Boxes()[0].caption, "ピオ");
-  DeleteSkippedFolders();
+  RunCommander(1);
   EXPECT_FALSE(ArchiveDialogMayClose());
-  DeleteSkippedFolders();
+  RunCommander(1);
   EXPECT_EQ(ui.History(Slot::DatDown, ad::kSkipStatus).back(), "完了");
   EXPECT_TRUE(ArchiveDialogMayClose());
   EXPECT_EQ(ui.Boxes().size(), 2u);
-  // An operation run without the dialog never drives the count below zero.
-  DeleteSkippedFolders();
+  // An operation queued before the dialog opened again never drives the count below zero.
+  OnArchiveButton(ad::kSkip);
+  InitArchiveDialog();
+  RunCommander(1);
   OnArchiveButton(ad::kSkip);
   EXPECT_FALSE(ArchiveDialogMayClose());
 }
@@ -92,9 +145,7 @@ TEST_F(ArchiveDialog, PressWithoutACommanderIsNotCountedSoTheDialogCanClose) {
 
 TEST_F(ArchiveDialog, OperationsFromAnotherThreadKeepTheCountExact) {
   for (int i = 0; i < 200; ++i) OnArchiveButton(ad::kImageless);
-  std::thread commander([] {
-    for (int i = 0; i < 200; ++i) DeleteImagelessFallenFolders();
-  });
+  std::thread commander([this] { EXPECT_EQ(RunCommander(200).size(), 200u); });
   commander.join();
   EXPECT_EQ(ArchiveBusyCount(), 0);
 }
@@ -112,15 +163,20 @@ TEST_F(ArchiveDialog, MissingDestinationIsRefusedAndNotStored) {
 
 TEST_F(ArchiveDialog, ExistingDestinationIsQueuedStoredAndShownAtTheNextOpening) {
   std::filesystem::create_directories("Archive");
+  test::WriteNative("Save/x/index.html", "<html><head><meta Pio-SureMode=\"DOWN\"></head></html>");
   ui.SetText(Slot::DatDown, ad::kDestination, "Archive");
   OnArchiveButton(ad::kMove);
   EXPECT_TRUE(ui.Boxes().empty());
-  EXPECT_EQ(PostedMessages(), (std::vector<unsigned>{TM_MOVE_DAT_FALLEN}));
   EXPECT_EQ(StoredDestination(), "Archive");
   EXPECT_EQ(Settings().bytes().substr(214, 8), std::string("Archive\0", 8));
 
+  // The request carries the destination: emptying the field after the press changes nothing.
   ui.SetText(Slot::DatDown, ad::kDestination, "");
-  while (ArchiveBusyCount() > 0) ArchiveJobDone();
+  EXPECT_EQ(RunCommander(1), (std::vector<unsigned>{TM_MOVE_DAT_FALLEN}));
+  EXPECT_TRUE(test::ExistsNative("Archive/x/index.html"));
+  EXPECT_EQ(ui.History(Slot::DatDown, ad::kMoveStatus), (std::vector<std::string>{"実行中...", "x", "完了"}));
+  EXPECT_EQ(ui.TakeText(Slot::Show, debug_ids::kYukiPane), "DAT落ちしたファイルの移動、実行...完了\r\n");
+  EXPECT_EQ(ArchiveBusyCount(), 0);
   InitArchiveDialog();
   EXPECT_EQ(ui.GetText(Slot::DatDown, ad::kDestination), "Archive");
 }
@@ -129,16 +185,18 @@ TEST_F(ArchiveDialog, DestinationTooLongForTheSettingsIsRefusedInWords) {
   // An existing folder whose path is longer than the 200 bytes the settings can hold.
   std::string longest = dir.path() + "/" + std::string(100, 'a') + "/" + std::string(100, 'b');
   std::filesystem::create_directories(longest);
-  ASSERT_GT(longest.size(), ad::kMaxDestination);
+  ASSERT_GT(longest.size(), kMaxArchiveDestination);
   ui.SetText(Slot::DatDown, ad::kDestination, longest);
   OnArchiveButton(ad::kMove);
   ASSERT_EQ(ui.Boxes().size(), 1u);
   EXPECT_EQ(ui.Boxes()[0].caption, "ピオ");
+  EXPECT_EQ(ui.Boxes()[0].text,
+            "マスター、その移動先は長すぎてピオには覚えられないよ。。。\r\n200バイトまでの場所にしてね。");
   EXPECT_TRUE(PostedMessages().empty());
   EXPECT_EQ(StoredDestination(), "");
 
   // Exactly 200 bytes fits.
-  std::string fits = longest.substr(0, ad::kMaxDestination);
+  std::string fits = longest.substr(0, kMaxArchiveDestination);
   std::filesystem::create_directories(fits);
   ui.SetText(Slot::DatDown, ad::kDestination, fits);
   OnArchiveButton(ad::kMove);

@@ -1,13 +1,15 @@
-// The options dialog's logic against the live settings block and Cache\Setting.ini.
+// The options dialog between its controls and the options job: what the controls show, what
+// "完了" stores from them and what it tells, against the live settings and Setting.ini.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "maint/options_dialog.h"
+#include "app/options_dialog.h"
 #include "store/data_file.h"
 #include "store/settings.h"
 #include "support/recording_ui.h"
 #include "support/scratch_dir.h"
+#include "ui/control_ids.h"
 
 namespace pio {
 namespace {
@@ -36,7 +38,7 @@ class OptionsDialog : public ::testing::Test {
 TEST_F(OptionsDialog, EmptyFieldIsRefusedAndNothingIsStored) {
   for (auto [handle, trip] : {std::pair{"abc", ""}, std::pair{"", "XYZ"}}) {
     Fill(true, handle, trip);
-    EXPECT_FALSE(SaveOptions());
+    EXPECT_FALSE(OptionsDialogDone());
   }
   ASSERT_EQ(ui.Boxes().size(), 2u);
   EXPECT_EQ(ui.Boxes()[0].text, "未入力の項目がありますよ。");
@@ -45,45 +47,37 @@ TEST_F(OptionsDialog, EmptyFieldIsRefusedAndNothingIsStored) {
   EXPECT_EQ(SavedFile(), "");
 }
 
-TEST_F(OptionsDialog, HandleAndTripMakeTheLoveCallName) {
-  Fill(true, "abc", "XYZ");
-  ui.SetChecked(Slot::Option, od::kRawDat, true);
-  ui.SetChecked(Slot::Option, od::kGByte, true);
-  EXPECT_TRUE(SaveOptions());
+// What the stored bytes look like is the options' own test (tests/maint/options_test.cpp);
+// here: each control lands in its field.
+TEST_F(OptionsDialog, EachControlIsReadIntoTheStoredOptions) {
+  struct Case {
+    int unit_button;  // 0: none checked
+    bool raw_dat;
+    std::uint8_t unit;
+  };
+  const Case cases[] = {{od::kGByte, true, 2}, {od::kKByte, false, 1}, {od::kMByte, true, 0}, {0, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit_button);
+    Fill(true, "abc", "XYZ");
+    for (int id : {od::kKByte, od::kMByte, od::kGByte}) ui.SetChecked(Slot::Option, id, id == c.unit_button);
+    ui.SetChecked(Slot::Option, od::kRawDat, c.raw_dat);
+    EXPECT_TRUE(OptionsDialogDone());
+    SettingsBlock s = Settings();
+    EXPECT_EQ(s.U8(sl::love_call), 1);
+    EXPECT_EQ(s.Text(sl::love_call_name), "abc </b>◆XYZ <b>");
+    EXPECT_EQ(s.U8(sl::write_raw_dat), c.raw_dat ? 1 : 0);
+    EXPECT_EQ(s.U8(sl::download_unit), c.unit);
+    EXPECT_EQ(SavedFile(), s.bytes());
+  }
   EXPECT_TRUE(ui.Boxes().empty());
-  SettingsBlock s = Settings();
-  EXPECT_EQ(s.U8(sl::love_call), 1);
-  EXPECT_EQ(s.Text(sl::handle), "abc");
-  EXPECT_EQ(s.Text(sl::trip), "XYZ");
-  EXPECT_EQ(s.Text(sl::love_call_name), "abc </b>◆XYZ <b>");
-  EXPECT_EQ(s.U8(sl::write_raw_dat), 1);
-  EXPECT_EQ(s.U8(sl::download_unit), 2);
-  std::string file = SavedFile();
-  ASSERT_EQ(file.size(), 420u);
-  EXPECT_EQ(file, s.bytes());
-  EXPECT_EQ(file.substr(111, 18), std::string("abc </b>\x81\x9fXYZ <b>\0\0", 18));
-}
-
-TEST_F(OptionsDialog, ShorterHandleLeavesNoTailOfTheOldOne) {
-  Fill(true, "a long handle", "a long trip");
-  ASSERT_TRUE(SaveOptions());
-  Fill(true, "ab", "Z");
-  ASSERT_TRUE(SaveOptions());
-  std::string file = SavedFile();
-  EXPECT_EQ(file.substr(9, 51), "ab" + std::string(49, '\0'));
-  EXPECT_EQ(file.substr(111, 102), "ab </b>◆Z <b>" + std::string(102 - 14, '\0'));
 }
 
 TEST_F(OptionsDialog, UncheckingKeepsHandleAndTripButTurnsTheLoveCallOff) {
   Fill(true, "abc", "XYZ");
-  ASSERT_TRUE(SaveOptions());
+  ASSERT_TRUE(OptionsDialogDone());
   Fill(false, "", "");
-  EXPECT_TRUE(SaveOptions());
-  SettingsBlock s = Settings();
-  EXPECT_EQ(s.U8(sl::love_call), 0);
-  EXPECT_EQ(s.Text(sl::handle), "abc");
-  EXPECT_EQ(s.Text(sl::trip), "XYZ");
-  EXPECT_EQ(s.Text(sl::love_call_name), "abc </b>◆XYZ <b>");
+  EXPECT_TRUE(OptionsDialogDone());
+  // The stored handle and trip stay (the options' own test); the dialog opens without them.
   EXPECT_EQ(SavedFile()[8], 0);
 
   Fill(true, "stale", "stale");
@@ -130,39 +124,19 @@ TEST_F(OptionsDialog, OpeningShowsTheStoredSettings) {
   EXPECT_TRUE(ui.Enabled(Slot::Option, od::kTrip));
 }
 
-TEST_F(OptionsDialog, HandleAndTripTooLongForTheRecordAreRefusedNotCut) {
-  struct Case {
-    std::string handle, trip;
-    bool accepted;
-  };
-  const std::string a50(50, 'a'), a51(51, 'a'), a45(45, 'a'), a46(46, 'a');
-  std::string kanji_handle;
-  for (int i = 0; i < 25; ++i) kanji_handle += "名";  // 50 bytes
-  const Case cases[] = {
-      {a51, "t", false},
-      {"h", a51, false},
-      {a45, a46, false},
-      {kanji_handle, "t" + a45, false},
-      {a45, a45, true},  // the name is then exactly 101 bytes
-      {kanji_handle, std::string(40, 't'), true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.handle + " / " + c.trip);
-    ReplaceSettings(NewSettingsBlock());
-    std::size_t boxes = ui.Boxes().size();
-    Fill(true, c.handle, c.trip);
-    EXPECT_EQ(SaveOptions(), c.accepted);
-    EXPECT_EQ(ui.Boxes().size(), boxes + (c.accepted ? 0 : 1));
-    SettingsBlock s = Settings();
-    if (c.accepted) {
-      EXPECT_EQ(s.Text(sl::handle), c.handle);
-      EXPECT_EQ(s.Text(sl::trip), c.trip);
-      EXPECT_EQ(s.Text(sl::love_call_name), c.handle + " </b>◆" + c.trip + " <b>");
-    } else {
-      EXPECT_EQ(s.U8(sl::love_call), 0);
-      EXPECT_EQ(s.Text(sl::handle), "");
-    }
-  }
+// Which lengths fit is the options' own rule (tests/maint/options_test.cpp); the dialog tells
+// the refusal and stays open with nothing stored.
+TEST_F(OptionsDialog, HandleAndTripTooLongAreToldAndTheDialogStays) {
+  Fill(true, std::string(51, 'a'), "t");
+  EXPECT_FALSE(OptionsDialogDone());
+  ASSERT_EQ(ui.Boxes().size(), 1u);
+  EXPECT_EQ(ui.Boxes()[0].text,
+            "マスター、コテと酉が長すぎてピオには覚えきれないよ。。。\r\n"
+            "コテも酉も50バイトまで、二つ合わせて90バイトまでにしてね。");
+  EXPECT_EQ(ui.Boxes()[0].caption, "ピオ");
+  EXPECT_EQ(ui.Boxes()[0].type, ui::MB_OK_);
+  EXPECT_EQ(Settings().bytes(), NewSettingsBlock().bytes());
+  EXPECT_EQ(SavedFile(), "");
 }
 
 }  // namespace

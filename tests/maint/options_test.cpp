@@ -1,0 +1,143 @@
+// The options job against the live settings block and Cache\Setting.ini: a form goes in,
+// the settings and the file come out, or a refusal and nothing stored.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "maint/options.h"
+#include "store/data_file.h"
+#include "store/settings.h"
+#include "support/scratch_dir.h"
+
+namespace pio {
+namespace {
+
+namespace sl = settings_layout;
+
+OptionsForm LoveCall(const std::string& handle, const std::string& trip) {
+  OptionsForm form;
+  form.love_call = true;
+  form.handle = handle;
+  form.trip = trip;
+  return form;
+}
+
+class Options : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateDataFolders();
+    ReplaceSettings(NewSettingsBlock());
+  }
+  std::string SavedFile() { return ReadDataFile(FOLDER_CACHE, "Setting.ini").value_or(""); }
+
+  test::ScratchDir dir;
+};
+
+TEST_F(Options, EmptyFieldIsRefusedAndNothingIsStored) {
+  for (auto [handle, trip] : {std::pair{"abc", ""}, std::pair{"", "XYZ"}}) {
+    OptionsOutcome outcome = SaveOptions(LoveCall(handle, trip));
+    EXPECT_EQ(outcome.refusal, OptionsRefusal::MissingField);
+    EXPECT_FALSE(outcome.written);
+  }
+  EXPECT_STREQ(OptionsRefusalText(OptionsRefusal::MissingField), "未入力の項目がありますよ。");
+  EXPECT_EQ(Settings().bytes(), NewSettingsBlock().bytes());
+  EXPECT_EQ(SavedFile(), "");
+}
+
+TEST_F(Options, HandleAndTripMakeTheLoveCallName) {
+  OptionsForm form = LoveCall("abc", "XYZ");
+  form.raw_dat = true;
+  form.unit = kUnitGByte;
+  OptionsOutcome outcome = SaveOptions(form);
+  EXPECT_EQ(outcome.refusal, OptionsRefusal::None);
+  EXPECT_TRUE(outcome.written);
+  SettingsBlock s = Settings();
+  EXPECT_EQ(s.U8(sl::love_call), 1);
+  EXPECT_EQ(s.Text(sl::handle), "abc");
+  EXPECT_EQ(s.Text(sl::trip), "XYZ");
+  EXPECT_EQ(s.Text(sl::love_call_name), "abc </b>◆XYZ <b>");
+  EXPECT_EQ(s.U8(sl::write_raw_dat), 1);
+  EXPECT_EQ(s.U8(sl::download_unit), 2);
+  std::string file = SavedFile();
+  ASSERT_EQ(file.size(), 420u);
+  EXPECT_EQ(file, s.bytes());
+  EXPECT_EQ(file.substr(111, 18), std::string("abc </b>\x81\x9fXYZ <b>\0\0", 18));
+}
+
+TEST_F(Options, ShorterHandleLeavesNoTailOfTheOldOne) {
+  ASSERT_EQ(SaveOptions(LoveCall("a long handle", "a long trip")).refusal, OptionsRefusal::None);
+  ASSERT_EQ(SaveOptions(LoveCall("ab", "Z")).refusal, OptionsRefusal::None);
+  std::string file = SavedFile();
+  EXPECT_EQ(file.substr(9, 51), "ab" + std::string(49, '\0'));
+  EXPECT_EQ(file.substr(111, 102), "ab </b>◆Z <b>" + std::string(102 - 14, '\0'));
+}
+
+TEST_F(Options, LoveCallOffKeepsHandleAndTripButTurnsItOff) {
+  ASSERT_EQ(SaveOptions(LoveCall("abc", "XYZ")).refusal, OptionsRefusal::None);
+  OptionsForm off;  // the edits, disabled, may hold anything
+  off.handle = "ignored";
+  EXPECT_EQ(SaveOptions(off).refusal, OptionsRefusal::None);
+  SettingsBlock s = Settings();
+  EXPECT_EQ(s.U8(sl::love_call), 0);
+  EXPECT_EQ(s.Text(sl::handle), "abc");
+  EXPECT_EQ(s.Text(sl::trip), "XYZ");
+  EXPECT_EQ(s.Text(sl::love_call_name), "abc </b>◆XYZ <b>");
+  EXPECT_EQ(SavedFile()[8], 0);
+  // Opened again, the form shows neither.
+  OptionsForm shown = CurrentOptions();
+  EXPECT_FALSE(shown.love_call);
+  EXPECT_EQ(shown.handle, "");
+  EXPECT_EQ(shown.trip, "");
+}
+
+TEST_F(Options, UnitIsStoredAsTheDialogKnowsIt) {
+  struct Case {
+    std::uint8_t given, stored;
+  };
+  for (Case c : {Case{kUnitKByte, 1}, Case{kUnitMByte, 0}, Case{kUnitGByte, 2}, Case{7, 0}}) {
+    SCOPED_TRACE(static_cast<int>(c.given));
+    ChangeSettings([&](SettingsBlock& s) { s.SetU8(sl::download_unit, c.given); });
+    EXPECT_EQ(CurrentOptions().unit, c.given);  // shown as stored
+    ASSERT_EQ(SaveOptions(CurrentOptions()).refusal, OptionsRefusal::None);
+    EXPECT_EQ(static_cast<std::uint8_t>(SavedFile()[416]), c.stored);
+  }
+}
+
+TEST_F(Options, HandleAndTripTooLongForTheRecordAreRefusedNotCut) {
+  struct Case {
+    std::string handle, trip;
+    bool accepted;
+  };
+  const std::string a50(50, 'a'), a51(51, 'a'), a45(45, 'a'), a46(46, 'a');
+  std::string kanji_handle;
+  for (int i = 0; i < 25; ++i) kanji_handle += "名";  // 50 bytes
+  const Case cases[] = {
+      {a51, "t", false},
+      {"h", a51, false},
+      {a45, a46, false},
+      {kanji_handle, "t" + a45, false},
+      {a45, a45, true},  // the name is then exactly 101 bytes
+      {kanji_handle, std::string(40, 't'), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handle + " / " + c.trip);
+    ReplaceSettings(NewSettingsBlock());
+    OptionsOutcome outcome = SaveOptions(LoveCall(c.handle, c.trip));
+    EXPECT_EQ(outcome.refusal, c.accepted ? OptionsRefusal::None : OptionsRefusal::TooLong);
+    SettingsBlock s = Settings();
+    if (c.accepted) {
+      EXPECT_EQ(s.Text(sl::handle), c.handle);
+      EXPECT_EQ(s.Text(sl::trip), c.trip);
+      EXPECT_EQ(s.Text(sl::love_call_name), c.handle + " </b>◆" + c.trip + " <b>");
+    } else {
+      EXPECT_EQ(s.U8(sl::love_call), 0);
+      EXPECT_EQ(s.Text(sl::handle), "");
+    }
+  }
+  EXPECT_STREQ(OptionsRefusalText(OptionsRefusal::TooLong),
+               "マスター、コテと酉が長すぎてピオには覚えきれないよ。。。\r\n"
+               "コテも酉も50バイトまで、二つ合わせて90バイトまでにしてね。");
+}
+
+}  // namespace
+}  // namespace pio
