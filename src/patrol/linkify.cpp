@@ -9,6 +9,7 @@
 
 #include "maint/maint_jobs.h"
 #include "net/http.h"
+#include "patrol/tag_reader.h"
 #include "patrol/visit_budget.h"
 #include "platform/fs.h"
 #include "runtime/runtime.h"
@@ -309,7 +310,17 @@ void LinkifyBody(std::string& body, int post_number, const std::string& folder, 
   bool linked = false;
   std::size_t copied = 0;  // entry bytes already in `out`
   std::size_t p = 0;
+  // Only text between tags is linked: a link written into a tag's attribute value would close
+  // that value with its quote and turn the rest of the address into attributes of the tag. The
+  // markup before each address is passed whole, read as a browser reads it.
+  std::size_t markup_at = entry.find('<');
   while ((p = NextAddressStart(entry, p)) != std::string_view::npos) {
+    std::size_t markup_end = 0;
+    for (; markup_at < p; markup_at = entry.find('<', markup_end)) markup_end = MarkupEnd(entry, markup_at);
+    if (markup_end > p) {  // inside a tag or a comment: stays as written
+      p = markup_end;
+      continue;
+    }
     const std::size_t start = p;
     // The address runs to the first byte that is no address character; the end of the body
     // (its terminating NUL) closes one too.

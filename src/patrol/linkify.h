@@ -9,6 +9,7 @@ namespace pio {
 // Turns the web addresses of one post body (already wrapped in its "bo" div, references
 // already rewritten) into links, saving linked images and archives into
 // Save\<folder>\img\ under names made from `post_number`. The body is changed in place.
+// Only the text between tags is linked: an address inside a tag stays as written.
 void LinkifyBody(std::string& body, int post_number, const std::string& folder);
 struct PendingLink;
 // The same; a link whose download failed for a passing reason (no answer in time, a dropped

@@ -1,12 +1,12 @@
-// The tag reader below follows how browsers tokenise a tag (names end at white space, '/' or
-// '>'; quoted values run past '>'; '/' between attributes is skipped), so what it lets pass is
-// what a browser sees as that tag, and what it rejects a browser shows as text.
+// Tags are read as browsers read them (tag_reader.h), so what the filter lets pass is what a
+// browser sees as that tag, and what it rejects a browser shows as text.
 #include "patrol/markup_filter.h"
 
 #include <array>
 #include <cstddef>
 
 #include "patrol/linkify.h"
+#include "patrol/tag_reader.h"
 
 namespace pio {
 namespace {
@@ -92,18 +92,14 @@ bool HarmlessAttribute(const Tag& tag, std::string_view name, std::string_view v
 // harmful attributes) and the position after its '>' returned. kNone otherwise, with nothing
 // appended.
 std::size_t AppendAllowedTag(std::string& out, std::string_view text, std::size_t lt) {
-  const std::size_t n = text.size();
-  std::size_t p = lt + 1;
-  const bool end_tag = p < n && text[p] == '/';
-  if (end_tag) ++p;
-  if (p >= n || !IsAlpha(text[p])) return kNone;
-  const std::size_t name_begin = p;
-  while (p < n && !IsSpace(text[p]) && text[p] != '/' && text[p] != '>') ++p;
-  const Tag* tag = AllowedTag(text.substr(name_begin, p - name_begin));
+  const TagStart start = ReadTagStart(text, lt);
+  if (!start.is_tag) return kNone;
+  const Tag* tag = AllowedTag(start.name);
   if (tag == nullptr) return kNone;
-  const std::size_t name_end = p;
+  std::size_t p = start.after_name;
 
-  if (end_tag) {
+  if (start.end_tag) {
+    const std::size_t n = text.size();
     while (p < n && IsSpace(text[p])) ++p;
     if (p >= n || text[p] != '>' || !tag->has_end_tag) return kNone;
     out.append(text, lt, p + 1 - lt);
@@ -115,52 +111,27 @@ std::size_t AppendAllowedTag(std::string& out, std::string_view text, std::size_
   std::array<std::pair<std::size_t, std::size_t>, 4> kept{};
   std::size_t kept_count = 0;
   bool dropped = false;
-  for (;;) {
-    while (p < n && (IsSpace(text[p]) || text[p] == '/')) ++p;
-    if (p >= n) return kNone;  // left open at the field's end
-    if (text[p] == '>') break;
-    const std::size_t attr_begin = p;
-    ++p;  // a name may begin with '='
-    while (p < n && !IsSpace(text[p]) && text[p] != '/' && text[p] != '>' && text[p] != '=') ++p;
-    const std::string_view name = text.substr(attr_begin, p - attr_begin);
-    std::size_t q = p;
-    while (q < n && IsSpace(text[q])) ++q;
-    std::string_view value;
-    const bool has_value = q < n && text[q] == '=';
-    if (has_value) {
-      ++q;
-      while (q < n && IsSpace(text[q])) ++q;
-      if (q >= n) return kNone;
-      if (text[q] == '"' || text[q] == '\'') {
-        const std::size_t close = text.find(text[q], q + 1);
-        if (close == kNone) return kNone;
-        value = text.substr(q + 1, close - q - 1);
-        p = close + 1;
-      } else {
-        const std::size_t v = q;
-        while (q < n && !IsSpace(text[q]) && text[q] != '>') ++q;
-        value = text.substr(v, q - v);
-        p = q;
-      }
-    }
-    if (HarmlessAttribute(*tag, name, value, has_value) && kept_count < kept.size()) {
-      kept[kept_count++] = {attr_begin, p};
+  TagAttribute attribute;
+  while (NextAttribute(text, p, attribute)) {
+    if (HarmlessAttribute(*tag, attribute.name, attribute.value, attribute.has_value) && kept_count < kept.size()) {
+      kept[kept_count++] = {attribute.begin, attribute.end};
     } else {
       dropped = true;
     }
   }
+  if (p == kNone) return kNone;  // left open at the field's end
   if (!dropped) {
-    out.append(text, lt, p + 1 - lt);
+    out.append(text, lt, p - lt);
   } else {
     out += '<';
-    out.append(text, name_begin, name_end - name_begin);
+    out += start.name;
     for (std::size_t i = 0; i < kept_count; ++i) {
       out += ' ';
       out.append(text, kept[i].first, kept[i].second - kept[i].first);
     }
     out += '>';
   }
-  return p + 1;
+  return p;
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ namespace pio {
 // of a, b and font. Attributes outside that list (event handlers, script URLs, entity-written
 // schemes, ...) are dropped from a tag that passes. Every other '<' -- other tags, comments, a
 // tag left open at the field's end -- is written "&lt;", so its text stays readable and inert.
-// A kept attribute value holds only address characters, so no later step that links addresses
-// can turn part of a tag into live markup.
+// A kept address value holds only address characters; link-making leaves it as written, since
+// it links the text between tags only.
 void AppendFilteredMarkup(std::string& out, std::string_view field);
 
 // Appends server text that a page shows as text (a title, a board name): every '<' is

@@ -657,4 +657,59 @@ forEachEngine({ width: 1100, height: 800 }, () => {
     // Firefox reports the byte it cannot decode in the console, which is no script error.
     await done(p, /^Error: The byte stream was erroneous according to the character encoding that was declared\./);
   });
+
+  // Addresses inside the BBS's own tags (see the fixture "addresses"), which link-making once
+  // turned into attributes of those tags. Nothing runs at load, on hover or on click; no post
+  // body, nor its copy in a pop-up, carries an attribute that the server's text made; hovering
+  // the links asks nothing of the network.
+  test('addresses inside kept tags run nothing at load, on hover or on click', async () => {
+    let outside = null;
+    const p = await open('addresses', 'index.html', null, async (page) => { outside = page.watchOutside(); });
+    const { page, dialogs } = p;
+    // The kept pictures point where nothing answers: their loads end in errors, the moment an
+    // injected onerror would run.
+    await page.waitForFunction(() => Array.from(document.querySelectorAll('div.bo img')).every((i) => i.complete));
+    assert.deepEqual(dialogs, [], 'no dialog at load');
+    // Attributes in post bodies and their copies: the BBS's and the viewer's own only.
+    const foreign = () => page.evaluate(() => {
+      const own = /^javascript:(g_res|no_menu|w_res|ID_menu|s_res|url_tip|i_vier|ivclose|i_menu)\(/;
+      const allowed = ['href', 'target', 'src', 'color', 'size', 'class', 'id', 'name'];
+      const found = [];
+      for (const el of document.querySelectorAll('div.bo *')) {
+        for (const a of el.attributes) {
+          const bad = a.name.startsWith('on') ? !own.test(a.value) : !allowed.includes(a.name);
+          if (bad) found.push(`${el.tagName} ${a.name}="${a.value}"`);
+        }
+      }
+      return found;
+    });
+    assert.deepEqual(await foreign(), [], 'no attribute of the server\'s making in the posts');
+    assert.equal(await page.evaluate(() => document.activeElement === document.body), true, 'nothing took the focus');
+
+    // Every link of the vectors' posts (the last post's anchor opens a pop-up: below).
+    const links = page.locator('div.bo:not(#bo13) a');
+    const count = await links.count();
+    assert.equal(count, 10, 'the kept links and the one made of the address in the text');
+    outside.requests.length = 0;
+    for (let i = 0; i < count; i++) {
+      await hover(page, links.nth(i));
+      assert.deepEqual(dialogs, [], `no dialog over link ${i}`);
+    }
+    assert.deepEqual(outside.requests, [], 'no request on hover');
+    // A click would leave the page for the link's address: the page's own capture listener
+    // keeps it (the link's own handlers still run).
+    await page.evaluate(() => window.addEventListener('click', (e) => e.preventDefault(), true));
+    for (let i = 0; i < count; i++) {
+      await click(page, links.nth(i));
+      assert.deepEqual(dialogs, [], `no dialog after a click on link ${i}`);
+    }
+    assert.deepEqual(outside.windows, [], 'no new window');
+
+    // The pop-up that copies the vectors' posts.
+    await hover(page, anchor(page, '#bo13', '1-12'));
+    await tipShowing(page, 1, /cover/);
+    assert.deepEqual(await foreign(), [], 'no attribute of the server\'s making in the copies');
+    assert.deepEqual(dialogs, [], 'no dialog with the copies shown');
+    await done(p, /ERR_CONNECTION_REFUSED|Failed to load resource|127\.0\.0\.1:8/);
+  });
 });

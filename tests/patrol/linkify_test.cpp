@@ -265,6 +265,39 @@ TEST_F(LinkifyTest, AnAddressNeverStartsInsideADoubleByteCharacter) {
   for (const Case& c : cases) EXPECT_EQ(Linkify(c.body), c.linked) << c.body;
 }
 
+// Only the text between tags is linked, with tags, comments and declarations read as a
+// browser reads them: a link written into a tag would close its attribute value and turn the
+// rest of the address into attributes of that tag.
+TEST_F(LinkifyTest, AddressesInsideTagsAndCommentsStayAsWritten) {
+  const std::string a = "http://a.example/onmouseover=alert(1)//", b = "http://b.example/x";
+  const std::string linked_b = PlainLink(b, 1, b);
+  struct Case {
+    std::string body, linked;
+  } cases[] = {
+      {"<a href=\"" + a + "\">" + b + "</a>", "<a href=\"" + a + "\">" + linked_b + "</a>"},
+      {"<img src='" + a + "'>" + b, "<img src='" + a + "'>" + linked_b},
+      {"<a href=" + a + ">t</a>" + b, "<a href=" + a + ">t</a>" + linked_b},
+      // A quoted value runs past '>'; '/' between attributes separates them.
+      {"<a title=\"x>" + a + "\">t</a>" + b, "<a title=\"x>" + a + "\">t</a>" + linked_b},
+      {"<a/href=" + a + "/>t</a>" + b, "<a/href=" + a + "/>t</a>" + linked_b},
+      // The reference link the conversion writes holds "<b" in a quoted value.
+      {"<a onmouseOver=\"javascript:s_res('<b','1');\" href=\"#r1\">&gt;&gt;1</a> " + b,
+       "<a onmouseOver=\"javascript:s_res('<b','1');\" href=\"#r1\">&gt;&gt;1</a> " + linked_b},
+      // Comments and declarations, "</" before no letter included; "<!-->" ends at once.
+      {"<!-- " + a + " -->" + b, "<!-- " + a + " -->" + linked_b},
+      {"<!-->" + b, "<!-->" + linked_b},
+      {"<!x " + a + ">" + b, "<!x " + a + ">" + linked_b},
+      {"</ " + a + ">" + b, "</ " + a + ">" + linked_b},
+      // A '<' that starts no tag is text; a tag left open runs to the end.
+      {"1 < " + b, "1 < " + linked_b},
+      {b + "<b>" + b + "</b>", linked_b + "<b>" + linked_b + "</b>"},
+      {"<img src=\"" + a + " " + b, "<img src=\"" + a + " " + b},
+      {"<b " + b, "<b " + b},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Linkify(Div(c.body)), Div(c.linked)) << c.body;
+  EXPECT_EQ(bbs.RequestCount(), 0u);
+}
+
 TEST_F(LinkifyTest, LongPostsMoveBar1033AndDownloadsShowImg) {
   test::WindowModel window;
   bbs.SetBody("/a.jpg", BinaryFile(20, 'a'));

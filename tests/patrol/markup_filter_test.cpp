@@ -94,8 +94,8 @@ TEST(MarkupFilter, HostileFragmentsInEveryFieldBecomeText) {
   }
 }
 
-// Addresses a post links stay outside the tag they stood in: a kept image or link address
-// is made of address characters only, so the link made of it ends at the closing quote.
+// A kept image or link address is made of address characters only: nothing in it can end
+// its quoted value or the tag (link-making leaves it as written; see addresses_in_tags_test).
 TEST(MarkupFilter, WebAddressesInTagsKeepOnlyAddressCharacters) {
   const Case cases[] = {
       {"<img src=\"http://example.com/i.gif\" onmouseover=\"alert(1)\">", "<img src=\"http://example.com/i.gif\">"},

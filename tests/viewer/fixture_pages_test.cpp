@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "store/records.h"
 #include "support/fake_bbs.h"
+#include "support/post_markup_check.h"
 #include "support/scratch_dir.h"
 
 namespace pio {
@@ -154,6 +155,35 @@ Fixture Hostile() {
   second.name = "<font color=\"red";
   second.mail = "<a href=\"";
   f.posts = {first, second};
+  return f;
+}
+
+// Addresses inside the BBS's own tags, written to make link-making put markup into the tag:
+// once, their pages ran script at load, on hover and on click, or a post covered the page.
+// One post each; the addresses name a port of this machine that nothing serves. The last
+// post anchors them all, so its pop-up copies them.
+Fixture AddressesInTags() {
+  Fixture f{"addresses", "タグの中のアドレス", {}};
+  const char* const vectors[] = {
+      "<img src=\"http://@/onerror=alert(1)//\">",
+      "<img src='http://@/onerror=alert(3)//.jpg'>",
+      "<a href=\"#http://@/autofocus/onfocus=alert(6)//\">focus</a>",
+      "<a href=\"http://@/onmouseover=alert(2)//\">over</a>",
+      "<a href='http://@/onmouseover=alert(2)//'>over1</a>",
+      "<a href='../tp://@/onmouseover=alert(4)//.gif'>over2</a>",
+      "<a href=\"http://@/onclick=alert(5)//\">click</a>",
+      "<a href=\"http://@/style=position:fixed;width:9999px//\">cover</a>",
+      "<a href=http://@/onmouseover=alert(7)//>bare</a>",
+      "<a href=\"#ttp://@/onmouseover=alert(8)//tp://@/onclick=alert(9)//\" target=\"_blank\">two</a>",
+      "<a href=\"../test/read.cgi/b/1/http://@/onmouseover=alert(10)//\" target=\"_blank\">test</a>",
+      "<b>ttp://@/onmouseover=alert(13)//</b>",
+  };
+  int n = 0;
+  for (std::string v : vectors) {
+    for (std::size_t at = v.find('@'); at != std::string::npos; at = v.find('@', at)) v.replace(at, 1, "127.0.0.1:8");
+    f.posts.push_back(WithId("Addr" + std::to_string(1000 + ++n), v));
+  }
+  f.posts.push_back(WithId("AddrLast", Ref("1-" + std::to_string(n)) + " まとめ"));
   return f;
 }
 
@@ -295,7 +325,8 @@ void WriteAll(test::FakeBbs& bbs) {
   std::filesystem::create_directories("Cache");
   ServeFiles(bbs);
   int key = 1230000000;
-  for (const Fixture& f : {Refs(), Ids(), NoIds(), Rules(), Images(bbs), Big(), Over1001(), Huge(), Hostile()}) {
+  for (const Fixture& f :
+       {Refs(), Ids(), NoIds(), Rules(), Images(bbs), Big(), Over1001(), Huge(), Hostile(), AddressesInTags()}) {
     ASSERT_TRUE(WritePage(bbs, f, ++key)) << f.folder;
   }
   ASSERT_TRUE(WriteResyncedPage(bbs, ++key));
@@ -359,6 +390,13 @@ TEST(FixturePages, PagesCarryWhatTheViewerScriptReads) {
                            "alert(10)", "alert(12)", "javascript:alert"}) {
     EXPECT_FALSE(Has(hostile, live)) << live;
   }
+  // Both hostile pages hold nothing of the server's making that runs, read as a browser reads
+  // them; the addresses inside tags stay as written.
+  const std::string addresses = Page("addresses");
+  EXPECT_EQ(test::LiveMarkupIn(test::PostsOfPage(hostile)), "");
+  EXPECT_EQ(test::LiveMarkupIn(test::PostsOfPage(addresses)), "");
+  EXPECT_TRUE(Has(addresses, "<img src=\"http://127.0.0.1:8/onerror=alert(1)//\">"));
+  EXPECT_TRUE(Has(addresses, "<a href=\"http://127.0.0.1:8/style=position:fixed;width:9999px//\">cover</a>"));
 }
 
 // Not a check: leaves the pages where the browser suite opens them.
