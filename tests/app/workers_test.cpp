@@ -9,7 +9,14 @@
 namespace pio::test {
 namespace {
 
-using WorkersTest = AppTest;
+// No queue before a worker runs: the runtime stand-in that other suites of this binary link
+// makes the three at start, as a running program would have them.
+class WorkersTest : public AppTest {
+ protected:
+  WorkersTest() {
+    for (Worker w : {Worker::NagatoYuki, Worker::TainakaRitsu, Worker::IzumiKonata}) DestroyWorkerQueue(w);
+  }
+};
 
 struct Texts {
   Worker worker;
