@@ -308,7 +308,7 @@ TEST_F(PatrolTest, DatFallenEndsTheTracking) {
   } cases[] = {
       {2, true, "<html><body><div class=\"x\">dat落ち</div></body></html>"},
       {1, true, "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">\n<html>moved</html>"},
-      {2, false, "<html><div id=\"e\">x</div></html>"},
+      {2, false, "<html><div id=\"e\">そんな板orスレッドないです。</div></html>"},
   };
   for (const Case& c : cases) {
     platform::RemoveTree("Save\\テストスレ");
@@ -773,7 +773,7 @@ TEST_F(DatDeltaTest, DatChangedBeforeTheCopysEndIsDownloadedWhole) {
 }
 
 // A thread that fell while a copy exists: whatever the server answers the ranged request
-// with, its HTML page is recognised and record and copy go.
+// with, its HTML page is recognised and record and copy go. The size check still saw a file.
 TEST_F(DatDeltaTest, FallenThreadIsRecognisedOnTheDeltaPath) {
   const std::string first = kPost1 + kPost2;
   struct Case {
@@ -787,7 +787,10 @@ TEST_F(DatDeltaTest, FallenThreadIsRecognisedOnTheDeltaPath) {
       {"not found", "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">\n<html>moved</html>", 404},
   };
   for (const Case& c : cases) {
-    Outcome o = Follow({first, first}, [&] { bbs.SetBody(kDatPath, c.page, "text/html", c.status); });
+    Outcome o = Follow({first, first}, [&] {
+      bbs.SetBody(kDatPath, c.page, "text/html", c.status);
+      bbs.SetHeadStatus(kDatPath, 200);
+    });
     EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord))) << c.name;
     EXPECT_FALSE(CopyExists()) << c.name;
     EXPECT_NE(o.page.find("\t\t<meta Pio-SureMode=\"DOWN\">\r\n"), std::string::npos) << c.name;
@@ -825,7 +828,7 @@ TEST_F(DatDeltaTest, CopyIsDeletedWithItsRecord) {
     const char* name;
     std::function<void()> end;
   } cases[] = {
-      {"DAT fallen", [&] { bbs.SetBody(kDatPath, "<html><div class=\"x\">落ちた</div></html>", "text/html"); }},
+      {"DAT fallen", [&] { bbs.SetBody(kDatPath, "<html><div class=\"x\">dat落ちした</div></html>", "text/html"); }},
       {"stop_flag (SKIP or list deletion)",
        [&] {
          TrackedThreadRecord r = Stored();
@@ -967,10 +970,10 @@ TEST_F(DatDeltaTest, DeletedPostWhoseBytesLineUpIsNotSpliced) {
   EXPECT_NE(delta.page.find("五番目"), std::string::npos);
 }
 
-// The status decides before the content: 404 and 410 end the tracking as the server's HTML
-// answer does (whatever the page says, on the whole and on the delta path); any other status
-// is a failed download, even with a page that looks like the fallen answer, and the next
-// visit asks again.
+// The status of the download decides before the content (the size check still saw a file):
+// 404 and 410 end the tracking as the server's HTML answer does (whatever the page says, on
+// the whole and on the delta path); any other status is a failed download, even with a page
+// that looks like the fallen answer, and the next visit asks again.
 TEST_F(DatDeltaTest, StatusDecidesBeforeContent) {
   const std::string first = kPost1 + kPost2;
   const std::string nginx404 =
@@ -996,6 +999,7 @@ TEST_F(DatDeltaTest, StatusDecidesBeforeContent) {
       if (!c.with_copy) DeleteDataFile(FOLDER_CACHE, kCopy);
       before = RecordBytes();
       bbs.SetBody(kDatPath, c.page, "text/html", c.status);
+      bbs.SetHeadStatus(kDatPath, 200);
       window.TakePatrolLog();
     });
     EXPECT_EQ(platform::FileExists("Cache\\" + std::string(kRecord)), !c.fallen);

@@ -39,6 +39,7 @@ struct Route {
   std::int64_t range_shift = 0;
   std::int64_t modified = 0;  // seconds since 1970: when the body last changed
   std::deque<Fault> faults;   // the next GETs' failures
+  int head_status = 0;        // HEAD answered with this status; 0: as GET
 };
 
 // Every loop of a hostile answer ends by itself: the client leaves, the server stops, or
@@ -296,6 +297,7 @@ struct FakeBbs::Impl {
           res.set_header("Last-Modified", HttpDate(route.modified));
           ApplyConditions(rec, route, res);
         }
+        if (req.method == "HEAD" && route.head_status != 0) route.status = route.head_status;
         rec.status = route.status;
         rec.body_size = req.method == "HEAD" ? 0 : route.body.size();
       }
@@ -473,6 +475,10 @@ std::size_t FakeBbs::AppendBody(const std::string& path, const std::string& more
 
 void FakeBbs::SetStatus(const std::string& path, int status) {
   impl_->Edit(path, [&](Route& r) { r.status = status; });
+}
+
+void FakeBbs::SetHeadStatus(const std::string& path, int status) {
+  impl_->Edit(path, [&](Route& r) { r.head_status = status; });
 }
 
 void FakeBbs::SetFaults(const std::string& path, const std::vector<Fault>& faults) {

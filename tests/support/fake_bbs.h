@@ -84,6 +84,9 @@ class FakeBbs {
   // were answered from the old body, every later one from the new.
   std::size_t AppendBody(const std::string& path, const std::string& more);
   void SetStatus(const std::string& path, int status);
+  // HEAD answered with `status` (and the body's length) while GET answers as set: a server
+  // whose state changed between a size check and the download. SetBody clears it.
+  void SetHeadStatus(const std::string& path, int status);
   // The next GETs of `path` fail as listed, one each, before it answers as set again.
   void SetFaults(const std::string& path, const std::vector<Fault>& faults);
   // Each GET of a path beginning with `prefix` fails with a chance of `percent` in 100, with a
