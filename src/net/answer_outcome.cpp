@@ -17,8 +17,9 @@ struct Row {
 // mean the thread left its board; a subject list that is not there is a board that moved,
 // which the board table tells, so it is only a failed pass. A linked file given up stays
 // given up, except for the answers of a server that is busy now (408, 429, 5xx).
+// clang-format off
 constexpr Row kTable[] = {
-    //             size check  dat  ranged dat  first post  subject list  linked file
+    // status     size check, dat, ranged dat, first-post page, subject list, linked file
     {200, 200, {C, C, C, C, C, C}},
     {206, 206, {F, F, C, F, F, G}},
     {304, 304, {F, F, F, F, N, G}},
@@ -29,6 +30,7 @@ constexpr Row kTable[] = {
     {429, 429, {F, F, F, F, F, F}},
     {500, 599, {F, F, F, F, F, F}},
 };
+// clang-format on
 // Any other status, from a 1xx to a 403.
 constexpr AnswerOutcome kOther[kKinds] = {F, F, F, F, F, G};
 
