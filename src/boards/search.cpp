@@ -8,6 +8,7 @@
 #include "boards/board_address.h"
 #include "boards/board_jobs.h"
 #include "boards/thread_folder.h"
+#include "net/answer_outcome.h"
 #include "net/http.h"
 #include "net/url_forms.h"
 #include "platform/clock.h"
@@ -185,7 +186,13 @@ void DownloadSubjects() {
       LogFailureReason("subject 取得失敗", answer.reason);
       continue;
     }
-    if (since && answer.status == 304) continue;
+    // The status first: a 304 keeps the list held, an error page never replaces it.
+    const AnswerOutcome outcome = OutcomeOf(RequestKind::SubjectList, answer.status);
+    if (since && outcome == AnswerOutcome::NotModified) continue;
+    if (outcome != AnswerOutcome::Content) {
+      LogFailureReason("subject 取得失敗", answer.reason);
+      continue;
+    }
     if (answer.body.find("<>") == std::string::npos) {
       LogFailureReason("subject 取得失敗", answer.reason + ", no thread list");
       continue;

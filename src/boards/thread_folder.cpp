@@ -1,5 +1,6 @@
 #include "boards/thread_folder.h"
 
+#include "net/answer_outcome.h"
 #include "net/http.h"
 #include "runtime/runtime.h"
 #include "store/folder_names.h"
@@ -44,7 +45,8 @@ bool IsGoneThreadTitle(const std::string& title) {
 
 std::optional<std::string> FetchThreadPageTitle(const std::string& thread_url) {
   HttpAnswer answer;
-  if (!HttpFetchAnswer(thread_url + "1", answer, FetchKind::ThreadPage) || answer.status != 200) {
+  if (!HttpFetchAnswer(thread_url + "1", answer, FetchKind::ThreadPage) ||
+      OutcomeOf(RequestKind::FirstPostPage, answer.status) != AnswerOutcome::Content) {
     LogFailureReason("スレタイ取得失敗", answer.reason);
     return std::nullopt;
   }

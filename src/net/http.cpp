@@ -29,6 +29,10 @@ bool HttpFetchAnswerLimited(const std::string& url, HttpAnswer& answer, std::uin
 
 std::int64_t HttpContentLength(const std::string& url) { return platform::HttpHeadLength(url, kSizeCheckDeadlineMs); }
 
+bool HttpSizeCheck(const std::string& url, HttpHeadAnswer& answer) {
+  return platform::HttpHead(url, answer, kSizeCheckDeadlineMs);
+}
+
 const std::string& LastFetchReason() { return platform::LastTransferReason(); }
 
 bool HttpFetchRange(const std::string& url, std::uint64_t from, HttpAnswer& answer, FetchKind kind) {

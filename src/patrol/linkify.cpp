@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "maint/maint_jobs.h"
+#include "net/answer_outcome.h"
 #include "net/http.h"
 #include "patrol/tag_reader.h"
 #include "patrol/visit_budget.h"
@@ -182,10 +183,13 @@ enum class Fetched {
   Stopped,  // the program is closing
 };
 
+// By the answer table: a failed answer may come whole later, a gone one will not.
 Fetched ClassifyStatus(int status) {
-  if (status == 200) return Fetched::Content;
-  if (status == 408 || status == 429 || (status >= 500 && status <= 599)) return Fetched::Passing;
-  return Fetched::Final;
+  switch (OutcomeOf(RequestKind::LinkedFile, status)) {
+    case AnswerOutcome::Content: return Fetched::Content;
+    case AnswerOutcome::Failed: return Fetched::Passing;
+    default: return Fetched::Final;
+  }
 }
 
 // Downloads a linked file within the visit's time and disk budget. A visit that may save or

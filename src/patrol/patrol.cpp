@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "net/answer_outcome.h"
 #include "net/http.h"
 #include "patrol/convert.h"
 #include "patrol/dat_delta.h"
+#include "patrol/fallen_answer.h"
 #include "patrol/link_retry.h"
 #include "patrol/patrol.h"
 #include "patrol/patrol_jobs.h"
@@ -209,6 +211,7 @@ FixedRecord EndTracking(const std::string& name, TrackedThreadRecord& record, in
 }
 
 void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
+  ForgetOtherPages(name);
   LastTryOfPendingLinks(name, record);
   Log("\r\n　スキップ処理...");
   FixedRecord header = EndTracking(name, record, PAGE_SKIP);
@@ -219,6 +222,7 @@ void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
 }
 
 void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
+  ForgetOtherPages(name);
   LastTryOfPendingLinks(name, record);
   Log("　DAT落ちorzファイル片付け...");
   FixedRecord header = EndTracking(name, record, PAGE_DOWN);
@@ -229,21 +233,17 @@ void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
   PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
 }
 
-// The server's HTML answer for a thread that is no longer in its board.
-bool IsFallenAnswer(const std::string& text) {
-  return text.find("<div ") != std::string::npos ||
-         text.find("<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">") != std::string::npos;
-}
-
-// What a dat download came to. The status decides before the content: 200 and 206 are
-// content, 404 and 410 a thread gone from its board, anything else a failed download that
-// the next visit's size check repeats.
+// What a dat download came to. The status decides before the content, by the answer table:
+// content, a thread gone from its board, or a failed download that the next visit's size
+// check repeats (a ranged request's "ask for the whole" is left to its caller).
 enum class DatOutcome { Content, Fallen, Failed };
 
-DatOutcome OutcomeOfStatus(int status) {
-  if (status == 200 || status == 206) return DatOutcome::Content;
-  if (status == 404 || status == 410) return DatOutcome::Fallen;
-  return DatOutcome::Failed;
+DatOutcome OutcomeOfStatus(RequestKind kind, int status) {
+  switch (OutcomeOf(kind, status)) {
+    case AnswerOutcome::Content: return DatOutcome::Content;
+    case AnswerOutcome::Gone: return DatOutcome::Fallen;
+    default: return DatOutcome::Failed;
+  }
 }
 
 // A dat that failed by its size bound or its deadline is tried at most once an hour: a
@@ -300,7 +300,7 @@ DatOutcome DownloadWholeDat(const std::string& dat_url, DatText& out, DatFailure
     failure.failure = answer.failure;
     return DatOutcome::Failed;
   }
-  const DatOutcome outcome = OutcomeOfStatus(answer.status);
+  const DatOutcome outcome = OutcomeOfStatus(RequestKind::Dat, answer.status);
   // A 206 to a request without a range is no whole file.
   if (outcome == DatOutcome::Content && answer.status != 200) return DatOutcome::Failed;
   if (outcome == DatOutcome::Content) {
@@ -331,7 +331,7 @@ DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std:
       failure.failure = answer.failure;
       return DatOutcome::Failed;
     }
-    const DatOutcome outcome = OutcomeOfStatus(answer.status);
+    const DatOutcome outcome = OutcomeOfStatus(RequestKind::RangedDat, answer.status);
     if (outcome != DatOutcome::Content && answer.status != 416) return outcome;
     if (answer.status == 200 && answer.body.starts_with(*local)) {
       out.kept = local->size();
@@ -363,10 +363,6 @@ DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std:
 bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const DatText& download,
                      std::uint32_t start) {
   const std::string& dat = download.text;
-  if (IsFallenAnswer(dat)) {
-    FinishFallen(name, record);
-    return false;
-  }
   FixedRecord& h = record.header;
   // The record's body is not read for the conversion: the new posts are collected on their own.
   const int converted_from = h.U16(tr::res_count);
@@ -442,6 +438,25 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
   return true;
 }
 
+// A 200 answer to the dat download: the dat is converted; the service's page for a fallen
+// thread ends the tracking; any other page is a failed download until such pages persist.
+// False when the tracking ended.
+bool TakeDatAnswer(const std::string& name, TrackedThreadRecord& record, const DatText& download, std::uint32_t start) {
+  const DatAnswer answer = ReadDatAnswer(download.text);
+  if (answer == DatAnswer::OtherPage && !OtherPagePersists(name, start)) {
+    Log("失敗...なんで？\r\n");
+    LogFailureReason("dat 取得失敗", "HTTP 200, a page that does not say the thread fell");
+    return true;
+  }
+  Log("完了\r\n");
+  if (answer != DatAnswer::Dat) {
+    FinishFallen(name, record);
+    return false;
+  }
+  ForgetOtherPages(name);
+  return ConvertDownload(name, record, download, start);
+}
+
 void VisitRecord(const std::string& name) {
   // The header alone: the body is read only when posts are converted or a page is written.
   platform::ClearFsFailure();
@@ -471,15 +486,25 @@ void VisitRecord(const std::string& name) {
     return;
   }
   const std::string dat_url = h.Text(tr::dat_url);
-  const std::int64_t size = HttpContentLength(dat_url);
+  HttpHeadAnswer head;
+  const AnswerOutcome checked =
+      HttpSizeCheck(dat_url, head) ? OutcomeOf(RequestKind::SizeCheck, head.status) : AnswerOutcome::Failed;
+  // A 404 or 410 ends the thread whatever length its page has: one of the saved size would
+  // otherwise read as "unchanged" at every visit.
+  if (checked == AnswerOutcome::Gone) {
+    FinishFallen(name, record);
+    return;
+  }
+  const std::int64_t size = checked == AnswerOutcome::Content ? head.length : 0;
   if (size <= 0) {
     Log("　DATのサイズ取得失敗。困った\r\n");
-    LogFailureReason("dat サイズ取得失敗", LastFetchReason());
+    LogFailureReason("dat サイズ取得失敗", head.reason);
     RetryPendingLinks(name);
     return;
   }
   if (size == h.I32(tr::last_dat_size)) {
     Log("　DATのサイズ変化なし。\r\n");
+    ForgetOtherPages(name);
     StoreReadTick(name, start);
     RetryPendingLinks(name);
     return;
@@ -496,10 +521,7 @@ void VisitRecord(const std::string& name) {
   NoteDownloadFailure(name, failure.failure, start);
   bool tracked = true;
   switch (outcome) {
-    case DatOutcome::Content:
-      Log("完了\r\n");
-      tracked = ConvertDownload(name, record, dat, start);
-      break;
+    case DatOutcome::Content: tracked = TakeDatAnswer(name, record, dat, start); break;
     case DatOutcome::Fallen:
       // As the server's HTML answer for a fallen thread: the tracking ends.
       Log("完了\r\n");

@@ -34,6 +34,15 @@ struct HttpAnswer {
   std::string reason;  // short text for logs: "HTTP 503", "connect: Connection refused"
 };
 
+// What a HEAD request received: the status line's code and the Content-Length header (-1 when
+// the answer has none, or one that is no number).
+struct HttpHeadAnswer {
+  int status = 0;
+  std::int64_t length = -1;
+  HttpFailure failure = HttpFailure::None;
+  std::string reason;  // "HTTP 404", "HTTP 200, no Content-Length", or the transport's words
+};
+
 namespace platform {
 
 // How a transfer reaches the running program without depending on it: whether the user
@@ -68,7 +77,12 @@ bool HttpGet(const std::string& url, std::string& body, std::uint64_t max_bytes,
 // failure, with `failure` and `reason` saying why and the body empty.
 bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer, std::uint64_t max_bytes,
                    std::uint32_t deadline_ms, bool gzip = false);
-// HEAD: the Content-Length header as a number; 0 when missing or when the request fails.
+// HEAD: the status and the Content-Length of the answer; redirects are followed and the last
+// answer's are given. False on a transport failure, with `failure` and `reason` saying why and
+// the status 0.
+bool HttpHead(const std::string& url, HttpHeadAnswer& answer, std::uint32_t deadline_ms);
+// HEAD: the Content-Length header as a number, whatever the status; 0 when missing or when
+// the request fails.
 std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms);
 
 // How the calling thread's last request of the three above ended, for a log line: "HTTP 503"

@@ -29,11 +29,28 @@ bool HttpGet(const std::string& url, std::string& body, std::uint64_t max_bytes,
   return ok;
 }
 
+bool FailedHead(HttpHeadAnswer& answer, HttpFailure failure, std::string reason) {
+  answer.failure = failure;
+  answer.reason = std::move(reason);
+  return false;
+}
+
+bool HttpHead(const std::string& url, HttpHeadAnswer& answer, std::uint32_t deadline_ms) {
+  answer = HttpHeadAnswer();
+  const bool ok = TransferStopRequested() ? FailedHead(answer, HttpFailure::Stopped, "stopped")
+                                          : TransferHead(url, deadline_ms, answer);
+  if (!ok) {
+    answer.status = 0;
+    answer.length = -1;
+  }
+  t_last_reason = answer.reason;
+  return ok;
+}
+
 std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms) {
-  std::string reason;
-  const std::int64_t length = TransferHeadLength(url, deadline_ms, reason);
-  t_last_reason = std::move(reason);
-  return length;
+  HttpHeadAnswer answer;
+  HttpHead(url, answer, deadline_ms);
+  return answer.length > 0 ? answer.length : 0;
 }
 
 const std::string& LastTransferReason() { return t_last_reason; }

@@ -228,6 +228,23 @@ TEST_F(SearchTest, ErrorAnswerKeepsTheLastGoodSubjectList) {
   EXPECT_EQ(SearchNewThreads(), 1);
 }
 
+// The status decides before the content: an error page never replaces the list, even one
+// that reads like a list (its threads are not the board's).
+TEST_F(SearchTest, AnErrorAnswerThatReadsLikeAListIsNotTaken) {
+  const std::string good = "100.dat<>りんご (1)\n";
+  ServeSubjects("news", good);
+  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"みかん"}));
+  DownloadSubjects();
+  ASSERT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), good);
+  for (int status : {404, 410, 403, 500, 206}) {
+    SCOPED_TRACE(status);
+    bbs_.SetBody("/news/subject.txt", "900.dat<>みかん (1)\n", "text/plain", status);
+    DownloadSubjects();
+    EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), good);
+    EXPECT_EQ(SearchNewThreads(), 0);
+  }
+}
+
 TEST_F(SearchTest, LinesWithoutCountOrFirstKeywordAreNotRecorded) {
   ServeSubjects("news", "100.dat<>りんご\n200.dat<>りんご (2)\n");
   AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));

@@ -9,6 +9,8 @@
 #include <functional>
 #include <thread>
 
+#include "net/answer_outcome.h"
+#include "net/head_answers.h"
 #include "net/http.h"
 #include "net/misbehaving_answers.h"
 #include "runtime/messages.h"
@@ -485,6 +487,145 @@ TEST_F(HttpTest, MisbehavingAnswersGiveTheSameResultOnEveryAdapter) {
       EXPECT_TRUE(data.empty());
     }
   }
+}
+
+// Size checks answered with each status that matters: the status and length come back as
+// answered, whatever the length of an error page, and the table judges them; the same table
+// runs against WinINet under Wine. Redirects are followed to the last answer.
+TEST_F(HttpTest, SizeCheckAnswersGiveTheSameResultOnEveryAdapter) {
+  for (const test::HeadAnswer& c : test::kHeadAnswers) {
+    bbs.SetBody(c.path, std::string(c.size, 'h'), "text/html", c.status);
+    bbs.SetChunked(c.path, c.chunked);
+    if (c.redirect_to) bbs.SetHeader(c.path, "Location", bbs.Url(c.redirect_to));
+  }
+  for (const test::HeadAnswer& c : test::kHeadAnswers) {
+    SCOPED_TRACE(c.name);
+    HttpHeadAnswer a;
+    ASSERT_TRUE(HttpSizeCheck(bbs.Url(c.path), a));
+    EXPECT_EQ(a.status, c.answered_status);
+    EXPECT_EQ(a.length, c.length);
+    EXPECT_EQ(a.failure, HttpFailure::None);
+    EXPECT_EQ(OutcomeName(OutcomeOf(RequestKind::SizeCheck, a.status)), std::string(OutcomeName(c.outcome)));
+  }
+  EXPECT_EQ(bbs.BodyBytesSent(), 0u);
+  // No answer at all: a transport failure, no status and no length.
+  HttpHeadAnswer none;
+  EXPECT_FALSE(HttpSizeCheck("http://127.0.0.1:9/none.dat", none));
+  EXPECT_EQ(none.failure, HttpFailure::Network);
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.length, -1);
+  EXPECT_FALSE(none.reason.empty());
+}
+
+// What one request of a kind came to: the status answered (0: none) and the table's outcome.
+struct Asked {
+  int status = 0;
+  AnswerOutcome outcome = AnswerOutcome::Failed;
+};
+
+// Makes the request the program makes for `kind`: a size check, a whole dat, the dat from
+// `from` on, a first-post page, a subject list asked with `since`, a linked file.
+Asked Ask(RequestKind kind, const std::string& url, std::int64_t since = -1, std::uint64_t from = 0) {
+  Asked asked;
+  HttpAnswer a;
+  bool ok = false;
+  switch (kind) {
+    case RequestKind::SizeCheck: {
+      HttpHeadAnswer head;
+      ok = HttpSizeCheck(url, head);
+      a.status = head.status;
+      break;
+    }
+    case RequestKind::Dat: ok = HttpFetchAnswer(url, a, FetchKind::Dat); break;
+    case RequestKind::RangedDat: ok = HttpFetchRange(url, from, a, FetchKind::Dat); break;
+    case RequestKind::FirstPostPage: ok = HttpFetchAnswer(url, a, FetchKind::ThreadPage); break;
+    case RequestKind::SubjectList: ok = HttpFetchIfModified(url, since, a, FetchKind::SubjectList); break;
+    case RequestKind::LinkedFile: ok = HttpFetchAnswerLimited(url, a, 1 << 20, 30000); break;
+  }
+  if (!ok) return asked;
+  asked.status = a.status;
+  asked.outcome = OutcomeOf(kind, a.status);
+  return asked;
+}
+
+// The table for every request kind, through the libcurl adapter: a real web server's 200,
+// 206, 304, 416, 404 and redirect (nginx), and the fake BBS for the answers nginx does not
+// give a static tree (410, 503, 403, 429).
+TEST(AnswerTable, TheStatusDecidesOnEveryRequestKind) {
+  using K = RequestKind;
+  using O = AnswerOutcome;
+  test::NginxServer nginx;
+  ASSERT_TRUE(nginx.ok()) << nginx.why();
+  const std::string dat(500, 'd');
+  nginx.Put("/board/dat/1.dat", dat);
+  nginx.Put("/test/read.cgi/board/1/1", "<html><head><title>t</title></head></html>");
+  nginx.Put("/board/subject.txt", "1.dat<>t (1)\n");
+  nginx.Put("/img/a.jpg", std::string("\xff\xd8\0\0jpeg", 8));
+  nginx.Put("/moved/index.html", "<html>here</html>");
+  test::FakeBbs bbs;
+  for (int status : {410, 503, 403, 429})
+    bbs.SetBody("/" + std::to_string(status), "<html>x</html>", "text/html", status);
+  HttpAnswer subject;
+  ASSERT_TRUE(HttpFetchAnswer(nginx.Url("/board/subject.txt"), subject, FetchKind::SubjectList));
+  ASSERT_GT(subject.last_modified, 0);
+
+  struct Case {
+    const char* name;
+    K kind;
+    std::string url;
+    int status;  // as answered
+    O outcome;
+    std::int64_t since = -1;
+    std::uint64_t from = 0;
+  };
+  const std::string missing = nginx.Url("/board/dat/9.dat");
+  const Case cases[] = {
+      {"size check, 200", K::SizeCheck, nginx.Url("/board/dat/1.dat"), 200, O::Content},
+      {"size check, 404", K::SizeCheck, missing, 404, O::Gone},
+      {"size check, redirected", K::SizeCheck, nginx.Url("/moved"), 200, O::Content},
+      {"size check, 410", K::SizeCheck, bbs.Url("/410"), 410, O::Gone},
+      {"size check, 503", K::SizeCheck, bbs.Url("/503"), 503, O::Failed},
+      {"dat, 200", K::Dat, nginx.Url("/board/dat/1.dat"), 200, O::Content},
+      {"dat, 404", K::Dat, missing, 404, O::Gone},
+      {"dat, 410", K::Dat, bbs.Url("/410"), 410, O::Gone},
+      {"dat, 503", K::Dat, bbs.Url("/503"), 503, O::Failed},
+      {"dat, 403", K::Dat, bbs.Url("/403"), 403, O::Failed},
+      {"ranged dat, 206", K::RangedDat, nginx.Url("/board/dat/1.dat"), 206, O::Content, -1, 100},
+      {"ranged dat, 416", K::RangedDat, nginx.Url("/board/dat/1.dat"), 416, O::AskWhole, -1, 500},
+      {"ranged dat, 404", K::RangedDat, missing, 404, O::Gone, -1, 100},
+      {"ranged dat, 410", K::RangedDat, bbs.Url("/410"), 410, O::Gone, -1, 100},
+      {"ranged dat, 429", K::RangedDat, bbs.Url("/429"), 429, O::Failed, -1, 100},
+      {"first-post page, 200", K::FirstPostPage, nginx.Url("/test/read.cgi/board/1/1"), 200, O::Content},
+      {"first-post page, 404", K::FirstPostPage, nginx.Url("/test/read.cgi/board/9/1"), 404, O::Gone},
+      {"first-post page, 410", K::FirstPostPage, bbs.Url("/410"), 410, O::Gone},
+      {"first-post page, 503", K::FirstPostPage, bbs.Url("/503"), 503, O::Failed},
+      {"subject list, 200", K::SubjectList, nginx.Url("/board/subject.txt"), 200, O::Content},
+      {"subject list, 304", K::SubjectList, nginx.Url("/board/subject.txt"), 304, O::NotModified,
+       subject.last_modified},
+      {"subject list, 404", K::SubjectList, nginx.Url("/none/subject.txt"), 404, O::Failed},
+      {"subject list, 503", K::SubjectList, bbs.Url("/503"), 503, O::Failed},
+      {"linked file, 200", K::LinkedFile, nginx.Url("/img/a.jpg"), 200, O::Content},
+      {"linked file, 404", K::LinkedFile, nginx.Url("/img/b.jpg"), 404, O::Gone},
+      {"linked file, 403", K::LinkedFile, bbs.Url("/403"), 403, O::Gone},
+      {"linked file, 503", K::LinkedFile, bbs.Url("/503"), 503, O::Failed},
+      {"linked file, 429", K::LinkedFile, bbs.Url("/429"), 429, O::Failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Asked asked = Ask(c.kind, c.url, c.since, c.from);
+    EXPECT_EQ(asked.status, c.status);
+    EXPECT_EQ(OutcomeName(asked.outcome), std::string(OutcomeName(c.outcome)));
+  }
+  // A server that cannot be reached gives no status: a failure for every kind.
+  for (K kind : {K::SizeCheck, K::Dat, K::RangedDat, K::FirstPostPage, K::SubjectList, K::LinkedFile}) {
+    const Asked asked = Ask(kind, "http://127.0.0.1:9/none");
+    EXPECT_EQ(asked.status, 0);
+    EXPECT_EQ(asked.outcome, O::Failed);
+  }
+  // The redirect was nginx's own (a folder asked for without its slash), followed.
+  bool saw_301 = false;
+  for (const test::NginxRequest& r : nginx.Log()) saw_301 |= r.path == "/moved" && r.status == 301;
+  EXPECT_TRUE(saw_301);
 }
 
 // A subject list from a real web server: whole and compressed the first time, 304 while it

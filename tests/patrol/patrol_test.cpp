@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/http.h"
 #include "net/url_forms.h"
 #include "patrol/convert.h"
 #include "patrol/patrol_fixture.h"
@@ -387,7 +388,7 @@ TEST_F(PatrolTest, DatFallenEndsTheTracking) {
   } cases[] = {
       {2, true, "<html><body><div class=\"x\">dat落ち</div></body></html>"},
       {1, true, "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">\n<html>moved</html>"},
-      {2, false, "<html><div id=\"e\">x</div></html>"},
+      {2, false, "<html><div id=\"e\">そんな板orスレッドないです。</div></html>"},
   };
   for (const Case& c : cases) {
     platform::RemoveTree("Save\\テストスレ");
@@ -853,7 +854,7 @@ TEST_F(DatDeltaTest, DatChangedBeforeTheCopysEndIsDownloadedWhole) {
 }
 
 // A thread that fell while a copy exists: whatever the server answers the ranged request
-// with, its HTML page is recognised and record and copy go.
+// with, its HTML page is recognised and record and copy go. The size check still saw a file.
 TEST_F(DatDeltaTest, FallenThreadIsRecognisedOnTheDeltaPath) {
   const std::string first = kPost1 + kPost2;
   struct Case {
@@ -867,7 +868,10 @@ TEST_F(DatDeltaTest, FallenThreadIsRecognisedOnTheDeltaPath) {
       {"not found", "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">\n<html>moved</html>", 404},
   };
   for (const Case& c : cases) {
-    Outcome o = Follow({first, first}, [&] { bbs.SetBody(kDatPath, c.page, "text/html", c.status); });
+    Outcome o = Follow({first, first}, [&] {
+      bbs.SetBody(kDatPath, c.page, "text/html", c.status);
+      bbs.SetHeadStatus(kDatPath, 200);
+    });
     EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord))) << c.name;
     EXPECT_FALSE(CopyExists()) << c.name;
     EXPECT_NE(o.page.find("\t\t<meta Pio-SureMode=\"DOWN\">\r\n"), std::string::npos) << c.name;
@@ -905,7 +909,7 @@ TEST_F(DatDeltaTest, CopyIsDeletedWithItsRecord) {
     const char* name;
     std::function<void()> end;
   } cases[] = {
-      {"DAT fallen", [&] { bbs.SetBody(kDatPath, "<html><div class=\"x\">落ちた</div></html>", "text/html"); }},
+      {"DAT fallen", [&] { bbs.SetBody(kDatPath, "<html><div class=\"x\">dat落ちした</div></html>", "text/html"); }},
       {"stop_flag (SKIP or list deletion)",
        [&] {
          TrackedThreadRecord r = Stored();
@@ -1047,10 +1051,10 @@ TEST_F(DatDeltaTest, DeletedPostWhoseBytesLineUpIsNotSpliced) {
   EXPECT_NE(delta.page.find("五番目"), std::string::npos);
 }
 
-// The status decides before the content: 404 and 410 end the tracking as the server's HTML
-// answer does (whatever the page says, on the whole and on the delta path); any other status
-// is a failed download, even with a page that looks like the fallen answer, and the next
-// visit asks again.
+// The status of the download decides before the content (the size check still saw a file):
+// 404 and 410 end the tracking as the server's HTML answer does (whatever the page says, on
+// the whole and on the delta path); any other status is a failed download, even with a page
+// that looks like the fallen answer, and the next visit asks again.
 TEST_F(DatDeltaTest, StatusDecidesBeforeContent) {
   const std::string first = kPost1 + kPost2;
   const std::string nginx404 =
@@ -1076,6 +1080,7 @@ TEST_F(DatDeltaTest, StatusDecidesBeforeContent) {
       if (!c.with_copy) DeleteDataFile(FOLDER_CACHE, kCopy);
       before = RecordBytes();
       bbs.SetBody(kDatPath, c.page, "text/html", c.status);
+      bbs.SetHeadStatus(kDatPath, 200);
       window.TakePatrolLog();
     });
     EXPECT_EQ(platform::FileExists("Cache\\" + std::string(kRecord)), !c.fallen);
@@ -1092,6 +1097,184 @@ TEST_F(DatDeltaTest, StatusDecidesBeforeContent) {
         EXPECT_EQ(DatCopy(), first);
       }
     }
+  }
+}
+
+// The size check's status decides before its length: 404 and 410 end the tracking at once,
+// also with a page exactly as long as the saved dat (which read as "unchanged" before); any
+// other status, or a 200 without a length, is a failed check that keeps the thread. Neither
+// downloads anything.
+TEST_F(DatDeltaTest, SizeCheckStatusDecidesBeforeItsLength) {
+  const std::string first = kPost1 + kPost2;
+  struct Case {
+    const char* name;
+    int status;
+    std::size_t length;  // of the page behind the answer
+    bool chunked;
+    bool fallen;
+  } cases[] = {
+      {"404 as long as the saved dat", 404, first.size(), false, true},
+      {"404 of another length", 404, 153, false, true},
+      {"410", 410, 20, false, true},
+      {"503 as long as the saved dat", 503, first.size(), false, false},
+      {"403", 403, 200, false, false},
+      {"200 without a length", 200, first.size() + 50, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string before;
+    const Outcome o = Follow({first, first}, [&] {
+      before = RecordBytes();
+      bbs.SetBody(kDatPath, "<html>" + std::string(c.length - 6, 'x'), "text/html", c.status);
+      bbs.SetChunked(kDatPath, c.chunked);
+      window.TakePatrolLog();
+    });
+    ASSERT_EQ(o.requests.size(), 1u);
+    EXPECT_EQ(o.requests[0].method, "HEAD");
+    EXPECT_EQ(platform::FileExists("Cache\\" + std::string(kRecord)), !c.fallen);
+    EXPECT_EQ(IsTracked(thread_url), !c.fallen);
+    if (c.fallen) {
+      EXPECT_NE(o.page.find("\t\t<meta Pio-SureMode=\"DOWN\">\r\n"), std::string::npos);
+      EXPECT_NE(o.page.find(Fragment2()), std::string::npos);
+      EXPECT_FALSE(CopyExists());
+      EXPECT_EQ(window.TakePatrolLog(), "　テストスレ\r\n　DAT落ちorzファイル片付け...完了\r\n");
+    } else {
+      EXPECT_EQ(RecordBytes(), before);
+      EXPECT_EQ(DatCopy(), first);
+      EXPECT_EQ(window.TakePatrolLog(), "　テストスレ\r\n　DATのサイズ取得失敗。困った\r\n");
+    }
+  }
+}
+
+// A 200 page in place of the dat: a page that says the thread fell (the old server's page,
+// the service's fallen, past-log and no-such-thread texts) ends the tracking at once; a page
+// that says nothing of the kind is a failed download, and a dat whose posts speak of falling
+// is a dat.
+TEST_F(DatDeltaTest, OnlyAPageThatSaysTheThreadFellEndsItAtOnce) {
+  const std::string first = kPost1 + kPost2;
+  const std::string talk = "名無し<><>2009/01/05(月) 08:00:00<> このスレもうすぐdat落ちしそう <>\n";
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool fallen;
+  } cases[] = {
+      {"old server's page", "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">\n<html>moved</html>", true},
+      {"dat落ち", "<html><div class=\"e\">このスレッドはdat落ちしました</div></html>", true},
+      {"DAT落ち", "<html><div class=\"e\">DAT落ち</div></html>", true},
+      {"past-log", "<html><div class=\"e\">隊長！過去ログ倉庫に隊員がいます</div></html>", true},
+      {"waiting for the past-log", "<html><div class=\"e\">html化待ちです…</div></html>", true},
+      {"no such thread", "<html><div class=\"e\">そんな板orスレッドないです。</div></html>", true},
+      {"busy page", "<html><body><div class=\"busy\">サーバが混んでいます</div></body></html>", false},
+      {"bare div", "<html><div id=\"e\">x</div></html>", false},
+      // Lines without the dat's separators: taken for the dat, they would be posts that
+      // replace every saved one.
+      {"page without a div", "<html>\n<body>\n<p>メンテナンス中</p>\n</body>\n</html>\n", false},
+      {"a post that speaks of falling", first + talk, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Follow({first, c.answer});
+    EXPECT_EQ(platform::FileExists("Cache\\" + std::string(kRecord)), !c.fallen);
+    EXPECT_EQ(IsTracked(thread_url), !c.fallen);
+    EXPECT_EQ(o.page.find("\t\t<meta Pio-SureMode=\"DOWN\">\r\n") != std::string::npos, c.fallen);
+    // Nothing taken from a page: no saved post was marked as gone from the server.
+    EXPECT_EQ(o.page.find("class=\"gone\""), std::string::npos);
+    if (!c.fallen) {
+      // The page still ends the run of such answers: the next thread starts with none.
+      bbs.SetBody(kDatPath, first + talk);
+      Visit();
+      EXPECT_EQ(Stored().header.U16(tr::res_count), 3);
+      EXPECT_EQ(DatCopy(), first + talk);
+    }
+  }
+}
+
+// Pages that do not say the thread fell end it only when they persist: 3 or more of them over
+// at least 30 minutes of program time, without the dat in between. Each step is one visit
+// with the clock moved on by `advance` ms first.
+TEST_F(DatDeltaTest, APageThatSaysNothingEndsTheThreadOnlyWhenItPersists) {
+  const std::string first = kPost1 + kPost2;
+  const std::string busy = "<html><body><div class=\"busy\">サーバが混んでいます</div></body></html>";
+  enum Answer { Busy, Same, Grown };
+  struct Step {
+    Answer answer;
+    std::uint32_t advance;
+    bool tracked;  // after the visit
+  };
+  struct Case {
+    const char* name;
+    bool debug;
+    std::vector<Step> steps;
+  };
+  constexpr std::uint32_t kVisit = 400000;  // a little over the five-minute rule
+  const Case cases[] = {
+      {"busy at every visit: ended at the first visit 30 minutes after the first",
+       false,
+       {{Busy, kVisit, true},
+        {Busy, kVisit, true},
+        {Busy, kVisit, true},
+        {Busy, kVisit, true},
+        {Busy, kVisit, true},
+        {Busy, kVisit, false}}},
+      {"an unchanged size in between starts anew",
+       false,
+       {{Busy, kVisit, true},
+        {Busy, kVisit, true},
+        {Busy, kVisit, true},
+        {Same, kVisit, true},
+        {Busy, kVisit, true},
+        {Busy, kVisit, true},
+        {Busy, kVisit, true},
+        {Busy, 1800000, false}}},
+      {"the dat in between starts anew",
+       false,
+       {{Busy, 1800000, true},
+        {Busy, 1800000, true},
+        {Grown, kVisit, true},
+        {Busy, kVisit, true},
+        {Busy, 1800000, true},
+        {Busy, kVisit, false}}},
+      {"quick visits never end it before 30 minutes",
+       true,
+       {{Busy, 1000, true},
+        {Busy, 1000, true},
+        {Busy, 1000, true},
+        {Busy, 1000, true},
+        {Busy, 1796000, true},
+        {Busy, 1000, false}}},
+      {"two pages over hours are not enough",
+       false,
+       {{Busy, kVisit, true}, {Busy, 7200000, true}, {Busy, kVisit, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Follow({first});
+    std::string dat = first;
+    debug_mode = c.debug;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Step& step = c.steps[i];
+      if (step.answer == Grown) dat += kPost3;
+      bbs.SetBody(kDatPath, step.answer == Busy ? busy : dat, step.answer == Busy ? "text/html" : "text/plain");
+      const std::string before = RecordBytes();
+      window.TakePatrolLog();
+      clock.tick += step.advance;
+      PatrolThread(kRecord);
+      EXPECT_EQ(platform::FileExists("Cache\\" + std::string(kRecord)), step.tracked);
+      const std::string log = window.TakePatrolLog();
+      if (step.answer != Busy) continue;
+      if (step.tracked) {
+        EXPECT_EQ(RecordBytes(), before) << "the size check repeats at the next visit";
+        EXPECT_EQ(DatCopy(), dat);
+        EXPECT_EQ(log, "　テストスレ\r\n　datをダウンロード中...失敗...なんで？\r\n");
+      } else {
+        EXPECT_EQ(log, "　テストスレ\r\n　datをダウンロード中...完了\r\n　DAT落ちorzファイル片付け...完了\r\n");
+        EXPECT_NE(Page().find("\t\t<meta Pio-SureMode=\"DOWN\">\r\n"), std::string::npos);
+        EXPECT_NE(Page().find("<meta Pio-ResCount=\"" + std::to_string(dat == first ? 2 : 3) + "\">"),
+                  std::string::npos);
+      }
+    }
+    debug_mode = false;
   }
 }
 
@@ -1431,6 +1614,36 @@ TEST_F(NginxPatrolTest, NginxNotFoundEndsTheTracking) {
   ExpectPostsOf(dat);
   EXPECT_EQ(Page().find("nginx"), std::string::npos);
   EXPECT_EQ(RawCopy(), dat);
+}
+
+// The case on a real server: the dat happens to be exactly as long as nginx's own 404
+// page, so the size check of the deleted dat answers 404 with the saved length. The status
+// ends the tracking at the first visit, without a download.
+TEST_F(NginxPatrolTest, NotFoundAsLongAsTheSavedDatEndsTheTracking) {
+  const std::int64_t not_found = HttpContentLength(nginx.Url("/board/dat/none.dat"));
+  ASSERT_GT(not_found, 60);
+  std::string dat = Post(1);
+  ASSERT_LT(dat.size() + 1, static_cast<std::size_t>(not_found));
+  dat.insert(dat.find(" <>"), static_cast<std::size_t>(not_found) - dat.size(), 'z');
+  ASSERT_EQ(dat.size(), static_cast<std::size_t>(not_found));
+  Store(NewRecord());
+  nginx.Put(kDatPath, dat);
+  Visit();
+  ExpectPostsOf(dat);
+  ASSERT_EQ(Stored().header.I32(tr::last_dat_size), not_found);
+  nginx.Remove(kDatPath);
+  window.TakePatrolLog();
+  Visit();
+  EXPECT_EQ(window.TakePatrolLog(), "　テストスレ\r\n　DAT落ちorzファイル片付け...完了\r\n");
+  EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord)));
+  EXPECT_FALSE(IsTracked(thread_url));
+  EXPECT_NE(Page().find("\t\t<meta Pio-SureMode=\"DOWN\">\r\n"), std::string::npos);
+  ExpectPostsOf(dat);
+  const std::vector<test::NginxRequest> log = nginx.Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().method, "HEAD");
+  EXPECT_EQ(log.back().status, 404);
+  EXPECT_EQ(DatGets().size(), 1u);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ struct Route {
   std::int64_t range_shift = 0;
   std::int64_t modified = 0;  // seconds since 1970: when the body last changed
   std::deque<Fault> faults;   // the next GETs' failures
+  int head_status = 0;        // HEAD answered with this status; 0: as GET
 };
 
 // Every loop of a hostile answer ends by itself: the client leaves, the server stops, or
@@ -298,6 +299,7 @@ struct FakeBbs::Impl {
           res.set_header("Last-Modified", HttpDate(route.modified));
           ApplyConditions(rec, route, res);
         }
+        if (req.method == "HEAD" && route.head_status != 0) route.status = route.head_status;
         rec.status = route.status;
         rec.body_size = req.method == "HEAD" ? 0 : route.body.size();
       }
@@ -480,6 +482,10 @@ void FakeBbs::SetStatus(const std::string& path, int status) {
 
 void FakeBbs::SetGoneThreadPage(const std::string& path, GoneThreadPage which) {
   SetBody(path, GoneThreadPageText(which), "text/html");
+}
+
+void FakeBbs::SetHeadStatus(const std::string& path, int status) {
+  impl_->Edit(path, [&](Route& r) { r.head_status = status; });
 }
 
 void FakeBbs::SetFaults(const std::string& path, const std::vector<Fault>& faults) {

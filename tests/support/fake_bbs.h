@@ -94,6 +94,9 @@ class FakeBbs {
   void SetStatus(const std::string& path, int status);
   // The route answers 200 with the page of a thread that has left its board (a read page).
   void SetGoneThreadPage(const std::string& path, GoneThreadPage which);
+  // HEAD answered with `status` (and the body's length) while GET answers as set: a server
+  // whose state changed between a size check and the download. SetBody clears it.
+  void SetHeadStatus(const std::string& path, int status);
   // The next GETs of `path` fail as listed, one each, before it answers as set again.
   void SetFaults(const std::string& path, const std::vector<Fault>& faults);
   // Each GET of a path beginning with `prefix` fails with a chance of `percent` in 100, with a

@@ -42,7 +42,7 @@ cmake --build "$win" -j"$(nproc)" --target Pio wine-driver http-answers >"$build
   { tail -30 "$build/wine-build.log"; die "cross build failed (build/wine-build.log)"; }
 
 bbs_bin=$build/wine_bbs
-if [ ! -x "$bbs_bin" ] || [ -n "$(find tests/wine/wine_bbs.cpp tests/support/fake_bbs.cpp tests/support/fake_bbs.h tests/net/misbehaving_answers.h -newer "$bbs_bin")" ]; then
+if [ ! -x "$bbs_bin" ] || [ -n "$(find tests/wine/wine_bbs.cpp tests/support/fake_bbs.cpp tests/support/fake_bbs.h tests/net/misbehaving_answers.h tests/net/head_answers.h -newer "$bbs_bin")" ]; then
   # The server code holds no Japanese literals and includes <chrono>: UTF-8 execution charset.
   g++ -std=c++20 -O1 -Itests -c tests/support/fake_bbs.cpp -o "$build/wine_fake_bbs.o" &&
     g++ -std=c++20 -O1 -Itests -Isrc -finput-charset=UTF-8 -fexec-charset=CP932 -c tests/wine/wine_bbs.cpp -o "$build/wine_bbs.o" &&
@@ -142,8 +142,8 @@ SHOW="Show"
 
 # --- the HTTP adapter ---------------------------------------------------------------------------
 echo "wine: checks (display $display, BBS $base)"
-# The same misbehaving answers as the native suite's table, through WinINet.
-check "WinINet takes and refuses the answers libcurl does" timeout 300 wine "$win/http_answers.exe" "$base"
+# The same misbehaving answers and size checks as the native suite's tables, through WinINet.
+check "WinINet takes, refuses and reports the answers libcurl does" timeout 300 wine "$win/http_answers.exe" "$base"
 
 # --- start-up ---------------------------------------------------------------------------------
 wine Pio.exe >"$build/wine-pio1.log" 2>&1 &

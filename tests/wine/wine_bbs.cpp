@@ -3,7 +3,8 @@
 // search to find), and a version reply held back so that the commander stays busy until the
 // checks let it go: it trickles out a byte every half second until the file PORT_FILE.release
 // appears, then the rest goes at once.
-// It also serves the misbehaving-answer table (tests/net/misbehaving_answers.h).
+// It also serves the misbehaving-answer table (tests/net/misbehaving_answers.h) and the
+// size-check table (tests/net/head_answers.h).
 // Usage: wine_bbs PORT_FILE [REQUEST_LOG GROW_FILE]. Writes the port number to PORT_FILE,
 // then serves until killed. With REQUEST_LOG it keeps there one line per request received
 // ("METHOD PATH range=RANGE status=N body=BYTES"); when GROW_FILE appears, the registered
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "net/head_answers.h"
 #include "net/misbehaving_answers.h"
 #include "support/fake_bbs.h"
 
@@ -84,6 +86,13 @@ int main(int argc, char** argv) {
     bbs.SetBody(c.path, pio::test::MisbehavingBody(c), "application/octet-stream", c.status);
     bbs.SetChunked(c.path, c.chunked);
     if (c.cut_at < c.size) bbs.SetTruncated(c.path, c.cut_at);
+  }
+
+  // The size checks WinINet must report as libcurl does.
+  for (const pio::test::HeadAnswer& c : pio::test::kHeadAnswers) {
+    bbs.SetBody(c.path, std::string(c.size, 'h'), "text/html", c.status);
+    bbs.SetChunked(c.path, c.chunked);
+    if (c.redirect_to) bbs.SetHeader(c.path, "Location", bbs.Url(c.redirect_to));
   }
 
   FILE* f = std::fopen(argv[1], "w");

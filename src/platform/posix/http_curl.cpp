@@ -171,32 +171,25 @@ size_t RefuseBody(char*, size_t, size_t, void*) { return 0; }
 
 }  // namespace
 
-std::int64_t TransferHeadLength(const std::string& url, std::uint32_t deadline_ms, std::string& reason) {
+bool TransferHead(const std::string& url, std::uint32_t deadline_ms, HttpHeadAnswer& answer) {
   CURL* curl = PrepareRequest(url, deadline_ms);
-  if (!curl) {
-    reason = "no connection handle";
-    return 0;
-  }
+  if (!curl) return FailedHead(answer, HttpFailure::Network, "no connection handle");
   char error[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, RefuseBody);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   CURLcode rc = curl_easy_perform(curl);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-  if (rc != CURLE_OK) {
-    reason = TransportReason(curl, rc, error);
-    return 0;
-  }
+  if (rc != CURLE_OK) return FailedHead(answer, FailureOf(rc, false), TransportReason(curl, rc, error));
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  if (status == 0) {
-    reason = "no status line";
-    return 0;
-  }
+  if (status == 0) return FailedHead(answer, HttpFailure::Network, "no status line");
   curl_off_t length = -1;
-  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
-  reason = HeadReason(static_cast<int>(status), length);
-  return length < 0 ? 0 : static_cast<std::int64_t>(length);
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0) length = -1;
+  answer.status = static_cast<int>(status);
+  answer.length = static_cast<std::int64_t>(length);
+  answer.reason = HeadReason(answer.status, answer.length);
+  return true;
 }
 
 // The status code, Last-Modified, Content-Range and Content-Type are read; the body is

@@ -317,19 +317,20 @@ const char* GivenUpReason(HttpFailure given_up) {
 
 }  // namespace
 
-std::int64_t TransferHeadLength(const std::string& url, std::uint32_t deadline_ms, std::string& reason) {
+// WinINet follows a redirect of a HEAD itself; the status and length are the last answer's.
+bool TransferHead(const std::string& url, std::uint32_t deadline_ms, HttpHeadAnswer& answer) {
   HttpFailure given_up = HttpFailure::Network;
   std::shared_ptr<Job> job = Perform(url, true, 0, deadline_ms, std::string(), false, &given_up);
-  if (!job) {
-    reason = GivenUpReason(given_up);
-    return 0;
-  }
+  if (!job) return FailedHead(answer, given_up, GivenUpReason(given_up));
   if (!job->ok || job->status == 0) {
-    reason = FailureReason(job->ok ? HttpFailure::Network : job->failure, job->error);
-    return 0;
+    HttpFailure failure = job->ok ? HttpFailure::Network : job->failure;
+    if (failure != HttpFailure::Timeout) failure = HttpFailure::Network;
+    return FailedHead(answer, failure, FailureReason(failure, job->error));
   }
-  reason = HeadReason(job->status, job->length);
-  return job->length > 0 ? job->length : 0;
+  answer.status = job->status;
+  answer.length = job->length >= 0 ? job->length : -1;
+  answer.reason = HeadReason(answer.status, answer.length);
+  return true;
 }
 
 // Fetches with a header line of the caller's (a range, a date): the status code,

@@ -146,6 +146,7 @@ class HostileServerTest : public ::testing::Test {
 // transport's words.
 TEST_F(HostileServerTest, AFailedVisitSaysWhyOnTheHelpersLine) {
   bbs.SetBody(kDat, "<html>busy</html>", "text/html", 503);
+  bbs.SetHeadStatus(kDat, 200);  // the size check still sees a file: the download says why
   // A second thread whose server accepts no connection.
   const std::string closed_url = "http://127.0.0.1:9/test/read.cgi/news/2222222222/";
   TrackedThreadRecord record;
