@@ -122,6 +122,9 @@ int main(int argc, char** argv) {
       if (logged == grown_at) log += "grow\n";
       if (logged == requests.size()) break;
       const pio::test::RecordedRequest& r = requests[logged];
+      // Only Pio's requests: the suite's own curl fetches of the dat (to compare with what Pio
+      // kept) would otherwise read as a whole download by Pio once the log is written first.
+      if (r.Header("User-Agent").rfind("Monazilla(", 0) != 0) continue;
       const std::string range = r.HasHeader("Range") ? r.Header("Range") : "-";
       log += r.method + " " + r.path + " range=" + range + " status=" + std::to_string(r.status) +
              " body=" + std::to_string(r.body_size) + "\n";
