@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
+#include "runtime/thread_queue.h"
 #include "store/data_file.h"
 #include "store/settings.h"
 #include "store/tracked_list.h"
@@ -24,6 +25,10 @@ inline std::uint64_t PlentyOfDisk() { return 50ull << 30; }
 class AppTest : public ::testing::Test {
  protected:
   AppTest() {
+    // No worker queue before a worker runs: the runtime stand-in that other suites of this
+    // binary link makes the three at start, and a worker's TM_HELLO posted into one of those
+    // before the worker made its own would be lost.
+    for (Worker w : {Worker::NagatoYuki, Worker::TainakaRitsu, Worker::IzumiKonata}) DestroyWorkerQueue(w);
     CreateDataFolders();
     ReplaceSettings(NewSettingsBlock());
     SetTrackedListText("");

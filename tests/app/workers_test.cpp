@@ -9,14 +9,7 @@
 namespace pio::test {
 namespace {
 
-// No queue before a worker runs: the runtime stand-in that other suites of this binary link
-// makes the three at start, as a running program would have them.
-class WorkersTest : public AppTest {
- protected:
-  WorkersTest() {
-    for (Worker w : {Worker::NagatoYuki, Worker::TainakaRitsu, Worker::IzumiKonata}) DestroyWorkerQueue(w);
-  }
-};
+using WorkersTest = AppTest;
 
 struct Texts {
   Worker worker;
