@@ -37,11 +37,14 @@ Notice BoardRefusalNotice(BoardRefusal refusal) {
   switch (refusal) {
     case BoardRefusal::OddBoardName: return {"マスター、その板URLは板の名前がおかしいから登録できないよ。"};
     case BoardRefusal::Incomplete:
-      return {"入力項目が不十分か、板URL間違ってるよ。\r\n\r\n検索キーワードを入れてない　→　入れる\r\n"
-              "板URLが違う　→　正しく\r\n何が悪いの？　→　ReLoadボタンをクリックで解決するかも？",
-              "vip"};
-    case BoardRefusal::AddressTooLong: return {"マスター、その板URLは長すぎて登録できないよ。板URLは半角49文字までなの。"};
-    case BoardRefusal::WordTooLong: return {"マスター、検索キーワードとNGワードは半角30文字（全角15文字）までにしてね。"};
+      return {
+          "入力項目が不十分か、板URL間違ってるよ。\r\n\r\n検索キーワードを入れてない　→　入れる\r\n"
+          "板URLが違う　→　正しく\r\n何が悪いの？　→　ReLoadボタンをクリックで解決するかも？",
+          "vip"};
+    case BoardRefusal::AddressTooLong:
+      return {"マスター、その板URLは長すぎて登録できないよ。板URLは半角49文字までなの。"};
+    case BoardRefusal::WordTooLong:
+      return {"マスター、検索キーワードとNGワードは半角30文字（全角15文字）までにしてね。"};
     case BoardRefusal::None:
     case BoardRefusal::NotSaved: break;
   }

@@ -28,9 +28,10 @@ std::optional<ThreadTitle> LookUpThreadTitle(const std::string& address) {
 Notice ThreadOutcomeNotice(ThreadOutcome outcome) {
   switch (outcome) {
     case ThreadOutcome::Incomplete:
-      return {"登録できないよ。\r\n\r\nURLが良くない　→　良く\r\nスレタイ取得中　→　数秒待って再クリック！\r\n"
-              "既に追跡中　→　Saveフォルダチェック",
-              "vip"};
+      return {
+          "登録できないよ。\r\n\r\nURLが良くない　→　良く\r\nスレタイ取得中　→　数秒待って再クリック！\r\n"
+          "既に追跡中　→　Saveフォルダチェック",
+          "vip"};
     case ThreadOutcome::OddNames: return {"マスター、そのスレのURLは板の名前かスレ番号がおかしいから登録できないよ。"};
     case ThreadOutcome::Registered:
     case ThreadOutcome::Declined: break;

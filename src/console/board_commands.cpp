@@ -154,7 +154,8 @@ int ReloadBoardsStep(CommandContext& c) {
     switch (update->value_or(BoardListUpdate::NotFetched)) {
       case BoardListUpdate::Updated: c.reply.out += "板一覧を読み直して、移転した板も追いかけたよ。\r\n"; return;
       case BoardListUpdate::NotSaved: c.reply.out += "マスター、板一覧を保存できなかったよ。。。\r\n"; break;
-      case BoardListUpdate::NotFetched: c.reply.out += "マスター、板一覧を取ってこれなかったよ。。。前の板一覧はそのまま残してあるね。\r\n";
+      case BoardListUpdate::NotFetched:
+        c.reply.out += "マスター、板一覧を取ってこれなかったよ。。。前の板一覧はそのまま残してあるね。\r\n";
     }
     c.status = 1;
   };

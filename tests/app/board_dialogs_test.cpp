@@ -104,7 +104,8 @@ TEST_F(RegistrationDialogs, RegisterReadsEveryEditAndClosesOnlyWhenRegistered) {
   EXPECT_EQ(ui.Boxes()[1].text, "マスター、検索キーワードとNGワードは半角30文字（全角15文字）までにしてね。");
 
   ui.SetText(Slot::Ita, ita_dialog::kNgWords[0], "");
-  for (int i = 1; i < 4; ++i) ui.SetText(Slot::Ita, ita_dialog::kKeywords[i], std::string(1, static_cast<char>('a' + i)));
+  for (int i = 1; i < 4; ++i)
+    ui.SetText(Slot::Ita, ita_dialog::kKeywords[i], std::string(1, static_cast<char>('a' + i)));
   ui.SetText(Slot::Ita, ita_dialog::kNgWords[1], "除外");
   test::TakePosted();
   ASSERT_TRUE(OnBoardRegisterClicked());
