@@ -3,10 +3,12 @@
 #include <atomic>
 #include <functional>
 
+#include "app/board_dialog.h"
+#include "app/board_queue.h"
 #include "app/consoles.h"
 #include "app/list_views.h"
 #include "app/shell.h"
-#include "boards/board_dialog.h"
+#include "app/thread_dialog.h"
 #include "boards/board_jobs.h"
 #include "maint/maint_jobs.h"
 #include "platform/clock.h"
@@ -118,7 +120,11 @@ bool Commander::Handle(const ThreadMessage& m) {
       return true;
     case TM_UPDATE_BOARD_TABLE:
       Say("板一覧を更新...");
-      UpdateBoardList();
+      if (m.call) {
+        m.call();
+      } else {
+        UpdateBoardList();
+      }
       Say("完了\r\n");
       return true;
     case TM_LOAD_BOARD_LIST:
@@ -138,7 +144,11 @@ bool Commander::Handle(const ThreadMessage& m) {
       return true;
     case TM_FETCH_THREAD_TITLE:
       Say("スレタイ取得要求...");
-      FetchThreadTitle(wparam);
+      if (m.call) {
+        m.call();
+      } else {
+        FetchThreadTitle(wparam);
+      }
       Say("完了\r\n");
       return true;
     case TM_ADD_DOWNLOADED:
@@ -159,12 +169,11 @@ bool Commander::Handle(const ThreadMessage& m) {
       urls_dirty_ = true;
       return true;
     case TM_BOARD_MOVE:
-      Say("板移転の処理...\r\n");
-      Say("　bbstable.htmlリロード...");
-      UpdateBoardList();
-      Say("完了\r\n　ファイル書き換え処理中...");
-      ApplyBoardMoves();
-      Say("完了\r\n全終了。\r\n");
+      if (m.call) {
+        m.call();
+      } else {
+        ReloadBoardsAndFollowMoves();
+      }
       return true;
     case TM_VERSION_CHECK:
       Say("バージョンうpチェック...");
@@ -223,7 +232,7 @@ bool Commander::Handle(const ThreadMessage& m) {
   }
 }
 
-void Commander::FindBoardTitle() { LookUpBoardTitle(board_list_); }
+void Commander::FindBoardTitle() { ShowBoardTitle(board_list_); }
 
 void Commander::AddDownloaded(std::uint32_t bytes) {
   byte_remainder_ += bytes;

@@ -1,7 +1,6 @@
 // The board list Cache\ita.bbs built from the service's board table page, and the re-pointing
 // of stored records when boards have moved to another host.
 #include <algorithm>
-#include <atomic>
 #include <string>
 
 #include "boards/board_address.h"
@@ -98,11 +97,7 @@ void RewriteRecordFile(const std::string& name, std::size_t record_size, Rewrite
 
 }  // namespace
 
-namespace {
-std::atomic<BoardListUpdate> g_last_update{BoardListUpdate::None};
-}  // namespace
-
-bool UpdateBoardList() {
+BoardListUpdate UpdateBoardList() {
   // An error page (404, a maintenance notice) or a page that names no board is no board
   // table: written, it would empty the list every registration and move depends on.
   HttpAnswer answer;
@@ -110,19 +105,15 @@ bool UpdateBoardList() {
   bool fetched = HttpFetchIfModified(platform::MenuUrl(), -1, answer, FetchKind::BoardTable) && answer.status == 200;
   if (fetched) list = BoardListOf(answer.body);
   if (list.empty()) {
-    g_last_update = BoardListUpdate::NotFetched;
     LogFailureReason("板一覧取得失敗", fetched ? std::string("no board in the page") : answer.reason);
-    return false;
+    return BoardListUpdate::NotFetched;
   }
   // One replace-write: a reader in another thread sees the old list or the new one, never a
   // half-built one. A list that could not be written is no update either.
   const bool written = ReplaceDataFile(FOLDER_CACHE, "ita.bbs", list);
   if (!written) LogFileFailure("ita.bbs 書き込み失敗");
-  g_last_update = written ? BoardListUpdate::Updated : BoardListUpdate::NotSaved;
-  return written;
+  return written ? BoardListUpdate::Updated : BoardListUpdate::NotSaved;
 }
-
-BoardListUpdate LastBoardListUpdate() { return g_last_update.load(); }
 
 void ApplyBoardMoves() {
   std::optional<std::string> boards = LoadBoardList();

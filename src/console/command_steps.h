@@ -13,6 +13,10 @@ int RefuseExtraArgs(const char* usage);
 // The reason for a list view other than boards, threads or cache.
 extern const char* const kUnknownView;
 
+// board_commands.cpp
+int AddBoardStep(CommandContext& ctx);
+int AddThreadStep(CommandContext& ctx);
+int ReloadBoardsStep(CommandContext& ctx);
 // list_commands.cpp
 int ListStep(CommandContext& ctx);
 int RemoveStep(CommandContext& ctx);

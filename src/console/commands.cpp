@@ -4,7 +4,6 @@
 #include "app/shell.h"
 #include "archive/catalogue.h"
 #include "boards/board_jobs.h"
-#include "boards/console_commands.h"
 #include "command_steps.h"
 #include "maint/ng_filter.h"
 #include "platform/encoding.h"
@@ -19,9 +18,6 @@ namespace {
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-int AddBoardStep(CommandContext& c) { return ConsoleAddBoard(c.args, c.then); }
-int AddThreadStep(CommandContext& c) { return ConsoleAddThread(c.args, c.then); }
-
 int UpdateNgStep(CommandContext& c) {
   if (!c.args.empty()) return RefuseExtraArgs("pio update-ng");
   return ConsoleUpdateNg();
@@ -34,23 +30,6 @@ void AnswerWithBoardTable(CommandContext& c, const char* missing, const char* sa
     c.reply.out += have ? said : missing;
     if (!have) c.status = 1;
   };
-}
-
-int ReloadBoardsStep(CommandContext& c) {
-  if (!c.args.empty()) return RefuseExtraArgs("pio reload-boards");
-  // Run on its own in a fresh folder, nothing has made Cache\ yet for the board list.
-  CreateDataFolders();
-  OnMainCommand(menu_ids::kBoardMoves);
-  // Whether the commander's fetch brought a board table: a failed one left ita.bbs as it was.
-  c.finish = [&c] {
-    switch (LastBoardListUpdate()) {
-      case BoardListUpdate::Updated: c.reply.out += "板一覧を読み直して、移転した板も追いかけたよ。\r\n"; return;
-      case BoardListUpdate::NotSaved: c.reply.out += "マスター、板一覧を保存できなかったよ。。。\r\n"; break;
-      default: c.reply.out += "マスター、板一覧を取ってこれなかったよ。。。前の板一覧はそのまま残してあるね。\r\n";
-    }
-    c.status = 1;
-  };
-  return 0;
 }
 
 int FollowMovesStep(CommandContext& c) {

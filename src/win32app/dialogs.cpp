@@ -10,9 +10,9 @@
 #include <string>
 
 #include "app/archive_dialog.h"
+#include "app/board_dialog.h"
 #include "app/options_dialog.h"
-#include "boards/board_dialog.h"
-#include "boards/thread_dialog.h"
+#include "app/thread_dialog.h"
 #include "maint/version_up_dialog.h"
 #include "runtime/messages.h"
 #include "store/records.h"
@@ -162,7 +162,7 @@ const DialogFrame kItaFrame{
           if (IsWordEdit(LOWORD(wp)) && HIWORD(wp) == EN_CHANGE)
             g_word_edits.OnChange(reinterpret_cast<HWND>(lp), ita_dialog::kWordLimit);
           if (Clicked(wp, ita_dialog::kReload)) ReloadBoardList();
-          if (Clicked(wp, ita_dialog::kRegister) && RegisterBoard()) RequestClose(hwnd);
+          if (Clicked(wp, ita_dialog::kRegister) && OnBoardRegisterClicked()) RequestClose(hwnd);
         },
     .close_button = ita_dialog::kCancel,
     .may_close =
@@ -184,7 +184,7 @@ const DialogFrame kSureFrame{
     .command =
         [](HWND hwnd, WPARAM wp, LPARAM) {
           if (LOWORD(wp) == sure_dialog::kAddress && HIWORD(wp) == EN_CHANGE) OnThreadAddressChanged();
-          if (Clicked(wp, sure_dialog::kRegister) && RegisterThread()) RequestClose(hwnd);
+          if (Clicked(wp, sure_dialog::kRegister) && OnThreadRegisterClicked()) RequestClose(hwnd);
         },
     .close_button = sure_dialog::kCancel,
 };

@@ -91,15 +91,13 @@ TEST_F(BoardTableTest, FailedDownloadLeavesTheListByteForByte) {
     setenv("PIO_MENU_URL", c.status == 0 ? "http://127.0.0.1:1/bbstable.html" : bbs_.Url("/bbstable.html").c_str(), 1);
     ServeTable(c.page);
     if (c.status != 0) bbs_.SetStatus("/bbstable.html", c.status);
-    EXPECT_FALSE(UpdateBoardList());
-    EXPECT_EQ(LastBoardListUpdate(), BoardListUpdate::NotFetched);
+    EXPECT_EQ(UpdateBoardList(), BoardListUpdate::NotFetched);
     EXPECT_EQ(BoardList(), before);
   }
   setenv("PIO_MENU_URL", bbs_.Url("/bbstable.html").c_str(), 1);
   ServeTable(good_page);
   bbs_.SetStatus("/bbstable.html", 200);
-  EXPECT_TRUE(UpdateBoardList());
-  EXPECT_EQ(LastBoardListUpdate(), BoardListUpdate::Updated);
+  EXPECT_EQ(UpdateBoardList(), BoardListUpdate::Updated);
   EXPECT_EQ(BoardList(), BoardListEntry("ニュース速報", "http://live.2ch.net/news/"));
 }
 
@@ -108,8 +106,7 @@ TEST_F(BoardTableTest, ListThatCannotBeWrittenIsNotSavedNotUnfetched) {
   ServeTable("【<B>地震</B>】" + Link("http://live.2ch.net/news/", "ニュース速報"));
   // A folder where the file goes refuses the replace, also to root.
   ASSERT_TRUE(platform::MakeDirectory("Cache\\ita.bbs"));
-  EXPECT_FALSE(UpdateBoardList());
-  EXPECT_EQ(LastBoardListUpdate(), BoardListUpdate::NotSaved);
+  EXPECT_EQ(UpdateBoardList(), BoardListUpdate::NotSaved);
   EXPECT_EQ(bbs_.RequestCount("/bbstable.html"), 1u);
 }
 

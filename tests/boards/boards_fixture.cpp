@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "boards/board_dialog.h"
-#include "boards/thread_dialog.h"
 #include "platform/fs.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
@@ -18,8 +16,6 @@ void BoardsTest::SetUp() {
   clock_.tick = next_tick;
   next_tick += 10'000'000;
   platform::SetClockSource(&clock_);
-  ui_.CreateWindowFrom(ui::Slot::Ita, BoardDialogForm());
-  ui_.CreateWindowFrom(ui::Slot::Sure, ThreadDialogForm());
   CreateDataFolders();
   SetTrackedListText("");
   commander_ = CreateWorkerQueue(Worker::NagatoYuki);

@@ -1,6 +1,6 @@
-// Shared set-up of the board-patrol suites: a scratch data root with its folders, the test UI
-// with both registration dialogs, a test clock, the commander's and
-// TainakaRitsu's queues, and builders of board records and list entries.
+// Shared set-up of the board-patrol suites: a scratch data root with its folders, the test UI,
+// a test clock, the commander's and TainakaRitsu's queues, and builders of board records
+// and list entries.
 #pragma once
 #include <gtest/gtest.h>
 

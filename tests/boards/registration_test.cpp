@@ -1,19 +1,21 @@
-// The logic of the board and thread registration dialogs, driven through the UI port.
+// Registering a board and a thread: the jobs called with the requests a dialog or a command
+// makes, and what they write, post and say.
+#include <filesystem>
 #include <string>
 
-#include "boards/board_dialog.h"
 #include "boards/board_jobs.h"
-#include "boards/thread_dialog.h"
+#include "boards/board_registration.h"
 #include "boards/thread_folder.h"
+#include "boards/thread_registration.h"
 #include "boards_fixture.h"
 #include "runtime/messages.h"
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
+#include "support/recording_status.h"
+#include "support/scratch_dir.h"
 
 namespace pio::test {
 namespace {
-
-using ui::Slot;
 
 std::vector<unsigned> Numbers(const std::vector<ThreadMessage>& messages) {
   std::vector<unsigned> out;
@@ -21,10 +23,16 @@ std::vector<unsigned> Numbers(const std::vector<ThreadMessage>& messages) {
   return out;
 }
 
-class BoardDialogTest : public BoardsTest {
+class BoardRegistrationTest : public BoardsTest {
  protected:
-  void Type(int id, const std::string& text) { ui_.SetText(Slot::Ita, id, text); }
-  std::string Shown(int id) { return ui_.GetText(Slot::Ita, id); }
+  // The form as the dialog fills it: the title from the list's lookup of the address.
+  BoardForm Form(const std::string& address, const std::string& keyword) {
+    BoardForm form;
+    form.address = address;
+    form.title = BoardTitleIn(list_, address).value_or("");
+    form.keywords[0] = keyword;
+    return form;
+  }
 
   // The last board's address takes the whole 50 bytes of its field: its subject.txt address
   // would not fit the record.
@@ -40,40 +48,20 @@ const char kBoardRefusal[] =
 const char kThreadRefusal[] =
     "登録できないよ。\r\n\r\nURLが良くない　→　良く\r\nスレタイ取得中　→　数秒待って再クリック！\r\n既に追跡中　→　Saveフォルダチェック";
 
-// `press` refuses and shows exactly one more box, in ピオ's words.
-void ExpectRefusedInWords(TestUi& ui, bool (*press)(), const char* text) {
-  std::size_t shown = ui.Boxes().size();
-  EXPECT_FALSE(press());
-  ASSERT_EQ(ui.Boxes().size(), shown + 1);
-  EXPECT_EQ(ui.Boxes().back().caption, "ピオ");
-  EXPECT_EQ(ui.Boxes().back().text, text);
-  EXPECT_EQ(ui.Boxes().back().type, ui::MB_OK_);
+TEST_F(BoardRegistrationTest, TheTitleIsFoundOnlyForAnExactListAddress) {
+  EXPECT_EQ(BoardTitleIn(list_, "http://ex.2ch.net/vip/"), "VIP");
+  EXPECT_EQ(BoardTitleIn(list_, "http://ex.2ch.net/vip/x"), "");
+  // No list at all: nothing to say, which the dialog keeps apart from "not listed".
+  EXPECT_EQ(BoardTitleIn("", "http://ex.2ch.net/vip/"), std::nullopt);
 }
 
-TEST_F(BoardDialogTest, LookupShowsTheTitleOnlyForAnExactListAddress) {
-  Type(ita_dialog::kAddress, "http://ex.2ch.net/vip/");
-  LookUpBoardTitle(list_);
-  EXPECT_EQ(Shown(ita_dialog::kBoardTitle), "VIP");
-
-  Type(ita_dialog::kAddress, "http://ex.2ch.net/vip/x");
-  LookUpBoardTitle(list_);
-  EXPECT_EQ(Shown(ita_dialog::kBoardTitle), "");
-
-  // With no list in memory the shown title is left as it is.
-  Type(ita_dialog::kBoardTitle, "VIP");
-  LookUpBoardTitle("");
-  EXPECT_EQ(Shown(ita_dialog::kBoardTitle), "VIP");
-}
-
-TEST_F(BoardDialogTest, RegisterWritesTheBoardRecordAndStartsASearch) {
+TEST_F(BoardRegistrationTest, RegisterWritesTheBoardRecordAndStartsASearch) {
   const std::string thirty(30, 'k');
-  Type(ita_dialog::kAddress, "http://live.2ch.net/news/");
-  LookUpBoardTitle(list_);
-  Type(ita_dialog::kKeywords[0], thirty);
-  Type(ita_dialog::kKeywords[2], "三");
-  Type(ita_dialog::kNgWords[1], "除外");
+  BoardForm form = Form("http://live.2ch.net/news/", thirty);
+  form.keywords[2] = "三";
+  form.ng_words[1] = "除外";
 
-  ASSERT_TRUE(RegisterBoard());
+  ASSERT_TRUE(RegisterBoard(form).registered());
 
   std::vector<std::string> files = CacheFiles(".ita");
   ASSERT_EQ(files.size(), 1u);
@@ -85,97 +73,98 @@ TEST_F(BoardDialogTest, RegisterWritesTheBoardRecordAndStartsASearch) {
   EXPECT_TRUE(ui_.Boxes().empty());
 }
 
-TEST_F(BoardDialogTest, MissingTitleOrFirstKeywordIsRefused) {
-  struct Case {
-    const char* address;
-    const char* keyword;
-  } cases[] = {{"http://live.2ch.net/nws/", "りんご"},
-               {"http://live.2ch.net/news/", ""},
-               {"http://xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.2ch.net/b/", ""}};
-  for (const Case& c : cases) {
-    Type(ita_dialog::kAddress, c.address);
-    LookUpBoardTitle(list_);
-    Type(ita_dialog::kKeywords[0], c.keyword);
-    std::size_t shown = ui_.Boxes().size();
-    EXPECT_FALSE(RegisterBoard()) << c.address;
-    ASSERT_EQ(ui_.Boxes().size(), shown + 1);
-    EXPECT_EQ(ui_.Boxes().back().caption, "vip");
-    EXPECT_EQ(ui_.Boxes().back().text, kBoardRefusal);
-    EXPECT_EQ(ui_.Boxes().back().type, ui::MB_OK_);
-  }
-  EXPECT_TRUE(CacheFiles(".ita").empty());
-  EXPECT_TRUE(Drain(Worker::TainakaRitsu).empty());
-}
-
-TEST_F(BoardDialogTest, AddressOfFiftyBytesIsRefusedSayingItIsTooLong) {
-  // Its subject.txt address would be 61 bytes, one more than the record holds; 49 bytes fit.
+// Each refusal in its own words and caption; nothing written, no search started.
+TEST_F(BoardRegistrationTest, RefusalsSayWhyInTheirOwnWords) {
+  const std::string fifteen = "一二三四五六七八九十百千万億兆";
   const std::string fifty = "http://" + std::string(32, 'x') + ".2ch.net/b/";
   ASSERT_EQ(fifty.size(), 50u);
-  Type(ita_dialog::kAddress, fifty);
-  LookUpBoardTitle(list_);
-  ASSERT_EQ(Shown(ita_dialog::kBoardTitle), "長い板");
-  Type(ita_dialog::kKeywords[0], "りんご");
-  EXPECT_FALSE(RegisterBoard());
-  ASSERT_EQ(ui_.Boxes().size(), 1u);
-  EXPECT_EQ(ui_.Boxes()[0].caption, "ピオ");
-  EXPECT_EQ(ui_.Boxes()[0].text, "マスター、その板URLは長すぎて登録できないよ。板URLは半角49文字までなの。");
-  EXPECT_EQ(ui_.Boxes()[0].type, ui::MB_OK_);
-  EXPECT_TRUE(CacheFiles(".ita").empty());
-
-  Type(ita_dialog::kAddress, fifty.substr(0, 7) + fifty.substr(8));
-  LookUpBoardTitle(list_);
-  ASSERT_EQ(Shown(ita_dialog::kBoardTitle), "ぎりぎり");
-  EXPECT_TRUE(RegisterBoard());
-  EXPECT_EQ(CacheFiles(".ita").size(), 1u);
-}
-
-TEST_F(BoardDialogTest, BoardNameThatIsNoPlainFileNameIsRefusedEvenWhenListed) {
-  // A board list written by an earlier version may list such addresses, so each has a title.
-  const char* const addresses[] = {"http://ex.2ch.net/..\\..\\..\\..\\pwn/", "http://ex.2ch.net/../",
-                                   "http://ex.2ch.net/a:b/", "http://ex.2ch.net/con/", "http://ex.2ch.net/v*p/"};
-  std::string list;
-  for (const char* a : addresses) list += BoardListEntry("変な板", a);
-  for (const char* a : addresses) {
-    Type(ita_dialog::kAddress, a);
-    LookUpBoardTitle(list);
-    ASSERT_EQ(Shown(ita_dialog::kBoardTitle), "変な板") << a;
-    Type(ita_dialog::kKeywords[0], "りんご");
-    ExpectRefusedInWords(ui_, RegisterBoard, "マスター、その板URLは板の名前がおかしいから登録できないよ。");
+  const char* const kTooLong = "マスター、その板URLは長すぎて登録できないよ。板URLは半角49文字までなの。";
+  const char* const kWordTooLong = "マスター、検索キーワードとNGワードは半角30文字（全角15文字）までにしてね。";
+  struct Case {
+    const char* what;
+    BoardForm form;
+    BoardRefusal refusal;
+    const char* text;
+    const char* caption;
+  };
+  auto with = [&](BoardForm form, auto change) {
+    change(form);
+    return form;
+  };
+  const Case cases[] = {
+      {"unlisted address", Form("http://live.2ch.net/nws/", "りんご"), BoardRefusal::Incomplete, kBoardRefusal, "vip"},
+      {"no first keyword", Form("http://live.2ch.net/news/", ""), BoardRefusal::Incomplete, kBoardRefusal, "vip"},
+      {"only a later keyword", with(Form("http://live.2ch.net/news/", ""), [](BoardForm& f) { f.keywords[1] = "x"; }),
+       BoardRefusal::Incomplete, kBoardRefusal, "vip"},
+      {"50 bytes, no keyword", Form(fifty, ""), BoardRefusal::Incomplete, kBoardRefusal, "vip"},
+      // Its subject.txt address would be 61 bytes, one more than the record holds.
+      {"50 bytes", Form(fifty, "りんご"), BoardRefusal::AddressTooLong, kTooLong, "ピオ"},
+      {"keyword 1 of 16 kanji", Form("http://live.2ch.net/news/", fifteen + "京"), BoardRefusal::WordTooLong,
+       kWordTooLong, "ピオ"},
+      {"keyword 4 of 16 kanji",
+       with(Form("http://live.2ch.net/news/", "ok"), [&](BoardForm& f) { f.keywords[3] = fifteen + "京"; }),
+       BoardRefusal::WordTooLong, kWordTooLong, "ピオ"},
+      {"NG word 2 of 16 kanji",
+       with(Form("http://live.2ch.net/news/", "ok"), [&](BoardForm& f) { f.ng_words[1] = fifteen + "京"; }),
+       BoardRefusal::WordTooLong, kWordTooLong, "ピオ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RegisterBoard(c.form).refusal, c.refusal);
+    const Notice notice = BoardRefusalNotice(c.refusal);
+    EXPECT_EQ(notice.text, c.text);
+    EXPECT_EQ(notice.title, c.caption);
+    EXPECT_FALSE(notice.warning);
   }
   EXPECT_TRUE(CacheFiles(".ita").empty());
   EXPECT_TRUE(Drain(Worker::TainakaRitsu).empty());
 }
 
-TEST_F(BoardDialogTest, WordLongerThanItsFieldIsRefusedNotCut) {
-  // Fifteen kanji are thirty bytes and fit; sixteen do not, in any keyword or NG word.
+TEST_F(BoardRegistrationTest, LimitsAreInclusive) {
+  // 49 bytes of address and fifteen kanji (thirty bytes) fit.
   const std::string fifteen = "一二三四五六七八九十百千万億兆";
-  for (int id : {ita_dialog::kKeywords[0], ita_dialog::kKeywords[3], ita_dialog::kNgWords[1]}) {
-    Type(ita_dialog::kAddress, "http://live.2ch.net/news/");
-    LookUpBoardTitle(list_);
-    Type(ita_dialog::kKeywords[0], "ok");
-    Type(id, fifteen + "京");
-    std::size_t shown = ui_.Boxes().size();
-    EXPECT_FALSE(RegisterBoard()) << id;
-    ASSERT_EQ(ui_.Boxes().size(), shown + 1);
-    EXPECT_EQ(ui_.Boxes().back().caption, "ピオ");
-    EXPECT_TRUE(CacheFiles(".ita").empty());
-    Type(id, "");
-  }
-  Type(ita_dialog::kKeywords[0], fifteen);
-  EXPECT_TRUE(RegisterBoard());
+  const std::string forty_nine = "http://" + std::string(31, 'x') + ".2ch.net/b/";
+  BoardForm form = Form(forty_nine, fifteen);
+  ASSERT_EQ(form.title, "ぎりぎり");
+  EXPECT_TRUE(RegisterBoard(form).registered());
   ASSERT_EQ(CacheFiles(".ita").size(), 1u);
   EXPECT_EQ(FixedRecord(board_record::kSize, *ReadDataFile(FOLDER_CACHE, CacheFiles(".ita")[0]))
                 .Text(board_record::keywords[0]),
             fifteen);
 }
 
-TEST_F(BoardDialogTest, ReloadAsksForTheFourStepsInOrder) {
-  ReloadBoardList();
-  EXPECT_EQ(Numbers(Drain(Worker::NagatoYuki)), (std::vector<unsigned>{TM_UPDATE_BOARD_TABLE, TM_FREE_BOARD_LIST,
-                                                                       TM_LOAD_BOARD_LIST, TM_FIND_BOARD_TITLE}));
+TEST_F(BoardRegistrationTest, BoardNameThatIsNoPlainFileNameIsRefusedEvenWhenListed) {
+  // A board list written by an earlier version may list such addresses, so each has a title.
+  const char* const addresses[] = {"http://ex.2ch.net/..\\..\\..\\..\\pwn/", "http://ex.2ch.net/../",
+                                   "http://ex.2ch.net/a:b/", "http://ex.2ch.net/con/", "http://ex.2ch.net/v*p/"};
+  std::string list;
+  for (const char* a : addresses) list += BoardListEntry("変な板", a);
+  for (const char* a : addresses) {
+    BoardForm form;
+    form.address = a;
+    form.title = BoardTitleIn(list, a).value_or("");
+    ASSERT_EQ(form.title, "変な板") << a;
+    form.keywords[0] = "りんご";
+    EXPECT_EQ(RegisterBoard(form).refusal, BoardRefusal::OddBoardName) << a;
+  }
+  EXPECT_EQ(BoardRefusalNotice(BoardRefusal::OddBoardName).text,
+            "マスター、その板URLは板の名前がおかしいから登録できないよ。");
+  EXPECT_EQ(BoardRefusalNotice(BoardRefusal::OddBoardName).title, "ピオ");
+  EXPECT_TRUE(CacheFiles(".ita").empty());
+  EXPECT_TRUE(Drain(Worker::TainakaRitsu).empty());
 }
 
-class ThreadDialogTest : public BoardsTest {
+// A record that cannot be written is no registration; its failure is logged, not told again.
+TEST_F(BoardRegistrationTest, RecordThatCannotBeWrittenIsNotRegistered) {
+  // A file where the folder goes refuses every write into it.
+  std::filesystem::remove_all("Cache");
+  WriteNative("Cache", "x");
+  EXPECT_EQ(RegisterBoard(Form("http://live.2ch.net/news/", "りんご")).refusal, BoardRefusal::NotSaved);
+  EXPECT_EQ(BoardRefusalNotice(BoardRefusal::NotSaved).text, "");
+  EXPECT_TRUE(Drain(Worker::TainakaRitsu).empty());
+}
+
+class ThreadRegistrationTest : public BoardsTest {
  protected:
   void SetUp() override {
     BoardsTest::SetUp();
@@ -185,90 +174,59 @@ class ThreadDialogTest : public BoardsTest {
                  "text/html");
     ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "ita.bbs", BoardListEntry("ニュース速報", board_url_), 0));
   }
-  void Type(const std::string& address) {
-    ui_.SetText(Slot::Sure, sure_dialog::kAddress, address);
-    FetchThreadTitle();
+  // The request the dialog makes after the commander looked the address up.
+  ThreadRequest Looked(const std::string& address) {
+    ThreadRequest request;
+    request.address = address;
+    if (std::optional<ThreadTitle> found = LookUpThreadTitle(address)) request.names = *found;
+    return request;
   }
-  std::string Shown(int id) { return ui_.GetText(Slot::Sure, id); }
 
   FakeBbs bbs_;
+  RecordingStatus user_;
   std::string board_url_, address_;
 };
 
-TEST_F(ThreadDialogTest, OnlyTheCompleteAddressIsFetched) {
+TEST_F(ThreadRegistrationTest, OnlyTheCompleteAddressIsLookedUp) {
   // Typed character by character: nothing goes out until the final slash.
-  for (std::size_t n = 1; n < address_.size(); ++n) Type(address_.substr(0, n));
+  for (std::size_t n = 1; n < address_.size(); ++n) EXPECT_EQ(LookUpThreadTitle(address_.substr(0, n)), std::nullopt);
   EXPECT_EQ(bbs_.RequestCount(), 0u);
-  EXPECT_EQ(Shown(sure_dialog::kTitle), "");
-  EXPECT_FALSE(RegisterThread());
-  ASSERT_EQ(ui_.Boxes().size(), 1u);
-  EXPECT_EQ(ui_.Boxes()[0].caption, "vip");
-  EXPECT_EQ(ui_.Boxes()[0].text, kThreadRefusal);
-  EXPECT_EQ(ui_.Boxes()[0].type, ui::MB_OK_);
+  EXPECT_EQ(RegisterThread(Looked(address_.substr(0, address_.size() - 1)), user_), ThreadOutcome::Incomplete);
+  EXPECT_EQ(ThreadOutcomeNotice(ThreadOutcome::Incomplete).text, kThreadRefusal);
+  EXPECT_EQ(ThreadOutcomeNotice(ThreadOutcome::Incomplete).title, "vip");
   EXPECT_TRUE(CacheFiles(".cch").empty());
 
-  Type(address_);
+  std::optional<ThreadTitle> found = LookUpThreadTitle(address_);
   EXPECT_EQ(bbs_.RequestCount("/test/read.cgi/news/1234567890/1"), 1u);
-  EXPECT_EQ(Shown(sure_dialog::kTitle), "テストスレ");
-  EXPECT_EQ(Shown(sure_dialog::kBoardTitle), "ニュース速報");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->title, "テストスレ");
+  EXPECT_EQ(found->board_title, "ニュース速報");
 }
 
-// Typed faster than the commander handles the requests: each key posts one, and all of them
-// would find the finished address in the box. Only the last change's request fetches; a change
-// made after it has been handled fetches again.
-TEST_F(ThreadDialogTest, RequestsQueuedBehindALaterChangeFetchNothing) {
-  for (std::size_t n = 1; n <= address_.size(); ++n) {
-    ui_.SetText(Slot::Sure, sure_dialog::kAddress, address_.substr(0, n));
-    OnThreadAddressChanged();
-  }
-  const std::vector<ThreadMessage> queued = Drain(Worker::NagatoYuki);
-  ASSERT_EQ(queued.size(), address_.size());
-  for (const ThreadMessage& m : queued) {
-    ASSERT_EQ(m.msg, TM_FETCH_THREAD_TITLE);
-    FetchThreadTitle(m.wparam);
-  }
-  EXPECT_EQ(bbs_.RequestCount("/test/read.cgi/news/1234567890/1"), 1u);
-  EXPECT_EQ(Shown(sure_dialog::kTitle), "テストスレ");
-
-  OnThreadAddressChanged();
-  for (const ThreadMessage& m : Drain(Worker::NagatoYuki)) FetchThreadTitle(m.wparam);
-  EXPECT_EQ(bbs_.RequestCount("/test/read.cgi/news/1234567890/1"), 2u);
-}
-
-// A first-post page that does not answer 200 gives no title, whatever its page says, and the
-// registration is refused as for an address without one.
-TEST_F(ThreadDialogTest, APageNotAnswering200GivesNoTitle) {
+// A first-post page that does not answer 200, or the board software's page of a thread that
+// has left its board (answered 200), gives no title, and the registration is refused as for
+// an address without one.
+TEST_F(ThreadRegistrationTest, APageThatIsNoThreadsGivesNoTitle) {
+  auto refused = [&] {
+    const ThreadRequest request = Looked(address_);
+    EXPECT_EQ(request.names.title, "");
+    EXPECT_EQ(RegisterThread(request, user_), ThreadOutcome::Incomplete);
+    EXPECT_TRUE(CacheFiles(".cch").empty());
+    EXPECT_TRUE(CacheFiles(".sure").empty());
+    EXPECT_EQ(TrackedListText(), "");
+  };
   for (int status : {404, 410, 503}) {
     SCOPED_TRACE(status);
     bbs_.SetBody("/test/read.cgi/news/1234567890/1", "<html><head><title>404 Not Found</title></head></html>",
                  "text/html", status);
-    Type(address_);
-    EXPECT_EQ(Shown(sure_dialog::kTitle), "");
-    const std::size_t shown = ui_.Boxes().size();
-    EXPECT_FALSE(RegisterThread());
-    ASSERT_EQ(ui_.Boxes().size(), shown + 1);
-    EXPECT_EQ(ui_.Boxes().back().text, kThreadRefusal);
-    EXPECT_TRUE(CacheFiles(".cch").empty());
+    refused();
   }
-}
-
-// Board software answers 200 with a page of its own for a thread that has left its board:
-// its title is no thread's, and the registration is refused as for a missing thread.
-TEST_F(ThreadDialogTest, APageOfAThreadThatHasLeftItsBoardGivesNoTitle) {
   for (GoneThreadPage page : {GoneThreadPage::WaitingForPastLog, GoneThreadPage::InPastLog}) {
     SCOPED_TRACE(static_cast<int>(page));
     bbs_.SetGoneThreadPage("/test/read.cgi/news/1234567890/1", page);
-    Type(address_);
-    EXPECT_EQ(Shown(sure_dialog::kTitle), "");
-    const std::size_t shown = ui_.Boxes().size();
-    EXPECT_FALSE(RegisterThread());
-    ASSERT_EQ(ui_.Boxes().size(), shown + 1);
-    EXPECT_EQ(ui_.Boxes().back().caption, "vip");
-    EXPECT_EQ(ui_.Boxes().back().text, kThreadRefusal);
-    EXPECT_TRUE(CacheFiles(".cch").empty());
-    EXPECT_TRUE(CacheFiles(".sure").empty());
-    EXPECT_EQ(TrackedListText(), "");
+    refused();
   }
+  EXPECT_TRUE(user_.Told().empty());
 }
 
 // Only the board software's own pages, by how their titles begin; a thread may well talk
@@ -290,19 +248,18 @@ TEST(GoneThreadTitleTest, OnlyTheBoardSoftwaresPagesAreGone) {
   for (const Case& c : cases) EXPECT_EQ(IsGoneThreadTitle(c.title), c.gone) << c.title;
 }
 
-TEST_F(ThreadDialogTest, AnAddressOfNoKnownBoardClearsTheHiddenBoardTitle) {
-  Type(address_);
-  ASSERT_EQ(Shown(sure_dialog::kBoardTitle), "ニュース速報");
+TEST_F(ThreadRegistrationTest, AnAddressOfNoKnownBoardHasNoBoardTitle) {
   bbs_.SetBody("/test/read.cgi/other/55/1", "<title>よそのスレ</title>", "text/html");
-  Type(bbs_.Url("/test/read.cgi/other/55/"));
-  EXPECT_EQ(Shown(sure_dialog::kTitle), "よそのスレ");
-  EXPECT_EQ(Shown(sure_dialog::kBoardTitle), "");
+  std::optional<ThreadTitle> found = LookUpThreadTitle(bbs_.Url("/test/read.cgi/other/55/"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->title, "よそのスレ");
+  EXPECT_EQ(found->board_title, "");
 }
 
-TEST_F(ThreadDialogTest, RegisterWritesBothRecords) {
-  Type(address_);
+TEST_F(ThreadRegistrationTest, RegisterWritesBothRecords) {
+  const ThreadRequest request = Looked(address_);
   Drain(Worker::NagatoYuki);  // the download's byte count
-  ASSERT_TRUE(RegisterThread());
+  ASSERT_EQ(RegisterThread(request, user_), ThreadOutcome::Registered);
 
   std::vector<std::string> sure = CacheFiles(".sure"), cch = CacheFiles(".cch");
   ASSERT_EQ(sure.size(), 1u);
@@ -328,41 +285,61 @@ TEST_F(ThreadDialogTest, RegisterWritesBothRecords) {
   std::vector<ThreadMessage> posted = Drain(Worker::NagatoYuki);
   ASSERT_EQ(Numbers(posted), (std::vector<unsigned>{TM_URLS_CHANGED, TM_REFRESH_LIST, TM_TRACKED_COUNT}));
   EXPECT_EQ(posted[2].wparam, 1u);
+  EXPECT_TRUE(user_.Asked().empty());
+  EXPECT_TRUE(user_.Told().empty());
 }
 
-TEST_F(ThreadDialogTest, BoardNameOrKeyThatIsNoPlainFileNameIsRefused) {
+TEST_F(ThreadRegistrationTest, BoardNameOrKeyThatIsNoPlainFileNameIsRefused) {
   // Each page has a title, so only the names stand in the way.
   const std::string paths[] = {"/test/read.cgi/..\\..\\pwn/1234567890/", "/test/read.cgi/news/..\\..\\x/",
                                "/test/read.cgi/news/con/", "/test/read.cgi/ne:ws/1234567890/"};
   for (const std::string& path : paths) {
     bbs_.SetBody(path + "1", "<title>変なスレ</title>", "text/html");
-    Type(bbs_.Url(path));
-    ASSERT_EQ(Shown(sure_dialog::kTitle), "変なスレ") << path;
-    ExpectRefusedInWords(ui_, RegisterThread,
-                         "マスター、そのスレのURLは板の名前かスレ番号がおかしいから登録できないよ。");
+    const ThreadRequest request = Looked(bbs_.Url(path));
+    ASSERT_EQ(request.names.title, "変なスレ") << path;
+    EXPECT_EQ(RegisterThread(request, user_), ThreadOutcome::OddNames) << path;
   }
+  EXPECT_EQ(ThreadOutcomeNotice(ThreadOutcome::OddNames).text,
+            "マスター、そのスレのURLは板の名前かスレ番号がおかしいから登録できないよ。");
+  EXPECT_EQ(ThreadOutcomeNotice(ThreadOutcome::OddNames).title, "ピオ");
   EXPECT_TRUE(CacheFiles(".cch").empty());
   EXPECT_TRUE(CacheFiles(".sure").empty());
   EXPECT_EQ(TrackedListText(), "");
 }
 
-TEST_F(ThreadDialogTest, TrackedAddressIsRegisteredAgainOnlyWhenForced) {
-  Type(address_);
-  ASSERT_TRUE(RegisterThread());
+TEST_F(ThreadRegistrationTest, TrackedAddressIsRegisteredAgainOnlyWhenTheUserSaysYes) {
+  const ThreadRequest request = Looked(address_);
+  ASSERT_EQ(RegisterThread(request, user_), ThreadOutcome::Registered);
 
-  ui_.SetBoxAnswer(ui::ID_NO);
-  EXPECT_FALSE(RegisterThread());
-  ASSERT_EQ(ui_.Boxes().size(), 1u);
-  EXPECT_EQ(ui_.Boxes()[0].caption, "ピオ");
-  EXPECT_EQ(ui_.Boxes()[0].text, "そのスレ、既に追跡中 or スキップ指定されてる。強制登録する?");
-  EXPECT_EQ(ui_.Boxes()[0].type, ui::MB_YESNO_);
+  user_.Answer(false);
+  EXPECT_EQ(RegisterThread(request, user_), ThreadOutcome::Declined);
+  ASSERT_EQ(user_.Asked().size(), 1u);
+  EXPECT_EQ(user_.Asked()[0].title, "ピオ");
+  EXPECT_EQ(user_.Asked()[0].text, "そのスレ、既に追跡中 or スキップ指定されてる。強制登録する?");
+  EXPECT_EQ(ThreadOutcomeNotice(ThreadOutcome::Declined).text, "");
   EXPECT_EQ(CacheFiles(".cch").size(), 1u);
   EXPECT_EQ(TrackedListText(), address_);
 
-  ui_.SetBoxAnswer(ui::ID_YES);
-  ASSERT_TRUE(RegisterThread());
+  user_.Answer(true);
+  ASSERT_EQ(RegisterThread(request, user_), ThreadOutcome::Registered);
   EXPECT_EQ(CacheFiles(".cch").size(), 2u);
   EXPECT_EQ(CacheFiles(".sure").size(), 2u);
+  EXPECT_TRUE(SaveTrackedList());
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "AllUrl.txt"), address_);
+}
+
+// A forced request asks nothing: the question is told as said, and the thread registered
+// again, once however often the address was listed.
+TEST_F(ThreadRegistrationTest, AForcedRequestTellsTheQuestionAndRegistersAgain) {
+  ThreadRequest request = Looked(address_);
+  ASSERT_EQ(RegisterThread(request, user_), ThreadOutcome::Registered);
+  AddTracked(address_);  // listed twice
+  request.force = true;
+  ASSERT_EQ(RegisterThread(request, user_), ThreadOutcome::Registered);
+  EXPECT_TRUE(user_.Asked().empty());
+  ASSERT_EQ(user_.Told().size(), 2u);
+  EXPECT_EQ(user_.Told()[0].text, "そのスレ、既に追跡中 or スキップ指定されてる。強制登録する?");
+  EXPECT_EQ(CacheFiles(".cch").size(), 2u);
   EXPECT_TRUE(SaveTrackedList());
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "AllUrl.txt"), address_);
 }

@@ -1,0 +1,95 @@
+#include "boards/thread_registration.h"
+
+#include "boards/board_address.h"
+#include "boards/thread_folder.h"
+#include "net/url_forms.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
+#include "store/board_list.h"
+#include "store/fixed_record.h"
+#include "store/record_files.h"
+#include "store/records.h"
+#include "store/text.h"
+#include "store/tracked_list.h"
+
+namespace pio {
+
+const char* const kExampleThreadUrl = "http://news22.2ch.net/test/read.cgi/news/1234567890/";
+
+std::optional<ThreadTitle> LookUpThreadTitle(const std::string& address) {
+  if (CountChar(address, "/") != 7 || InStr(1, address, "read.cgi") == 0) return std::nullopt;
+  ThreadTitle found;
+  found.title = FetchThreadPageTitle(address).value_or(std::string());
+  // Empty when nothing is found, so a registration never stores the board of an earlier address.
+  found.board_title = BoardTitleOf(BoardUrlOf(address)).value_or(std::string());
+  return found;
+}
+
+Notice ThreadOutcomeNotice(ThreadOutcome outcome) {
+  switch (outcome) {
+    case ThreadOutcome::Incomplete:
+      return {
+          "登録できないよ。\r\n\r\nURLが良くない　→　良く\r\nスレタイ取得中　→　数秒待って再クリック！\r\n"
+          "既に追跡中　→　Saveフォルダチェック",
+          "vip"};
+    case ThreadOutcome::OddNames: return {"マスター、そのスレのURLは板の名前かスレ番号がおかしいから登録できないよ。"};
+    case ThreadOutcome::Registered:
+    case ThreadOutcome::Declined: break;
+  }
+  return {""};
+}
+
+namespace {
+
+// Both records of a thread claimed for tracking; a failed write is logged and the thread
+// tracked all the same, as the list already holds it.
+void WriteRecords(const ThreadRequest& request) {
+  FixedRecord registration(registration_record::kSize);
+  const std::string cache_file = RecordStamp() + ".cch";
+  const std::string sure_file = RecordStamp() + ".sure";
+  registration.SetText(registration_record::thread_url, request.address);
+  registration.SetText(registration_record::title, request.names.title);
+  registration.SetText(registration_record::cache_file, cache_file);
+  registration.SetText(registration_record::dat_url, DatUrlOfTyped(request.address));
+  if (!WriteFixedRecord(sure_file, registration)) LogFileFailure("記録書き込み失敗");
+
+  TrackedThreadRecord tracked;
+  FixedRecord& h = tracked.header;
+  h.SetText(tracked_record::link_file, sure_file);
+  h.SetText(tracked_record::thread_url, request.address);
+  h.SetText(tracked_record::dat_url, registration.Text(registration_record::dat_url));
+  h.SetText(tracked_record::title, registration.Text(registration_record::title));
+  h.SetText(tracked_record::board_name, request.names.board_title);
+  h.SetU8(tracked_record::origin, tracked_record::kOriginUser);
+  h.SetText(tracked_record::folder, FolderForTitle(h.Text(tracked_record::title)));
+  if (!WriteTrackedRecord(cache_file, tracked)) LogFileFailure("記録書き込み失敗");
+}
+
+}  // namespace
+
+ThreadOutcome RegisterThread(const ThreadRequest& request, StatusPort& status) {
+  if (request.address.empty() || request.names.title.empty()) return ThreadOutcome::Incomplete;
+  // The key names the raw dat copy and the board name ties the record to its board: an
+  // address whose names could leave the data folders is never stored.
+  if (!HasPlainThreadNames(request.address)) return ThreadOutcome::OddNames;
+  for (;;) {
+    TrackedClaim claim(request.address);
+    if (!claim) {
+      const Notice question{"そのスレ、既に追跡中 or スキップ指定されてる。強制登録する?"};
+      if (request.force) {
+        status.Tell(question);
+      } else if (!status.Ask(question)) {
+        return ThreadOutcome::Declined;
+      }
+      RemoveTracked(request.address);
+      continue;  // look again: the address may be listed more than once
+    }
+    WriteRecords(request);
+    claim.Finish();
+    PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
+    PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 1);
+    return ThreadOutcome::Registered;
+  }
+}
+
+}  // namespace pio
