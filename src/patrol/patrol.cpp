@@ -1,6 +1,4 @@
 // IzumiKonata's patrol: one tracked thread per TM_WORK, from the size check to the page.
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "runtime/activity.h"
+#include "runtime/download_back_off.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "store/data_file.h"
@@ -246,37 +245,16 @@ DatOutcome OutcomeOfStatus(RequestKind kind, int status) {
   }
 }
 
-// A dat that failed by its size bound or its deadline is tried at most once an hour: a
-// broken or hostile server would otherwise cost the whole bound at every visit. Kept in
-// memory only, per record; the first time it holds a visit back it says so, once.
-constexpr std::uint32_t kBackOffMs = 3600000;
-struct BackOff {
-  std::uint32_t since = 0;
-  bool told = false;
-};
-std::mutex g_back_off_mu;
-std::map<std::string, BackOff> g_back_off;
+// A dat that failed by its size bound or its deadline is tried at most once an hour, per
+// record; the first time the hold keeps a visit back it says so, once.
+DownloadBackOff g_held_dats(3600000);
 
 // True when the record's dat failed that way less than an hour ago.
 bool HeldBack(const std::string& name, std::uint32_t now) {
-  std::lock_guard<std::mutex> lock(g_back_off_mu);
-  auto it = g_back_off.find(name);
-  if (it == g_back_off.end()) return false;
-  if (now - it->second.since >= kBackOffMs) {
-    g_back_off.erase(it);
-    return false;
-  }
-  if (!it->second.told) {
-    it->second.told = true;
-    Log("　このDAT、大きすぎるか遅すぎる。1時間は読みに行かないよ。\r\n");
-  }
-  return true;
-}
-
-void NoteDownloadFailure(const std::string& name, HttpFailure failure, std::uint32_t now) {
-  std::lock_guard<std::mutex> lock(g_back_off_mu);
-  if (failure == HttpFailure::TooLarge || failure == HttpFailure::Timeout) g_back_off[name] = BackOff{now, false};
-  else g_back_off.erase(name);
+  bool first = false;
+  const bool held = g_held_dats.Held(name, now, first);
+  if (first) Log("　このDAT、大きすぎるか遅すぎる。1時間は読みに行かないよ。\r\n");
+  return held;
 }
 
 // Why a dat download failed: the transfer's failure and its words ("HTTP 503").
@@ -518,7 +496,7 @@ void VisitRecord(const std::string& name) {
   DatText dat;
   DatFailure failure;
   const DatOutcome outcome = DownloadDat(name, dat_url, size, dat, failure);
-  NoteDownloadFailure(name, failure.failure, start);
+  g_held_dats.Note(name, failure.failure, start);
   bool tracked = true;
   switch (outcome) {
     case DatOutcome::Content: tracked = TakeDatAnswer(name, record, dat, start); break;
