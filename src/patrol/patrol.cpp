@@ -237,8 +237,8 @@ void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
 // check repeats (a ranged request's "ask for the whole" is left to its caller).
 enum class DatOutcome { Content, Fallen, Failed };
 
-DatOutcome OutcomeOfStatus(RequestKind kind, int status) {
-  switch (OutcomeOf(kind, status)) {
+DatOutcome DatOutcomeOf(AnswerOutcome judged) {
+  switch (judged) {
     case AnswerOutcome::Content: return DatOutcome::Content;
     case AnswerOutcome::Gone: return DatOutcome::Fallen;
     default: return DatOutcome::Failed;
@@ -278,9 +278,7 @@ DatOutcome DownloadWholeDat(const std::string& dat_url, DatText& out, DatFailure
     failure.failure = answer.failure;
     return DatOutcome::Failed;
   }
-  const DatOutcome outcome = OutcomeOfStatus(RequestKind::Dat, answer.status);
-  // A 206 to a request without a range is no whole file.
-  if (outcome == DatOutcome::Content && answer.status != 200) return DatOutcome::Failed;
+  const DatOutcome outcome = DatOutcomeOf(OutcomeOf(RequestKind::Dat, answer.status));
   if (outcome == DatOutcome::Content) {
     out.text = std::move(answer.body);
     out.kept = 0;
@@ -309,8 +307,8 @@ DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std:
       failure.failure = answer.failure;
       return DatOutcome::Failed;
     }
-    const DatOutcome outcome = OutcomeOfStatus(RequestKind::RangedDat, answer.status);
-    if (outcome != DatOutcome::Content && answer.status != 416) return outcome;
+    const AnswerOutcome judged = OutcomeOf(RequestKind::RangedDat, answer.status);
+    if (judged != AnswerOutcome::Content && judged != AnswerOutcome::AskWhole) return DatOutcomeOf(judged);
     if (answer.status == 200 && answer.body.starts_with(*local)) {
       out.kept = local->size();
       out.text = std::move(answer.body);
