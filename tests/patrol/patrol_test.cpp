@@ -27,6 +27,7 @@
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
 #include "support/nginx_server.h"
+#include "support/post_markup_check.h"
 #include "support/scratch_dir.h"
 #include "viewer/template_text.h"
 
@@ -1304,9 +1305,13 @@ TEST_F(DatDeltaTest, DatOverTheBoundIsBackedOffForAnHour) {
 
 // Line k of a thread whose posts all differ in name, mail, date, ID and body; 0 is the line a
 // server leaves for a post it replaced, -1 the stop line after a thread's last post, -2 a line
-// cut short (no LF).
+// cut short (no LF), -3 a post whose body is a BBS link with an address in its href and
+// text that would make markup if it were read as such.
 std::string Line(int k) {
   if (k == 0) return "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n";
+  if (k == -3)
+    return "名無し<><>2009/01/05(月) 07:59:59 ID:Hostile<> <a href=\"http://h.example/x?a=1&b=onmouseover\" "
+           "target=\"_blank\">見て</a> &lt;div style=&quot;x&quot;&gt; <>\n";
   if (k == -1) return "1001<><>Over 1000 Thread<> このスレッドは1000を超えました。 <>\n";
   if (k == -2) return "名無し<>sage<>2009/01/05(月) 07:";
   char time[16];
@@ -1334,6 +1339,13 @@ std::vector<ShownPost> Expected(const std::string& spec) {
         ShownLine(Line(k), number == "x" ? "" : number, number == "x" ? "removed" : (replaced ? "replaced" : "")));
   }
   return posts;
+}
+
+// The page's posts, the re-sync's marks among them, carry no live markup of the server's.
+void ExpectInertPosts(const std::string& page) {
+  const std::string_view posts = test::PostsOfPage(page);
+  ASSERT_FALSE(posts.empty());
+  EXPECT_EQ(test::LiveMarkupIn(posts), "");
 }
 
 // Lines removed, replaced and added between visits: after the last visit the page holds every
@@ -1368,6 +1380,8 @@ TEST_F(DatDeltaTest, PageFollowsTheServersNumbersAndKeepsRemovedPosts) {
        {{1, 2, 3, 4}, {1, 2, 0, 4}, {1, 0, 4, 5}},
        "1=1 x=2 2=3! 3=4 4=5",
        false},
+      {"a removed post with a link", {{1, -3, 2}, {1, 2, 3}}, "1=1 x=-3 2=2 3=3", true},
+      {"a replaced post with a link", {{1, -3, 2}, {1, 0, 2}}, "1=1 2=-3! 3=2", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1381,6 +1395,7 @@ TEST_F(DatDeltaTest, PageFollowsTheServersNumbersAndKeepsRemovedPosts) {
 
     const Outcome o = Follow(dats);
     EXPECT_EQ(ShownPosts(o.page), expected);
+    ExpectInertPosts(o.page);
     EXPECT_NE(o.page.find("<meta Pio-ResCount=\"" + std::to_string(numbered) + "\">"), std::string::npos);
     EXPECT_NE(o.page.find("name=\"maxres\" value=\"" + std::to_string(numbered) + "\""), std::string::npos);
     EXPECT_EQ(o.copy, copy);
@@ -1391,11 +1406,13 @@ TEST_F(DatDeltaTest, PageFollowsTheServersNumbersAndKeepsRemovedPosts) {
     std::vector<ShownPost> grown = expected;
     grown.push_back(ShownLine(Line(20), std::to_string(numbered + 1), ""));
     EXPECT_EQ(ShownPosts(Page()), grown);
+    ExpectInertPosts(Page());
     ASSERT_EQ(Requests(), 2u);
     EXPECT_EQ(bbs.Requests()[1].status, 206);
     if (c.same_without_copy) {
       const Outcome without = Follow(dats, [&] { DeleteDataFile(FOLDER_CACHE, kCopy); });
       EXPECT_EQ(ShownPosts(without.page), expected) << "without a copy";
+      ExpectInertPosts(without.page);
     }
   }
 }
