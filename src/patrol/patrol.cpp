@@ -20,14 +20,13 @@
 #include "runtime/download_back_off.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
+#include "runtime/show_port.h"
 #include "store/data_file.h"
 #include "store/folder_names.h"
 #include "store/pending_links.h"
 #include "store/record_files.h"
 #include "store/record_lock.h"
 #include "store/tracked_list.h"
-#include "ui/control_ids.h"
-#include "ui/ui.h"
 
 namespace pio {
 
@@ -488,8 +487,7 @@ void VisitRecord(const std::string& name) {
 
   if (HeldBack(name, start)) return;
 
-  ui::Ui& ui = ui::TheUi();
-  ui.SetText(ui::Slot::Main, main_ids::kCurrentThread, title);
+  Shown().ThreadInHand(title);
   Log("　datをダウンロード中...");
   DatText dat;
   DatFailure failure;
@@ -510,19 +508,15 @@ void VisitRecord(const std::string& name) {
       break;
   }
   if (tracked) RetryPendingLinks(name);
-  ui.SetText(ui::Slot::Main, main_ids::kCurrentThread, "-");
+  Shown().ThreadInHand("-");
 }
 
 }  // namespace
 
 void PatrolThread(const std::string& name) {
-  ui::Ui& ui = ui::TheUi();
-  ui.SetText(ui::Slot::Show, debug_ids::kPostNumber, "-");
-  ui.SetText(ui::Slot::Show, debug_ids::kLastPostNumber, "-");
-  ui.SetProgressPos(ui::Slot::Show, debug_ids::kJobBar, 0);
+  Shown().VisitBegins();
   VisitRecord(name);
-  ui.SetProgressPos(ui::Slot::Show, debug_ids::kTimerBar, 0);
-  ui.SetProgressPos(ui::Slot::Show, debug_ids::kJobBar, 0);
+  Shown().VisitEnds();
 }
 
 void PatrolNext() {

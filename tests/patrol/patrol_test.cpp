@@ -28,6 +28,7 @@
 #include "support/fake_bbs.h"
 #include "support/nginx_server.h"
 #include "support/post_markup_check.h"
+#include "support/recording_show.h"
 #include "support/scratch_dir.h"
 #include "viewer/template_text.h"
 
@@ -287,6 +288,51 @@ TEST_F(PatrolTest, FreshRecordBecomesAFinishedPage) {
   EXPECT_EQ(ReadDataFile(FOLDER_SAVE, "テストスレ\\123.dat").value_or(""), dat + kPost4);
   EXPECT_NE(Page().find("<meta Pio-ResCount=\"4\">"), std::string::npos);
   EXPECT_EQ(bbs.Requests().back().status, 206);  // the raw dat is whole though only the news came
+}
+
+// What a visit shows while it works, post by post: the thread in hand, the posts it takes and
+// the one in hand, and, in a post long enough for it, where the linking is and when a linked
+// file is being fetched. A visit of a grown thread counts from the first new post.
+TEST_F(PatrolTest, VisitShowsWhereItIs) {
+  const std::string picture = bbs.Url("/img/p.jpg");
+  bbs.SetBody("/img/p.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10", 6) + std::string(64, 'j'), "image/jpeg");
+  // A body over the length that moves the link bar: the address, then text.
+  const std::string long_body = " " + picture + " " + std::string(240, 'z') + " ";
+  const std::string long_post = "長<>sage<>2009/01/05(月) 07:05:00<>" + long_body + "<>\n";
+  // The bar spans the post's body as the page holds it.
+  const std::string piece = "<div class=\"bo\" id=\"bo4\">" + picture + " " + std::string(240, 'z') + "</div>";
+  const std::size_t address_end = piece.find(picture) + picture.size();
+  const std::string grown = kPost1 + kPost2 + kPost3 + long_post;
+  struct Case {
+    const char* name;
+    std::string before, now;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"a new thread",
+       "",
+       kPost1 + kPost2 + kPost3,
+       {"begin", "thread テストスレ", "posts 1-3", "post 1", "done 2", "post 2", "done 3", "post 3", "thread -",
+        "end"}},
+      {"a grown thread with a long post",
+       kPost1 + kPost2 + kPost3,
+       grown,
+       {"begin", "thread テストスレ", "posts 4-4", "post 4", "link scan " + std::to_string(piece.size()),
+        "link at " + std::to_string(address_end), "file", "file done", "link at 0", "thread -", "end"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RemoveTree("Save\\テストスレ");
+    DeleteDataFile(FOLDER_CACHE, kCopy);
+    Store(NewRecord());
+    if (!c.before.empty()) {
+      bbs.SetBody(kDatPath, c.before);
+      Visit();
+    }
+    bbs.SetBody(kDatPath, c.now);
+    test::RecordingShow shown;
+    Visit();
+    EXPECT_EQ(shown.Take(), c.shown);
+  }
 }
 
 // Visits that change nothing but, at most, the time of the last read.
