@@ -477,7 +477,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
                 "個を超えちゃったから、ここから先は変換できないの。ごめんね、マスター。\r\n");
       break;
     }
-    // The clock is read once per post; the limit and "KILL" act between posts.
+    // The clock is read once per post; the limit and its lifting act between posts.
     const std::uint32_t now = platform::TickCount();
     if (shown.VisitLimitLifted()) {
       result.start_tick = now;
