@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "app/ui_show.h"
 #include "app/workers.h"
 #include "command_channel.h"
 #include "command_host.h"
@@ -209,6 +210,7 @@ int main(int argc, char** argv) {
   // A closed output (`pio | head`) ends the printing, never the program.
   signal(SIGPIPE, SIG_IGN);
   pio::ConnectPortsToRuntime();
+  pio::ShowOnWindows();
   std::vector<std::string> args(argv + 1, argv + argc);
   bool quiet = false;
   if (!args.empty() && args[0] == "--quiet") {

@@ -15,14 +15,13 @@
 #include "platform/fs.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
+#include "runtime/show_port.h"
 #include "store/data_file.h"
 #include "store/folder_names.h"
 #include "store/pending_links.h"
 #include "store/record_files.h"
 #include "store/settings.h"
 #include "store/text.h"
-#include "ui/control_ids.h"
-#include "ui/ui.h"
 #include "viewer/template_text.h"
 
 namespace pio {
@@ -421,17 +420,14 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   // After the folder is made, so a thread's first conversion keeps its dat too.
   if (raw_copy) WriteRawDatCopy(dat, header);
 
-  ui::Ui& ui = ui::TheUi();
+  ShowPort& shown = Shown();
   const std::string title = header.Text(tracked_record::title);
   // Only a post whose name is the master's signature can be a remote command.
   const bool love_call = settings.U8(settings_layout::love_call) == 1;
   const std::string signature = settings.Text(settings_layout::love_call_name);
   int n = res_count + 1;
   AppendPaneLog(PANE_IZUMIKONATA, "　スレ処理中...");
-  ui.SetProgressRange(ui::Slot::Show, debug_ids::kJobBar, n, total);
-  ui.SetProgressPos(ui::Slot::Show, debug_ids::kJobBar, 0);
-  ui.SetProgressPos(ui::Slot::Show, debug_ids::kTimerBar, 0);
-  ui.SetText(ui::Slot::Show, debug_ids::kLastPostNumber, NumberText(total));
+  shown.PostsFrom(n, total);
   std::int64_t size_to_store = static_cast<std::int64_t>(size);
   bool close = false;
   std::string body_piece;  // reused from post to post
@@ -453,7 +449,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
       break;
     }
     const Decimal number(n);
-    ui.SetText(ui::Slot::Show, debug_ids::kPostNumber, std::string(number.View()));
+    shown.PostInHand(number.View());
     // n <= total, so the line has its LF.
     const std::size_t line_end = text.find('\n', pos);
     const DatPost post = SplitDatLine(text.substr(pos, line_end - pos));
@@ -481,9 +477,9 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
                 "個を超えちゃったから、ここから先は変換できないの。ごめんね、マスター。\r\n");
       break;
     }
-    // The clock is read once per post; the limit and "KILL" act between posts.
+    // The clock is read once per post; the limit and its lifting act between posts.
     const std::uint32_t now = platform::TickCount();
-    if (ui.IsChecked(ui::Slot::Show, debug_ids::kKill)) {
+    if (shown.VisitLimitLifted()) {
       result.start_tick = now;
       budget.SetDeadline(result.start_tick + kVisitLimitMs);
     }
@@ -500,8 +496,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
     if (close || result.skip) break;
     ++n;
     ++pos;
-    ui.SetProgressPos(ui::Slot::Show, debug_ids::kJobBar, n);
-    ui.SetProgressPos(ui::Slot::Show, debug_ids::kTimerBar, static_cast<int>((now - result.start_tick) / 100));
+    shown.PostsDone(n, now - result.start_tick);
   }
   if (stop_requested) {
     AppendPaneLog(PANE_IZUMIKONATA, "中断--スレッド終了要求を受信\r\n");
@@ -513,8 +508,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
     platform::RemoveTree(SavePath(folder));
     header.SetText(tracked_record::folder, first_folder);
   }
-  // Posted, not sent: the close path waits for this worker to leave its loop.
-  if (close) ui.PostMain(WM_CLOSE_MSG, 0, 0);
+  if (close) shown.CloseRequested();
   result.res_count = n;
   result.size_to_store = static_cast<std::int32_t>(size_to_store);
   return result;

@@ -14,11 +14,10 @@
 #include "patrol/visit_budget.h"
 #include "platform/fs.h"
 #include "runtime/runtime.h"
+#include "runtime/show_port.h"
 #include "store/data_file.h"
 #include "store/pending_links.h"
 #include "store/text.h"
-#include "ui/control_ids.h"
-#include "ui/ui.h"
 
 namespace pio {
 namespace {
@@ -202,11 +201,10 @@ Fetched FetchLinked(const std::string& full, std::string& data) {
     deadline_ms = std::min(deadline_ms, budget->RemainingMs());
     if (deadline_ms == 0) return Fetched::Passing;
   }
-  ui::Ui& ui = ui::TheUi();
-  ui.SetText(ui::Slot::Show, debug_ids::kImageMark, "Img");
+  Shown().FetchingFile(true);
   HttpAnswer answer;
   const bool answered = HttpFetchAnswerLimited(full, answer, kMaxLinkedFileBytes, deadline_ms);
-  ui.SetText(ui::Slot::Show, debug_ids::kImageMark, std::string());
+  Shown().FetchingFile(false);
   if (!answered) {
     // A file over its bound stays over it; a cut or late answer may come whole later.
     if (answer.failure == HttpFailure::Stopped || platform::TransferStopRequested()) return Fetched::Stopped;
@@ -302,12 +300,9 @@ void LinkifyBody(std::string& body, int post_number, const std::string& folder, 
   // address is found, so a body without one is left untouched.
   const std::string_view entry = body;
   const std::size_t length = entry.size();
-  ui::Ui& ui = ui::TheUi();
+  ShowPort& shown = Shown();
   const bool use_bar = length > kBarThreshold;
-  if (use_bar) {
-    ui.SetProgressRange(ui::Slot::Show, debug_ids::kLinkBar, 0, static_cast<int>(length));
-    ui.SetProgressPos(ui::Slot::Show, debug_ids::kLinkBar, 0);
-  }
+  if (use_bar) shown.LinkScan(static_cast<int>(length));
 
   PostFiles files;
   std::string out;
@@ -331,7 +326,7 @@ void LinkifyBody(std::string& body, int post_number, const std::string& folder, 
     for (++p; p < length && IsAddressChar(static_cast<unsigned char>(entry[p])); ++p) {
     }
     // The bar moves where the time goes: at each address, before its download.
-    if (use_bar) ui.SetProgressPos(ui::Slot::Show, debug_ids::kLinkBar, static_cast<int>(p));
+    if (use_bar) shown.LinkAt(static_cast<int>(p));
     if (!linked) {
       linked = true;
       out.reserve(length + 256);
@@ -360,7 +355,7 @@ void LinkifyBody(std::string& body, int post_number, const std::string& folder, 
     out.append(entry, copied, std::string_view::npos);
     body = std::move(out);
   }
-  if (use_bar) ui.SetProgressPos(ui::Slot::Show, debug_ids::kLinkBar, 0);
+  if (use_bar) shown.LinkAt(0);
 }
 
 std::string FailedLinkMarkup(const std::string& written) {

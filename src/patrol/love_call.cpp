@@ -6,8 +6,8 @@
 #include "net/url_forms.h"
 #include "patrol/linkify.h"
 #include "runtime/runtime.h"
+#include "runtime/show_port.h"
 #include "store/settings.h"
-#include "ui/ui.h"
 
 namespace pio {
 namespace {
@@ -61,7 +61,7 @@ int CheckLoveCall(const std::string& title, const std::string& name, const std::
   // An empty signature would let every post with an empty name field command the program.
   if (signature.empty() || name != signature) return LOVE_CALL_NONE;
   AppendLog("【" + title + "】" + "で、マスターの書き込み見つけました♪\r\n");
-  ui::TheUi().Beep();
+  Shown().Attention();
   int code = ParseLoveCall(mail, body);
   AppendLog(AnswerLine(code));
   return code;

@@ -1,6 +1,4 @@
 // IzumiKonata's patrol: one tracked thread per TM_WORK, from the size check to the page.
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,16 +17,16 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "runtime/activity.h"
+#include "runtime/download_back_off.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
+#include "runtime/show_port.h"
 #include "store/data_file.h"
 #include "store/folder_names.h"
 #include "store/pending_links.h"
 #include "store/record_files.h"
 #include "store/record_lock.h"
 #include "store/tracked_list.h"
-#include "ui/control_ids.h"
-#include "ui/ui.h"
 
 namespace pio {
 
@@ -238,45 +236,24 @@ void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
 // check repeats (a ranged request's "ask for the whole" is left to its caller).
 enum class DatOutcome { Content, Fallen, Failed };
 
-DatOutcome OutcomeOfStatus(RequestKind kind, int status) {
-  switch (OutcomeOf(kind, status)) {
+DatOutcome DatOutcomeOf(AnswerOutcome judged) {
+  switch (judged) {
     case AnswerOutcome::Content: return DatOutcome::Content;
     case AnswerOutcome::Gone: return DatOutcome::Fallen;
     default: return DatOutcome::Failed;
   }
 }
 
-// A dat that failed by its size bound or its deadline is tried at most once an hour: a
-// broken or hostile server would otherwise cost the whole bound at every visit. Kept in
-// memory only, per record; the first time it holds a visit back it says so, once.
-constexpr std::uint32_t kBackOffMs = 3600000;
-struct BackOff {
-  std::uint32_t since = 0;
-  bool told = false;
-};
-std::mutex g_back_off_mu;
-std::map<std::string, BackOff> g_back_off;
+// A dat that failed by its size bound or its deadline is tried at most once an hour, per
+// record; the first time the hold keeps a visit back it says so, once.
+DownloadBackOff g_held_dats(3600000);
 
 // True when the record's dat failed that way less than an hour ago.
 bool HeldBack(const std::string& name, std::uint32_t now) {
-  std::lock_guard<std::mutex> lock(g_back_off_mu);
-  auto it = g_back_off.find(name);
-  if (it == g_back_off.end()) return false;
-  if (now - it->second.since >= kBackOffMs) {
-    g_back_off.erase(it);
-    return false;
-  }
-  if (!it->second.told) {
-    it->second.told = true;
-    Log("　このDAT、大きすぎるか遅すぎる。1時間は読みに行かないよ。\r\n");
-  }
-  return true;
-}
-
-void NoteDownloadFailure(const std::string& name, HttpFailure failure, std::uint32_t now) {
-  std::lock_guard<std::mutex> lock(g_back_off_mu);
-  if (failure == HttpFailure::TooLarge || failure == HttpFailure::Timeout) g_back_off[name] = BackOff{now, false};
-  else g_back_off.erase(name);
+  bool first = false;
+  const bool held = g_held_dats.Held(name, now, first);
+  if (first) Log("　このDAT、大きすぎるか遅すぎる。1時間は読みに行かないよ。\r\n");
+  return held;
 }
 
 // Why a dat download failed: the transfer's failure and its words ("HTTP 503").
@@ -300,9 +277,7 @@ DatOutcome DownloadWholeDat(const std::string& dat_url, DatText& out, DatFailure
     failure.failure = answer.failure;
     return DatOutcome::Failed;
   }
-  const DatOutcome outcome = OutcomeOfStatus(RequestKind::Dat, answer.status);
-  // A 206 to a request without a range is no whole file.
-  if (outcome == DatOutcome::Content && answer.status != 200) return DatOutcome::Failed;
+  const DatOutcome outcome = DatOutcomeOf(OutcomeOf(RequestKind::Dat, answer.status));
   if (outcome == DatOutcome::Content) {
     out.text = std::move(answer.body);
     out.kept = 0;
@@ -331,8 +306,8 @@ DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std:
       failure.failure = answer.failure;
       return DatOutcome::Failed;
     }
-    const DatOutcome outcome = OutcomeOfStatus(RequestKind::RangedDat, answer.status);
-    if (outcome != DatOutcome::Content && answer.status != 416) return outcome;
+    const AnswerOutcome judged = OutcomeOf(RequestKind::RangedDat, answer.status);
+    if (judged != AnswerOutcome::Content && judged != AnswerOutcome::AskWhole) return DatOutcomeOf(judged);
     if (answer.status == 200 && answer.body.starts_with(*local)) {
       out.kept = local->size();
       out.text = std::move(answer.body);
@@ -512,13 +487,12 @@ void VisitRecord(const std::string& name) {
 
   if (HeldBack(name, start)) return;
 
-  ui::Ui& ui = ui::TheUi();
-  ui.SetText(ui::Slot::Main, main_ids::kCurrentThread, title);
+  Shown().ThreadInHand(title);
   Log("　datをダウンロード中...");
   DatText dat;
   DatFailure failure;
   const DatOutcome outcome = DownloadDat(name, dat_url, size, dat, failure);
-  NoteDownloadFailure(name, failure.failure, start);
+  g_held_dats.Note(name, failure.failure, start);
   bool tracked = true;
   switch (outcome) {
     case DatOutcome::Content: tracked = TakeDatAnswer(name, record, dat, start); break;
@@ -534,19 +508,15 @@ void VisitRecord(const std::string& name) {
       break;
   }
   if (tracked) RetryPendingLinks(name);
-  ui.SetText(ui::Slot::Main, main_ids::kCurrentThread, "-");
+  Shown().ThreadInHand("-");
 }
 
 }  // namespace
 
 void PatrolThread(const std::string& name) {
-  ui::Ui& ui = ui::TheUi();
-  ui.SetText(ui::Slot::Show, debug_ids::kPostNumber, "-");
-  ui.SetText(ui::Slot::Show, debug_ids::kLastPostNumber, "-");
-  ui.SetProgressPos(ui::Slot::Show, debug_ids::kJobBar, 0);
+  Shown().VisitBegins();
   VisitRecord(name);
-  ui.SetProgressPos(ui::Slot::Show, debug_ids::kTimerBar, 0);
-  ui.SetProgressPos(ui::Slot::Show, debug_ids::kJobBar, 0);
+  Shown().VisitEnds();
 }
 
 void PatrolNext() {

@@ -5,26 +5,13 @@
 #include "platform/fs.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
-#include "ui/control_ids.h"
-#include "ui/ui.h"
+#include "runtime/show_port.h"
 
 namespace pio {
-
-using ui::Slot;
-using ui::TheUi;
 
 namespace {
 std::atomic<LogObserver> g_log_observer{nullptr};
 thread_local int t_pane = PANE_NAGATOYUKI;
-
-int PaneControl(int pane) {
-  switch (pane) {
-    case PANE_NAGATOYUKI: return debug_ids::kYukiPane;
-    case PANE_TAINAKARITSU: return debug_ids::kRitsuPane;
-    case PANE_IZUMIKONATA: return debug_ids::kKonataPane;
-    default: return 0;
-  }
-}
 }  // namespace
 
 void SetLogObserver(LogObserver observer) { g_log_observer.store(observer); }
@@ -33,34 +20,21 @@ const char* const kPaneResetLine = "---EditBoxメモリオーバー、リセッ�
 
 void AppendLog(const std::string& text) {
   if (LogObserver observer = g_log_observer.load()) observer(text);
-  ui::Ui& u = TheUi();
-  if (u.TextLength(Slot::Main, main_ids::kLog) > kMainLogLimit) u.SetText(Slot::Main, main_ids::kLog, "");
-  u.AppendText(Slot::Main, main_ids::kLog, text);
+  Shown().MainLog(text);
 }
 
-void AppendPaneLog(int pane, const std::string& text) {
-  const int id = PaneControl(pane);
-  if (id == 0) return;
-  ui::Ui& u = TheUi();
-  if (u.TextLength(Slot::Show, id) > kPaneLimit) {
-    u.SetText(Slot::Show, id, "");
-    u.AppendText(Slot::Show, id, kPaneResetLine);
-  }
-  u.AppendText(Slot::Show, id, text);
-}
+void AppendPaneLog(int pane, const std::string& text) { Shown().PaneLog(pane, text); }
 
 void LogFileFailure(const std::string& what) { LogFailureReason(what, platform::LastFsFailureText()); }
 
 void SetThreadPane(int pane) { t_pane = pane; }
 
 void LogFailureReason(const std::string& what, const std::string& reason) {
-  const int id = PaneControl(t_pane);
-  ui::Ui& u = TheUi();
+  ShowPort& shown = Shown();
   const std::string line = what + ": " + (reason.empty() ? std::string("?") : reason);
   // On a line of its own, also after a message's "[n] " label.
-  const std::string shown = u.GetText(Slot::Show, id);
-  AppendPaneLog(t_pane, (shown.empty() || shown.back() == '\n' ? "" : "\r\n") + line + "\r\n");
-  u.FailureReasonShown(id, line);
+  AppendPaneLog(t_pane, (shown.PaneAtLineStart(t_pane) ? "" : "\r\n") + line + "\r\n");
+  shown.FailureReasonShown(t_pane, line);
 }
 
 }  // namespace pio

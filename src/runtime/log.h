@@ -1,6 +1,6 @@
-// The log console (main-window edit 1004) and the debug window's panes: the limits of what
-// they hold and a hook that sees every main-log text. AppendLog / AppendPaneLog, the writers,
-// are declared in runtime/runtime.h.
+// The main log and the helpers' panes: the limits of what the windows that show them hold
+// and a hook that sees every main-log text. AppendLog / AppendPaneLog, the writers, are
+// declared in runtime/runtime.h.
 #pragma once
 #include <string>
 

@@ -27,6 +27,8 @@
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
 #include "support/nginx_server.h"
+#include "support/post_markup_check.h"
+#include "support/recording_show.h"
 #include "support/scratch_dir.h"
 #include "viewer/template_text.h"
 
@@ -286,6 +288,51 @@ TEST_F(PatrolTest, FreshRecordBecomesAFinishedPage) {
   EXPECT_EQ(ReadDataFile(FOLDER_SAVE, "テストスレ\\123.dat").value_or(""), dat + kPost4);
   EXPECT_NE(Page().find("<meta Pio-ResCount=\"4\">"), std::string::npos);
   EXPECT_EQ(bbs.Requests().back().status, 206);  // the raw dat is whole though only the news came
+}
+
+// What a visit shows while it works, post by post: the thread in hand, the posts it takes and
+// the one in hand, and, in a post long enough for it, where the linking is and when a linked
+// file is being fetched. A visit of a grown thread counts from the first new post.
+TEST_F(PatrolTest, VisitShowsWhereItIs) {
+  const std::string picture = bbs.Url("/img/p.jpg");
+  bbs.SetBody("/img/p.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10", 6) + std::string(64, 'j'), "image/jpeg");
+  // A body over the length that moves the link bar: the address, then text.
+  const std::string long_body = " " + picture + " " + std::string(240, 'z') + " ";
+  const std::string long_post = "長<>sage<>2009/01/05(月) 07:05:00<>" + long_body + "<>\n";
+  // The bar spans the post's body as the page holds it.
+  const std::string piece = "<div class=\"bo\" id=\"bo4\">" + picture + " " + std::string(240, 'z') + "</div>";
+  const std::size_t address_end = piece.find(picture) + picture.size();
+  const std::string grown = kPost1 + kPost2 + kPost3 + long_post;
+  struct Case {
+    const char* name;
+    std::string before, now;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"a new thread",
+       "",
+       kPost1 + kPost2 + kPost3,
+       {"begin", "thread テストスレ", "posts 1-3", "post 1", "done 2", "post 2", "done 3", "post 3", "thread -",
+        "end"}},
+      {"a grown thread with a long post",
+       kPost1 + kPost2 + kPost3,
+       grown,
+       {"begin", "thread テストスレ", "posts 4-4", "post 4", "link scan " + std::to_string(piece.size()),
+        "link at " + std::to_string(address_end), "file", "file done", "link at 0", "thread -", "end"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RemoveTree("Save\\テストスレ");
+    DeleteDataFile(FOLDER_CACHE, kCopy);
+    Store(NewRecord());
+    if (!c.before.empty()) {
+      bbs.SetBody(kDatPath, c.before);
+      Visit();
+    }
+    bbs.SetBody(kDatPath, c.now);
+    test::RecordingShow shown;
+    Visit();
+    EXPECT_EQ(shown.Take(), c.shown);
+  }
 }
 
 // Visits that change nothing but, at most, the time of the last read.
@@ -1304,9 +1351,13 @@ TEST_F(DatDeltaTest, DatOverTheBoundIsBackedOffForAnHour) {
 
 // Line k of a thread whose posts all differ in name, mail, date, ID and body; 0 is the line a
 // server leaves for a post it replaced, -1 the stop line after a thread's last post, -2 a line
-// cut short (no LF).
+// cut short (no LF), -3 a post whose body is a BBS link with an address in its href and
+// text that would make markup if it were read as such.
 std::string Line(int k) {
   if (k == 0) return "あぼーん<>あぼーん<>あぼーん<>あぼーん<>\n";
+  if (k == -3)
+    return "名無し<><>2009/01/05(月) 07:59:59 ID:Hostile<> <a href=\"http://h.example/x?a=1&b=onmouseover\" "
+           "target=\"_blank\">見て</a> &lt;div style=&quot;x&quot;&gt; <>\n";
   if (k == -1) return "1001<><>Over 1000 Thread<> このスレッドは1000を超えました。 <>\n";
   if (k == -2) return "名無し<>sage<>2009/01/05(月) 07:";
   char time[16];
@@ -1334,6 +1385,13 @@ std::vector<ShownPost> Expected(const std::string& spec) {
         ShownLine(Line(k), number == "x" ? "" : number, number == "x" ? "removed" : (replaced ? "replaced" : "")));
   }
   return posts;
+}
+
+// The page's posts, the re-sync's marks among them, carry no live markup of the server's.
+void ExpectInertPosts(const std::string& page) {
+  const std::string_view posts = test::PostsOfPage(page);
+  ASSERT_FALSE(posts.empty());
+  EXPECT_EQ(test::LiveMarkupIn(posts), "");
 }
 
 // Lines removed, replaced and added between visits: after the last visit the page holds every
@@ -1368,6 +1426,8 @@ TEST_F(DatDeltaTest, PageFollowsTheServersNumbersAndKeepsRemovedPosts) {
        {{1, 2, 3, 4}, {1, 2, 0, 4}, {1, 0, 4, 5}},
        "1=1 x=2 2=3! 3=4 4=5",
        false},
+      {"a removed post with a link", {{1, -3, 2}, {1, 2, 3}}, "1=1 x=-3 2=2 3=3", true},
+      {"a replaced post with a link", {{1, -3, 2}, {1, 0, 2}}, "1=1 2=-3! 3=2", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1381,6 +1441,7 @@ TEST_F(DatDeltaTest, PageFollowsTheServersNumbersAndKeepsRemovedPosts) {
 
     const Outcome o = Follow(dats);
     EXPECT_EQ(ShownPosts(o.page), expected);
+    ExpectInertPosts(o.page);
     EXPECT_NE(o.page.find("<meta Pio-ResCount=\"" + std::to_string(numbered) + "\">"), std::string::npos);
     EXPECT_NE(o.page.find("name=\"maxres\" value=\"" + std::to_string(numbered) + "\""), std::string::npos);
     EXPECT_EQ(o.copy, copy);
@@ -1391,11 +1452,13 @@ TEST_F(DatDeltaTest, PageFollowsTheServersNumbersAndKeepsRemovedPosts) {
     std::vector<ShownPost> grown = expected;
     grown.push_back(ShownLine(Line(20), std::to_string(numbered + 1), ""));
     EXPECT_EQ(ShownPosts(Page()), grown);
+    ExpectInertPosts(Page());
     ASSERT_EQ(Requests(), 2u);
     EXPECT_EQ(bbs.Requests()[1].status, 206);
     if (c.same_without_copy) {
       const Outcome without = Follow(dats, [&] { DeleteDataFile(FOLDER_CACHE, kCopy); });
       EXPECT_EQ(ShownPosts(without.page), expected) << "without a copy";
+      ExpectInertPosts(without.page);
     }
   }
 }

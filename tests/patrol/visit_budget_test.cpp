@@ -20,6 +20,7 @@
 #include "store/data_file.h"
 #include "store/settings.h"
 #include "support/fake_bbs.h"
+#include "support/recording_show.h"
 #include "support/scratch_dir.h"
 
 namespace pio {
@@ -171,6 +172,38 @@ TEST_F(VisitBudgetTest, OneVisitSavesNoMoreThanItsCap) {
   EXPECT_STREQ(budget.EndNote(), "\r\n　いっぱい保存したから、続きは後回しね。\r\n");
   EXPECT_TRUE(test::TakeCommanderMessages().empty()) << "the cap is no disk trouble";
   EXPECT_EQ(VisitBudget::Current(), &budget);
+}
+
+// A clock that runs past the visit's limit between any two posts: the pass ends after the
+// first one unless the user lifted the limit, and then every post is converted, each shown.
+TEST_F(VisitBudgetTest, ALiftedTimeLimitLetsThePassRunOn) {
+  const std::string dat = Post("one") + Post("two") + Post("three");
+  struct Case {
+    const char* name;
+    bool lifted;
+    int converted;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"the limit kept", false, 1, {"posts 1-3", "post 1"}},
+      {"the limit lifted", true, 3, {"posts 1-3", "post 1", "done 2", "post 2", "done 3", "post 3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RemoveTree("Save\\t");
+    test::TestClock clock;
+    clock.tick = kStart + 700000;
+    clock.step = 700000;
+    platform::SetClockSource(&clock);
+    test::RecordingShow shown;
+    shown.limit_lifted = c.lifted;
+    TrackedThreadRecord record = Fresh();
+    const ConvertResult r = ConvertNewPosts(dat, record, kStart);
+    platform::SetClockSource(nullptr);
+    EXPECT_EQ(r.res_count, c.converted);
+    EXPECT_EQ(shown.Take(), c.shown);
+    const bool ended_early = window.TakePatrolLog().find("ちょっと時間掛け過ぎ。後回しね。") != std::string::npos;
+    EXPECT_EQ(ended_early, !c.lifted);
+  }
 }
 
 }  // namespace

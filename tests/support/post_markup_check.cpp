@@ -186,6 +186,15 @@ const std::vector<Shape>& OwnShapes() {
         {"onmouseover", "javascript:i_vier('<b','{S}','{F}');"},
         {"onmouseout", "javascript:ivclose('<b');"},
         {"onclick", "javascript:i_menu('{S}','{F}'); return false"}}},
+      // The re-sync's marks around a post the server removed or replaced, and the fields of a
+      // removed post, kept without the ids of its number.
+      {"div", {{"class", "gone"}, {"style", "color:#808080"}}},
+      {"div", {{"class", "gone"}, {"style", "color:#ff0000"}}},
+      {"span", {{"style", "color:#ff0000"}}},
+      {"span", {{"class", "no"}}},
+      {"span", {{"class", "na"}}},
+      {"span", {}},
+      {"div", {{"class", "bo"}}},
   };
   return shapes;
 }

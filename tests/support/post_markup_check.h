@@ -7,7 +7,9 @@
 //    number and ID links (g_res/no_menu, w_res/ID_menu), the name, mail, date, ID and body
 //    containers, the trip span, the reference link (s_res) and the links made of addresses
 //    (url_tip; i_vier/ivclose/i_menu), with numbers, references, addresses and file names of
-//    their own forms in the places of their arguments. These are the only tags with an
+//    their own forms in the places of their arguments; and the re-sync's marks of a post the
+//    server removed or replaced (the "gone" div, its red span, the removed post's fields
+//    without ids), the only tags with a style attribute. These are the only tags with an
 //    event attribute ("on..."), and a script argument holds no character that would end it
 //    once the browser decodes the attribute.
 //  - The BBS's own tags (a, b, br, font, hr, img) with none but their harmless attributes:

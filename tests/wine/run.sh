@@ -45,11 +45,9 @@ bbs_bin=$build/wine_bbs
 if [ ! -x "$bbs_bin" ] || [ -n "$(find tests/wine/wine_bbs.cpp tests/support/fake_bbs.cpp tests/support/gone_thread_pages.cpp tests/support/fake_bbs.h tests/net/misbehaving_answers.h tests/net/head_answers.h -newer "$bbs_bin")" ]; then
   # The server code holds no Japanese literals and includes <chrono>: UTF-8 execution charset.
   g++ -std=c++20 -O1 -Itests -c tests/support/fake_bbs.cpp -o "$build/wine_fake_bbs.o" &&
+    g++ -std=c++20 -O1 -Itests -finput-charset=UTF-8 -fexec-charset=CP932 -c tests/support/gone_thread_pages.cpp -o "$build/wine_gone_pages.o" &&
     g++ -std=c++20 -O1 -Itests -Isrc -finput-charset=UTF-8 -fexec-charset=CP932 -c tests/wine/wine_bbs.cpp -o "$build/wine_bbs.o" &&
-    g++ -std=c++20 -O1 -Itests -finput-charset=UTF-8 -fexec-charset=CP932 -c tests/support/gone_thread_pages.cpp \
-      -o "$build/wine_gone_pages.o" &&
-    g++ -o "$bbs_bin" "$build/wine_bbs.o" "$build/wine_fake_bbs.o" "$build/wine_gone_pages.o" \
-      $(pkg-config --libs cpp-httplib 2>/dev/null) -lz -lpthread ||
+    g++ -o "$bbs_bin" "$build/wine_bbs.o" "$build/wine_fake_bbs.o" "$build/wine_gone_pages.o" $(pkg-config --libs cpp-httplib 2>/dev/null) -lz -lpthread ||
     die "could not build the fake BBS server"
 fi
 

@@ -1,0 +1,58 @@
+// What the helpers show while they work, in their own terms: the log's lines, where a visit of
+// a tracked thread is, the user's choice to lift a visit's time limit, and the requests the
+// master's post makes. The Windows program maps these onto its main and debug windows, the
+// console onto its model of them; the patrol and the log know neither. A port shows only what
+// it overrides: the base class shows nothing and lifts no limit.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pio {
+
+class ShowPort {
+ public:
+  virtual ~ShowPort() = default;
+
+  // The main log: `text` added at its end.
+  virtual void MainLog(const std::string&) {}
+  // A helper's pane (PANE_*): `text` added at its end.
+  virtual void PaneLog(int, const std::string&) {}
+  // True when the pane holds nothing or ends a line, so a line of its own needs no break first.
+  virtual bool PaneAtLineStart(int) { return true; }
+  // A failure's reason (one line, no line break) was just added to the pane.
+  virtual void FailureReasonShown(int, const std::string&) {}
+
+  // The thread a visit works on, by its title; "-" when none.
+  virtual void ThreadInHand(const std::string&) {}
+  // A visit begins: no post in hand yet, nothing converted.
+  virtual void VisitBegins() {}
+  // A visit ended: its time and its posts start again from nothing.
+  virtual void VisitEnds() {}
+  // The conversion takes posts `first` to `last`; its clock starts.
+  virtual void PostsFrom(int, int) {}
+  // The post being converted, by its number as written.
+  virtual void PostInHand(std::string_view) {}
+  // Posts up to `next` are done, `elapsed_ms` of the visit's time limit gone.
+  virtual void PostsDone(int, std::uint32_t) {}
+  // The addresses of one post's body of `length` bytes are being linked: at `at` (0: none yet
+  // or all done).
+  virtual void LinkScan(int) {}
+  virtual void LinkAt(int) {}
+  // A linked file is being fetched (true) or no longer (false).
+  virtual void FetchingFile(bool) {}
+  // The user lifted the visit's time limit; asked between posts.
+  virtual bool VisitLimitLifted() { return false; }
+
+  // The master's post called for attention.
+  virtual void Attention() {}
+  // The master's post asked the program to close, once this visit is over.
+  virtual void CloseRequested() {}
+};
+
+// The port in use, wired once at start-up. Before one is wired, a port that shows nothing.
+ShowPort& Shown();
+// Returns the port wired before (nullptr: none).
+ShowPort* SetShowPort(ShowPort* port);
+
+}  // namespace pio
