@@ -1373,9 +1373,9 @@ std::string Lines(const std::vector<int>& ks) {
 
 // "2=5" post 2 shows line 5, "2=5!" post 2 shows the saved line 5 marked as replaced on the
 // server, "x=5" the saved line 5 kept outside the numbering, marked as removed.
-std::vector<ShownPost> Expected(const std::string& spec) {
+std::vector<ShownPost> Expected(const std::string& layout) {
   std::vector<ShownPost> posts;
-  std::istringstream in(spec);
+  std::istringstream in(layout);
   for (std::string token; in >> token;) {
     const std::size_t eq = token.find('=');
     const std::string number = token.substr(0, eq);
@@ -1679,7 +1679,7 @@ TEST_F(NginxPatrolTest, NginxNotFoundEndsTheTracking) {
   EXPECT_EQ(RawCopy(), dat);
 }
 
-// The case on a real server: the dat happens to be exactly as long as nginx's own 404
+// The reported case on a real server: the dat happens to be exactly as long as nginx's own 404
 // page, so the size check of the deleted dat answers 404 with the saved length. The status
 // ends the tracking at the first visit, without a download.
 TEST_F(NginxPatrolTest, NotFoundAsLongAsTheSavedDatEndsTheTracking) {
