@@ -45,6 +45,11 @@ run_suite() {
   report "$name" "$p" "$f"
 }
 
+# Line tables only (-g1): stack traces keep their files and lines, and the compiler spends half
+# the time it spends on full debug information. The sanitizer builds run at -O1, as their
+# makers advise, which compiles in about half the time again.
+optimised="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+sanitized="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 build() {  # dir, extra cmake args...
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir.configure.log" 2>&1 &&
@@ -58,22 +63,23 @@ build() {  # dir, extra cmake args...
 
 mkdir -p build
 for phase in $phases; do
+  phase_start=$SECONDS
   case $phase in
     format)
       # Every C++ source as .clang-format writes it; the differing files are listed.
       if bash scripts/format-check.sh >build/format.log 2>&1; then report format 1 0
       else grep -v '^format:' build/format.log | head -40; tail -1 build/format.log; report format 0 1; fi ;;
     native)
-      if build build/native -DPIO_BENCH=ON; then run_ctest native build/native; else report native-build 0 1; fi ;;
+      if build build/native -DPIO_BENCH=ON "$optimised"; then run_ctest native build/native; else report native-build 0 1; fi ;;
     asan)
-      if build build/asan -DPIO_SANITIZE=ON; then
+      if build build/asan -DPIO_SANITIZE=ON "$sanitized"; then
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
           run_ctest sanitizers build/asan
       else report asan-build 0 1; fi ;;
     tsan)
       # ThreadSanitizer over the in-process tests and one resident that is handed commands over
       # its socket. Reports go to files (one per process), so a child's report is seen too.
-      if build build/tsan -DPIO_TSAN=ON; then
+      if build build/tsan -DPIO_TSAN=ON "$sanitized"; then
         reports=$root/build/tsan/reports
         rm -rf "$reports" && mkdir -p "$reports"
         export TSAN_OPTIONS="second_deadlock_stack=1 log_path=$reports/tsan suppressions=$root/tests/tsan.supp"
@@ -99,6 +105,7 @@ for phase in $phases; do
         run_suite "$phase" "tests/$phase/run.sh"
       fi ;;
   esac
+  echo "== $phase took $((SECONDS - phase_start)) s"
 done
 
 echo "test: $passed passed, $failed failed"
