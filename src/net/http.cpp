@@ -27,7 +27,6 @@ bool HttpFetchAnswerLimited(const std::string& url, HttpAnswer& answer, std::uin
   return platform::HttpGetAnswer(url, std::string(), answer, max_bytes, deadline_ms);
 }
 
-
 bool HttpSizeCheck(const std::string& url, HttpHeadAnswer& answer) {
   return platform::HttpHead(url, answer, kSizeCheckDeadlineMs);
 }
