@@ -27,8 +27,6 @@ bool HttpFetchAnswerLimited(const std::string& url, HttpAnswer& answer, std::uin
   return platform::HttpGetAnswer(url, std::string(), answer, max_bytes, deadline_ms);
 }
 
-std::int64_t HttpContentLength(const std::string& url) { return platform::HttpHeadLength(url, kSizeCheckDeadlineMs); }
-
 bool HttpSizeCheck(const std::string& url, HttpHeadAnswer& answer) {
   return platform::HttpHead(url, answer, kSizeCheckDeadlineMs);
 }

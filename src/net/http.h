@@ -56,9 +56,6 @@ bool HttpFetchLimited(const std::string& url, std::string& body, std::uint64_t m
 // As HttpFetchAnswer with explicit bounds and no compression (a picture, an archive).
 bool HttpFetchAnswerLimited(const std::string& url, HttpAnswer& answer, std::uint64_t max_bytes,
                             std::uint32_t deadline_ms);
-// The Content-Length header of a HEAD request as a number, whatever the status; 0 when
-// missing or when the request fails. No body is transferred.
-std::int64_t HttpContentLength(const std::string& url);
 // The size check: a HEAD request whose status and Content-Length come back as answered (the
 // length -1 when there is none), judged by the caller (net/answer_outcome.h). False on a
 // transport failure, with `failure` and `reason` saying why. No body is transferred.

@@ -81,9 +81,6 @@ bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpA
 // answer's are given. False on a transport failure, with `failure` and `reason` saying why and
 // the status 0.
 bool HttpHead(const std::string& url, HttpHeadAnswer& answer, std::uint32_t deadline_ms);
-// HEAD: the Content-Length header as a number, whatever the status; 0 when missing or when
-// the request fails.
-std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms);
 
 // How the calling thread's last request of the three above ended, for a log line: "HTTP 503"
 // (answered), "HTTP 404, no Content-Length" (a size check without one), or the transport's

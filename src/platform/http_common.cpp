@@ -47,12 +47,6 @@ bool HttpHead(const std::string& url, HttpHeadAnswer& answer, std::uint32_t dead
   return ok;
 }
 
-std::int64_t HttpHeadLength(const std::string& url, std::uint32_t deadline_ms) {
-  HttpHeadAnswer answer;
-  HttpHead(url, answer, deadline_ms);
-  return answer.length > 0 ? answer.length : 0;
-}
-
 const std::string& LastTransferReason() { return t_last_reason; }
 
 // What a size check's answer says when it gives no length.

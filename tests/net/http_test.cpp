@@ -1,13 +1,17 @@
-// HttpFetch / HttpFetchLimited / HttpContentLength against the fake BBS on 127.0.0.1.
+// HttpFetch / HttpFetchLimited / HttpSizeCheck against the fake BBS on 127.0.0.1.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "net/answer_outcome.h"
 #include "net/head_answers.h"
@@ -28,6 +32,12 @@ class HttpTest : public ::testing::Test {
   void TearDown() override { stop_requested = false; }
   test::FakeBbs bbs;
 };
+
+// The Content-Length a size check was answered with; 0 when the check failed or gave none.
+std::int64_t SizeCheckLength(const std::string& url) {
+  HttpHeadAnswer answer;
+  return HttpSizeCheck(url, answer) && answer.length > 0 ? answer.length : 0;
+}
 
 TEST_F(HttpTest, DeliversBodiesWhateverTheStatus) {
   struct Case {
@@ -91,7 +101,7 @@ TEST_F(HttpTest, SendsOnlyTheUserAgentAndGzipForWholeText) {
          return HttpFetchLimited(url, b, 1000);
        },
        nullptr, 0},
-      {"size check", [&] { return HttpContentLength(url) > 0; }, nullptr, 0},
+      {"size check", [&] { return SizeCheckLength(url) > 0; }, nullptr, 0},
       {"range",
        [&] {
          HttpAnswer a;
@@ -115,18 +125,6 @@ TEST_F(HttpTest, SendsOnlyTheUserAgentAndGzipForWholeText) {
   }
 }
 
-TEST_F(HttpTest, ContentLengthOrZero) {
-  bbs.SetBody("/sized", std::string(12345, 'a'));
-  bbs.SetBody("/chunked", std::string(12345, 'a'));
-  bbs.SetChunked("/chunked", true);
-  bbs.SetBody("/empty", "");
-  EXPECT_EQ(HttpContentLength(bbs.Url("/sized")), 12345);
-  EXPECT_EQ(HttpContentLength(bbs.Url("/chunked")), 0);
-  EXPECT_EQ(HttpContentLength(bbs.Url("/empty")), 0);
-  // A missing page answers with the error page's own length; the status is not looked at.
-  EXPECT_GT(HttpContentLength(bbs.Url("/missing")), 0);
-}
-
 TEST_F(HttpTest, UnreachableServerFails) {
   int port = 0;
   {
@@ -137,7 +135,7 @@ TEST_F(HttpTest, UnreachableServerFails) {
   std::string body = "keep?";
   EXPECT_FALSE(HttpFetch(url, body));
   EXPECT_TRUE(body.empty());
-  EXPECT_EQ(HttpContentLength(url), 0);
+  EXPECT_EQ(SizeCheckLength(url), 0);
 }
 
 TEST_F(HttpTest, StopBeforeTheCallMakesNoRequest) {
@@ -192,7 +190,7 @@ TEST_F(HttpTest, ReportsEachSuccessfulDownloadToTheCommander) {
   ASSERT_TRUE(HttpFetch(bbs.Url("/empty"), body, FetchKind::ThreadPage));
   ASSERT_TRUE(HttpFetchLimited(bbs.Url("/five"), body, 5));
   ASSERT_FALSE(HttpFetchLimited(bbs.Url("/five"), body, 4));
-  ASSERT_GT(HttpContentLength(bbs.Url("/five")), 0);
+  ASSERT_GT(SizeCheckLength(bbs.Url("/five")), 0);
   ASSERT_FALSE(HttpFetch("http://127.0.0.1:9/none", body));
   std::vector<std::uintptr_t> reported;
   ThreadMessage m;
@@ -322,15 +320,23 @@ TEST_F(HttpTest, SlowOrSilentServersAreGivenUpAtTheDeadline) {
          b.SetSilent("/r");
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::FakeBbs server;
-    c.serve(server);
-    std::string body = "left over";
-    Attempt attempt([&] { return static_cast<std::int64_t>(HttpFetchLimited(server.Url("/r"), body, 1 << 30, 3000)); });
-    ASSERT_TRUE(attempt.Ended(30)) << "the deadline did not end it";
-    EXPECT_EQ(attempt.result(), 0);
-    EXPECT_TRUE(body.empty());
+  // Each case waits out the half-minute floor of the deadline, so they wait side by side.
+  constexpr std::size_t kCases = std::size(cases);
+  std::array<test::FakeBbs, kCases> servers;
+  std::array<std::string, kCases> bodies;
+  std::vector<std::unique_ptr<Attempt>> attempts;
+  for (std::size_t i = 0; i < kCases; ++i) {
+    cases[i].serve(servers[i]);
+    bodies[i] = "left over";
+    attempts.push_back(std::make_unique<Attempt>([&servers, &bodies, i] {
+      return static_cast<std::int64_t>(HttpFetchLimited(servers[i].Url("/r"), bodies[i], 1 << 30, 3000));
+    }));
+  }
+  for (std::size_t i = 0; i < kCases; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_TRUE(attempts[i]->Ended(30)) << "the deadline did not end it";
+    EXPECT_EQ(attempts[i]->result(), 0);
+    EXPECT_TRUE(bodies[i].empty());
   }
 }
 
@@ -342,7 +348,7 @@ TEST_F(HttpTest, StopEndsAHungRequest) {
     std::int64_t (*call)(const std::string& url);
   };
   const Case cases[] = {
-      {"size check", [](const std::string& url) { return HttpContentLength(url); }},
+      {"size check", [](const std::string& url) { return SizeCheckLength(url); }},
       {"fetch",
        [](const std::string& url) {
          std::string body;
@@ -365,7 +371,7 @@ TEST_F(HttpTest, StopEndsAHungRequest) {
 
 TEST_F(HttpTest, SizeCheckAsksForTheHeadersOnly) {
   bbs.SetBody("/test/dat/1.dat", std::string(100000, 'd'));
-  EXPECT_EQ(HttpContentLength(bbs.Url("/test/dat/1.dat")), 100000);
+  EXPECT_EQ(SizeCheckLength(bbs.Url("/test/dat/1.dat")), 100000);
   auto reqs = bbs.Requests();
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(reqs[0].method, "HEAD");
@@ -380,7 +386,7 @@ TEST_F(HttpTest, EachThreadKeepsItsConnection) {
   std::string body;
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(HttpFetch(bbs.Url("/a.dat"), body));
-    EXPECT_EQ(HttpContentLength(bbs.Url("/b.dat")), 2000);
+    EXPECT_EQ(SizeCheckLength(bbs.Url("/b.dat")), 2000);
   }
   EXPECT_EQ(bbs.RequestCount(), 6u);
   EXPECT_EQ(bbs.ConnectionCount(), 1u);
@@ -388,7 +394,7 @@ TEST_F(HttpTest, EachThreadKeepsItsConnection) {
   bbs.DropConnections();
   ASSERT_TRUE(HttpFetch(bbs.Url("/b.dat"), body));
   EXPECT_EQ(body, std::string(2000, 'b'));
-  EXPECT_EQ(HttpContentLength(bbs.Url("/a.dat")), 3000);
+  EXPECT_EQ(SizeCheckLength(bbs.Url("/a.dat")), 3000);
   EXPECT_EQ(bbs.ConnectionCount(), 2u);
 
   std::thread other([&] {

@@ -1683,7 +1683,10 @@ TEST_F(NginxPatrolTest, NginxNotFoundEndsTheTracking) {
 // page, so the size check of the deleted dat answers 404 with the saved length. The status
 // ends the tracking at the first visit, without a download.
 TEST_F(NginxPatrolTest, NotFoundAsLongAsTheSavedDatEndsTheTracking) {
-  const std::int64_t not_found = HttpContentLength(nginx.Url("/board/dat/none.dat"));
+  HttpHeadAnswer missing;
+  ASSERT_TRUE(HttpSizeCheck(nginx.Url("/board/dat/none.dat"), missing));
+  ASSERT_EQ(missing.status, 404);
+  const std::int64_t not_found = missing.length;
   ASSERT_GT(not_found, 60);
   std::string dat = Post(1);
   ASSERT_LT(dat.size() + 1, static_cast<std::size_t>(not_found));
