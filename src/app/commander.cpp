@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <optional>
 
 #include "app/board_dialog.h"
 #include "app/board_queue.h"
@@ -58,8 +60,6 @@ void RunQueuedArchive(const ThreadMessage& m) {
 }
 
 constexpr std::int32_t kBacklogPause = 20, kBacklogResume = 10;
-constexpr std::size_t kSlot = 21, kSureSlot = 22;
-const char* const kNothingToDelete = "削除する項目が無いんだけど・・・?";
 
 int UnitShift(std::uint8_t unit) {
   switch (unit) {
@@ -69,18 +69,31 @@ int UnitShift(std::uint8_t unit) {
   }
 }
 
-// The name in fixed slot `index` of the list data, without padding; empty when out of range.
-std::string SlotName(const std::string& data, std::size_t width, int index) {
-  if (index < 0) return std::string();
-  std::size_t at = static_cast<std::size_t>(index) * width;
-  if (at + width > data.size()) return std::string();
-  std::string name = data.substr(at, width);
-  std::size_t nul = name.find('\0');
-  if (nul != std::string::npos) name.resize(nul);
-  return name;
+// The list the main window's view buttons choose; none when no button is on.
+std::optional<ListKind> CheckedList() {
+  ui::Ui& u = TheUi();
+  if (u.IsChecked(Slot::Main, main_ids::kBoards)) return ListKind::Boards;
+  if (u.IsChecked(Slot::Main, main_ids::kThreads)) return ListKind::Threads;
+  if (u.IsChecked(Slot::Main, main_ids::kCache)) return ListKind::Cache;
+  return std::nullopt;
+}
+
+// What the commander counts, kept for other threads.
+std::mutex g_counts_mu;
+CommanderCounts g_counts;
+
+template <typename Change>
+void UpdateCounts(Change change) {
+  std::lock_guard<std::mutex> lock(g_counts_mu);
+  change(g_counts);
 }
 
 }  // namespace
+
+CommanderCounts CurrentCounts() {
+  std::lock_guard<std::mutex> lock(g_counts_mu);
+  return g_counts;
+}
 
 void Commander::Prepare() {
   last_tick_ = platform::TickCount();
@@ -88,15 +101,20 @@ void Commander::Prepare() {
   download_unit_ = Settings().U8(settings_layout::download_unit);
   static const char* const kLabels[] = {"総DL量(MByte)", "総DL量(KByte)", "総DL量(GByte)"};
   if (download_unit_ <= 2) u.SetText(Slot::Main, main_ids::kTotalLabel, kLabels[download_unit_]);
+  UpdateCounts([this](CommanderCounts& c) {
+    c.total_label = download_unit_ <= 2 ? kLabels[download_unit_] : nullptr;
+    c.download_total = download_total_;
+  });
   u.SetProgressRange(Slot::Show, debug_ids::kBacklogBar, 0, kBacklogPause);
   u.SetProgressPos(Slot::Show, debug_ids::kBacklogBar, 0);
   tracked_count_ = static_cast<std::int32_t>(platform::ListFilesWithSuffix("Cache", ".cch").size());
   u.SetProgressRange(Slot::Show, debug_ids::kCircleBar, 0, tracked_count_);
   u.SetText(Slot::Show, debug_ids::kTrackedCount, NumberText(tracked_count_));
+  UpdateCounts([this](CommanderCounts& c) { c.tracked_threads = tracked_count_; });
 }
 
 void Commander::CleanUp() {
-  list_data_.clear();
+  listing_.reset();
   board_list_.clear();
 }
 
@@ -177,7 +195,8 @@ bool Commander::Handle(const ThreadMessage& m) {
       return true;
     case TM_VERSION_CHECK:
       Say("バージョンうpチェック...");
-      HandOverVersionReply(CheckVersion());
+      if (m.call) m.call();
+      else HandOverVersionReply(CheckVersion());
       Say("終わり\r\n");
       return true;
     case TM_BACKLOG:
@@ -215,12 +234,14 @@ bool Commander::Handle(const ThreadMessage& m) {
       return true;
     case TM_REFRESH_LIST:
       Say("リストボックスの更新...");
-      RefreshList();
+      if (m.call) m.call();
+      else RefreshList();
       Say("完了\r\n");
       return true;
     case TM_DELETE_SELECTED:
       Say("リストの項目削除...");
-      DeleteSelected();
+      if (m.call) m.call();
+      else DeleteSelected();
       Say("完了\r\n");
       return true;
     case TM_CONSOLE_CALL:
@@ -242,6 +263,7 @@ void Commander::AddDownloaded(std::uint32_t bytes) {
   download_total_ += static_cast<std::int32_t>(whole);
   byte_remainder_ -= whole << UnitShift(download_unit_);
   TheUi().SetText(Slot::Main, main_ids::kTotal, NumberText(download_total_));
+  UpdateCounts([this](CommanderCounts& c) { c.download_total = download_total_; });
 }
 
 void Commander::PeriodicJob() {
@@ -319,18 +341,17 @@ void Commander::TrackedCount(std::uintptr_t kind) {
     u.SetProgressRange(Slot::Show, debug_ids::kCircleBar, 0, tracked_count_);
   }
   u.SetText(Slot::Show, debug_ids::kTrackedCount, NumberText(tracked_count_));
+  UpdateCounts([this](CommanderCounts& c) { c.tracked_threads = tracked_count_; });
 }
 
 void Commander::RefreshList() {
   ui::Ui& u = TheUi();
   u.ListClear(Slot::Main, main_ids::kList);
-  list_data_.clear();
-  if (u.IsChecked(Slot::Main, main_ids::kBoards)) {
-    list_data_ = FillBoardView();
-  } else if (u.IsChecked(Slot::Main, main_ids::kThreads)) {
-    list_data_ = FillRegistrationView();
-  } else if (u.IsChecked(Slot::Main, main_ids::kCache)) {
-    list_data_ = FillTrackedView();
+  listing_.reset();
+  if (std::optional<ListKind> kind = CheckedList()) {
+    listing_ = ListEntries(*kind);
+    for (const ListRow& row : listing_->rows) u.ListAdd(Slot::Main, main_ids::kList, row.line);
+    if (!listing_->rows.empty()) u.ListSetSelection(Slot::Main, main_ids::kList, 0);
   }
   u.SetText(Slot::Main, main_ids::kCount, NumberText(u.ListCount(Slot::Main, main_ids::kList)));
   u.ListSetSelection(Slot::Main, main_ids::kList, selection_to_restore_);
@@ -343,47 +364,12 @@ void Commander::DeleteSelected() {
     u.PostMain(AM_MESSAGE_BOX, reinterpret_cast<std::uintptr_t>(kNothingToDelete), 0);
     return;
   }
-  int kind = 0;
-  if (u.IsChecked(Slot::Main, main_ids::kBoards)) kind = 1;
-  else if (u.IsChecked(Slot::Main, main_ids::kThreads)) kind = 2;
-  else if (u.IsChecked(Slot::Main, main_ids::kCache)) kind = 3;
   const int index = u.ListSelection(Slot::Main, main_ids::kList);
   selection_to_restore_ = index;
-  DeleteEntry(kind, index);
+  // The rows the list box shows, as the last refill listed them: nothing selected, or a list
+  // changed behind our back, names no row and nothing is removed.
+  if (listing_) static_cast<void>(RemoveEntry(*listing_, index));
   PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
-}
-
-void Commander::DeleteEntry(int kind, int index) {
-  // A slot outside the list data (nothing selected, or a list changed behind our back)
-  // names no file: nothing is deleted.
-  if (kind == 1) {
-    std::string name = SlotName(list_data_, kSlot, index);
-    if (!name.empty()) DeleteDataFile(FOLDER_CACHE, name);
-  } else if (kind == 2) {
-    std::string name = SlotName(list_data_, kSureSlot, index);
-    if (name.empty()) return;
-    if (auto bytes = ReadDataFile(FOLDER_CACHE, name)) {
-      FixedRecord record(registration_record::kSize, *bytes);
-      RemoveTracked(record.Text(registration_record::thread_url));
-    }
-    DeleteDataFile(FOLDER_CACHE, name);
-  } else if (kind == 3) {
-    std::string name = SlotName(list_data_, kSlot, index);
-    if (name.empty()) return;
-    // The patrol rewrites this record after each visit; without the lock either write could
-    // undo the other.
-    auto lock = LockRecord(name);
-    auto bytes = ReadDataFile(FOLDER_CACHE, name);
-    if (!bytes) return;
-    auto record = TrackedThreadRecord::Parse(*bytes);
-    if (!record) return;
-    record->header.SetU8(tracked_record::stop_flag, 1);
-    // The body as stored, up to its first NUL (the patrol ends the tracking at its next visit).
-    std::size_t nul = record->body.find('\0');
-    if (nul != std::string::npos) record->body.resize(nul);
-    const std::string stopped = record->Bytes();
-    if (!ReplaceDataFile(FOLDER_CACHE, name, stopped)) LogFileFailure("記録書き込み失敗");
-  }
 }
 
 }  // namespace pio

@@ -1,12 +1,25 @@
 // NagatoYuki's state and handlers. Lives on the commander thread only.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "app/list_views.h"
 #include "runtime/disk_space.h"  // the disk check reads FreeDiskNow
 #include "runtime/thread_queue.h"
 
 namespace pio {
+
+// What the commander counts, as the windows show it: the tracked threads (debug window) and
+// the download total (main window, under its unit's label). Any thread may read it.
+struct CommanderCounts {
+  std::int32_t tracked_threads = 0;
+  std::int32_t download_total = 0;  // in whole units
+  // "総DL量(MByte)" and the like; nullptr until the commander names its unit (or for a unit it
+  // has no label for), when the window's own caption stays.
+  const char* total_label = nullptr;
+};
+CommanderCounts CurrentCounts();
 
 class Commander {
  public:
@@ -26,7 +39,6 @@ class Commander {
   void TrackedCount(std::uintptr_t kind);
   void RefreshList();
   void DeleteSelected();
-  void DeleteEntry(int kind, int index);
   void FindBoardTitle();
 
   std::uint32_t last_tick_ = 0;   // tick of the last running-time update
@@ -40,7 +52,7 @@ class Commander {
   bool paused_by_backlog_ = false;
   std::int32_t tracked_count_ = 0;
   std::int32_t patrol_position_ = 0;
-  std::string list_data_;
+  std::optional<Listing> listing_;  // what the list box shows
   int selection_to_restore_ = 0;
   std::string board_list_;
 };

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
+#include "store/record_lock.h"
 #include "store/records.h"
 #include "store/text.h"
-#include "ui/control_ids.h"
-#include "ui/ui.h"
+#include "store/tracked_list.h"
 
 namespace pio {
 namespace {
@@ -20,8 +21,7 @@ constexpr std::size_t kSureSlot = 22;  // stamp + ".sure"
 
 // Walks Cache\*<suffix> in list order; `line_of` gives the list line of a record image, or
 // none to leave the record out; `take` gets each listed file name, record and line. Only names
-// of the slot length are listed: any other name would shift every later slot and make a
-// deletion hit the wrong record.
+// of the stamp's length (the program's own records) are listed.
 template <typename LineOf, typename Take>
 void Walk(const char* suffix, std::size_t record_size, std::size_t slot, LineOf line_of, Take take) {
   std::vector<std::string> names = platform::ListFilesWithSuffix("Cache", suffix);
@@ -37,16 +37,15 @@ void Walk(const char* suffix, std::size_t record_size, std::size_t slot, LineOf 
   }
 }
 
+// `url_field`: where a listed record holds its thread's address; nullptr for none.
 template <typename LineOf>
-std::string Fill(const char* suffix, std::size_t record_size, std::size_t slot, LineOf line_of) {
-  std::string list_data;
-  ui::Ui& ui = ui::TheUi();
-  Walk(suffix, record_size, slot, line_of, [&](const std::string& name, const FixedRecord&, const std::string& line) {
-    ui.ListAdd(ui::Slot::Main, main_ids::kList, line);
-    list_data += name;
+Listing Fill(ListKind kind, const char* suffix, std::size_t record_size, std::size_t slot, LineOf line_of,
+             const Field* url_field) {
+  Listing listing{kind, {}};
+  Walk(suffix, record_size, slot, line_of, [&](const std::string& name, const FixedRecord& r, const std::string& line) {
+    listing.rows.push_back(ListRow{name, line, url_field ? r.Text(*url_field) : std::string()});
   });
-  if (!list_data.empty()) ui.ListSetSelection(ui::Slot::Main, main_ids::kList, 0);
-  return list_data;
+  return listing;
 }
 
 std::optional<std::string> RegistrationLine(const FixedRecord& r) { return r.Text(registration_record::title); }
@@ -56,10 +55,8 @@ std::optional<std::string> TrackedLine(const FixedRecord& r) {
   return r.Text(tracked_record::title) + "(" + NumberText(r.U16(tracked_record::res_count)) + ")";
 }
 
-}  // namespace
-
-std::string FillBoardView() {
-  return Fill(".ita", board_record::kSize, kSlot, [](const FixedRecord& r) -> std::optional<std::string> {
+Listing FillBoardView() {
+  auto line_of = [](const FixedRecord& r) -> std::optional<std::string> {
     std::string line = r.Text(board_record::board_title) + "(" + r.Text(board_record::keywords[0]) + ")";
     for (int i = 1; i < 4; ++i) {
       std::string keyword = r.Text(board_record::keywords[i]);
@@ -70,25 +67,66 @@ std::string FillBoardView() {
       if (!word.empty()) line += "(-" + word + ")";
     }
     return line;
-  });
+  };
+  return Fill(ListKind::Boards, ".ita", board_record::kSize, kSlot, line_of, nullptr);
 }
 
-std::string FillRegistrationView() { return Fill(".sure", registration_record::kSize, kSureSlot, RegistrationLine); }
+Listing FillRegistrationView() {
+  return Fill(ListKind::Threads, ".sure", registration_record::kSize, kSureSlot, RegistrationLine,
+              &registration_record::thread_url);
+}
 
-std::string FillTrackedView() { return Fill(".cch", tracked_record::kHeaderSize, kSlot, TrackedLine); }
+Listing FillTrackedView() {
+  return Fill(ListKind::Cache, ".cch", tracked_record::kHeaderSize, kSlot, TrackedLine, &tracked_record::thread_url);
+}
 
-int LineOfThread(bool registrations, const std::string& thread_url) {
-  int at = 0, found = -1;
-  auto take = [&](const Field& url_field) {
-    return [&, url_field](const std::string&, const FixedRecord& r, const std::string&) {
-      if (found < 0 && r.Text(url_field) == thread_url) found = at;
-      ++at;
-    };
-  };
-  if (registrations)
-    Walk(".sure", registration_record::kSize, kSureSlot, RegistrationLine, take(registration_record::thread_url));
-  else Walk(".cch", tracked_record::kHeaderSize, kSlot, TrackedLine, take(tracked_record::thread_url));
-  return found;
+}  // namespace
+
+const char kNothingToDelete[] = "削除する項目が無いんだけど・・・?";
+
+Listing ListEntries(ListKind kind) {
+  switch (kind) {
+    case ListKind::Boards: return FillBoardView();
+    case ListKind::Threads: return FillRegistrationView();
+    case ListKind::Cache: return FillTrackedView();
+  }
+  return Listing{kind, {}};
+}
+
+int RowOfThread(const Listing& listing, const std::string& thread_url) {
+  for (std::size_t i = 0; i < listing.rows.size(); ++i)
+    if (listing.rows[i].thread_url == thread_url) return static_cast<int>(i);
+  return -1;
+}
+
+Removal RemoveEntry(const Listing& listing, int index) {
+  if (listing.rows.empty()) return Removal::NothingListed;
+  if (index < 0 || static_cast<std::size_t>(index) >= listing.rows.size()) return Removal::NoSuchRow;
+  const std::string& name = listing.rows[static_cast<std::size_t>(index)].file;
+  if (listing.kind == ListKind::Boards) {
+    DeleteDataFile(FOLDER_CACHE, name);
+  } else if (listing.kind == ListKind::Threads) {
+    if (auto bytes = ReadDataFile(FOLDER_CACHE, name)) {
+      FixedRecord record(registration_record::kSize, *bytes);
+      RemoveTracked(record.Text(registration_record::thread_url));
+    }
+    DeleteDataFile(FOLDER_CACHE, name);
+  } else {
+    // The patrol rewrites this record after each visit; without the lock either write could
+    // undo the other.
+    auto lock = LockRecord(name);
+    auto bytes = ReadDataFile(FOLDER_CACHE, name);
+    if (!bytes) return Removal::Removed;
+    auto record = TrackedThreadRecord::Parse(*bytes);
+    if (!record) return Removal::Removed;
+    record->header.SetU8(tracked_record::stop_flag, 1);
+    // The body as stored, up to its first NUL (the patrol ends the tracking at its next visit).
+    std::size_t nul = record->body.find('\0');
+    if (nul != std::string::npos) record->body.resize(nul);
+    const std::string stopped = record->Bytes();
+    if (!ReplaceDataFile(FOLDER_CACHE, name, stopped)) LogFileFailure("記録書き込み失敗");
+  }
+  return Removal::Removed;
 }
 
 }  // namespace pio

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/consoles.h"
+#include "app/maint_queue.h"
 #include "app/ui_status.h"
 #include "app/workers.h"
 #include "archive/catalogue.h"
@@ -222,10 +223,7 @@ void OnMainCommand(int id) {
       PostToWorker(Worker::NagatoYuki, TM_BOARD_MOVE);
       break;
     case menu_ids::kDatDown: u.ShowDialog("DatDown"); break;
-    case menu_ids::kVersionCheck:
-      AppendLog("バージョンアップチェック\r\n");
-      PostToWorker(Worker::NagatoYuki, TM_VERSION_CHECK);
-      break;
+    case menu_ids::kVersionCheck: QueueVersionCheck(); break;
     case menu_ids::kQuit: u.SendMain(WM_CLOSE_MSG, 0, 0); break;
     default: break;  // menu_ids::kProfile is greyed and does nothing
   }

@@ -49,10 +49,6 @@ bool UiShow::PaneAtLineStart(int pane) {
   return shown.empty() || shown.back() == '\n';
 }
 
-void UiShow::FailureReasonShown(int pane, const std::string& line) {
-  TheUi().FailureReasonShown(PaneControl(pane), line);
-}
-
 void UiShow::ThreadInHand(const std::string& title) { TheUi().SetText(Slot::Main, main_ids::kCurrentThread, title); }
 
 void UiShow::VisitBegins() {

@@ -11,7 +11,6 @@ class UiShow : public ShowPort {
   void MainLog(const std::string& text) override;
   void PaneLog(int pane, const std::string& text) override;
   bool PaneAtLineStart(int pane) override;
-  void FailureReasonShown(int pane, const std::string& line) override;
 
   void ThreadInHand(const std::string& title) override;
   void VisitBegins() override;
@@ -28,7 +27,8 @@ class UiShow : public ShowPort {
   void CloseRequested() override;
 };
 
-// Wires the windows' show port for the program's lifetime; the front ends call it at start.
+// Wires the windows' show port for the program's lifetime; the Windows program and the tests
+// call it at start (the console shows on its own port).
 void ShowOnWindows();
 
 }  // namespace pio

@@ -81,6 +81,10 @@ bool CommandContext::OnCommander(std::function<void()> fn) {
   return PostCallToWorker(Worker::NagatoYuki, std::move(fn));
 }
 
+bool CommandContext::OnCommander(unsigned msg, std::function<void()> fn) {
+  return PostCallToWorker(Worker::NagatoYuki, msg, std::move(fn));
+}
+
 const Command* FindCommand(const std::string& name) {
   for (const Command& c : Commands())
     if (name == c.name) return &c;

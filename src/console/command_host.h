@@ -34,6 +34,9 @@ struct CommandContext {
   // Queues `fn` on the commander, after what the step has posted so far. False when no
   // commander runs.
   bool OnCommander(std::function<void()> fn);
+  // The same under the commander's message `msg`, which writes its own lines around `fn` as it
+  // does for the window's button or menu item.
+  bool OnCommander(unsigned msg, std::function<void()> fn);
 };
 
 struct Command {

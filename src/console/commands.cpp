@@ -1,22 +1,21 @@
 // The table of console commands and the steps that are one menu item each.
+#include <memory>
+#include <optional>
 #include <vector>
 
-#include "app/shell.h"
+#include "app/maint_queue.h"
 #include "archive/catalogue.h"
 #include "boards/board_jobs.h"
 #include "command_steps.h"
+#include "maint/maint_jobs.h"
 #include "maint/ng_filter.h"
 #include "platform/encoding.h"
 #include "platform/fs.h"
 #include "runtime/command_args.h"
 #include "store/data_file.h"
-#include "ui/control_ids.h"
-#include "ui/ui.h"
 
 namespace pio {
 namespace {
-
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 int UpdateNgStep(CommandContext& c) {
   if (!c.args.empty()) return RefuseExtraArgs("pio update-ng");
@@ -51,20 +50,32 @@ int CatalogueStep(CommandContext& c) {
 
 int CheckUpdateStep(CommandContext& c) {
   if (!c.args.empty()) return RefuseExtraArgs("pio check-update");
-  OnMainCommand(menu_ids::kVersionCheck);
-  c.finish = [&c] {
-    bool warned = false, offered = false;
-    for (unsigned type : c.reply.boxes) {
-      warned = warned || (type & ui::MB_ICONWARNING_) == ui::MB_ICONWARNING_;
-      offered = offered || type == ui::MB_YESNO_;
-    }
-    if (warned || !Contains(c.reply.out, "ダウンロードURL：")) {
-      if (!warned) c.reply.out += "マスター、バージョン情報を取ってこれなかったよ。。。\r\n";
+  // None: the check never ran (the commander was leaving).
+  auto reply = std::make_shared<std::optional<VersionReply>>();
+  static_cast<void>(QueueVersionCheck([reply](const VersionReply& r) { *reply = r; }));
+  // What the main window does with the reply, on the main thread.
+  c.then = [&c, reply] {
+    if (!*reply) return 0;
+    const VersionReply& r = **reply;
+    ConsoleStatus user(c.ui);
+    if (r.kind == VersionReply::Kind::NotAReply) user.Tell({kNoVersionReplyText, kPioTitle, true});
+    if (r.kind != VersionReply::Kind::Reply) return 0;
+    // The offer is declined (the console answers no box), so this program never closes for it.
+    static_cast<void>(OfferUpdate(r.version, r.message, user));
+    LogDownloadUrl(r);
+    return 0;
+  };
+  c.finish = [&c, reply] {
+    const VersionReply::Kind kind = reply->value_or(VersionReply{}).kind;
+    if (kind == VersionReply::Kind::Unreached)
+      c.reply.out += "マスター、バージョン情報を取ってこれなかったよ。。。\r\n";
+    if (kind != VersionReply::Kind::Reply) {
       c.status = 1;
       return;
     }
     // Only the Windows program can swap its own executable.
-    if (offered) c.reply.out += "このピオは自分では入れ替わらないから、新しいのはマスターが入れてね。\r\n";
+    if (IsNewerVersion((*reply)->version))
+      c.reply.out += "このピオは自分では入れ替わらないから、新しいのはマスターが入れてね。\r\n";
   };
   return 0;
 }

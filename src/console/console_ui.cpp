@@ -3,8 +3,9 @@
 #include <cstdio>
 
 #include "platform/encoding.h"
+#include "runtime/log.h"
+#include "runtime/messages.h"
 #include "store/upgrade.h"
-#include "ui/control_ids.h"
 
 namespace pio {
 namespace {
@@ -13,11 +14,11 @@ const char* const kPaneNames[3] = {"NagatoYuki", "TainakaRitsu", "IzumiKonata"};
 
 thread_local bool t_answering = false;
 
-int PaneIndex(int id) {
-  switch (id) {
-    case debug_ids::kYukiPane: return 0;
-    case debug_ids::kRitsuPane: return 1;
-    case debug_ids::kKonataPane: return 2;
+int PaneIndex(int pane) {
+  switch (pane) {
+    case PANE_NAGATOYUKI: return 0;
+    case PANE_TAINAKARITSU: return 1;
+    case PANE_IZUMIKONATA: return 2;
     default: return -1;
   }
 }
@@ -46,82 +47,101 @@ void ConsoleUi::EndPendingLogLine() {
   log_pending_.clear();
 }
 
-void ConsoleUi::AppendText(ui::Slot slot, int id, const std::string& text) {
-  if (!WindowExists(slot)) return;
-  UiModel::AppendText(slot, id, text);
-  if (slot == ui::Slot::Main && id == main_ids::kLog) {
-    std::lock_guard<std::mutex> lock(print_mu_);
-    if (CommandReply* r = Gathering()) r->out += text;
-    if (!echo_log_) return;
-    // Whole lines only, so that a helper's line on a shared stream (journald, 2>&1) never
-    // lands inside one: a piece waits for its line's end, unless another thread writes to
-    // the log first, which ends the piece's line.
-    if (!log_pending_.empty() && log_writer_ != std::this_thread::get_id()) EndPendingLogLine();
-    log_writer_ = std::this_thread::get_id();
-    log_pending_ += WithoutCr(platform::Utf8FromSjis(text));
-    std::size_t end = log_pending_.rfind('\n');
-    if (end == std::string::npos) return;
-    WriteOut(log_pending_.substr(0, end + 1));
-    log_pending_.erase(0, end + 1);
-  } else if (slot == ui::Slot::Show) {
-    int pane = PaneIndex(id);
-    if (pane >= 0) PaneText(pane, text);
-  }
-}
-
-void ConsoleUi::SetText(ui::Slot slot, int id, const std::string& text) {
-  UiModel::SetText(slot, id, text);
-  // A pane set from outside starts a new line on the console too.
-  if (slot == ui::Slot::Show && PaneIndex(id) >= 0 && !text.empty()) PaneText(PaneIndex(id), text);
-}
-
-void ConsoleUi::PaneText(int pane, const std::string& text) {
+bool ConsoleUi::WindowExists(ui::Slot slot) {
+  if (slot != ui::Slot::Show) return LoopUi::WindowExists(slot);
+  // The debug window, which its owner takes with it.
+  if (!LoopUi::WindowExists(ui::Slot::Main)) return false;
   std::lock_guard<std::mutex> lock(print_mu_);
-  std::string& line = pane_lines_[pane];
-  line += WithoutCr(text);
+  return debug_window_;
+}
+
+bool ConsoleUi::IsChecked(ui::Slot slot, int id) {
+  std::lock_guard<std::mutex> lock(print_mu_);
+  return checked_.count({slot, id}) != 0;
+}
+
+void ConsoleUi::SetChecked(ui::Slot slot, int id, bool checked) {
+  if (!WindowExists(slot)) return;
+  std::lock_guard<std::mutex> lock(print_mu_);
+  if (checked) checked_.insert({slot, id});
+  else checked_.erase({slot, id});
+}
+
+void ConsoleUi::CreateDebugWindow() {
+  std::lock_guard<std::mutex> lock(print_mu_);
+  debug_window_ = true;
+}
+
+void ConsoleUi::DestroyMainWindow() {
+  {
+    // The debug window goes with its owner, and what its boxes and edits held.
+    std::lock_guard<std::mutex> lock(print_mu_);
+    debug_window_ = false;
+    checked_.clear();
+    for (Pane& p : panes_) {
+      p.length = 0;
+      p.at_line_start = true;
+    }
+  }
+  LoopUi::DestroyMainWindow();
+}
+
+void ConsoleUi::MainLog(const std::string& text) {
+  if (!WindowExists(ui::Slot::Main)) return;
+  std::lock_guard<std::mutex> lock(print_mu_);
+  if (CommandReply* r = Gathering()) r->out += text;
+  if (!echo_log_) return;
+  // Whole lines only, so that a helper's line on a shared stream (journald, 2>&1) never
+  // lands inside one: a piece waits for its line's end, unless another thread writes to
+  // the log first, which ends the piece's line.
+  if (!log_pending_.empty() && log_writer_ != std::this_thread::get_id()) EndPendingLogLine();
+  log_writer_ = std::this_thread::get_id();
+  log_pending_ += WithoutCr(platform::Utf8FromSjis(text));
+  std::size_t end = log_pending_.rfind('\n');
+  if (end == std::string::npos) return;
+  WriteOut(log_pending_.substr(0, end + 1));
+  log_pending_.erase(0, end + 1);
+}
+
+void ConsoleUi::PaneLog(int pane, const std::string& text) {
+  const int index = PaneIndex(pane);
+  if (index < 0 || !WindowExists(ui::Slot::Show)) return;
+  std::lock_guard<std::mutex> lock(print_mu_);
+  // The debug window's edit is emptied when full, and says so; so does its console print.
+  if (panes_[index].length > static_cast<std::size_t>(kPaneLimit)) {
+    panes_[index].length = 0;
+    PaneText(index, kPaneResetLine);
+  }
+  PaneText(index, text);
+}
+
+bool ConsoleUi::PaneAtLineStart(int pane) {
+  const int index = PaneIndex(pane);
+  if (index < 0 || !WindowExists(ui::Slot::Show)) return true;
+  std::lock_guard<std::mutex> lock(print_mu_);
+  return panes_[index].at_line_start;
+}
+
+void ConsoleUi::PaneText(int index, const std::string& text) {
+  Pane& pane = panes_[index];
+  pane.length += text.size();
+  if (!text.empty()) pane.at_line_start = text.back() == '\n';
+  pane.line += WithoutCr(text);
   std::size_t nl;
-  while ((nl = line.find('\n')) != std::string::npos) {
-    last_pane_lines_[pane] = line.substr(0, nl);
+  while ((nl = pane.line.find('\n')) != std::string::npos) {
     if (print_panes_) {
-      std::string out = std::string(kPaneNames[pane]) + ": " + platform::Utf8FromSjis(line.substr(0, nl)) + "\n";
+      std::string out = std::string(kPaneNames[index]) + ": " + platform::Utf8FromSjis(pane.line.substr(0, nl)) + "\n";
       std::fwrite(out.data(), 1, out.size(), stderr);
     }
-    line.erase(0, nl + 1);
+    pane.line.erase(0, nl + 1);
   }
   std::fflush(stderr);
 }
 
-int ConsoleUi::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
-  // Closed without a choice, unless a command answers for its user (add-thread --force).
-  const int answer = UiModel::MessageBox(text, caption, type);
-  {
-    std::lock_guard<std::mutex> lock(print_mu_);
-    if (CommandReply* r = Gathering()) r->boxes.push_back(type);
-  }
-  ShowNotice(text, caption);
-  return answer;
-}
-
-void ConsoleUi::ShowNotice(const std::string& text, const std::string& caption) {
-  std::lock_guard<std::mutex> lock(print_mu_);
-  if (CommandReply* r = Gathering()) r->out += "[" + caption + "] " + text + "\r\n";
-  if (!echo_log_) return;
-  EndPendingLogLine();
-  std::string out = "[" + platform::Utf8FromSjis(caption) + "] " + WithoutCr(platform::Utf8FromSjis(text)) + "\n";
-  WriteOut(out);
-}
-
-int ConsoleUi::ShowDialog(const std::string& name) {
-  UiModel::ShowDialog(name);
-  // The settings upgrade needs no answer from the user: run the conversion directly.
-  if (name == "Vup") UpgradeStore();
-  return 0;
-}
-
-void ConsoleUi::FailureReasonShown(int id, const std::string& line) {
-  const int pane = PaneIndex(id);
-  if (pane < 0) return;
-  const std::string out = std::string(kPaneNames[pane]) + ": " + platform::Utf8FromSjis(line) + "\n";
+void ConsoleUi::FailureReasonShown(int pane, const std::string& line) {
+  const int index = PaneIndex(pane);
+  if (index < 0) return;
+  const std::string out = std::string(kPaneNames[index]) + ": " + platform::Utf8FromSjis(line) + "\n";
   {
     std::lock_guard<std::mutex> lock(print_mu_);
     if (CommandReply* r = Gathering()) {
@@ -135,13 +155,36 @@ void ConsoleUi::FailureReasonShown(int id, const std::string& line) {
   std::fflush(stderr);
 }
 
+// Posted, not sent: the close path waits for the patrol's worker to leave its loop.
+void ConsoleUi::CloseRequested() { PostMain(WM_CLOSE_MSG, 0, 0); }
+
+int ConsoleUi::MessageBox(const std::string& text, const std::string& caption, unsigned) {
+  ShowNotice(text, caption);
+  return 0;  // closed without a choice
+}
+
+void ConsoleUi::ShowNotice(const std::string& text, const std::string& caption) {
+  std::lock_guard<std::mutex> lock(print_mu_);
+  if (CommandReply* r = Gathering()) r->out += "[" + caption + "] " + text + "\r\n";
+  if (!echo_log_) return;
+  EndPendingLogLine();
+  std::string out = "[" + platform::Utf8FromSjis(caption) + "] " + WithoutCr(platform::Utf8FromSjis(text)) + "\n";
+  WriteOut(out);
+}
+
+int ConsoleUi::ShowDialog(const std::string& name) {
+  // The settings upgrade needs no answer from the user: run the conversion directly.
+  if (name == "Vup") UpgradeStore();
+  return 0;
+}
+
 void ConsoleUi::Flush() {
   std::lock_guard<std::mutex> lock(print_mu_);
   for (int i = 0; i < 3 && print_panes_; ++i) {
-    if (pane_lines_[i].empty()) continue;
-    std::string out = std::string(kPaneNames[i]) + ": " + platform::Utf8FromSjis(pane_lines_[i]) + "\n";
+    if (panes_[i].line.empty()) continue;
+    std::string out = std::string(kPaneNames[i]) + ": " + platform::Utf8FromSjis(panes_[i].line) + "\n";
     std::fwrite(out.data(), 1, out.size(), stderr);
-    pane_lines_[i].clear();
+    panes_[i].line.clear();
   }
   EndPendingLogLine();
   std::fflush(stdout);
@@ -175,11 +218,6 @@ void ConsoleUi::Error(const std::string& utf8) {
   }
   std::fputs(utf8.c_str(), stderr);
   std::fflush(stderr);
-}
-
-std::string ConsoleUi::LastPaneLine(int pane) {
-  std::lock_guard<std::mutex> lock(print_mu_);
-  return last_pane_lines_[pane];
 }
 
 void ConsoleStatus::Status(const std::string& line) { ui_.Reply(line + "\r\n"); }

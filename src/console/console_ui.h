@@ -1,42 +1,58 @@
-// The console front end's UI: the model, plus printing. The main log goes to stdout in UTF-8
-// as it is appended; the debug panes go to stderr one completed line at a time, prefixed by
-// the worker's name; message boxes are printed and answered as closed without a choice.
+// The console front end's UI: of the window port, the main window's message loop and timers,
+// the check boxes the shell reads back, and message boxes, printed and answered as closed
+// without a choice; and the helpers' show port, printed. The main log goes to stdout in UTF-8
+// as it is appended; the panes go to stderr one completed line at a time, prefixed by the
+// helper's name.
 //
 // While a command runs, what the character says to it (the main log, message boxes and its
 // jobs' status lines, from the main thread and the commander) is also gathered into the
 // command's answer.
 #pragma once
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
-#include <vector>
+#include <utility>
 
+#include "runtime/show_port.h"
 #include "runtime/status_port.h"
-#include "ui/model.h"
+#include "ui/message_loop.h"
+#include "ui/ui.h"
 
 namespace pio {
 
 // What a command said, as it is gathered.
 struct CommandReply {
-  std::string out;              // Shift_JIS, CR LF as the log has it
-  std::string err;              // UTF-8 (usage lines)
-  std::vector<unsigned> boxes;  // types of the message boxes shown
+  std::string out;  // Shift_JIS, CR LF as the log has it
+  std::string err;  // UTF-8 (usage lines, failures' reasons)
 };
 
-class ConsoleUi : public ui::UiModel {
+class ConsoleUi : public ui::LoopUi, public ShowPort {
  public:
   // `echo_log`: the main log and boxes go to stdout; `print_panes`: the panes go to stderr.
+  // The thread that constructs it runs the main window's loop.
   ConsoleUi(bool echo_log, bool print_panes) : echo_log_(echo_log), print_panes_(print_panes) {}
 
-  void AppendText(ui::Slot slot, int id, const std::string& text) override;
-  void SetText(ui::Slot slot, int id, const std::string& text) override;
+  // ui::Ui
+  bool WindowExists(ui::Slot slot) override;
+  bool IsChecked(ui::Slot slot, int id) override;
+  void SetChecked(ui::Slot slot, int id, bool checked) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
-  // A message printed as a message box is ("[caption] text").
-  void ShowNotice(const std::string& text, const std::string& caption);
+  void CreateDebugWindow() override;
+  void DestroyMainWindow() override;
   int ShowDialog(const std::string& name) override;
+
+  // ShowPort
+  void MainLog(const std::string& text) override;
+  void PaneLog(int pane, const std::string& text) override;
+  bool PaneAtLineStart(int pane) override;
   // A command that caused the failure gets the reason on its standard error; so does the
   // operator of a command run on its own, whose panes are not printed.
-  void FailureReasonShown(int id, const std::string& line) override;
+  void FailureReasonShown(int pane, const std::string& line) override;
+  void CloseRequested() override;
+
+  // A message printed as a message box is ("[caption] text").
+  void ShowNotice(const std::string& text, const std::string& caption);
   // Prints what is left of unfinished pane lines and ends the log's last line.
   void Flush();
 
@@ -49,22 +65,25 @@ class ConsoleUi : public ui::UiModel {
   void Reply(const std::string& sjis);
   // Usage lines: the reply's `err` when the calling thread answers a command, else stderr.
   void Error(const std::string& utf8);
-  // The last completed line of a pane (0 NagatoYuki, 1 TainakaRitsu, 2 IzumiKonata).
-  std::string LastPaneLine(int pane);
 
  private:
-  void PaneText(int pane_index, const std::string& text);
-  // With print_mu_ held: the reply to add to, or nullptr.
+  struct Pane {
+    std::string line;        // the line so far, not yet printed
+    std::size_t length = 0;  // what the debug window's edit would hold, for its reset
+    bool at_line_start = true;
+  };
+  // With print_mu_ held.
+  void PaneText(int index, const std::string& text);
   CommandReply* Gathering();
+  void WriteOut(const std::string& utf8);
+  void EndPendingLogLine();
 
   const bool echo_log_;
   const bool print_panes_;
   std::mutex print_mu_;
-  std::string pane_lines_[3];
-  std::string last_pane_lines_[3];
-  // With print_mu_ held: stdout, and the main log's unfinished line ended and printed.
-  void WriteOut(const std::string& utf8);
-  void EndPendingLogLine();
+  bool debug_window_ = false;                   // the helpers' panes are open
+  std::set<std::pair<ui::Slot, int>> checked_;  // the check boxes that are on
+  Pane panes_[3];
   std::string log_pending_;     // the main log's line so far (UTF-8), not yet printed
   std::thread::id log_writer_;  // the thread that wrote it
   CommandReply* reply_ = nullptr;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "app/ui_show.h"
 #include "app/workers.h"
 #include "command_channel.h"
 #include "command_host.h"
@@ -24,10 +23,10 @@
 #include "runtime/command_args.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
+#include "runtime/show_port.h"
 #include "store/records.h"
 #include "store/settings.h"
 #include "store/tracked_list.h"
-#include "ui/windows.h"
 
 namespace {
 
@@ -53,7 +52,7 @@ void PrintHelp(std::FILE* out) {
 pio::ConsoleUi* MakeUi(bool echo_log, bool print_panes) {
   auto* ui = new pio::ConsoleUi(echo_log, print_panes);
   pio::ui::SetUi(ui);
-  ui->CreateWindowFrom(pio::ui::Slot::Main, pio::ui::MainWindowSpec());
+  pio::SetShowPort(ui);
   g_ui = ui;
   pio::SetCommandErrorSink([](const std::string& text) { g_ui->Error(text); });
   return ui;
@@ -84,7 +83,7 @@ int HandToResident(const std::vector<std::string>& args) {
 int RunOneShot(const pio::Command& command, const std::vector<std::string>& args) {
   pio::ConsoleUi* ui = MakeUi(false, false);
   ui->CreateDebugWindow();
-  ui->SetHandlers(pio::HandleConsoleMessage, [](int) {});
+  ui->Loop().SetHandlers(pio::HandleConsoleMessage, [](int) {});
   std::string settings_before, tracked_before;
   if (command.needs_store) {
     pio::SettingsLoad loaded = pio::LoadSettings();
@@ -108,13 +107,13 @@ int RunOneShot(const pio::Command& command, const std::vector<std::string>& args
   std::thread asker([&] {
     answer = pio::RunCommand(*ui, command, args, false);
     done = true;
-    ui->Wake();
+    ui->Loop().Wake();
   });
-  while (!done) ui->Pump(100);
+  while (!done) ui->Loop().Pump(100);
   asker.join();
   if (command.needs_store) {
     pio::PostToWorker(pio::Worker::NagatoYuki, pio::WM_QUIT_MSG);
-    while (pio::running_workers.load() != 0) ui->Pump(20);
+    while (pio::running_workers.load() != 0) ui->Loop().Pump(20);
     pio::ReleaseWorkers();
     if (pio::TrackedListText() != tracked_before && !pio::SaveTrackedList()) answer.status = 1;
     if (pio::Settings().bytes() != settings_before && !pio::SaveSettings()) answer.status = 1;
@@ -159,7 +158,7 @@ int RunResident(bool quiet) {
 
   pio::ConsoleUi* ui = MakeUi(true, !quiet);
   static std::atomic<bool> ready{false};
-  ui->SetHandlers(
+  ui->Loop().SetHandlers(
       [](unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
         std::intptr_t r = pio::HandleConsoleMessage(msg, wparam, lparam);
         // Commands wait for the helpers: the commander runs from here on.
@@ -175,7 +174,7 @@ int RunResident(bool quiet) {
   if (server->Listen(pio::kChannelPath)) {
     std::thread([ui] {
       server->Serve([ui](const std::vector<std::string>& args) {
-        while (!ready && !ui->MainDestroyed()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!ready && !ui->Loop().Closed()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const pio::Command* command = args.empty() ? nullptr : pio::FindCommand(args[0]);
         if (!command) return pio::CommandAnswer{2, "", "pio: unknown command\n"};
         return pio::RunCommand(*ui, *command, std::vector<std::string>(args.begin() + 1, args.end()), true);
@@ -198,7 +197,7 @@ int RunResident(bool quiet) {
   }).detach();
 
   pio::OnMainWindowCreated();
-  while (!ui->MainDestroyed()) ui->Pump(1000);
+  while (!ui->Loop().Closed()) ui->Loop().Pump(1000);
   ui->Flush();
   server->Close();
   return 0;
@@ -210,7 +209,6 @@ int main(int argc, char** argv) {
   // A closed output (`pio | head`) ends the printing, never the program.
   signal(SIGPIPE, SIG_IGN);
   pio::ConnectPortsToRuntime();
-  pio::ShowOnWindows();
   std::vector<std::string> args(argv + 1, argv + argc);
   bool quiet = false;
   if (!args.empty() && args[0] == "--quiet") {

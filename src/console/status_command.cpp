@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "app/commander.h"
 #include "app/shell.h"
 #include "command_steps.h"
 #include "platform/fs.h"
@@ -13,11 +14,10 @@
 #include "store/text.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_layouts.h"
+#include "ui/windows.h"
 
 namespace pio {
 namespace {
-
-using ui::Slot;
 
 std::atomic<std::time_t> g_since{0};
 
@@ -57,10 +57,14 @@ int StatusStep(CommandContext& c) {
   }
   out = "マスター、ピオはここで常駐してるよ。(pid " + NumberText(static_cast<std::int32_t>(::getpid())) + ")\r\n";
   out += "起動：" + LocalTime(g_since.load()) + "\r\n";
-  out += "追跡中のスレ：" + c.ui.GetText(Slot::Show, debug_ids::kTrackedCount) + "\r\n";
+  const CommanderCounts counts = CurrentCounts();
+  out += "追跡中のスレ：" + NumberText(counts.tracked_threads) + "\r\n";
   out += "登録した板：" + CountOf(".ita") + "\r\n";
   out += "後で取り直すリンク：" + NumberText(CountPendingLinks()) + "\r\n";
-  out += c.ui.GetText(Slot::Main, main_ids::kTotalLabel) + "：" + c.ui.GetText(Slot::Main, main_ids::kTotal) + "\r\n";
+  // The label the main window shows: its own caption until the commander names the unit.
+  const std::string total_label =
+      counts.total_label ? counts.total_label : Caption(ui::MainWindowSpec(), main_ids::kTotalLabel);
+  out += total_label + "：" + NumberText(counts.download_total) + "\r\n";
   const PatrolVisitNote visit = LastPatrolVisit();
   out += "最後の巡回：" +
          (visit.at ? LocalTime(visit.at) + " 【" + visit.title + "】 " + visit.outcome : std::string("まだだよ")) +
@@ -72,7 +76,7 @@ int StatusStep(CommandContext& c) {
     searched =
         LocalTime(pass.at) + " " + NumberText(pass.boards) + "板を見て、新しいスレ" + NumberText(pass.found) + "本";
   out += "最後の検索：" + searched + "\r\n";
-  const std::int64_t due = c.ui.TimerDueInMs(kPatrolTimer);
+  const std::int64_t due = c.ui.Loop().TimerDueInMs(kPatrolTimer);
   out += "次の巡回：" +
          (due >= 0 ? LocalTime(std::time(nullptr) + static_cast<std::time_t>((due + 999) / 1000))
                    : std::string("止まってるよ")) +

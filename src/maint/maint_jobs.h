@@ -25,6 +25,8 @@ extern const char kNoVersionReplyText[];
 VersionReply CheckVersion();  // commander, TM_VERSION_CHECK
 // Logs where a replied version can be downloaded (after its offer).
 void LogDownloadUrl(const VersionReply& reply);
+// Whether a replied version is newer than this program: only such a reply is offered.
+bool IsNewerVersion(int version);
 // Main thread, AM_VERSION_REPLY: offers a newer version and installs it when the user agrees.
 // True when the new program has started and this one must close.
 bool OfferUpdate(int version, const std::string& text, StatusPort& user);

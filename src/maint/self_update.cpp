@@ -73,8 +73,10 @@ VersionReply CheckVersion() {
 
 void LogDownloadUrl(const VersionReply& reply) { AppendLog("ダウンロードURL：\r\n" + reply.url + "\r\n"); }
 
+bool IsNewerVersion(int version) { return version > kPioVersion; }
+
 bool OfferUpdate(int version, const std::string& text, StatusPort& user) {
-  if (version <= kPioVersion) {
+  if (!IsNewerVersion(version)) {
     AppendLog("バージョンアップ必要無し。\r\n");
     return false;
   }

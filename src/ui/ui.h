@@ -1,5 +1,6 @@
 // The UI port: what the portable code may do to windows. The Win32 adapter implements it
-// with real windows and controls; the console front end and the tests with a model.
+// with real windows and controls; the console front end with the few parts it needs (the main
+// window's loop, its check boxes, boxes printed); the tests with a model of the windows.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -65,9 +66,35 @@ class Ui {
   virtual int ShowDialog(const std::string&) { return 0; }
   // Opens the folder "Save" in the system's file browser.
   virtual void OpenSaveFolder() {}
-  // A failure's reason (one line, Shift_JIS, no line break) was just added to the pane `id` of
-  // the debug window; a front end whose panes may go unseen can show it elsewhere too.
-  virtual void FailureReasonShown(int, const std::string&) {}
+};
+
+// A UI that shows nothing and remembers nothing: no window exists, a box is closed without a
+// choice. Used before a front end sets its own; a front end without windows builds on it.
+class QuietUi : public Ui {
+ public:
+  bool WindowExists(Slot) override { return false; }
+  void ShowWindow(Slot, bool) override {}
+  std::string GetText(Slot, int) override { return std::string(); }
+  void SetText(Slot, int, const std::string&) override {}
+  void AppendText(Slot, int, const std::string&) override {}
+  int TextLength(Slot, int) override { return 0; }
+  bool IsChecked(Slot, int) override { return false; }
+  void SetChecked(Slot, int, bool) override {}
+  void EnableControl(Slot, int, bool) override {}
+  void SetProgressRange(Slot, int, int, int) override {}
+  void SetProgressPos(Slot, int, int) override {}
+  void ListClear(Slot, int) override {}
+  void ListAdd(Slot, int, const std::string&) override {}
+  void ListDelete(Slot, int, int) override {}
+  int ListCount(Slot, int) override { return 0; }
+  int ListSelection(Slot, int) override { return -1; }
+  void ListSetSelection(Slot, int, int) override {}
+  void PostMain(unsigned, std::uintptr_t, std::intptr_t) override {}
+  std::intptr_t SendMain(unsigned, std::uintptr_t, std::intptr_t) override { return 0; }
+  void SetTimer(int, std::uint32_t) override {}
+  void KillTimer(int) override {}
+  int MessageBox(const std::string&, const std::string&, unsigned) override { return 0; }
+  void Beep() override {}
 };
 
 // The UI in use. Before one is set, a quiet model that remembers nothing is used.

@@ -197,6 +197,31 @@ std::string RegistrationRecord(const std::string& url) {
   return r.bytes();
 }
 
+// The list box shows the list job's lines for the view button that is on, the first selected.
+TEST_F(CommanderTest, RefreshShowsTheCheckedListsLines) {
+  const std::pair<const char*, const char*> boards[] = {{"20090105070305001.ita", "一"},
+                                                        {"20090105070305002.ita", "二"}};
+  for (const auto& [name, title] : boards) {
+    FixedRecord r(board_record::kSize);
+    r.SetText(board_record::board_title, title);
+    r.SetText(board_record::keywords[0], "k");
+    WriteNative(std::string("Cache/") + name, r.bytes());
+  }
+  ui.SetChecked(Slot::Main, main_ids::kBoards, true);
+  Start();
+  Post(TM_REFRESH_LIST);
+  SyncCommander();
+  EXPECT_EQ(ui.ListItems(Slot::Main, main_ids::kList), (std::vector<std::string>{"一(k)", "二(k)"}));
+  EXPECT_EQ(ui.ListSelection(Slot::Main, main_ids::kList), 0);
+  EXPECT_EQ(Main(main_ids::kCount), "2");
+  // No view button on: an empty list.
+  ui.SetChecked(Slot::Main, main_ids::kBoards, false);
+  Post(TM_REFRESH_LIST);
+  SyncCommander();
+  EXPECT_TRUE(ui.ListItems(Slot::Main, main_ids::kList).empty());
+  EXPECT_EQ(Main(main_ids::kCount), "0");
+}
+
 TEST_F(CommanderTest, DeletesTheSelectedEntryOfEachKind) {
   const std::string a = "http://a.2ch.net/test/read.cgi/news/100/";
   const std::string b = "http://a.2ch.net/test/read.cgi/news/200/";

@@ -2,26 +2,40 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "store/board_list.h"
 #include "store/data_file.h"
 #include "store/record_files.h"
 #include "store/records.h"
+#include "store/tracked_list.h"
 #include "support/scratch_dir.h"
-#include "support/ui_model.h"
-#include "ui/control_ids.h"
-#include "ui/ui.h"
 
 namespace pio {
 namespace {
 
+const std::string kUrlA = "http://a.2ch.net/test/read.cgi/news/100/";
+const std::string kUrlB = "http://a.2ch.net/test/read.cgi/news/200/";
+
 class ListViewsTest : public ::testing::Test {
  protected:
-  void SetUp() override { CreateDataFolders(); }
+  void SetUp() override {
+    CreateDataFolders();
+    SetTrackedListText("");
+  }
+  void TearDown() override { SetTrackedListText(""); }
 
-  std::vector<std::string> Lines() { return ui_.ListItems(ui::Slot::Main, main_ids::kList); }
-  int Selection() { return ui_.ListSelection(ui::Slot::Main, main_ids::kList); }
+  static std::vector<std::string> Files(const Listing& l) {
+    std::vector<std::string> out;
+    for (const ListRow& r : l.rows) out.push_back(r.file);
+    return out;
+  }
+  static std::vector<std::string> Lines(const Listing& l) {
+    std::vector<std::string> out;
+    for (const ListRow& r : l.rows) out.push_back(r.line);
+    return out;
+  }
 
   static void Board(const std::string& name, const std::string& title, std::vector<std::string> keywords,
                     std::vector<std::string> ng = {}) {
@@ -31,65 +45,138 @@ class ListViewsTest : public ::testing::Test {
     for (std::size_t i = 0; i < ng.size(); ++i) r.SetText(board_record::ng_words[i], ng[i]);
     ASSERT_TRUE(WriteFixedRecord(name, r));
   }
-  static void Tracked(const std::string& name, const std::string& title, int res, bool stop) {
+  static void Registration(const std::string& name, const std::string& title, const std::string& url) {
+    FixedRecord r(registration_record::kSize);
+    r.SetText(registration_record::title, title);
+    r.SetText(registration_record::thread_url, url);
+    ASSERT_TRUE(WriteFixedRecord(name, r));
+  }
+  static void Tracked(const std::string& name, const std::string& title, int res, bool stop,
+                      const std::string& url = "", const std::string& body = "<dd>body</dd>") {
     TrackedThreadRecord r;
     r.header.SetText(tracked_record::title, title);
+    r.header.SetText(tracked_record::thread_url, url);
     r.header.SetU16(tracked_record::res_count, static_cast<std::uint16_t>(res));
     r.header.SetU8(tracked_record::stop_flag, stop ? 1 : 0);
-    r.body = "<dd>body</dd>";
+    r.body = body;
     ASSERT_TRUE(WriteTrackedRecord(name, r));
   }
 
   test::ScratchDir scratch_;
-  test::TestUi ui_{false};
 };
 
-TEST_F(ListViewsTest, NothingFoundAddsNothing) {
-  EXPECT_EQ(FillBoardView(), "");
-  EXPECT_EQ(FillRegistrationView(), "");
-  EXPECT_EQ(FillTrackedView(), "");
-  EXPECT_TRUE(Lines().empty());
+TEST_F(ListViewsTest, NothingFoundListsNothing) {
+  for (ListKind kind : {ListKind::Boards, ListKind::Threads, ListKind::Cache}) {
+    const Listing listing = ListEntries(kind);
+    EXPECT_EQ(listing.kind, kind);
+    EXPECT_TRUE(listing.rows.empty());
+  }
 }
 
 TEST_F(ListViewsTest, BoardLinesShowKeywordsAndNgWords) {
   Board("20090105070305042.ita", "T", {"A", "", "B"}, {"", "C"});
   Board("20090105070305043.ita", "T", {"K"});
   Board("20080101000000000.ita", "板", {"あ", "い", "う", "え"}, {"お", "か"});
-  std::string data = FillBoardView();
+  const Listing listing = ListEntries(ListKind::Boards);
   // Oldest stamp first, whatever order the folder lists them in.
-  EXPECT_EQ(data, "20080101000000000.ita20090105070305042.ita20090105070305043.ita");
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"板(あ)(い)(う)(え)(-お)(-か)", "T(A)(B)(-C)", "T(K)"}));
-  EXPECT_EQ(Selection(), 0);
+  EXPECT_EQ(Files(listing),
+            (std::vector<std::string>{"20080101000000000.ita", "20090105070305042.ita", "20090105070305043.ita"}));
+  EXPECT_EQ(Lines(listing), (std::vector<std::string>{"板(あ)(い)(う)(え)(-お)(-か)", "T(A)(B)(-C)", "T(K)"}));
+  EXPECT_EQ(listing.rows[0].thread_url, "");
 }
 
-TEST_F(ListViewsTest, RegistrationLinesAreTitlesInTwentyTwoByteSlots) {
-  FixedRecord r(registration_record::kSize);
-  r.SetText(registration_record::title, "登録スレ");
-  ASSERT_TRUE(WriteFixedRecord("20090105070305042.sure", r));
+TEST_F(ListViewsTest, RegistrationLinesAreTitlesWithTheirThreads) {
+  Registration("20090105070305042.sure", "登録スレ", kUrlA);
   test::WriteNative("Cache/20090105070305043.sure", "");  // unreadable as a record: an empty title
-  EXPECT_EQ(FillRegistrationView(), "20090105070305042.sure20090105070305043.sure");
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"登録スレ", ""}));
+  const Listing listing = ListEntries(ListKind::Threads);
+  EXPECT_EQ(Files(listing), (std::vector<std::string>{"20090105070305042.sure", "20090105070305043.sure"}));
+  EXPECT_EQ(Lines(listing), (std::vector<std::string>{"登録スレ", ""}));
+  EXPECT_EQ(RowOfThread(listing, kUrlA), 0);
+  EXPECT_EQ(RowOfThread(listing, kUrlB), -1);
 }
 
-TEST_F(ListViewsTest, StoppedThreadsHaveNeitherLineNorSlot) {
-  Tracked("20090105070305041.cch", "一", 12, false);
-  Tracked("20090105070305042.cch", "二", 5, true);
-  Tracked("20090105070305043.cch", "三", 65535, false);
-  std::string data = FillTrackedView();
-  EXPECT_EQ(data, "20090105070305041.cch20090105070305043.cch");
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"一(12)", "三(65535)"}));
-  // Entry i of the list box is the record in slot i.
-  ASSERT_EQ(data.size(), 21 * Lines().size());
-  EXPECT_EQ(data.substr(21, 21), "20090105070305043.cch");
-  EXPECT_EQ(Selection(), 0);
+TEST_F(ListViewsTest, StoppedThreadsAreNotListed) {
+  Tracked("20090105070305041.cch", "一", 12, false, kUrlA);
+  Tracked("20090105070305042.cch", "二", 5, true, kUrlB);
+  Tracked("20090105070305043.cch", "三", 65535, false, kUrlB + "x");
+  const Listing listing = ListEntries(ListKind::Cache);
+  EXPECT_EQ(Files(listing), (std::vector<std::string>{"20090105070305041.cch", "20090105070305043.cch"}));
+  EXPECT_EQ(Lines(listing), (std::vector<std::string>{"一(12)", "三(65535)"}));
+  // A stopped thread's address names no row.
+  EXPECT_EQ(RowOfThread(listing, kUrlB), -1);
+  EXPECT_EQ(RowOfThread(listing, kUrlB + "x"), 1);
 }
 
-TEST_F(ListViewsTest, NamesThatWouldShiftTheSlotsAreLeftOut) {
+TEST_F(ListViewsTest, OnlyRecordNamesOfAStampsLengthAreListed) {
   Tracked("20090105070305041.cch", "ok", 1, false);
   Tracked("x.cch", "odd", 1, false);
   Tracked("200901050703050420.cch", "long", 1, false);
-  EXPECT_EQ(FillTrackedView(), "20090105070305041.cch");
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"ok(1)"}));
+  EXPECT_EQ(Lines(ListEntries(ListKind::Cache)), (std::vector<std::string>{"ok(1)"}));
+}
+
+// Each list with two rows: the second removed by its index, then an index past the end and
+// one before the start, which remove nothing; an empty list says so.
+TEST_F(ListViewsTest, RemoveTakesTheRowAtTheIndexOfEachList) {
+  struct Case {
+    ListKind kind;
+    std::function<void()> write_two;
+    std::function<void()> expect_second_removed;
+  };
+  const std::vector<Case> cases = {
+      {ListKind::Boards,
+       [] {
+         Board("20090105070305001.ita", "A", {"a"});
+         Board("20090105070305002.ita", "B", {"b"});
+       },
+       [] {
+         EXPECT_TRUE(test::ExistsNative("Cache/20090105070305001.ita"));
+         EXPECT_FALSE(test::ExistsNative("Cache/20090105070305002.ita"));
+       }},
+      {ListKind::Threads,
+       [] {
+         SetTrackedListText(kUrlA + kUrlB);
+         Registration("20090105070305001.sure", "A", kUrlA);
+         Registration("20090105070305002.sure", "B", kUrlB);
+       },
+       [] {
+         EXPECT_TRUE(test::ExistsNative("Cache/20090105070305001.sure"));
+         EXPECT_FALSE(test::ExistsNative("Cache/20090105070305002.sure"));
+         // The registration's thread is no longer tracked; the other one still is.
+         EXPECT_EQ(TrackedListText(), kUrlA);
+       }},
+      {ListKind::Cache,
+       [] {
+         Tracked("20090105070305001.cch", "A", 1, false, kUrlA);
+         Tracked("20090105070305002.cch", "B", 2, false, kUrlB, std::string("<dt>1</dt>\0junk", 15));
+       },
+       [] {
+         // Only marked to stop, its body kept up to its first NUL: the patrol ends it later.
+         auto stored = TrackedThreadRecord::Parse(test::ReadNative("Cache/20090105070305002.cch"));
+         ASSERT_TRUE(stored.has_value());
+         EXPECT_EQ(stored->header.U8(tracked_record::stop_flag), 1);
+         EXPECT_EQ(stored->header.Text(tracked_record::title), "B");
+         EXPECT_EQ(stored->body, "<dt>1</dt>");
+         auto other = TrackedThreadRecord::Parse(test::ReadNative("Cache/20090105070305001.cch"));
+         ASSERT_TRUE(other.has_value());
+         EXPECT_EQ(other->header.U8(tracked_record::stop_flag), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    test::ScratchDir folder;
+    CreateDataFolders();
+    EXPECT_EQ(RemoveEntry(ListEntries(c.kind), 0), Removal::NothingListed);
+    c.write_two();
+    const Listing listing = ListEntries(c.kind);
+    ASSERT_EQ(listing.rows.size(), 2u);
+    for (int index : {2, -1}) EXPECT_EQ(RemoveEntry(listing, index), Removal::NoSuchRow) << index;
+    EXPECT_EQ(ListEntries(c.kind).rows.size(), 2u);
+    EXPECT_EQ(RemoveEntry(listing, 1), Removal::Removed);
+    c.expect_second_removed();
+    const Listing after = ListEntries(c.kind);
+    ASSERT_EQ(after.rows.size(), 1u);
+    EXPECT_EQ(after.rows[0].line, listing.rows[0].line);
+  }
 }
 
 // --- ita.bbs ---

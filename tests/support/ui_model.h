@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/model.h"
+#include "support/window_model.h"
 
 namespace pio::test {
 

@@ -1,33 +1,31 @@
-// A UI without a window system: it keeps every control's state per window slot, runs the
-// main window's timers and message queue, and records message boxes. The console front end
-// and the tests use it; both drive it with Pump().
+// The tests' stand-in for the windows: it keeps every control's state per window slot, runs
+// the main window's timers and message queue on the console's loop (ui::LoopUi), and records
+// message boxes and dialogs. Tests drive it with Pump().
 #pragma once
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ui/controls.h"
+#include "ui/message_loop.h"
 #include "ui/ui.h"
 
 namespace pio::ui {
 
-class UiModel : public Ui {
+class UiModel : public LoopUi {
  public:
   // The thread that constructs the model is its main thread.
-  UiModel();
+  UiModel() = default;
 
   // Handler of the main window's messages (AM_*, WM_CLOSE), timers and nothing else. Called on
   // the main thread only, from Pump() or from SendMain() on the main thread.
-  using MessageHandler = std::function<std::intptr_t(unsigned, std::uintptr_t, std::intptr_t)>;
-  using TimerHandler = std::function<void(int)>;
-  void SetHandlers(MessageHandler on_message, TimerHandler on_timer);
+  using MessageHandler = MessageLoop::MessageHandler;
+  using TimerHandler = MessageLoop::TimerHandler;
+  void SetHandlers(MessageHandler on_message, TimerHandler on_timer) {
+    Loop().SetHandlers(std::move(on_message), std::move(on_timer));
+  }
 
   // Builds a window's controls from its table (captions, check state off, disabled per style).
   void CreateWindowFrom(Slot slot, const WindowSpec& spec);
@@ -39,10 +37,10 @@ class UiModel : public Ui {
   std::vector<std::string> ListItems(Slot slot, int id);
 
   // Timers in program time; the model converts them to real time with the clock's scale.
-  bool TimerActive(int id);
-  std::uint32_t TimerPeriod(int id);  // 0 when not set
+  bool TimerActive(int id) { return Loop().TimerActive(id); }
+  std::uint32_t TimerPeriod(int id) { return Loop().TimerPeriod(id); }  // 0 when not set
   // Real milliseconds until the timer fires next; -1 when it is not set.
-  std::int64_t TimerDueInMs(int id);
+  std::int64_t TimerDueInMs(int id) { return Loop().TimerDueInMs(id); }
 
   struct Box {
     std::string text, caption;
@@ -51,13 +49,11 @@ class UiModel : public Ui {
   std::vector<Box> Boxes();
   void SetBoxAnswer(int answer);       // what MessageBox returns; 0 (closed without a choice) at first
   std::vector<std::string> Dialogs();  // names passed to ShowDialog, oldest first
-  bool MainDestroyed();
+  bool MainDestroyed() { return Loop().Closed(); }
 
   // Handles at most one due timer or queued message, waiting up to `max_wait_ms` real time
   // for one. Returns false when nothing was handled.
-  bool Pump(int max_wait_ms);
-  // Wakes a Pump() that is waiting (used by signal handling).
-  void Wake();
+  bool Pump(int max_wait_ms) { return Loop().Pump(max_wait_ms); }
 
   // Ui
   bool WindowExists(Slot slot) override;
@@ -77,10 +73,6 @@ class UiModel : public Ui {
   int ListCount(Slot slot, int id) override;
   int ListSelection(Slot slot, int id) override;
   void ListSetSelection(Slot slot, int id, int index) override;
-  void PostMain(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) override;
-  std::intptr_t SendMain(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) override;
-  void SetTimer(int id, std::uint32_t period_ms) override;
-  void KillTimer(int id) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
   void Beep() override {}
   void CreateDebugWindow() override;
@@ -107,35 +99,10 @@ class UiModel : public Ui {
   std::mutex mu_;
 
  private:
-  using Clock = std::chrono::steady_clock;
-  struct Timer {
-    std::uint32_t period = 0;
-    Clock::time_point due;
-  };
-  struct Pending {
-    unsigned msg;
-    std::uintptr_t wparam;
-    std::intptr_t lparam;
-    bool sent = false;
-    bool done = false;
-    std::intptr_t result = 0;
-  };
-
-  std::intptr_t Dispatch(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
-
   Window windows_[8];
-  std::map<int, Timer> timers_;
-  std::deque<std::shared_ptr<Pending>> queue_;
-  std::condition_variable cv_;       // new message, timer change or wake
-  std::condition_variable sent_cv_;  // a sent message was handled
   std::vector<Box> boxes_;
   int box_answer_ = 0;
   std::vector<std::string> dialogs_;
-  bool main_destroyed_ = false;
-  bool wake_ = false;
-  std::thread::id main_thread_;
-  MessageHandler on_message_;
-  TimerHandler on_timer_;
 };
 
 }  // namespace pio::ui
