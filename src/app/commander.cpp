@@ -24,6 +24,7 @@
 #include "store/settings.h"
 #include "store/text.h"
 #include "store/tracked_list.h"
+#include "store/tracked_thread.h"
 #include "ui/control_ids.h"
 #include "ui/ui.h"
 
@@ -377,7 +378,7 @@ void Commander::DeleteEntry(int kind, int index) {
     if (!bytes) return;
     auto record = TrackedThreadRecord::Parse(*bytes);
     if (!record) return;
-    record->header.SetU8(tracked_record::stop_flag, 1);
+    record->header.stop_flag = true;
     // The body as stored, up to its first NUL (the patrol ends the tracking at its next visit).
     std::size_t nul = record->body.find('\0');
     if (nul != std::string::npos) record->body.resize(nul);

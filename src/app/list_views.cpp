@@ -9,6 +9,7 @@
 #include "store/fixed_record.h"
 #include "store/records.h"
 #include "store/text.h"
+#include "store/tracked_thread.h"
 #include "ui/control_ids.h"
 #include "ui/ui.h"
 
@@ -52,8 +53,9 @@ std::string Fill(const char* suffix, std::size_t record_size, std::size_t slot, 
 std::optional<std::string> RegistrationLine(const FixedRecord& r) { return r.Text(registration_record::title); }
 
 std::optional<std::string> TrackedLine(const FixedRecord& r) {
-  if (r.U8(tracked_record::stop_flag) != 0) return std::nullopt;
-  return r.Text(tracked_record::title) + "(" + NumberText(r.U16(tracked_record::res_count)) + ")";
+  const TrackedThreadHeader h = TrackedThreadHeader::Decode(r.bytes());
+  if (h.stop_flag) return std::nullopt;
+  return h.title + "(" + NumberText(h.res_count) + ")";
 }
 
 }  // namespace
@@ -75,19 +77,22 @@ std::string FillBoardView() {
 
 std::string FillRegistrationView() { return Fill(".sure", registration_record::kSize, kSureSlot, RegistrationLine); }
 
-std::string FillTrackedView() { return Fill(".cch", tracked_record::kHeaderSize, kSlot, TrackedLine); }
+std::string FillTrackedView() { return Fill(".cch", TrackedThreadHeader::kSize, kSlot, TrackedLine); }
 
 int LineOfThread(bool registrations, const std::string& thread_url) {
   int at = 0, found = -1;
-  auto take = [&](const Field& url_field) {
-    return [&, url_field](const std::string&, const FixedRecord& r, const std::string&) {
-      if (found < 0 && r.Text(url_field) == thread_url) found = at;
+  auto take = [&](auto url_of) {
+    return [&, url_of](const std::string&, const FixedRecord& r, const std::string&) {
+      if (found < 0 && url_of(r) == thread_url) found = at;
       ++at;
     };
   };
   if (registrations)
-    Walk(".sure", registration_record::kSize, kSureSlot, RegistrationLine, take(registration_record::thread_url));
-  else Walk(".cch", tracked_record::kHeaderSize, kSlot, TrackedLine, take(tracked_record::thread_url));
+    Walk(".sure", registration_record::kSize, kSureSlot, RegistrationLine,
+         take([](const FixedRecord& r) { return r.Text(registration_record::thread_url); }));
+  else
+    Walk(".cch", TrackedThreadHeader::kSize, kSlot, TrackedLine,
+         take([](const FixedRecord& r) { return TrackedThreadHeader::Decode(r.bytes()).thread_url; }));
   return found;
 }
 

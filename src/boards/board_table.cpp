@@ -18,6 +18,7 @@
 #include "store/records.h"
 #include "store/text.h"
 #include "store/tracked_list.h"
+#include "store/tracked_thread.h"
 
 namespace pio {
 namespace {
@@ -123,15 +124,16 @@ void ApplyBoardMoves() {
 
   for (const std::string& name : platform::ListFilesWithSuffix(cache, ".cch")) {
     std::string old_address, new_address;
-    RewriteRecordFile(name, tracked_record::kHeaderSize, [&](FixedRecord& header) {
-      std::string board_url;
-      if (!FindBoardByTitle(*boards, header.Text(tracked_record::board_name), board_url)) return false;
+    RewriteRecordFile(name, TrackedThreadHeader::kSize, [&](FixedRecord& header) {
       TrackedThreadRecord record;
-      record.header = header;
+      record.header = TrackedThreadHeader::Decode(header.bytes());
+      std::string board_url;
+      if (!FindBoardByTitle(*boards, record.header.board_name, board_url)) return false;
+      const std::string before = record.header.thread_url;
       if (!MoveRecordToBoard(record, board_url)) return false;
-      old_address = header.Text(tracked_record::thread_url);
-      new_address = record.header.Text(tracked_record::thread_url);
-      header = record.header;
+      old_address = before;
+      new_address = record.header.thread_url;
+      header = FixedRecord(header.size(), record.header.Encode() + header.bytes().substr(TrackedThreadHeader::kSize));
       return true;
     });
     // The tracked list follows the record, or the next search would find the thread again

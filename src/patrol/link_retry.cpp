@@ -29,8 +29,6 @@ void SavePendingLinks(const std::string& record_name, const std::vector<PendingL
   if (!WritePendingLinks(record_name, links)) LogFileFailure("リンク再試行リスト書き込み失敗");
 }
 
-namespace tr = tracked_record;
-
 // More than this many links waiting in one thread are not kept: a post that links thousands
 // of files on a dead host would otherwise make a list no visit gets through.
 constexpr std::size_t kMostPending = 1000;
@@ -164,7 +162,7 @@ void RetryPendingLinks(const std::string& record_name) {
     return;
   }
   if (ReconcilePendingLinks(links, record->body)) SavePendingLinks(record_name, links);
-  const std::string folder = record->header.Text(tr::folder);
+  const std::string folder = record->header.folder;
   record.reset();
 
   const std::int64_t now = platform::UnixTimeNow();
@@ -227,7 +225,7 @@ void LastTryOfPendingLinks(const std::string& record_name, TrackedThreadRecord& 
   if (record.body.empty())
     if (std::optional<TrackedThreadRecord> whole = ReadLocked(record_name)) record.body = std::move(whole->body);
   ReconcilePendingLinks(links, record.body);
-  const std::string folder = record.header.Text(tr::folder);
+  const std::string folder = record.header.folder;
   // From the last link backwards, so the offsets of those still to come stay as they are.
   for (auto it = links.rbegin(); it != links.rend(); ++it) {
     if (!BudgetLeft()) break;

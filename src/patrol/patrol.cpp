@@ -32,11 +32,8 @@ namespace pio {
 
 namespace {
 
-namespace tr = tracked_record;
-
 constexpr std::uint32_t kReadIntervalMs = 300000;
 constexpr std::uint32_t kVisitLimitMs = 600000;
-constexpr std::uint8_t kOriginUser = tr::kOriginUser;
 
 // What the patrol says during the visit under way, for the status's last visit.
 thread_local std::string* t_visit_words = nullptr;
@@ -100,11 +97,11 @@ std::optional<std::string> NextRecordName() {
 
 // Takes over the fields other threads may have changed since the visit read the record: the
 // list deletion sets stop_flag, a board move rewrites the addresses.
-void MergeConcurrentChanges(FixedRecord& ours, const FixedRecord& current) {
-  ours.SetText(tr::thread_url, current.Text(tr::thread_url));
-  ours.SetText(tr::dat_url, current.Text(tr::dat_url));
-  ours.SetText(tr::board_name, current.Text(tr::board_name));
-  if (current.U8(tr::stop_flag) != 0) ours.SetU8(tr::stop_flag, 1);
+void MergeConcurrentChanges(TrackedThreadHeader& ours, const TrackedThreadHeader& current) {
+  ours.thread_url = current.thread_url;
+  ours.dat_url = current.dat_url;
+  ours.board_name = current.board_name;
+  if (current.stop_flag) ours.stop_flag = true;
 }
 
 // The dat text a visit converts, and how many of its first bytes the dat copy already holds.
@@ -122,16 +119,15 @@ struct DatText {
 // Then the dat copy. A record that is gone meanwhile stays gone.
 void StoreReadTick(const std::string& name, std::uint32_t tick, const DatText* dat = nullptr) {
   auto lock = LockRecord(name);
-  std::optional<FixedRecord> current = ReadTrackedHeader(name);
+  std::optional<TrackedThreadHeader> current = ReadTrackedHeader(name);
   if (!current) return;
-  current->SetU32(tr::last_read_tick, tick);
-  bool written = current->I32(tr::header_size) == static_cast<std::int32_t>(tr::kHeaderSize) &&
-                 WriteTrackedHeaderOnly(name, *current);
+  current->last_read_tick = tick;
+  bool written = current->HasCurrentSize() && WriteTrackedHeaderOnly(name, *current);
   if (!written) {
     // A header of another size: the record is rewritten whole in the current layout.
     std::optional<TrackedThreadRecord> whole = ReadTrackedRecord(name);
     if (!whole) return;
-    whole->header.SetU32(tr::last_read_tick, tick);
+    whole->header.last_read_tick = tick;
     if (!WriteTrackedRecord(name, *whole)) LogFileFailure("記録書き込み失敗");
   }
   if (dat && !StoreDatCopy(name, dat->text, dat->kept)) LogFileFailure("datコピー書き込み失敗");
@@ -146,13 +142,13 @@ void StoreReadTick(const std::string& name, std::uint32_t tick, const DatText* d
 void StoreConversion(const std::string& name, TrackedThreadRecord& record, int converted_from, const DatText& dat) {
   auto lock = LockRecord(name);
   std::optional<TrackedThreadRecord> current = ReadTrackedRecord(name);
-  if (!current || current->header.U16(tr::res_count) != converted_from) return;
+  if (!current || current->header.res_count != converted_from) return;
   MergeConcurrentChanges(record.header, current->header);
   const std::size_t kept = current->body.size();
   record.body.insert(0, current->body);
   WriteThreadPage(record.header, record.body, PAGE_BE);
-  const bool in_shape = current->header.I32(tr::header_size) == static_cast<std::int32_t>(tr::kHeaderSize) &&
-                        current->header.I32(tr::body_length) == static_cast<std::int32_t>(kept);
+  const bool in_shape =
+      current->header.HasCurrentSize() && current->header.body_length == static_cast<std::int32_t>(kept);
   if ((!in_shape || !AppendTrackedBody(name, record, kept)) && !WriteTrackedRecord(name, record))
     LogFileFailure("記録書き込み失敗");
   if (!StoreDatCopy(name, dat.text, dat.kept)) LogFileFailure("datコピー書き込み失敗");
@@ -164,8 +160,8 @@ void StoreConversion(const std::string& name, TrackedThreadRecord& record, int c
 // A record that is gone, or whose post count moved meanwhile, is left as it is.
 void StoreResync(const std::string& name, TrackedThreadRecord& record, int converted_from, const DatText& dat) {
   auto lock = LockRecord(name);
-  std::optional<FixedRecord> current = ReadTrackedHeader(name);
-  if (!current || current->U16(tr::res_count) != converted_from) return;
+  std::optional<TrackedThreadHeader> current = ReadTrackedHeader(name);
+  if (!current || current->res_count != converted_from) return;
   MergeConcurrentChanges(record.header, *current);
   WriteThreadPage(record.header, record.body, PAGE_BE);
   if (!WriteTrackedRecord(name, record)) {
@@ -178,11 +174,11 @@ void StoreResync(const std::string& name, TrackedThreadRecord& record, int conve
 
 // Names the save folder a first conversion chose in the stored header at once, before any
 // picture goes into it, so a visit killed from here on finds that folder again.
-void RecordChosenFolder(const std::string& name, const FixedRecord& header) {
+void RecordChosenFolder(const std::string& name, const TrackedThreadHeader& header) {
   auto lock = LockRecord(name);
-  std::optional<FixedRecord> current = ReadTrackedHeader(name);
-  if (!current || current->I32(tr::header_size) != static_cast<std::int32_t>(tr::kHeaderSize)) return;
-  current->SetText(tr::folder, header.Text(tr::folder));
+  std::optional<TrackedThreadHeader> current = ReadTrackedHeader(name);
+  if (!current || !current->HasCurrentSize()) return;
+  current->folder = header.folder;
   if (!WriteTrackedHeaderOnly(name, *current)) LogFileFailure("記録書き込み失敗");
 }
 
@@ -191,18 +187,18 @@ void RecordChosenFolder(const std::string& name, const FixedRecord& header) {
 // thread the user registered, its registration record. A thread that ends before any post
 // reached a page takes the folder its unfinished first visit left with it. Returns the header
 // the ending was based on.
-FixedRecord EndTracking(const std::string& name, TrackedThreadRecord& record, int page_mode) {
+TrackedThreadHeader EndTracking(const std::string& name, TrackedThreadRecord& record, int page_mode) {
   auto lock = LockRecord(name);
   if (std::optional<TrackedThreadRecord> current = ReadTrackedRecord(name)) {
     MergeConcurrentChanges(record.header, current->header);
     // A body already read holds the last try of the pending links; otherwise the stored one.
     if (record.body.empty()) record.body = std::move(current->body);
-    if (record.header.U16(tr::res_count) > 0) WriteThreadPage(record.header, record.body, page_mode);
+    if (record.header.res_count > 0) WriteThreadPage(record.header, record.body, page_mode);
   }
-  if (record.header.U16(tr::res_count) == 0) RemoveUnfinishedFolder(record.header);
+  if (record.header.res_count == 0) RemoveUnfinishedFolder(record.header);
   DeleteTrackedRecord(name);
-  if (record.header.U8(tr::origin) == kOriginUser) {
-    std::string link_file = record.header.Text(tr::link_file);
+  if (record.header.origin == ThreadOrigin::User) {
+    const std::string& link_file = record.header.link_file;
     if (IsPlainName(link_file)) DeleteDataFile(FOLDER_CACHE, link_file);
   }
   return record.header;
@@ -212,9 +208,9 @@ void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
   ForgetOtherPages(name);
   LastTryOfPendingLinks(name, record);
   Log("\r\n　スキップ処理...");
-  FixedRecord header = EndTracking(name, record, PAGE_SKIP);
+  TrackedThreadHeader header = EndTracking(name, record, PAGE_SKIP);
   // A thread found by the search keeps its address listed, so the search does not take it again.
-  if (header.U8(tr::origin) == kOriginUser) RemoveTracked(header.Text(tr::thread_url));
+  if (header.origin == ThreadOrigin::User) RemoveTracked(header.thread_url);
   PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 2);
   Log("完了\r\n");
 }
@@ -223,9 +219,9 @@ void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
   ForgetOtherPages(name);
   LastTryOfPendingLinks(name, record);
   Log("　DAT落ちorzファイル片付け...");
-  FixedRecord header = EndTracking(name, record, PAGE_DOWN);
-  if (header.U8(tr::origin) == kOriginUser) PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
-  RemoveTracked(header.Text(tr::thread_url));
+  TrackedThreadHeader header = EndTracking(name, record, PAGE_DOWN);
+  if (header.origin == ThreadOrigin::User) PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
+  RemoveTracked(header.thread_url);
   PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 2);
   Log("完了\r\n");
   PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
@@ -338,9 +334,9 @@ DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std:
 bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const DatText& download,
                      std::uint32_t start) {
   const std::string& dat = download.text;
-  FixedRecord& h = record.header;
+  TrackedThreadHeader& h = record.header;
   // The record's body is not read for the conversion: the new posts are collected on their own.
-  const int converted_from = h.U16(tr::res_count);
+  const int converted_from = h.res_count;
   Resync resync;
   if (!download.continues_copy && converted_from > 0) {
     if (dat.find('\n') == std::string::npos) {
@@ -353,7 +349,7 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       auto lock = LockRecord(name);
       saved = ReadTrackedRecord(name);
     }
-    if (!saved || saved->header.U16(tr::res_count) != converted_from) return true;
+    if (!saved || saved->header.res_count != converted_from) return true;
     resync = ResyncSavedPosts(dat, download.copy ? &*download.copy : nullptr, *saved, ReadPendingLinks(name));
     if (resync.needed) {
       Log("　サーバーでレスが消されてたから、並べ直すね...");
@@ -365,11 +361,11 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       }
       Log("完了\r\n");
       record.body = std::move(resync.body);
-      h.SetU16(tr::res_count, static_cast<std::uint16_t>(resync.res_count));
+      h.res_count = static_cast<std::uint16_t>(resync.res_count);
     }
   }
   ConvertResult r =
-      ConvertNewPosts(dat, record, start, [&](const FixedRecord& chosen) { RecordChosenFolder(name, chosen); });
+      ConvertNewPosts(dat, record, start, [&](const TrackedThreadHeader& chosen) { RecordChosenFolder(name, chosen); });
   if (resync.needed && r.outcome == ConvertOutcome::NothingNew) {
     // The rebuilt body is this visit's conversion.
     r.res_count = resync.res_count;
@@ -391,12 +387,12 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
     case ConvertOutcome::Converted: Log("完了\r\n"); break;
   }
   Log("　ファイルに書き出し中...");
-  h.SetI32(tr::header_size, static_cast<std::int32_t>(tr::kHeaderSize));
-  h.SetU16(tr::res_count, static_cast<std::uint16_t>(r.res_count));
-  h.SetU8(tr::id_mode, r.id_seen || resync.id_seen ? 2 : 1);
-  h.SetU32(tr::last_read_tick, r.start_tick);
-  h.SetI32(tr::last_dat_size, r.size_to_store);
-  h.SetU8(tr::stop_flag, r.skip ? 1 : 0);
+  h.header_size = static_cast<std::int32_t>(TrackedThreadHeader::kSize);
+  h.res_count = static_cast<std::uint16_t>(r.res_count);
+  h.id_mode = r.id_seen || resync.id_seen ? IdMode::WithIds : IdMode::NoIds;
+  h.last_read_tick = r.start_tick;
+  h.last_dat_size = r.size_to_store;
+  h.stop_flag = r.skip;
   if (resync.needed) {
     // The kept posts' waiting links under their new numbers, before the record (a kill
     // between leaves entries that the next reading finds nowhere and drops).
@@ -435,7 +431,7 @@ bool TakeDatAnswer(const std::string& name, TrackedThreadRecord& record, const D
 void VisitRecord(const std::string& name) {
   // The header alone: the body is read only when posts are converted or a page is written.
   platform::ClearFsFailure();
-  std::optional<FixedRecord> header = ReadTrackedHeader(name);
+  std::optional<TrackedThreadHeader> header = ReadTrackedHeader(name);
   if (!header) {
     Log("　ファイル読み込みエラー、次回に期待\r\n");
     const std::string reason = platform::LastFsFailureText();
@@ -444,23 +440,23 @@ void VisitRecord(const std::string& name) {
   }
   TrackedThreadRecord record;
   record.header = *header;
-  FixedRecord& h = record.header;
-  const std::string title = h.Text(tr::title);
+  const TrackedThreadHeader& h = record.header;
+  const std::string title = h.title;
   Log("　" + title + "\r\n");
   VisitNoteScope note(title);
   const std::uint32_t start = platform::TickCount();
   // The visit's time and disk bounds, for its conversion and its retries alike.
   VisitBudget budget(start + kVisitLimitMs);
 
-  if (h.U8(tr::stop_flag) != 0) {
+  if (h.stop_flag) {
     FinishSkipped(name, record);
     return;
   }
-  if (start - h.U32(tr::last_read_tick) <= kReadIntervalMs && !debug_mode) {
+  if (start - h.last_read_tick <= kReadIntervalMs && !debug_mode) {
     Log("　あらー。前に読んでから5分経ってないねぇ・・・\r\n");
     return;
   }
-  const std::string dat_url = h.Text(tr::dat_url);
+  const std::string dat_url = h.dat_url;
   HttpHeadAnswer head;
   const AnswerOutcome checked =
       HttpSizeCheck(dat_url, head) ? OutcomeOf(RequestKind::SizeCheck, head.status) : AnswerOutcome::Failed;
@@ -477,7 +473,7 @@ void VisitRecord(const std::string& name) {
     RetryPendingLinks(name);
     return;
   }
-  if (size == h.I32(tr::last_dat_size)) {
+  if (size == h.last_dat_size) {
     Log("　DATのサイズ変化なし。\r\n");
     ForgetOtherPages(name);
     StoreReadTick(name, start);

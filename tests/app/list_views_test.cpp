@@ -33,9 +33,9 @@ class ListViewsTest : public ::testing::Test {
   }
   static void Tracked(const std::string& name, const std::string& title, int res, bool stop) {
     TrackedThreadRecord r;
-    r.header.SetText(tracked_record::title, title);
-    r.header.SetU16(tracked_record::res_count, static_cast<std::uint16_t>(res));
-    r.header.SetU8(tracked_record::stop_flag, stop ? 1 : 0);
+    r.header.title = title;
+    r.header.res_count = static_cast<std::uint16_t>(res);
+    r.header.stop_flag = stop;
     r.body = "<dd>body</dd>";
     ASSERT_TRUE(WriteTrackedRecord(name, r));
   }
