@@ -19,12 +19,11 @@
 #include "runtime/thread_queue.h"
 #include "store/board_list.h"
 #include "store/data_file.h"
-#include "store/record_lock.h"
+#include "store/record_transaction.h"
 #include "store/records.h"
 #include "store/settings.h"
 #include "store/text.h"
 #include "store/tracked_list.h"
-#include "store/tracked_thread.h"
 #include "ui/control_ids.h"
 #include "ui/ui.h"
 
@@ -371,19 +370,15 @@ void Commander::DeleteEntry(int kind, int index) {
   } else if (kind == 3) {
     std::string name = SlotName(list_data_, kSlot, index);
     if (name.empty()) return;
-    // The patrol rewrites this record after each visit; without the lock either write could
-    // undo the other.
-    auto lock = LockRecord(name);
-    auto bytes = ReadDataFile(FOLDER_CACHE, name);
-    if (!bytes) return;
-    auto record = TrackedThreadRecord::Parse(*bytes);
+    // The patrol rewrites this record after each visit; outside one transaction either write
+    // could undo the other.
+    TrackedRecordTransaction record(name, RecordRead::Whole);
     if (!record) return;
-    record->header.stop_flag = true;
+    record.header().stop_flag = true;
     // The body as stored, up to its first NUL (the patrol ends the tracking at its next visit).
-    std::size_t nul = record->body.find('\0');
-    if (nul != std::string::npos) record->body.resize(nul);
-    const std::string stopped = record->Bytes();
-    if (!ReplaceDataFile(FOLDER_CACHE, name, stopped)) LogFileFailure("記録書き込み失敗");
+    std::size_t nul = record.body().find('\0');
+    if (nul != std::string::npos) record.body().resize(nul);
+    record.CommitWhole();
   }
 }
 

@@ -15,10 +15,10 @@
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/record_lock.h"
+#include "store/record_transaction.h"
 #include "store/records.h"
 #include "store/text.h"
 #include "store/tracked_list.h"
-#include "store/tracked_thread.h"
 
 namespace pio {
 namespace {
@@ -124,18 +124,19 @@ void ApplyBoardMoves() {
 
   for (const std::string& name : platform::ListFilesWithSuffix(cache, ".cch")) {
     std::string old_address, new_address;
-    RewriteRecordFile(name, TrackedThreadHeader::kSize, [&](FixedRecord& header) {
+    {
+      // Only the addresses change: the header is rewritten in place, the body left as it is.
+      TrackedRecordTransaction stored(name, RecordRead::Header);
       TrackedThreadRecord record;
-      record.header = TrackedThreadHeader::Decode(header.bytes());
       std::string board_url;
-      if (!FindBoardByTitle(*boards, record.header.board_name, board_url)) return false;
-      const std::string before = record.header.thread_url;
-      if (!MoveRecordToBoard(record, board_url)) return false;
-      old_address = before;
+      if (!stored || !FindBoardByTitle(*boards, stored.header().board_name, board_url)) continue;
+      record.header = stored.header();
+      if (!MoveRecordToBoard(record, board_url)) continue;
+      old_address = stored.header().thread_url;
       new_address = record.header.thread_url;
-      header = FixedRecord(header.size(), record.header.Encode() + header.bytes().substr(TrackedThreadHeader::kSize));
-      return true;
-    });
+      stored.header() = std::move(record.header);
+      stored.CommitHeader();
+    }
     // The tracked list follows the record, or the next search would find the thread again
     // under its new address and track it twice. The record goes first: after a kill in
     // between, the start-up check adds the new address from the record.

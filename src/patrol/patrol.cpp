@@ -25,7 +25,7 @@
 #include "store/folder_names.h"
 #include "store/pending_links.h"
 #include "store/record_files.h"
-#include "store/record_lock.h"
+#include "store/record_transaction.h"
 #include "store/tracked_list.h"
 
 namespace pio {
@@ -118,68 +118,54 @@ struct DatText {
 // rewritten in place, so changes other threads made meanwhile stay and the body is never read.
 // Then the dat copy. A record that is gone meanwhile stays gone.
 void StoreReadTick(const std::string& name, std::uint32_t tick, const DatText* dat = nullptr) {
-  auto lock = LockRecord(name);
-  std::optional<TrackedThreadHeader> current = ReadTrackedHeader(name);
-  if (!current) return;
-  current->last_read_tick = tick;
-  bool written = current->HasCurrentSize() && WriteTrackedHeaderOnly(name, *current);
-  if (!written) {
-    // A header of another size: the record is rewritten whole in the current layout.
-    std::optional<TrackedThreadRecord> whole = ReadTrackedRecord(name);
-    if (!whole) return;
-    whole->header.last_read_tick = tick;
-    if (!WriteTrackedRecord(name, *whole)) LogFileFailure("記録書き込み失敗");
-  }
+  TrackedRecordTransaction record(name, RecordRead::Header);
+  if (!record) return;
+  record.header().last_read_tick = tick;
+  // A header of another size: the record is rewritten whole in the current layout.
+  if (!record.CommitHeaderOrWhole() && !record) return;
   if (dat && !StoreDatCopy(name, dat->text, dat->kept)) LogFileFailure("datコピー書き込み失敗");
 }
 
-// Stores a conversion under the record's lock: `record.body` holds only the posts this visit
+// Stores a conversion under the record's lock: `converted.body` holds only the posts this visit
 // converted, which follow the posts from `converted_from` on. The stored body is read here,
 // once, for the page; the new posts are appended to the file and the header rewritten in
 // place (the whole record is replaced when the file is not in that shape). A record that is
 // gone, or whose post count moved meanwhile, is left as it is: the next visit converts again.
 // Then the dat copy.
-void StoreConversion(const std::string& name, TrackedThreadRecord& record, int converted_from, const DatText& dat) {
-  auto lock = LockRecord(name);
-  std::optional<TrackedThreadRecord> current = ReadTrackedRecord(name);
-  if (!current || current->header.res_count != converted_from) return;
-  MergeConcurrentChanges(record.header, current->header);
-  const std::size_t kept = current->body.size();
-  record.body.insert(0, current->body);
-  WriteThreadPage(record.header, record.body, PAGE_BE);
-  const bool in_shape =
-      current->header.HasCurrentSize() && current->header.body_length == static_cast<std::int32_t>(kept);
-  if ((!in_shape || !AppendTrackedBody(name, record, kept)) && !WriteTrackedRecord(name, record))
-    LogFileFailure("記録書き込み失敗");
+void StoreConversion(const std::string& name, TrackedThreadRecord converted, int converted_from, const DatText& dat) {
+  TrackedRecordTransaction record(name, RecordRead::Whole);
+  if (!record || record.header().res_count != converted_from) return;
+  MergeConcurrentChanges(converted.header, record.header());
+  record.header() = std::move(converted.header);
+  record.body() += converted.body;
+  WriteThreadPage(record.header(), record.body(), PAGE_BE);
+  record.CommitAppend();
   if (!StoreDatCopy(name, dat.text, dat.kept)) LogFileFailure("datコピー書き込み失敗");
 }
 
-// Stores a re-synced conversion under the record's lock: `record.body` is the whole body now.
+// Stores a re-synced conversion under the record's lock: `resynced.body` is the whole body now.
 // The page, then the record rewritten whole, then the copy replaced by the server's dat: a
 // kill before the record leaves the old record and copy, and the next visit re-syncs again.
 // A record that is gone, or whose post count moved meanwhile, is left as it is.
-void StoreResync(const std::string& name, TrackedThreadRecord& record, int converted_from, const DatText& dat) {
-  auto lock = LockRecord(name);
-  std::optional<TrackedThreadHeader> current = ReadTrackedHeader(name);
-  if (!current || current->res_count != converted_from) return;
-  MergeConcurrentChanges(record.header, *current);
-  WriteThreadPage(record.header, record.body, PAGE_BE);
-  if (!WriteTrackedRecord(name, record)) {
-    // The old copy stays with the old record.
-    LogFileFailure("記録書き込み失敗");
-    return;
-  }
+void StoreResync(const std::string& name, TrackedThreadRecord resynced, int converted_from, const DatText& dat) {
+  TrackedRecordTransaction record(name, RecordRead::Header);
+  if (!record || record.header().res_count != converted_from) return;
+  MergeConcurrentChanges(resynced.header, record.header());
+  record.header() = std::move(resynced.header);
+  record.body() = std::move(resynced.body);
+  WriteThreadPage(record.header(), record.body(), PAGE_BE);
+  // The old copy stays with the old record.
+  if (!record.CommitWhole()) return;
   if (!StoreDatCopy(name, dat.text, 0)) LogFileFailure("datコピー書き込み失敗");
 }
 
 // Names the save folder a first conversion chose in the stored header at once, before any
 // picture goes into it, so a visit killed from here on finds that folder again.
 void RecordChosenFolder(const std::string& name, const TrackedThreadHeader& header) {
-  auto lock = LockRecord(name);
-  std::optional<TrackedThreadHeader> current = ReadTrackedHeader(name);
-  if (!current || !current->HasCurrentSize()) return;
-  current->folder = header.folder;
-  if (!WriteTrackedHeaderOnly(name, *current)) LogFileFailure("記録書き込み失敗");
+  TrackedRecordTransaction record(name, RecordRead::Header);
+  if (!record || !record.header().HasCurrentSize()) return;
+  record.header().folder = header.folder;
+  record.CommitHeader();
 }
 
 // Ends the tracking: the final page (only when posts were converted, so a folder never made
@@ -188,15 +174,15 @@ void RecordChosenFolder(const std::string& name, const TrackedThreadHeader& head
 // reached a page takes the folder its unfinished first visit left with it. Returns the header
 // the ending was based on.
 TrackedThreadHeader EndTracking(const std::string& name, TrackedThreadRecord& record, int page_mode) {
-  auto lock = LockRecord(name);
-  if (std::optional<TrackedThreadRecord> current = ReadTrackedRecord(name)) {
-    MergeConcurrentChanges(record.header, current->header);
+  TrackedRecordTransaction stored(name, RecordRead::Whole);
+  if (stored) {
+    MergeConcurrentChanges(record.header, stored.header());
     // A body already read holds the last try of the pending links; otherwise the stored one.
-    if (record.body.empty()) record.body = std::move(current->body);
+    if (record.body.empty()) record.body = std::move(stored.body());
     if (record.header.res_count > 0) WriteThreadPage(record.header, record.body, page_mode);
   }
   if (record.header.res_count == 0) RemoveUnfinishedFolder(record.header);
-  DeleteTrackedRecord(name);
+  stored.Delete();
   if (record.header.origin == ThreadOrigin::User) {
     const std::string& link_file = record.header.link_file;
     if (IsPlainName(link_file)) DeleteDataFile(FOLDER_CACHE, link_file);
@@ -344,11 +330,7 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       StoreReadTick(name, start);
       return true;
     }
-    std::optional<TrackedThreadRecord> saved;
-    {
-      auto lock = LockRecord(name);
-      saved = ReadTrackedRecord(name);
-    }
+    std::optional<TrackedThreadRecord> saved = ReadTrackedRecordLocked(name);
     if (!saved || saved->header.res_count != converted_from) return true;
     resync = ResyncSavedPosts(dat, download.copy ? &*download.copy : nullptr, *saved, ReadPendingLinks(name));
     if (resync.needed) {
@@ -380,8 +362,7 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       return true;
     case ConvertOutcome::FolderMissing: {
       Log("フォルダが無い。中断処理するよ...");
-      auto lock = LockRecord(name);
-      DeleteTrackedRecord(name);
+      TrackedRecordTransaction(name, RecordRead::Header).Delete();
       return false;
     }
     case ConvertOutcome::Converted: Log("完了\r\n"); break;
@@ -398,12 +379,12 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
     // between leaves entries that the next reading finds nowhere and drops).
     if (!WritePendingLinks(name, resync.pending)) LogFileFailure("リンク再試行リスト書き込み失敗");
     AddPendingLinks(name, std::move(r.pending));
-    StoreResync(name, record, converted_from, download);
+    StoreResync(name, std::move(record), converted_from, download);
   } else {
     // The list before the record: its entries for posts the record does not hold yet are
     // dropped when read, and those posts bring them again.
     AddPendingLinks(name, std::move(r.pending));
-    StoreConversion(name, record, converted_from, download);
+    StoreConversion(name, std::move(record), converted_from, download);
   }
   Log("完了\r\n");
   return true;

@@ -1,6 +1,7 @@
 // Reading and writing whole record files in Cache\. Each write replaces the file in one
 // crash-safe step, so a reader never sees a half-written record. These helpers take no lock:
-// a caller doing read-modify-write holds LockRecord(name) around the whole sequence.
+// a caller doing read-modify-write holds LockRecord(name) around the whole sequence (for a
+// ".cch", TrackedRecordTransaction in store/record_transaction.h does).
 #pragma once
 #include <cstddef>
 #include <optional>
