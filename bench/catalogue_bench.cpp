@@ -18,22 +18,22 @@
 #include "platform/clock.h"
 #include "store/data_file.h"
 #include "store/records.h"
+#include "store/tracked_thread.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace tr = pio::tracked_record;
 
 constexpr int kThreads = 2000;
 
-pio::FixedRecord Header(int i, int res_count) {
-  pio::FixedRecord h(tr::kHeaderSize);
-  h.SetText(tr::title, "ベンチ用のスレ その" + std::to_string(i));
-  h.SetText(tr::folder, "thread" + std::to_string(i));
-  h.SetText(tr::thread_url, "http://hoge.2ch.net/test/read.cgi/news/" + std::to_string(1200000000 + i) + "/");
-  h.SetText(tr::board_name, "ニュース速報");
-  h.SetU16(tr::res_count, static_cast<std::uint16_t>(res_count));
-  h.SetU8(tr::id_mode, 2);
+pio::TrackedThreadHeader Header(int i, int res_count) {
+  pio::TrackedThreadHeader h;
+  h.title = "ベンチ用のスレ その" + std::to_string(i);
+  h.folder = "thread" + std::to_string(i);
+  h.thread_url = "http://hoge.2ch.net/test/read.cgi/news/" + std::to_string(1200000000 + i) + "/";
+  h.board_name = "ニュース速報";
+  h.res_count = static_cast<std::uint16_t>(res_count);
+  h.id_mode = pio::IdMode::WithIds;
   return h;
 }
 
@@ -123,15 +123,15 @@ void MeasuredCatalogueUpdate(const std::string& folder, const std::string& page)
 void BM_GrowingVisit(benchmark::State& state) {
   const int fallen = static_cast<int>(state.range(0));
   Archive archive(fallen, true);
-  pio::FixedRecord h = Header(fallen, 10);
-  h.SetText(tr::folder, "tracked");
+  pio::TrackedThreadHeader h = Header(fallen, 10);
+  h.folder = "tracked";
   fs::create_directories("Save/tracked");
   std::string body;
   int posts = 0;
   auto grow = [&] {
     ++posts;
     body += "<dt>" + std::to_string(posts) + " ：名無しさん</dt><dd> 新しい書き込み。 <br><br></dd>\r\n";
-    h.SetU16(tr::res_count, static_cast<std::uint16_t>(posts));
+    h.res_count = static_cast<std::uint16_t>(posts);
   };
   while (posts < 10) grow();
   pio::WriteThreadPage(h, body, pio::PAGE_BE);  // the tracked thread's page before the start

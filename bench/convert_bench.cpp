@@ -15,11 +15,11 @@
 #include "require.h"
 #include "store/data_file.h"
 #include "store/records.h"
+#include "store/tracked_thread.h"
 #include "store/settings.h"
 
 namespace {
 
-namespace tr = pio::tracked_record;
 
 std::string MakeDat(int posts) {
   std::string dat = "名無し<>sage<>2009/01/05(月) 07:00:00 ID:AAAAAAAA<> 前回までのレス <>ベンチスレ\n";
@@ -60,10 +60,10 @@ void BM_ConvertNewPosts(benchmark::State& state) {
   const int posts = static_cast<int>(state.range(0));
   const std::string dat = MakeDat(posts);
   pio::TrackedThreadRecord base;
-  base.header.SetText(tr::thread_url, "http://host.2ch.net/test/read.cgi/bench/1231231230/");
-  base.header.SetText(tr::title, "ベンチスレ");
-  base.header.SetText(tr::folder, "bench");
-  base.header.SetU16(tr::res_count, 1);  // the first line is already converted
+  base.header.thread_url = "http://host.2ch.net/test/read.cgi/bench/1231231230/";
+  base.header.title = "ベンチスレ";
+  base.header.folder = "bench";
+  base.header.res_count = 1;  // the first line is already converted
 
   for (auto _ : state) {
     pio::TrackedThreadRecord record = base;

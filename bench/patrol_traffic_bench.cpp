@@ -24,6 +24,7 @@
 #include "store/data_file.h"
 #include "store/record_files.h"
 #include "store/records.h"
+#include "store/tracked_thread.h"
 #include "store/settings.h"
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
@@ -88,7 +89,6 @@ extern "C" ssize_t pread64(int fd, void* buf, size_t n, off_t offset) { return p
 
 namespace {
 
-namespace tr = pio::tracked_record;
 
 constexpr const char* kRecord = "20090105070305042.cch";
 constexpr const char* kDatPath = "/bench/dat/1231231230.dat";
@@ -126,13 +126,13 @@ struct Setup {
     bbs.SetSlow(kDatPath, kPiece, 0);
     pio::TrackedThreadRecord r;
     const std::string thread_url = bbs.Url("/test/read.cgi/bench/1231231230/");
-    r.header.SetText(tr::thread_url, thread_url);
-    r.header.SetText(tr::dat_url, bbs.Url(kDatPath));
-    r.header.SetText(tr::title, "ベンチスレ");
-    r.header.SetText(tr::board_name, "ベンチ板");
-    r.header.SetText(tr::link_file, "20090101000000000.ita");
-    r.header.SetU8(tr::origin, 1);
-    r.header.SetText(tr::folder, "bench");
+    r.header.thread_url = thread_url;
+    r.header.dat_url = bbs.Url(kDatPath);
+    r.header.title = "ベンチスレ";
+    r.header.board_name = "ベンチ板";
+    r.header.link_file = "20090101000000000.ita";
+    r.header.origin = pio::ThreadOrigin::Search;
+    r.header.folder = "bench";
     pio_bench::Require(pio::WriteTrackedRecord(kRecord, r));
     pio::AddTracked(thread_url);
     pio::PatrolThread(kRecord);  // the first visit converts every post
@@ -215,7 +215,7 @@ void BM_OneNewPostVisit(benchmark::State& state) {
   }
   totals.Report(state);
   std::optional<pio::TrackedThreadRecord> r = pio::ReadTrackedRecord(kRecord);
-  if (!r || r->header.U16(tr::res_count) != s.posts) state.SkipWithError("the new posts were not converted");
+  if (!r || r->header.res_count != s.posts) state.SkipWithError("the new posts were not converted");
 }
 BENCHMARK(BM_OneNewPostVisit)->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -279,12 +279,12 @@ void BM_FirstVisitFromNginx(benchmark::State& state) {
     pio::DeleteTrackedRecord(kRecord);
     pio::platform::RemoveTree("Save\\bench");
     pio::TrackedThreadRecord r;
-    r.header.SetText(tr::thread_url, nginx.Url("/test/read.cgi/bench/1231231230/"));
-    r.header.SetText(tr::dat_url, nginx.Url(kDatPath));
-    r.header.SetText(tr::title, "ベンチスレ");
-    r.header.SetText(tr::link_file, "20090101000000000.ita");
-    r.header.SetU8(tr::origin, 1);
-    r.header.SetText(tr::folder, "bench");
+    r.header.thread_url = nginx.Url("/test/read.cgi/bench/1231231230/");
+    r.header.dat_url = nginx.Url(kDatPath);
+    r.header.title = "ベンチスレ";
+    r.header.link_file = "20090101000000000.ita";
+    r.header.origin = pio::ThreadOrigin::Search;
+    r.header.folder = "bench";
     pio_bench::Require(pio::WriteTrackedRecord(kRecord, r));
     TakeFetched();
     state.ResumeTiming();
@@ -296,7 +296,7 @@ void BM_FirstVisitFromNginx(benchmark::State& state) {
   state.counters["plain_bytes"] = static_cast<double>(dat.size());
   state.counters["fetched_bytes"] = fetched / visits;
   std::optional<pio::TrackedThreadRecord> r = pio::ReadTrackedRecord(kRecord);
-  if (!r || r->header.U16(tr::res_count) != 1000) state.SkipWithError("the posts were not converted");
+  if (!r || r->header.res_count != 1000) state.SkipWithError("the posts were not converted");
 }
 BENCHMARK(BM_FirstVisitFromNginx)->Iterations(3)->Unit(benchmark::kMillisecond);
 

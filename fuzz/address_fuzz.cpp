@@ -11,6 +11,7 @@
 #include "platform/fs.h"
 #include "store/folder_names.h"
 #include "store/records.h"
+#include "store/tracked_thread.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   pio::fuzz::Prepare();
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (path.find('/') != 5 || last.find('/') != std::string::npos || last == "." || last == "..") std::abort();
   }
   pio::TrackedThreadRecord record;
-  record.header.SetText(pio::tracked_record::thread_url, url);
+  record.header.thread_url = url;
   pio::MoveRecordToBoard(record, parts[1]);
   pio::IsPlainName(parts[1]);
   pio::ThreadPageTitle(parts[2]);

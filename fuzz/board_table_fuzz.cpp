@@ -11,14 +11,15 @@
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/records.h"
+#include "store/tracked_thread.h"
 
 namespace {
 
 void WriteRecords() {
   pio::TrackedThreadRecord thread;
-  thread.header.SetText(pio::tracked_record::thread_url, "http://a.2ch.net/test/read.cgi/news/1234567890/");
-  thread.header.SetText(pio::tracked_record::dat_url, "http://a.2ch.net/news/dat/1234567890.dat");
-  thread.header.SetText(pio::tracked_record::board_name, "ニュース速報");
+  thread.header.thread_url = "http://a.2ch.net/test/read.cgi/news/1234567890/";
+  thread.header.dat_url = "http://a.2ch.net/news/dat/1234567890.dat";
+  thread.header.board_name = "ニュース速報";
   thread.body = "<dl>";
   pio::WriteDataFile(pio::FOLDER_CACHE, "20090101000000001.cch", thread.Bytes(), 0);
   pio::FixedRecord board(pio::board_record::kSize);

@@ -8,14 +8,15 @@
 #include "patrol/thread_page.h"
 #include "platform/clock.h"
 #include "store/records.h"
+#include "store/tracked_thread.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   pio::fuzz::Prepare();
   const std::string dat = pio::fuzz::Text(data, size);
   pio::TrackedThreadRecord record;
-  record.header.SetText(pio::tracked_record::thread_url, "http://127.0.0.1/test/read.cgi/fuzz/1234567890/");
-  record.header.SetText(pio::tracked_record::title, "fuzz");
-  record.header.SetText(pio::tracked_record::folder, "fuzz");
+  record.header.thread_url = "http://127.0.0.1/test/read.cgi/fuzz/1234567890/";
+  record.header.title = "fuzz";
+  record.header.folder = "fuzz";
   pio::ConvertResult first = pio::ConvertNewPosts(dat, record, pio::platform::TickCount());
   // A second visit with the same dat finds nothing new, or the rest of a cut one.
   pio::ConvertNewPosts(dat, record, pio::platform::TickCount());

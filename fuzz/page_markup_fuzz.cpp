@@ -17,6 +17,7 @@
 #include "patrol/thread_page.h"
 #include "platform/clock.h"
 #include "store/records.h"
+#include "store/tracked_thread.h"
 #include "support/post_markup_check.h"
 
 namespace {
@@ -31,10 +32,9 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   pio::fuzz::Prepare();
   const std::string dat = pio::fuzz::Text(data, size);
-  namespace tr = pio::tracked_record;
   pio::TrackedThreadRecord record;
-  record.header.SetText(tr::thread_url, "http://127.0.0.1/test/read.cgi/fuzz/1234567890/");
-  record.header.SetText(tr::folder, "fuzz");
+  record.header.thread_url = "http://127.0.0.1/test/read.cgi/fuzz/1234567890/";
+  record.header.folder = "fuzz";
   // The title as the first line carries it, cut to the record's field.
   std::string_view first = std::string_view(dat).substr(0, dat.find('\n'));
   std::size_t title_at = 0;
@@ -43,18 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (title_at != std::string_view::npos) title_at += 2;
   }
   std::string title = title_at == std::string_view::npos ? std::string() : std::string(first.substr(title_at));
-  title = title.substr(0, std::min(title.size(), tr::title.size - 1)).c_str();
-  record.header.SetText(tr::title, title);
+  title = title.substr(0, std::min(title.size(), pio::TrackedThreadHeader::kTitleCapacity)).c_str();
+  record.header.title = title;
   const pio::ConvertResult r = pio::ConvertNewPosts(dat, record, pio::platform::TickCount());
   if (r.outcome == pio::ConvertOutcome::Converted) {
-    record.header.SetU16(tr::res_count, static_cast<std::uint16_t>(r.res_count));
+    record.header.res_count = static_cast<std::uint16_t>(r.res_count);
     const std::string page = pio::BuildThreadPage(record.header, record.body, pio::PAGE_BE, pio::platform::LocalTime{});
     const std::string_view posts = pio::test::PostsOfPage(page);
     if (posts.size() != record.body.size()) Fail("the page does not hold the posts as converted");
     const std::string live = pio::test::LiveMarkupIn(posts);
     if (!live.empty()) Fail(live);
     const std::size_t at = page.find("<title>") + 7;
-    const std::string written = record.header.Text(tr::title);
+    const std::string written = record.header.title;
     // Every '<' of the title became "&lt;": the title's text holds none.
     std::size_t lts = 0;
     for (char c : written) lts += c == '<';

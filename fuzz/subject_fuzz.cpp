@@ -10,6 +10,7 @@
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/records.h"
+#include "store/tracked_thread.h"
 #include "store/tracked_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -37,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& name : pio::platform::ListFilesWithSuffix("Cache", ".cch")) {
     std::optional<std::string> bytes = pio::ReadDataFile(pio::FOLDER_CACHE, name);
     if (bytes) {
-      pio::FixedRecord header(pio::tracked_record::kHeaderSize, *bytes);
-      if (!pio::IsTracked(header.Text(pio::tracked_record::thread_url))) std::abort();
+      const pio::TrackedThreadHeader header = pio::TrackedThreadHeader::Decode(*bytes);
+      if (!pio::IsTracked(header.thread_url)) std::abort();
     }
     pio::DeleteDataFile(pio::FOLDER_CACHE, name);
   }

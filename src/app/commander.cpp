@@ -21,7 +21,7 @@
 #include "runtime/thread_queue.h"
 #include "store/board_list.h"
 #include "store/data_file.h"
-#include "store/record_lock.h"
+#include "store/record_transaction.h"
 #include "store/records.h"
 #include "store/settings.h"
 #include "store/text.h"

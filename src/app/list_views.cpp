@@ -8,10 +8,11 @@
 #include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
-#include "store/record_lock.h"
 #include "store/records.h"
 #include "store/text.h"
+#include "store/record_transaction.h"
 #include "store/tracked_list.h"
+#include "store/tracked_thread.h"
 
 namespace pio {
 namespace {
@@ -37,13 +38,13 @@ void Walk(const char* suffix, std::size_t record_size, std::size_t slot, LineOf 
   }
 }
 
-// `url_field`: where a listed record holds its thread's address; nullptr for none.
+// `url_of`: the address of the thread a listed record names; nullptr for none.
 template <typename LineOf>
 Listing Fill(ListKind kind, const char* suffix, std::size_t record_size, std::size_t slot, LineOf line_of,
-             const Field* url_field) {
+             std::string (*url_of)(const FixedRecord&)) {
   Listing listing{kind, {}};
   Walk(suffix, record_size, slot, line_of, [&](const std::string& name, const FixedRecord& r, const std::string& line) {
-    listing.rows.push_back(ListRow{name, line, url_field ? r.Text(*url_field) : std::string()});
+    listing.rows.push_back(ListRow{name, line, url_of ? url_of(r) : std::string()});
   });
   return listing;
 }
@@ -51,8 +52,9 @@ Listing Fill(ListKind kind, const char* suffix, std::size_t record_size, std::si
 std::optional<std::string> RegistrationLine(const FixedRecord& r) { return r.Text(registration_record::title); }
 
 std::optional<std::string> TrackedLine(const FixedRecord& r) {
-  if (r.U8(tracked_record::stop_flag) != 0) return std::nullopt;
-  return r.Text(tracked_record::title) + "(" + NumberText(r.U16(tracked_record::res_count)) + ")";
+  const TrackedThreadHeader h = TrackedThreadHeader::Decode(r.bytes());
+  if (h.stop_flag) return std::nullopt;
+  return h.title + "(" + NumberText(h.res_count) + ")";
 }
 
 Listing FillBoardView() {
@@ -73,11 +75,12 @@ Listing FillBoardView() {
 
 Listing FillRegistrationView() {
   return Fill(ListKind::Threads, ".sure", registration_record::kSize, kSureSlot, RegistrationLine,
-              &registration_record::thread_url);
+              [](const FixedRecord& r) { return r.Text(registration_record::thread_url); });
 }
 
 Listing FillTrackedView() {
-  return Fill(ListKind::Cache, ".cch", tracked_record::kHeaderSize, kSlot, TrackedLine, &tracked_record::thread_url);
+  return Fill(ListKind::Cache, ".cch", TrackedThreadHeader::kSize, kSlot, TrackedLine,
+              [](const FixedRecord& r) { return TrackedThreadHeader::Decode(r.bytes()).thread_url; });
 }
 
 }  // namespace
@@ -112,19 +115,15 @@ Removal RemoveEntry(const Listing& listing, int index) {
     }
     DeleteDataFile(FOLDER_CACHE, name);
   } else {
-    // The patrol rewrites this record after each visit; without the lock either write could
-    // undo the other.
-    auto lock = LockRecord(name);
-    auto bytes = ReadDataFile(FOLDER_CACHE, name);
-    if (!bytes) return Removal::Removed;
-    auto record = TrackedThreadRecord::Parse(*bytes);
+    // The patrol rewrites this record after each visit; outside one transaction either write
+    // could undo the other.
+    TrackedRecordTransaction record(name, RecordRead::Whole);
     if (!record) return Removal::Removed;
-    record->header.SetU8(tracked_record::stop_flag, 1);
+    record.header().stop_flag = true;
     // The body as stored, up to its first NUL (the patrol ends the tracking at its next visit).
-    std::size_t nul = record->body.find('\0');
-    if (nul != std::string::npos) record->body.resize(nul);
-    const std::string stopped = record->Bytes();
-    if (!ReplaceDataFile(FOLDER_CACHE, name, stopped)) LogFileFailure("記録書き込み失敗");
+    std::size_t nul = record.body().find('\0');
+    if (nul != std::string::npos) record.body().resize(nul);
+    record.CommitWhole();
   }
   return Removal::Removed;
 }

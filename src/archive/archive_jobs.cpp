@@ -98,7 +98,7 @@ std::map<std::string, std::string> RecordsByFolder() {
   std::map<std::string, std::string> out;
   for (const std::string& file : platform::ListFilesWithSuffix(DataPath(FOLDER_CACHE, ""), ".cch")) {
     std::optional<TrackedThreadRecord> record = ReadTrackedRecord(file);
-    if (record) out.emplace(record->header.Text(tracked_record::folder), file);
+    if (record) out.emplace(record->header.folder, file);
   }
   return out;
 }

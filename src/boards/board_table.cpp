@@ -15,6 +15,7 @@
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/record_lock.h"
+#include "store/record_transaction.h"
 #include "store/records.h"
 #include "store/text.h"
 #include "store/tracked_list.h"
@@ -123,17 +124,19 @@ void ApplyBoardMoves() {
 
   for (const std::string& name : platform::ListFilesWithSuffix(cache, ".cch")) {
     std::string old_address, new_address;
-    RewriteRecordFile(name, tracked_record::kHeaderSize, [&](FixedRecord& header) {
-      std::string board_url;
-      if (!FindBoardByTitle(*boards, header.Text(tracked_record::board_name), board_url)) return false;
+    {
+      // Only the addresses change: the header is rewritten in place, the body left as it is.
+      TrackedRecordTransaction stored(name, RecordRead::Header);
       TrackedThreadRecord record;
-      record.header = header;
-      if (!MoveRecordToBoard(record, board_url)) return false;
-      old_address = header.Text(tracked_record::thread_url);
-      new_address = record.header.Text(tracked_record::thread_url);
-      header = record.header;
-      return true;
-    });
+      std::string board_url;
+      if (!stored || !FindBoardByTitle(*boards, stored.header().board_name, board_url)) continue;
+      record.header = stored.header();
+      if (!MoveRecordToBoard(record, board_url)) continue;
+      old_address = stored.header().thread_url;
+      new_address = record.header.thread_url;
+      stored.header() = std::move(record.header);
+      stored.CommitHeader();
+    }
     // The tracked list follows the record, or the next search would find the thread again
     // under its new address and track it twice. The record goes first: after a kill in
     // between, the start-up check adds the new address from the record.

@@ -31,15 +31,15 @@ int RegisterThreadByAddress(const std::string& thread_url) {
   registration.SetText(registration_record::title, *title);
 
   TrackedThreadRecord tracked;  // header_size 504, counters, id_mode and stop_flag 0
-  FixedRecord& header = tracked.header;
-  header.SetText(tracked_record::link_file, stamp + ".sure");
-  header.SetText(tracked_record::thread_url, thread_url);
-  header.SetText(tracked_record::dat_url, dat_url);
-  header.SetText(tracked_record::title, *title);
+  TrackedThreadHeader& header = tracked.header;
+  header.link_file = stamp + ".sure";
+  header.thread_url = thread_url;
+  header.dat_url = dat_url;
+  header.title = TrackedThreadHeader::Fitted(*title, TrackedThreadHeader::kTitleCapacity);
   // The folder is named after the title as the record keeps it, so both agree.
-  header.SetText(tracked_record::folder, FolderForTitle(header.Text(tracked_record::title)));
-  header.SetText(tracked_record::board_name, BoardTitleOf(BoardUrlOf(thread_url)).value_or(std::string()));
-  header.SetU8(tracked_record::origin, 2);
+  header.folder = FolderForTitle(header.title);
+  header.board_name = BoardTitleOf(BoardUrlOf(thread_url)).value_or(std::string());
+  header.origin = ThreadOrigin::User;
 
   // The search or another SURE may have taken the address while the page was read.
   TrackedClaim claim(thread_url);

@@ -82,14 +82,14 @@ bool TrackFoundThread(const SubjectLine& found, const std::string& board_file, c
   if (!claim) return false;
 
   TrackedThreadRecord record;
-  FixedRecord& h = record.header;
-  h.SetText(tracked_record::thread_url, address);
-  h.SetText(tracked_record::title, found.title);
-  h.SetText(tracked_record::link_file, board_file);
-  h.SetText(tracked_record::dat_url, DatUrlOf(address));
-  h.SetText(tracked_record::folder, FolderForTitle(h.Text(tracked_record::title)));
-  h.SetText(tracked_record::board_name, board.Text(board_record::board_title));
-  h.SetU8(tracked_record::origin, 1);
+  TrackedThreadHeader& h = record.header;
+  h.thread_url = address;
+  h.title = TrackedThreadHeader::Fitted(found.title, TrackedThreadHeader::kTitleCapacity);
+  h.link_file = board_file;
+  h.dat_url = DatUrlOf(address);
+  h.folder = FolderForTitle(h.title);
+  h.board_name = board.Text(board_record::board_title);
+  h.origin = ThreadOrigin::Search;
   if (!WriteTrackedRecord(RecordStamp() + ".cch", record)) LogFileFailure("記録書き込み失敗");
   claim.Finish();
   PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 1);

@@ -4,13 +4,13 @@
 #include "net/http.h"
 #include "runtime/runtime.h"
 #include "store/folder_names.h"
-#include "store/records.h"
 #include "store/sjis.h"
+#include "store/tracked_thread.h"
 
 namespace pio {
 
 std::string FolderForTitle(const std::string& title) {
-  const std::size_t capacity = tracked_record::folder.size - 1;
+  const std::size_t capacity = TrackedThreadHeader::kFolderCapacity;
   std::string base = CutAtCharBoundary(title, capacity);
   int n = NextPartNumber(base);
   if (n == 0) return base;

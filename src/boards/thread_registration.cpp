@@ -54,14 +54,15 @@ void WriteRecords(const ThreadRequest& request) {
   if (!WriteFixedRecord(sure_file, registration)) LogFileFailure("記録書き込み失敗");
 
   TrackedThreadRecord tracked;
-  FixedRecord& h = tracked.header;
-  h.SetText(tracked_record::link_file, sure_file);
-  h.SetText(tracked_record::thread_url, request.address);
-  h.SetText(tracked_record::dat_url, registration.Text(registration_record::dat_url));
-  h.SetText(tracked_record::title, registration.Text(registration_record::title));
-  h.SetText(tracked_record::board_name, request.names.board_title);
-  h.SetU8(tracked_record::origin, tracked_record::kOriginUser);
-  h.SetText(tracked_record::folder, FolderForTitle(h.Text(tracked_record::title)));
+  TrackedThreadHeader& h = tracked.header;
+  h.link_file = sure_file;
+  h.thread_url = request.address;
+  h.dat_url = registration.Text(registration_record::dat_url);
+  h.title =
+      TrackedThreadHeader::Fitted(registration.Text(registration_record::title), TrackedThreadHeader::kTitleCapacity);
+  h.board_name = request.names.board_title;
+  h.origin = ThreadOrigin::User;
+  h.folder = FolderForTitle(h.title);
   if (!WriteTrackedRecord(cache_file, tracked)) LogFileFailure("記録書き込み失敗");
 }
 

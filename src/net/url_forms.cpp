@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "store/text.h"
+#include "store/tracked_thread.h"
 
 namespace pio {
 namespace {
@@ -85,7 +86,7 @@ std::string KeyOf(const std::string& thread_url) {
 }
 
 bool MoveRecordToBoard(TrackedThreadRecord& record, const std::string& new_board_url) {
-  std::string thread_url = record.header.Text(tracked_record::thread_url);
+  const std::string thread_url = record.header.thread_url;
   std::size_t sixth = NthSlash(thread_url, 6);
   std::size_t third = NthSlash(new_board_url, 3);
   if (sixth == std::string::npos || third == std::string::npos) return false;
@@ -95,8 +96,8 @@ bool MoveRecordToBoard(TrackedThreadRecord& record, const std::string& new_board
       new_board_url.substr(0, third + 1) + "test/read.cgi/" + new_board_url.substr(third + 1) + tail;
   std::string new_dat = new_board_url + "dat/" + tail.substr(0, tail.size() - 1) + ".dat";
   if (new_thread.size() >= kWorkLimit || new_dat.size() >= kWorkLimit) return false;
-  record.header.SetText(tracked_record::thread_url, new_thread);
-  record.header.SetText(tracked_record::dat_url, new_dat);
+  record.header.thread_url = new_thread;
+  record.header.dat_url = new_dat;
   return true;
 }
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "store/records.h"
+#include "store/tracked_thread.h"
 
 namespace pio {
 

@@ -109,27 +109,27 @@ enum class PageLeft { None, OwnFirst };
 // A folder left by this thread's own first visit, killed before its record counted a post: no
 // other thread's record names it, and it holds no page or (when `own_page` allows) only the
 // live page of this thread.
-bool IsOwnUnfinishedFolder(const std::string& folder, const FixedRecord& header, PageLeft own_page) {
-  const std::string own_url = header.Text(tracked_record::thread_url);
+bool IsOwnUnfinishedFolder(const std::string& folder, const TrackedThreadHeader& header, PageLeft own_page) {
+  const std::string& own_url = header.thread_url;
   if (!platform::DirectoryExists(SavePath(folder))) return false;
   if (platform::FileExists(SavePath(folder + "\\index.html")) &&
       (own_page == PageLeft::None || !IsOwnFirstPage(folder, own_url)))
     return false;
   for (const std::string& name : platform::ListFilesWithSuffix("Cache", ".cch")) {
     // Only the header is read: a long thread's record runs to megabytes.
-    std::optional<FixedRecord> other = ReadTrackedHeader(name);
+    std::optional<TrackedThreadHeader> other = ReadTrackedHeader(name);
     if (!other) continue;
-    if (other->Text(tracked_record::thread_url) == own_url) continue;
-    if (SameNameIgnoringAsciiCase(other->Text(tracked_record::folder), folder)) return false;
+    if (other->thread_url == own_url) continue;
+    if (SameNameIgnoringAsciiCase(other->folder, folder)) return false;
   }
   return true;
 }
 
 // Writes the raw dat (up to its first NUL) beside the page as <key>.dat.
-void WriteRawDatCopy(const std::string& dat, const FixedRecord& header) {
+void WriteRawDatCopy(const std::string& dat, const TrackedThreadHeader& header) {
   AppendPaneLog(PANE_IZUMIKONATA, "　DATを書き出し中...");
-  std::string folder = header.Text(tracked_record::folder);
-  std::string key = KeyOf(header.Text(tracked_record::thread_url));
+  const std::string& folder = header.folder;
+  std::string key = KeyOf(header.thread_url);
   std::string file = key + ".dat";
   // The copy goes only into the thread's own folder, once a conversion has made it.
   if (IsPlainName(folder) && !key.empty() && IsPlainName(file) && platform::DirectoryExists(SavePath(folder))) {
@@ -257,8 +257,8 @@ int SpliceText(std::string& text, int from, int to, std::string_view insert) {
   return from + static_cast<int>(insert.size());
 }
 
-bool PrepareSaveFolder(FixedRecord& header) {
-  const std::string written = header.Text(tracked_record::folder);
+bool PrepareSaveFolder(TrackedThreadHeader& header) {
+  const std::string written = header.folder;
   // Windows drops trailing dots and spaces from a folder it creates: drop them first, so the
   // record names the folder as it is on disk.
   std::string folder = written;
@@ -274,7 +274,7 @@ bool PrepareSaveFolder(FixedRecord& header) {
     } else reused = IsOwnUnfinishedFolder(folder, header, PageLeft::OwnFirst);
   }
   if (made || reused) {
-    if (folder != written) header.SetText(tracked_record::folder, folder);
+    if (folder != written) header.folder = TrackedThreadHeader::Fitted(folder, TrackedThreadHeader::kFolderCapacity);
   } else {
     AppendLog("【" + written + "】ってフォルダ作成失敗。\r\n");
     int n = NextPartNumber(kFallbackFolder);
@@ -283,17 +283,15 @@ bool PrepareSaveFolder(FixedRecord& header) {
     AppendLog("【" + folder + "】を代わりに使うね。\r\n");
     made = platform::MakeDirectory(SavePath(folder));
     if (!made) LogFileFailure("フォルダ作成失敗");
-    header.SetText(tracked_record::folder, folder);
+    header.folder = TrackedThreadHeader::Fitted(folder, TrackedThreadHeader::kFolderCapacity);
   }
   if (!platform::MakeDirectory(SavePath(folder + "\\img"))) LogFileFailure("フォルダ作成失敗");
   return made;
 }
 
-void RemoveUnfinishedFolder(const FixedRecord& header) {
-  const std::string folder = header.Text(tracked_record::folder);
-  if (header.U16(tracked_record::res_count) != 0 || !IsPlainName(folder) ||
-      !IsOwnUnfinishedFolder(folder, header, PageLeft::None))
-    return;
+void RemoveUnfinishedFolder(const TrackedThreadHeader& header) {
+  const std::string& folder = header.folder;
+  if (header.res_count != 0 || !IsPlainName(folder) || !IsOwnUnfinishedFolder(folder, header, PageLeft::None)) return;
   // Only what a first visit puts there: its img\ folder, holding files alone.
   bool has_img = false;
   for (const platform::DirEntry& e : platform::ListDirectory(SavePath(folder))) {
@@ -382,11 +380,11 @@ void AppendHeaderOf(std::string& out, int number, const PostMarkup& m) {
 }
 
 ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& record, std::uint32_t start_tick,
-                              const std::function<void(const FixedRecord&)>& folder_chosen) {
+                              const std::function<void(const TrackedThreadHeader&)>& folder_chosen) {
   ConvertResult result;
   result.start_tick = start_tick;
-  FixedRecord& header = record.header;
-  const int res_count = header.U16(tracked_record::res_count);
+  TrackedThreadHeader& header = record.header;
+  const int res_count = header.res_count;
   // One look at the settings for the whole visit.
   const SettingsBlock settings = Settings();
 
@@ -408,9 +406,9 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   std::size_t pos = 0;
   for (int seen = 0; seen < res_count; ++seen) pos = text.find('\n', pos) + 1;
 
-  const std::string first_folder = header.Text(tracked_record::folder);
+  const std::string first_folder = header.folder;
   const bool made_folder = res_count == 0 && PrepareSaveFolder(header);
-  const std::string folder = header.Text(tracked_record::folder);
+  const std::string folder = header.folder;
   if (!IsPlainName(folder) || !platform::DirectoryExists(SavePath(folder))) {
     result.outcome = ConvertOutcome::FolderMissing;
     return result;
@@ -421,7 +419,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   if (raw_copy) WriteRawDatCopy(dat, header);
 
   ShowPort& shown = Shown();
-  const std::string title = header.Text(tracked_record::title);
+  const std::string title = header.title;
   // Only a post whose name is the master's signature can be a remote command.
   const bool love_call = settings.U8(settings_layout::love_call) == 1;
   const std::string signature = settings.Text(settings_layout::love_call_name);
@@ -506,7 +504,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   // folder at the next first conversion; remove it so the next visit makes it again.
   if (made_folder && n == 0) {
     platform::RemoveTree(SavePath(folder));
-    header.SetText(tracked_record::folder, first_folder);
+    header.folder = first_folder;
   }
   if (close) shown.CloseRequested();
   result.res_count = n;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "store/pending_links.h"
-#include "store/records.h"
+#include "store/tracked_thread.h"
 
 namespace pio {
 
@@ -25,12 +25,12 @@ extern const char* const kFallbackFolder;
 // left by an interrupted first visit, and is used again. Otherwise falls back to the numbered
 // fallback folder (announced in the main log). May change the record's folder. True when the
 // folder it leaves in the record was made by this call.
-bool PrepareSaveFolder(FixedRecord& header);
+bool PrepareSaveFolder(TrackedThreadHeader& header);
 
 // For a thread that ends before any post reached a page (res_count 0): removes the folder the
 // record names when it is what an unfinished first visit of this thread left there (no page,
 // nothing but its img\ of saved pictures, no other record naming it). Anything else stays.
-void RemoveUnfinishedFolder(const FixedRecord& header);
+void RemoveUnfinishedFolder(const TrackedThreadHeader& header);
 
 // One dat line split into its fields. The views point into the line.
 struct DatPost {
@@ -82,6 +82,6 @@ struct ConvertResult {
 // with the header naming the new folder before any post is converted or picture saved, so the
 // caller can store the name at once. `start_tick` is when the visit began.
 ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& record, std::uint32_t start_tick,
-                              const std::function<void(const FixedRecord&)>& folder_chosen = nullptr);
+                              const std::function<void(const TrackedThreadHeader&)>& folder_chosen = nullptr);
 
 }  // namespace pio

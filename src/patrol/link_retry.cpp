@@ -11,7 +11,7 @@
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "store/record_files.h"
-#include "store/record_lock.h"
+#include "store/record_transaction.h"
 #include "store/text.h"
 
 namespace pio {
@@ -28,8 +28,6 @@ void TellWhy(const RetryResult& r) {
 void SavePendingLinks(const std::string& record_name, const std::vector<PendingLink>& links) {
   if (!WritePendingLinks(record_name, links)) LogFileFailure("リンク再試行リスト書き込み失敗");
 }
-
-namespace tr = tracked_record;
 
 // More than this many links waiting in one thread are not kept: a post that links thousands
 // of files on a dead host would otherwise make a list no visit gets through.
@@ -103,11 +101,6 @@ bool BudgetLeft() {
   return !budget || (!budget->EndNote() && budget->RemainingMs() > 0);
 }
 
-std::optional<TrackedThreadRecord> ReadLocked(const std::string& name) {
-  auto lock = LockRecord(name);
-  return ReadTrackedRecord(name);
-}
-
 }  // namespace
 
 void AddPendingLinks(const std::string& record_name, std::vector<PendingLink> links) {
@@ -157,14 +150,14 @@ bool ReconcilePendingLinks(std::vector<PendingLink>& links, const std::string& b
 void RetryPendingLinks(const std::string& record_name) {
   std::vector<PendingLink> links = ReadPendingLinks(record_name);
   if (links.empty()) return;
-  std::optional<TrackedThreadRecord> record = ReadLocked(record_name);
+  std::optional<TrackedThreadRecord> record = ReadTrackedRecordLocked(record_name);
   if (!record) {
     // Nothing is tried for a thread whose record is gone.
     SavePendingLinks(record_name, {});
     return;
   }
   if (ReconcilePendingLinks(links, record->body)) SavePendingLinks(record_name, links);
-  const std::string folder = record->header.Text(tr::folder);
+  const std::string folder = record->header.folder;
   record.reset();
 
   const std::int64_t now = platform::UnixTimeNow();
@@ -189,11 +182,10 @@ void RetryPendingLinks(const std::string& record_name) {
     if (r.outcome == RetryOutcome::Saved || r.outcome == RetryOutcome::NgFile) {
       // The record first: a kill before the list is written leaves an entry the next
       // reading finds come.
-      auto lock = LockRecord(record_name);
-      std::optional<TrackedThreadRecord> current = ReadTrackedRecord(record_name);
-      if (!current) return;
-      if (Apply(current->body, link, r.markup)) {
-        if (!WriteTrackedRecord(record_name, *current)) LogFileFailure("記録書き込み失敗");
+      TrackedRecordTransaction stored(record_name, RecordRead::Whole);
+      if (!stored) return;
+      if (Apply(stored.body(), link, r.markup)) {
+        stored.CommitWhole();
         came = true;
       }
       ShiftAfter(links, link,
@@ -214,9 +206,8 @@ void RetryPendingLinks(const std::string& record_name) {
     SavePendingLinks(record_name, links);
   }
   if (came) {
-    auto lock = LockRecord(record_name);
-    if (std::optional<TrackedThreadRecord> current = ReadTrackedRecord(record_name))
-      WriteThreadPage(current->header, current->body, PAGE_BE);
+    TrackedRecordTransaction stored(record_name, RecordRead::Whole);
+    if (stored) WriteThreadPage(stored.header(), stored.body(), PAGE_BE);
   }
 }
 
@@ -225,9 +216,10 @@ void LastTryOfPendingLinks(const std::string& record_name, TrackedThreadRecord& 
   if (links.empty()) return;
   // The visit read the header only; the final page is written from the body patched here.
   if (record.body.empty())
-    if (std::optional<TrackedThreadRecord> whole = ReadLocked(record_name)) record.body = std::move(whole->body);
+    if (std::optional<TrackedThreadRecord> whole = ReadTrackedRecordLocked(record_name))
+      record.body = std::move(whole->body);
   ReconcilePendingLinks(links, record.body);
-  const std::string folder = record.header.Text(tr::folder);
+  const std::string folder = record.header.folder;
   // From the last link backwards, so the offsets of those still to come stay as they are.
   for (auto it = links.rbegin(); it != links.rend(); ++it) {
     if (!BudgetLeft()) break;

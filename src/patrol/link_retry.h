@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "store/pending_links.h"
-#include "store/records.h"
+#include "store/tracked_thread.h"
 
 namespace pio {
 

@@ -25,18 +25,15 @@
 #include "store/folder_names.h"
 #include "store/pending_links.h"
 #include "store/record_files.h"
-#include "store/record_lock.h"
+#include "store/record_transaction.h"
 #include "store/tracked_list.h"
 
 namespace pio {
 
 namespace {
 
-namespace tr = tracked_record;
-
 constexpr std::uint32_t kReadIntervalMs = 300000;
 constexpr std::uint32_t kVisitLimitMs = 600000;
-constexpr std::uint8_t kOriginUser = tr::kOriginUser;
 
 // What the patrol says during the visit under way, for the status's last visit.
 thread_local std::string* t_visit_words = nullptr;
@@ -100,11 +97,11 @@ std::optional<std::string> NextRecordName() {
 
 // Takes over the fields other threads may have changed since the visit read the record: the
 // list deletion sets stop_flag, a board move rewrites the addresses.
-void MergeConcurrentChanges(FixedRecord& ours, const FixedRecord& current) {
-  ours.SetText(tr::thread_url, current.Text(tr::thread_url));
-  ours.SetText(tr::dat_url, current.Text(tr::dat_url));
-  ours.SetText(tr::board_name, current.Text(tr::board_name));
-  if (current.U8(tr::stop_flag) != 0) ours.SetU8(tr::stop_flag, 1);
+void MergeConcurrentChanges(TrackedThreadHeader& ours, const TrackedThreadHeader& current) {
+  ours.thread_url = current.thread_url;
+  ours.dat_url = current.dat_url;
+  ours.board_name = current.board_name;
+  if (current.stop_flag) ours.stop_flag = true;
 }
 
 // The dat text a visit converts, and how many of its first bytes the dat copy already holds.
@@ -121,69 +118,54 @@ struct DatText {
 // rewritten in place, so changes other threads made meanwhile stay and the body is never read.
 // Then the dat copy. A record that is gone meanwhile stays gone.
 void StoreReadTick(const std::string& name, std::uint32_t tick, const DatText* dat = nullptr) {
-  auto lock = LockRecord(name);
-  std::optional<FixedRecord> current = ReadTrackedHeader(name);
-  if (!current) return;
-  current->SetU32(tr::last_read_tick, tick);
-  bool written = current->I32(tr::header_size) == static_cast<std::int32_t>(tr::kHeaderSize) &&
-                 WriteTrackedHeaderOnly(name, *current);
-  if (!written) {
-    // A header of another size: the record is rewritten whole in the current layout.
-    std::optional<TrackedThreadRecord> whole = ReadTrackedRecord(name);
-    if (!whole) return;
-    whole->header.SetU32(tr::last_read_tick, tick);
-    if (!WriteTrackedRecord(name, *whole)) LogFileFailure("記録書き込み失敗");
-  }
+  TrackedRecordTransaction record(name, RecordRead::Header);
+  if (!record) return;
+  record.header().last_read_tick = tick;
+  // A header of another size: the record is rewritten whole in the current layout.
+  if (!record.CommitHeaderOrWhole() && !record) return;
   if (dat && !StoreDatCopy(name, dat->text, dat->kept)) LogFileFailure("datコピー書き込み失敗");
 }
 
-// Stores a conversion under the record's lock: `record.body` holds only the posts this visit
+// Stores a conversion under the record's lock: `converted.body` holds only the posts this visit
 // converted, which follow the posts from `converted_from` on. The stored body is read here,
 // once, for the page; the new posts are appended to the file and the header rewritten in
 // place (the whole record is replaced when the file is not in that shape). A record that is
 // gone, or whose post count moved meanwhile, is left as it is: the next visit converts again.
 // Then the dat copy.
-void StoreConversion(const std::string& name, TrackedThreadRecord& record, int converted_from, const DatText& dat) {
-  auto lock = LockRecord(name);
-  std::optional<TrackedThreadRecord> current = ReadTrackedRecord(name);
-  if (!current || current->header.U16(tr::res_count) != converted_from) return;
-  MergeConcurrentChanges(record.header, current->header);
-  const std::size_t kept = current->body.size();
-  record.body.insert(0, current->body);
-  WriteThreadPage(record.header, record.body, PAGE_BE);
-  const bool in_shape = current->header.I32(tr::header_size) == static_cast<std::int32_t>(tr::kHeaderSize) &&
-                        current->header.I32(tr::body_length) == static_cast<std::int32_t>(kept);
-  if ((!in_shape || !AppendTrackedBody(name, record, kept)) && !WriteTrackedRecord(name, record))
-    LogFileFailure("記録書き込み失敗");
+void StoreConversion(const std::string& name, TrackedThreadRecord converted, int converted_from, const DatText& dat) {
+  TrackedRecordTransaction record(name, RecordRead::Whole);
+  if (!record || record.header().res_count != converted_from) return;
+  MergeConcurrentChanges(converted.header, record.header());
+  record.header() = std::move(converted.header);
+  record.body() += converted.body;
+  WriteThreadPage(record.header(), record.body(), PAGE_BE);
+  record.CommitAppend();
   if (!StoreDatCopy(name, dat.text, dat.kept)) LogFileFailure("datコピー書き込み失敗");
 }
 
-// Stores a re-synced conversion under the record's lock: `record.body` is the whole body now.
+// Stores a re-synced conversion under the record's lock: `resynced.body` is the whole body now.
 // The page, then the record rewritten whole, then the copy replaced by the server's dat: a
 // kill before the record leaves the old record and copy, and the next visit re-syncs again.
 // A record that is gone, or whose post count moved meanwhile, is left as it is.
-void StoreResync(const std::string& name, TrackedThreadRecord& record, int converted_from, const DatText& dat) {
-  auto lock = LockRecord(name);
-  std::optional<FixedRecord> current = ReadTrackedHeader(name);
-  if (!current || current->U16(tr::res_count) != converted_from) return;
-  MergeConcurrentChanges(record.header, *current);
-  WriteThreadPage(record.header, record.body, PAGE_BE);
-  if (!WriteTrackedRecord(name, record)) {
-    // The old copy stays with the old record.
-    LogFileFailure("記録書き込み失敗");
-    return;
-  }
+void StoreResync(const std::string& name, TrackedThreadRecord resynced, int converted_from, const DatText& dat) {
+  TrackedRecordTransaction record(name, RecordRead::Header);
+  if (!record || record.header().res_count != converted_from) return;
+  MergeConcurrentChanges(resynced.header, record.header());
+  record.header() = std::move(resynced.header);
+  record.body() = std::move(resynced.body);
+  WriteThreadPage(record.header(), record.body(), PAGE_BE);
+  // The old copy stays with the old record.
+  if (!record.CommitWhole()) return;
   if (!StoreDatCopy(name, dat.text, 0)) LogFileFailure("datコピー書き込み失敗");
 }
 
 // Names the save folder a first conversion chose in the stored header at once, before any
 // picture goes into it, so a visit killed from here on finds that folder again.
-void RecordChosenFolder(const std::string& name, const FixedRecord& header) {
-  auto lock = LockRecord(name);
-  std::optional<FixedRecord> current = ReadTrackedHeader(name);
-  if (!current || current->I32(tr::header_size) != static_cast<std::int32_t>(tr::kHeaderSize)) return;
-  current->SetText(tr::folder, header.Text(tr::folder));
-  if (!WriteTrackedHeaderOnly(name, *current)) LogFileFailure("記録書き込み失敗");
+void RecordChosenFolder(const std::string& name, const TrackedThreadHeader& header) {
+  TrackedRecordTransaction record(name, RecordRead::Header);
+  if (!record || !record.header().HasCurrentSize()) return;
+  record.header().folder = header.folder;
+  record.CommitHeader();
 }
 
 // Ends the tracking: the final page (only when posts were converted, so a folder never made
@@ -191,18 +173,18 @@ void RecordChosenFolder(const std::string& name, const FixedRecord& header) {
 // thread the user registered, its registration record. A thread that ends before any post
 // reached a page takes the folder its unfinished first visit left with it. Returns the header
 // the ending was based on.
-FixedRecord EndTracking(const std::string& name, TrackedThreadRecord& record, int page_mode) {
-  auto lock = LockRecord(name);
-  if (std::optional<TrackedThreadRecord> current = ReadTrackedRecord(name)) {
-    MergeConcurrentChanges(record.header, current->header);
+TrackedThreadHeader EndTracking(const std::string& name, TrackedThreadRecord& record, int page_mode) {
+  TrackedRecordTransaction stored(name, RecordRead::Whole);
+  if (stored) {
+    MergeConcurrentChanges(record.header, stored.header());
     // A body already read holds the last try of the pending links; otherwise the stored one.
-    if (record.body.empty()) record.body = std::move(current->body);
-    if (record.header.U16(tr::res_count) > 0) WriteThreadPage(record.header, record.body, page_mode);
+    if (record.body.empty()) record.body = std::move(stored.body());
+    if (record.header.res_count > 0) WriteThreadPage(record.header, record.body, page_mode);
   }
-  if (record.header.U16(tr::res_count) == 0) RemoveUnfinishedFolder(record.header);
-  DeleteTrackedRecord(name);
-  if (record.header.U8(tr::origin) == kOriginUser) {
-    std::string link_file = record.header.Text(tr::link_file);
+  if (record.header.res_count == 0) RemoveUnfinishedFolder(record.header);
+  stored.Delete();
+  if (record.header.origin == ThreadOrigin::User) {
+    const std::string& link_file = record.header.link_file;
     if (IsPlainName(link_file)) DeleteDataFile(FOLDER_CACHE, link_file);
   }
   return record.header;
@@ -212,9 +194,9 @@ void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
   ForgetOtherPages(name);
   LastTryOfPendingLinks(name, record);
   Log("\r\n　スキップ処理...");
-  FixedRecord header = EndTracking(name, record, PAGE_SKIP);
+  TrackedThreadHeader header = EndTracking(name, record, PAGE_SKIP);
   // A thread found by the search keeps its address listed, so the search does not take it again.
-  if (header.U8(tr::origin) == kOriginUser) RemoveTracked(header.Text(tr::thread_url));
+  if (header.origin == ThreadOrigin::User) RemoveTracked(header.thread_url);
   PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 2);
   Log("完了\r\n");
 }
@@ -223,9 +205,9 @@ void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
   ForgetOtherPages(name);
   LastTryOfPendingLinks(name, record);
   Log("　DAT落ちorzファイル片付け...");
-  FixedRecord header = EndTracking(name, record, PAGE_DOWN);
-  if (header.U8(tr::origin) == kOriginUser) PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
-  RemoveTracked(header.Text(tr::thread_url));
+  TrackedThreadHeader header = EndTracking(name, record, PAGE_DOWN);
+  if (header.origin == ThreadOrigin::User) PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
+  RemoveTracked(header.thread_url);
   PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 2);
   Log("完了\r\n");
   PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
@@ -338,9 +320,9 @@ DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std:
 bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const DatText& download,
                      std::uint32_t start) {
   const std::string& dat = download.text;
-  FixedRecord& h = record.header;
+  TrackedThreadHeader& h = record.header;
   // The record's body is not read for the conversion: the new posts are collected on their own.
-  const int converted_from = h.U16(tr::res_count);
+  const int converted_from = h.res_count;
   Resync resync;
   if (!download.continues_copy && converted_from > 0) {
     if (dat.find('\n') == std::string::npos) {
@@ -348,12 +330,8 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       StoreReadTick(name, start);
       return true;
     }
-    std::optional<TrackedThreadRecord> saved;
-    {
-      auto lock = LockRecord(name);
-      saved = ReadTrackedRecord(name);
-    }
-    if (!saved || saved->header.U16(tr::res_count) != converted_from) return true;
+    std::optional<TrackedThreadRecord> saved = ReadTrackedRecordLocked(name);
+    if (!saved || saved->header.res_count != converted_from) return true;
     resync = ResyncSavedPosts(dat, download.copy ? &*download.copy : nullptr, *saved, ReadPendingLinks(name));
     if (resync.needed) {
       Log("　サーバーでレスが消されてたから、並べ直すね...");
@@ -365,11 +343,11 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       }
       Log("完了\r\n");
       record.body = std::move(resync.body);
-      h.SetU16(tr::res_count, static_cast<std::uint16_t>(resync.res_count));
+      h.res_count = static_cast<std::uint16_t>(resync.res_count);
     }
   }
   ConvertResult r =
-      ConvertNewPosts(dat, record, start, [&](const FixedRecord& chosen) { RecordChosenFolder(name, chosen); });
+      ConvertNewPosts(dat, record, start, [&](const TrackedThreadHeader& chosen) { RecordChosenFolder(name, chosen); });
   if (resync.needed && r.outcome == ConvertOutcome::NothingNew) {
     // The rebuilt body is this visit's conversion.
     r.res_count = resync.res_count;
@@ -384,30 +362,29 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       return true;
     case ConvertOutcome::FolderMissing: {
       Log("フォルダが無い。中断処理するよ...");
-      auto lock = LockRecord(name);
-      DeleteTrackedRecord(name);
+      TrackedRecordTransaction(name, RecordRead::Header).Delete();
       return false;
     }
     case ConvertOutcome::Converted: Log("完了\r\n"); break;
   }
   Log("　ファイルに書き出し中...");
-  h.SetI32(tr::header_size, static_cast<std::int32_t>(tr::kHeaderSize));
-  h.SetU16(tr::res_count, static_cast<std::uint16_t>(r.res_count));
-  h.SetU8(tr::id_mode, r.id_seen || resync.id_seen ? 2 : 1);
-  h.SetU32(tr::last_read_tick, r.start_tick);
-  h.SetI32(tr::last_dat_size, r.size_to_store);
-  h.SetU8(tr::stop_flag, r.skip ? 1 : 0);
+  h.header_size = static_cast<std::int32_t>(TrackedThreadHeader::kSize);
+  h.res_count = static_cast<std::uint16_t>(r.res_count);
+  h.id_mode = r.id_seen || resync.id_seen ? IdMode::WithIds : IdMode::NoIds;
+  h.last_read_tick = r.start_tick;
+  h.last_dat_size = r.size_to_store;
+  h.stop_flag = r.skip;
   if (resync.needed) {
     // The kept posts' waiting links under their new numbers, before the record (a kill
     // between leaves entries that the next reading finds nowhere and drops).
     if (!WritePendingLinks(name, resync.pending)) LogFileFailure("リンク再試行リスト書き込み失敗");
     AddPendingLinks(name, std::move(r.pending));
-    StoreResync(name, record, converted_from, download);
+    StoreResync(name, std::move(record), converted_from, download);
   } else {
     // The list before the record: its entries for posts the record does not hold yet are
     // dropped when read, and those posts bring them again.
     AddPendingLinks(name, std::move(r.pending));
-    StoreConversion(name, record, converted_from, download);
+    StoreConversion(name, std::move(record), converted_from, download);
   }
   Log("完了\r\n");
   return true;
@@ -435,7 +412,7 @@ bool TakeDatAnswer(const std::string& name, TrackedThreadRecord& record, const D
 void VisitRecord(const std::string& name) {
   // The header alone: the body is read only when posts are converted or a page is written.
   platform::ClearFsFailure();
-  std::optional<FixedRecord> header = ReadTrackedHeader(name);
+  std::optional<TrackedThreadHeader> header = ReadTrackedHeader(name);
   if (!header) {
     Log("　ファイル読み込みエラー、次回に期待\r\n");
     const std::string reason = platform::LastFsFailureText();
@@ -444,23 +421,23 @@ void VisitRecord(const std::string& name) {
   }
   TrackedThreadRecord record;
   record.header = *header;
-  FixedRecord& h = record.header;
-  const std::string title = h.Text(tr::title);
+  const TrackedThreadHeader& h = record.header;
+  const std::string title = h.title;
   Log("　" + title + "\r\n");
   VisitNoteScope note(title);
   const std::uint32_t start = platform::TickCount();
   // The visit's time and disk bounds, for its conversion and its retries alike.
   VisitBudget budget(start + kVisitLimitMs);
 
-  if (h.U8(tr::stop_flag) != 0) {
+  if (h.stop_flag) {
     FinishSkipped(name, record);
     return;
   }
-  if (start - h.U32(tr::last_read_tick) <= kReadIntervalMs && !debug_mode) {
+  if (start - h.last_read_tick <= kReadIntervalMs && !debug_mode) {
     Log("　あらー。前に読んでから5分経ってないねぇ・・・\r\n");
     return;
   }
-  const std::string dat_url = h.Text(tr::dat_url);
+  const std::string dat_url = h.dat_url;
   HttpHeadAnswer head;
   const AnswerOutcome checked =
       HttpSizeCheck(dat_url, head) ? OutcomeOf(RequestKind::SizeCheck, head.status) : AnswerOutcome::Failed;
@@ -477,7 +454,7 @@ void VisitRecord(const std::string& name) {
     RetryPendingLinks(name);
     return;
   }
-  if (size == h.I32(tr::last_dat_size)) {
+  if (size == h.last_dat_size) {
     Log("　DATのサイズ変化なし。\r\n");
     ForgetOtherPages(name);
     StoreReadTick(name, start);

@@ -7,6 +7,7 @@
 #include "patrol/convert.h"
 #include "patrol/markup_filter.h"
 #include "store/text.h"
+#include "store/tracked_thread.h"
 
 namespace pio {
 
@@ -17,8 +18,6 @@ const std::string_view kReplacedPostMark =
     "<div class=\"gone\" style=\"color:#ff0000\">（このレスはサーバーで書き換えられたから、前に保存した内容だよ）</div>";
 
 namespace {
-
-namespace tr = tracked_record;
 
 // res_count is an unsigned 16-bit field.
 constexpr int kMostPosts = 65535;
@@ -145,7 +144,7 @@ void AppendUnreadable(std::string& out, std::string_view text) {
 Resync ResyncSavedPosts(std::string_view dat, const std::string* copy, const TrackedThreadRecord& record,
                         const std::vector<PendingLink>& pending) {
   Resync out;
-  const int saved = record.header.U16(tr::res_count);
+  const int saved = record.header.res_count;
   const std::vector<std::string_view> server = LinesOf(dat, kMostPosts);
   const int total = static_cast<int>(server.size());
   if (saved == 0 || total == 0) return out;
@@ -296,7 +295,7 @@ Resync ResyncSavedPosts(std::string_view dat, const std::string* copy, const Tra
     } else AppendUnreadable(to, p.text);
   }
 
-  const std::string folder = record.header.Text(tr::folder);
+  const std::string& folder = record.header.folder;
   std::string& rebuilt = out.body;
   rebuilt.reserve(record.body.size() + record.body.size() / 8);
   rebuilt += after[0];

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "store/fixed_record.h"
+#include "store/tracked_thread.h"
 
 namespace pio {
 
@@ -12,13 +12,13 @@ enum PageMode : int { PAGE_BE = 0, PAGE_DOWN = 1, PAGE_SKIP = 2 };
 
 // The page's bytes: template pieces, meta fields, information text (as of `now`), the posts
 // in `body` and the two data forms. Reads folder-independent header fields only.
-std::string BuildThreadPage(const FixedRecord& header, const std::string& body, int mode,
+std::string BuildThreadPage(const TrackedThreadHeader& header, const std::string& body, int mode,
                             const platform::LocalTime& now);
 
 // Replaces Save\<folder>\index.html with the page (one crash-safe replace, so archive
 // management never reads half a page). Nothing is written when the folder is not one plain
 // folder name or does not exist.
-void WriteThreadPage(const FixedRecord& header, const std::string& body, int mode);
+void WriteThreadPage(const TrackedThreadHeader& header, const std::string& body, int mode);
 
 // Told of every page written, with its folder and bytes, on the writing thread. The program
 // sets it at start (the archive's catalogue keeps its entry up to date); none by default.

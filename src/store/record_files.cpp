@@ -14,10 +14,10 @@ std::optional<TrackedThreadRecord> ReadTrackedRecord(const std::string& name) {
   return TrackedThreadRecord::Parse(*file);
 }
 
-std::optional<FixedRecord> ReadTrackedHeader(const std::string& name) {
+std::optional<TrackedThreadHeader> ReadTrackedHeader(const std::string& name) {
   std::optional<std::string> head = platform::ReadFileHead(DataPath(FOLDER_CACHE, name), tracked_record::kHeaderSize);
   if (!head || head->size() < tracked_record::kHeaderSize) return std::nullopt;
-  return FixedRecord(tracked_record::kHeaderSize, *head);
+  return TrackedThreadHeader::Decode(*head);
 }
 
 bool WriteTrackedRecord(const std::string& name, const TrackedThreadRecord& record) {
@@ -26,14 +26,14 @@ bool WriteTrackedRecord(const std::string& name, const TrackedThreadRecord& reco
 }
 
 bool WriteTrackedHeader(const std::string& name, const TrackedThreadRecord& record) {
-  FixedRecord h = record.header;
-  h.SetI32(tracked_record::header_size, tracked_record::kHeaderSize);
-  h.SetI32(tracked_record::body_length, static_cast<std::int32_t>(record.body.size()));
-  return OverwriteDataFile(FOLDER_CACHE, name, 0, h.bytes());
+  TrackedThreadHeader h = record.header;
+  h.header_size = static_cast<std::int32_t>(tracked_record::kHeaderSize);
+  h.body_length = static_cast<std::int32_t>(record.body.size());
+  return OverwriteDataFile(FOLDER_CACHE, name, 0, h.Encode());
 }
 
-bool WriteTrackedHeaderOnly(const std::string& name, const FixedRecord& header) {
-  return header.size() == tracked_record::kHeaderSize && OverwriteDataFile(FOLDER_CACHE, name, 0, header.bytes());
+bool WriteTrackedHeaderOnly(const std::string& name, const TrackedThreadHeader& header) {
+  return OverwriteDataFile(FOLDER_CACHE, name, 0, header.Encode());
 }
 
 bool AppendTrackedBody(const std::string& name, const TrackedThreadRecord& record, std::size_t kept) {

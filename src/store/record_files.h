@@ -1,6 +1,7 @@
 // Reading and writing whole record files in Cache\. Each write replaces the file in one
 // crash-safe step, so a reader never sees a half-written record. These helpers take no lock:
-// a caller doing read-modify-write holds LockRecord(name) around the whole sequence.
+// a caller doing read-modify-write holds LockRecord(name) around the whole sequence (for a
+// ".cch", TrackedRecordTransaction in store/record_transaction.h does).
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "store/fixed_record.h"
 #include "store/records.h"
+#include "store/tracked_thread.h"
 
 namespace pio {
 
@@ -15,7 +17,7 @@ namespace pio {
 std::optional<TrackedThreadRecord> ReadTrackedRecord(const std::string& name);
 // The header of a ".cch" record alone (the body is not read); none when the file is missing
 // or shorter than its header.
-std::optional<FixedRecord> ReadTrackedHeader(const std::string& name);
+std::optional<TrackedThreadHeader> ReadTrackedHeader(const std::string& name);
 // Writes header and body in one replace-write (body_length set to the body's size). The file
 // ends with exactly the bytes a header write followed by a body append would leave.
 [[nodiscard]] bool WriteTrackedRecord(const std::string& name, const TrackedThreadRecord& record);
@@ -28,7 +30,7 @@ std::optional<FixedRecord> ReadTrackedHeader(const std::string& name);
 // Rewrites the 504-byte header of an existing record in place exactly as given: for a change
 // of header fields alone, made to the header the file holds now (so its body_length still
 // describes the body that follows). One small write, so a kill leaves the old header or the new.
-[[nodiscard]] bool WriteTrackedHeaderOnly(const std::string& name, const FixedRecord& header);
+[[nodiscard]] bool WriteTrackedHeaderOnly(const std::string& name, const TrackedThreadHeader& header);
 // For a record file that holds a 504-byte header and the first `kept` bytes of record.body:
 // writes the rest of the body after them (cutting off anything a crash left there), has it
 // on the disk, then rewrites the header in place as the commit point. A kill before the

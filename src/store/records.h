@@ -63,17 +63,4 @@ constexpr Field folder{402, 102};
 constexpr std::uint8_t kOriginUser = 2;
 }  // namespace tracked_record
 
-// A tracked-thread record: header image plus body.
-struct TrackedThreadRecord {
-  FixedRecord header{tracked_record::kHeaderSize};
-  std::string body;
-
-  TrackedThreadRecord() { header.SetI32(tracked_record::header_size, tracked_record::kHeaderSize); }
-  // Parses a whole ".cch" file: the header, then body_length bytes from header_size on
-  // (clamped to what the file holds).
-  static std::optional<TrackedThreadRecord> Parse(const std::string& file);
-  // Header followed by the body, body_length set to the body's size.
-  std::string Bytes() const;
-};
-
 }  // namespace pio

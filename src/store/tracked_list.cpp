@@ -136,18 +136,18 @@ bool SaveTrackedListIfChanged() { return Save(true); }
 int ReconcileTrackedList() {
   int added = 0;
   for (const std::string& name : platform::ListFilesWithSuffix("Cache", ".cch")) {
-    std::optional<FixedRecord> header = ReadTrackedHeader(name);
+    std::optional<TrackedThreadHeader> header = ReadTrackedHeader(name);
     if (!header) continue;
     // A record the list deletion stopped is on its way out: its address left the list on
     // purpose.
-    if (header->U8(tracked_record::stop_flag) != 0) continue;
+    if (header->stop_flag) continue;
     // So is a registered thread whose registration the user deleted from the list (the
     // registration is written before its record, so a kill cannot leave this state).
-    if (header->U8(tracked_record::origin) == tracked_record::kOriginUser) {
-      std::string link = header->Text(tracked_record::link_file);
+    if (header->origin == ThreadOrigin::User) {
+      const std::string& link = header->link_file;
       if (!link.empty() && !platform::FileExists(DataPath(FOLDER_CACHE, link))) continue;
     }
-    std::string address = header->Text(tracked_record::thread_url);
+    const std::string& address = header->thread_url;
     if (address.empty()) continue;
     {
       std::lock_guard<std::mutex> lock(g_mutex);

@@ -56,7 +56,7 @@ void ConvertTrackedRecord(const std::string& name) {
   for (const Move& m : kMoves) CopyBytes(header, m.to, old.bytes(), m.from, m.size);
 
   TrackedThreadRecord record;
-  record.header = FixedRecord(tracked_record::kHeaderSize, header);
+  record.header = TrackedThreadHeader::Decode(header);
   // The old body runs from the old header's end up to its terminating NUL.
   std::size_t start = tracked_record::kOldHeaderSize;
   if (start < file->size()) {

@@ -5,6 +5,7 @@
 #include "app_fixture.h"
 #include "platform/fs.h"
 #include "store/records.h"
+#include "store/tracked_thread.h"
 #include "support/scratch_dir.h"
 
 namespace pio::test {
@@ -263,7 +264,7 @@ TEST_F(CommanderTest, DeletesTheSelectedEntryOfEachKind) {
   SyncCommander();
   auto stored = TrackedThreadRecord::Parse(ReadNative("Cache/20090105070305003.cch"));
   ASSERT_TRUE(stored.has_value());
-  EXPECT_EQ(stored->header.U8(tracked_record::stop_flag), 1);
+  EXPECT_TRUE(stored->header.stop_flag);
   EXPECT_EQ(stored->body, "<dt>1</dt>");
 }
 

@@ -54,10 +54,10 @@ class ListViewsTest : public ::testing::Test {
   static void Tracked(const std::string& name, const std::string& title, int res, bool stop,
                       const std::string& url = "", const std::string& body = "<dd>body</dd>") {
     TrackedThreadRecord r;
-    r.header.SetText(tracked_record::title, title);
-    r.header.SetText(tracked_record::thread_url, url);
-    r.header.SetU16(tracked_record::res_count, static_cast<std::uint16_t>(res));
-    r.header.SetU8(tracked_record::stop_flag, stop ? 1 : 0);
+    r.header.title = title;
+    r.header.thread_url = url;
+    r.header.res_count = static_cast<std::uint16_t>(res);
+    r.header.stop_flag = stop;
     r.body = body;
     ASSERT_TRUE(WriteTrackedRecord(name, r));
   }
@@ -153,12 +153,12 @@ TEST_F(ListViewsTest, RemoveTakesTheRowAtTheIndexOfEachList) {
          // Only marked to stop, its body kept up to its first NUL: the patrol ends it later.
          auto stored = TrackedThreadRecord::Parse(test::ReadNative("Cache/20090105070305002.cch"));
          ASSERT_TRUE(stored.has_value());
-         EXPECT_EQ(stored->header.U8(tracked_record::stop_flag), 1);
-         EXPECT_EQ(stored->header.Text(tracked_record::title), "B");
+         EXPECT_EQ(stored->header.stop_flag, true);
+         EXPECT_EQ(stored->header.title, "B");
          EXPECT_EQ(stored->body, "<dt>1</dt>");
          auto other = TrackedThreadRecord::Parse(test::ReadNative("Cache/20090105070305001.cch"));
          ASSERT_TRUE(other.has_value());
-         EXPECT_EQ(other->header.U8(tracked_record::stop_flag), 0);
+         EXPECT_EQ(other->header.stop_flag, false);
        }},
   };
   for (const Case& c : cases) {

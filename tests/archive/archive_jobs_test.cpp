@@ -14,6 +14,7 @@
 #include "store/data_file.h"
 #include "store/records.h"
 #include "store/settings.h"
+#include "store/tracked_thread.h"
 #include "support/recording_status.h"
 #include "support/scratch_dir.h"
 
@@ -29,12 +30,12 @@ constexpr int kNoImg = -1;
 // Save\<name> as the patrol leaves it: index.html in `mode`, the raw dat, and img\ holding
 // `images` files (no img\ at all for kNoImg). `name` is ASCII so the native path is the same.
 void MakeThread(const std::string& name, int mode, int res_count, int images = 0) {
-  FixedRecord h(tracked_record::kHeaderSize);
-  h.SetText(tracked_record::title, "title of " + name);
-  h.SetText(tracked_record::thread_url, "http://hoge.2ch.net/test/read.cgi/news/1234567890/");
-  h.SetText(tracked_record::board_name, "news");
-  h.SetU16(tracked_record::res_count, static_cast<std::uint16_t>(res_count));
-  h.SetU8(tracked_record::id_mode, 2);
+  TrackedThreadHeader h;
+  h.title = "title of " + name;
+  h.thread_url = "http://hoge.2ch.net/test/read.cgi/news/1234567890/";
+  h.board_name = "news";
+  h.res_count = static_cast<std::uint16_t>(res_count);
+  h.id_mode = IdMode::WithIds;
   WriteNative("Save/" + name + "/index.html", BuildThreadPage(h, "<dt>posts</dt>\r\n", mode, {2009, 1, 5, 7, 3, 5, 0}));
   WriteNative("Save/" + name + "/1234567890.dat", "dat lines\n");
   if (images >= 0) fs::create_directories("Save/" + name + "/img");

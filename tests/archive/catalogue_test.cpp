@@ -22,6 +22,7 @@
 #include "platform/encoding.h"
 #include "store/data_file.h"
 #include "store/records.h"
+#include "store/tracked_thread.h"
 #include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
 
@@ -53,14 +54,14 @@ struct Thread {
   std::vector<std::string> img;  // file names in img\ (pictures get a GIF, others bytes)
 };
 
-FixedRecord HeaderOf(const Thread& t) {
-  FixedRecord h(tr::kHeaderSize);
-  h.SetText(tr::title, t.title);
-  h.SetText(tr::folder, t.folder);
-  h.SetText(tr::thread_url, "http://hoge.2ch.net/test/read.cgi/" + t.board + "/1234567890/");
-  h.SetText(tr::board_name, t.board);
-  h.SetU16(tr::res_count, static_cast<std::uint16_t>(t.res_count));
-  h.SetU8(tr::id_mode, 2);
+TrackedThreadHeader HeaderOf(const Thread& t) {
+  TrackedThreadHeader h;
+  h.title = t.title;
+  h.folder = t.folder;
+  h.thread_url = "http://hoge.2ch.net/test/read.cgi/" + t.board + "/1234567890/";
+  h.board_name = t.board;
+  h.res_count = static_cast<std::uint16_t>(t.res_count);
+  h.id_mode = IdMode::WithIds;
   return h;
 }
 
@@ -320,12 +321,12 @@ TEST_F(Catalogue, AThreadTitledLikeTheCatalogueStillGetsAFolder) {
   ASSERT_EQ(RebuildCatalogue(), 0u);
   EXPECT_EQ(FolderForTitle("index.html"), "index.htmlPart_1");
   // A record that already names the catalogue's name takes the fallback folder.
-  FixedRecord h = HeaderOf({"index.html", "index.html", "news", PAGE_BE, 0, {}});
+  TrackedThreadHeader h = HeaderOf({"index.html", "index.html", "news", PAGE_BE, 0, {}});
   PrepareSaveFolder(h);
-  const std::string folder = h.Text(tr::folder);
+  const std::string folder = h.folder;
   EXPECT_NE(folder, "index.html");
   EXPECT_TRUE(fs::is_directory("Save/" + Native(folder)));
-  h.SetU16(tr::res_count, 4);
+  h.res_count = 4;
   WriteThreadPage(h, "<dt>1</dt>\r\n", PAGE_BE);
   EXPECT_TRUE(fs::is_regular_file("Save/index.html"));
   EXPECT_EQ(CatalogueEntries().size(), 1u);
@@ -453,9 +454,9 @@ TEST_F(Catalogue, TheLargestPageHeadFitsWhatARebuildReads) {
   const std::string longest_title(tr::title.size - 1, 'T');
   const std::string longest_board(tr::board_name.size - 1, 'B');
   Thread t{"big", longest_title, "news", PAGE_SKIP, 65535, {}};
-  FixedRecord h = HeaderOf(t);
-  h.SetText(tr::board_name, longest_board);
-  h.SetText(tr::thread_url, "http://" + std::string(tr::thread_url.size - 40, 'h') + ".net/test/read.cgi/news/1/");
+  TrackedThreadHeader h = HeaderOf(t);
+  h.board_name = longest_board;
+  h.thread_url = "http://" + std::string(tr::thread_url.size - 40, 'h') + ".net/test/read.cgi/news/1/";
   fs::create_directories("Save/big");
   WriteThreadPage(h, std::string(100000, 'x'), PAGE_SKIP);
   const std::string page = ReadNative("Save/big/index.html");

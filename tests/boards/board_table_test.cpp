@@ -8,6 +8,7 @@
 #include "boards_fixture.h"
 #include "platform/fs.h"
 #include "store/tracked_list.h"
+#include "store/tracked_thread.h"
 #include "support/fake_bbs.h"
 
 namespace pio::test {
@@ -117,18 +118,18 @@ TEST_F(BoardTableTest, MovedBoardRepointsItsRecordsAndNothingElse) {
              Link("http://other.2ch.net/news2/", "ニュース速報") + Link("http://vip.2ch.net/vip/", "VIP"));
 
   TrackedThreadRecord moved;
-  moved.header.SetText(tracked_record::thread_url, "http://old.2ch.net/test/read.cgi/news/1234567890/");
-  moved.header.SetText(tracked_record::dat_url, "http://old.2ch.net/news/dat/1234567890.dat");
-  moved.header.SetText(tracked_record::board_name, "ニュース速報");
-  moved.header.SetText(tracked_record::title, "スレ");
-  moved.header.SetU16(tracked_record::res_count, 12);
+  moved.header.thread_url = "http://old.2ch.net/test/read.cgi/news/1234567890/";
+  moved.header.dat_url = "http://old.2ch.net/news/dat/1234567890.dat";
+  moved.header.board_name = "ニュース速報";
+  moved.header.title = "スレ";
+  moved.header.res_count = 12;
   moved.body = "<dl>本文</dl>";
   // Bytes beyond body_length stay where they were: the file keeps its size as read.
   const std::string moved_file = moved.Bytes() + "TAIL";
   ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000001.cch", moved_file, 0));
 
   TrackedThreadRecord stranger = moved;
-  stranger.header.SetText(tracked_record::board_name, "無い板");
+  stranger.header.board_name = "無い板";
   const std::string stranger_file = stranger.Bytes();
   ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000002.cch", stranger_file, 0));
 
@@ -145,11 +146,11 @@ TEST_F(BoardTableTest, MovedBoardRepointsItsRecordsAndNothingElse) {
 
   std::string after = ReadDataFile(FOLDER_CACHE, "20090101000000001.cch").value();
   ASSERT_EQ(after.size(), moved_file.size());
-  FixedRecord header(tracked_record::kHeaderSize, after);
-  EXPECT_EQ(header.Text(tracked_record::thread_url), "http://new.2ch.net/test/read.cgi/news/1234567890/");
-  EXPECT_EQ(header.Text(tracked_record::dat_url), "http://new.2ch.net/news/dat/1234567890.dat");
-  EXPECT_EQ(header.U16(tracked_record::res_count), 12);
-  EXPECT_EQ(after.substr(tracked_record::kHeaderSize), moved.body + "TAIL");
+  TrackedThreadHeader header = TrackedThreadHeader::Decode(after);
+  EXPECT_EQ(header.thread_url, "http://new.2ch.net/test/read.cgi/news/1234567890/");
+  EXPECT_EQ(header.dat_url, "http://new.2ch.net/news/dat/1234567890.dat");
+  EXPECT_EQ(header.res_count, 12);
+  EXPECT_EQ(after.substr(TrackedThreadHeader::kSize), moved.body + "TAIL");
 
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000002.cch"), stranger_file);
 
@@ -174,8 +175,8 @@ TEST_F(BoardTableTest, EmptyBoardNamesAndTitlesNeverMatch) {
              Link("http://new.2ch.net/news/", "ニュース速報"));
   const std::string address = "http://old.2ch.net/test/read.cgi/unknown/1234567890/";
   TrackedThreadRecord record;
-  record.header.SetText(tracked_record::thread_url, address);
-  record.header.SetText(tracked_record::dat_url, "http://old.2ch.net/unknown/dat/1234567890.dat");
+  record.header.thread_url = address;
+  record.header.dat_url = "http://old.2ch.net/unknown/dat/1234567890.dat";
   const std::string record_file = record.Bytes();
   ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000001.cch", record_file, 0));
   FixedRecord board = BoardRecord("http://old.2ch.net/unknown/", "", {"A"}, {});
@@ -205,9 +206,9 @@ TEST_F(BoardTableTest, BoardsWhoseNameIsNoPlainFileNameAreLeftOutOfTheListAndOfM
 
   // A list written before names were checked still holds one; the moves pass it by.
   TrackedThreadRecord record;
-  record.header.SetText(tracked_record::thread_url, "http://old.2ch.net/test/read.cgi/news/1234567890/");
-  record.header.SetText(tracked_record::dat_url, "http://old.2ch.net/news/dat/1234567890.dat");
-  record.header.SetText(tracked_record::board_name, "ニュース速報");
+  record.header.thread_url = "http://old.2ch.net/test/read.cgi/news/1234567890/";
+  record.header.dat_url = "http://old.2ch.net/news/dat/1234567890.dat";
+  record.header.board_name = "ニュース速報";
   ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000001.cch", record.Bytes(), 0));
   FixedRecord board = BoardRecord("http://old.2ch.net/news/", "ニュース速報", {"A"});
   ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000002.ita", board.bytes(), 0));
@@ -222,8 +223,8 @@ TEST_F(BoardTableTest, BoardsWhoseNameIsNoPlainFileNameAreLeftOutOfTheListAndOfM
 
 TEST_F(BoardTableTest, MovesNeedABoardList) {
   TrackedThreadRecord record;
-  record.header.SetText(tracked_record::thread_url, "http://old.2ch.net/test/read.cgi/news/1/");
-  record.header.SetText(tracked_record::board_name, "ニュース速報");
+  record.header.thread_url = "http://old.2ch.net/test/read.cgi/news/1/";
+  record.header.board_name = "ニュース速報";
   ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000001.cch", record.Bytes(), 0));
   ApplyBoardMoves();  // no ita.bbs: nothing to go by
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000001.cch"), record.Bytes());

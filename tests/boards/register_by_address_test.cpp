@@ -56,20 +56,20 @@ TEST_F(RegisterByAddressTest, WritesBothRecordsUnderOneStampAndTracksTheThread) 
   EXPECT_EQ(reg.Text(registration_record::title), "ピオのスレ");
 
   std::string cch_bytes = ReadNative("Cache/" + cch[0]);
-  ASSERT_EQ(cch_bytes.size(), tracked_record::kHeaderSize);
-  FixedRecord h(tracked_record::kHeaderSize, cch_bytes);
-  EXPECT_EQ(h.I32(tracked_record::header_size), 504);
-  EXPECT_EQ(h.Text(tracked_record::link_file), stamp + ".sure");
-  EXPECT_EQ(h.Text(tracked_record::thread_url), url);
-  EXPECT_EQ(h.Text(tracked_record::dat_url), bbs.Url("/board/dat/123.dat"));
-  EXPECT_EQ(h.Text(tracked_record::title), "ピオのスレ");
-  EXPECT_EQ(h.Text(tracked_record::folder), "ピオのスレ");
-  EXPECT_EQ(h.Text(tracked_record::board_name), "ニュース速報");
-  EXPECT_EQ(h.U8(tracked_record::origin), 2);
-  EXPECT_EQ(h.U16(tracked_record::res_count), 0);
-  EXPECT_EQ(h.I32(tracked_record::body_length), 0);
-  EXPECT_EQ(h.U8(tracked_record::stop_flag), 0);
-  EXPECT_EQ(h.U8(tracked_record::id_mode), 0);
+  ASSERT_EQ(cch_bytes.size(), TrackedThreadHeader::kSize);
+  TrackedThreadHeader h = TrackedThreadHeader::Decode(cch_bytes);
+  EXPECT_EQ(h.header_size, 504);
+  EXPECT_EQ(h.link_file, stamp + ".sure");
+  EXPECT_EQ(h.thread_url, url);
+  EXPECT_EQ(h.dat_url, bbs.Url("/board/dat/123.dat"));
+  EXPECT_EQ(h.title, "ピオのスレ");
+  EXPECT_EQ(h.folder, "ピオのスレ");
+  EXPECT_EQ(h.board_name, "ニュース速報");
+  EXPECT_EQ(h.origin, ThreadOrigin::User);
+  EXPECT_EQ(h.res_count, 0);
+  EXPECT_EQ(h.body_length, 0);
+  EXPECT_FALSE(h.stop_flag);
+  EXPECT_EQ(h.id_mode, IdMode::New);
 
   EXPECT_EQ(TrackedListText(), url);
   bool refreshed = false, counted = false;
@@ -89,8 +89,8 @@ TEST_F(RegisterByAddressTest, ATakenFolderNameGetsTheFirstFreePartNumberAndNoBoa
   ASSERT_EQ(RegisterThreadByAddress(ThreadUrl("456")), 1);
   auto record = ReadTrackedRecord(CacheFiles(".cch").at(0));
   ASSERT_TRUE(record);
-  EXPECT_EQ(record->header.Text(tracked_record::folder), "ピオのスレPart_2");
-  EXPECT_EQ(record->header.Text(tracked_record::board_name), "");
+  EXPECT_EQ(record->header.folder, "ピオのスレPart_2");
+  EXPECT_EQ(record->header.board_name, "");
 }
 
 TEST_F(RegisterByAddressTest, RefusesTrackedAddressesAndUnreadablePagesWritingNothing) {
@@ -156,7 +156,7 @@ TEST_F(RegisterByAddressTest, OneAddressMetByTheSearchAndSeveralSureCommandsGets
   EXPECT_EQ(TrackedListText(), url);
   auto record = ReadTrackedRecord(CacheFiles(".cch").at(0));
   ASSERT_TRUE(record);
-  EXPECT_EQ(record->header.Text(tracked_record::thread_url), url);
+  EXPECT_EQ(record->header.thread_url, url);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "boards_fixture.h"
 #include "runtime/messages.h"
 #include "store/tracked_list.h"
+#include "store/tracked_thread.h"
 #include "support/fake_bbs.h"
 #include "support/recording_status.h"
 #include "support/scratch_dir.h"
@@ -271,15 +272,15 @@ TEST_F(ThreadRegistrationTest, RegisterWritesBothRecords) {
   EXPECT_EQ(registration.Text(registration_record::dat_url), bbs_.Url("/news/dat/1234567890.dat"));
 
   std::string tracked_file = ReadDataFile(FOLDER_CACHE, cch[0]).value();
-  EXPECT_EQ(tracked_file.size(), tracked_record::kHeaderSize);
-  FixedRecord tracked(tracked_record::kHeaderSize, tracked_file);
-  EXPECT_EQ(tracked.Text(tracked_record::link_file), sure[0]);
-  EXPECT_EQ(tracked.Text(tracked_record::thread_url), address_);
-  EXPECT_EQ(tracked.Text(tracked_record::dat_url), bbs_.Url("/news/dat/1234567890.dat"));
-  EXPECT_EQ(tracked.Text(tracked_record::title), "テストスレ");
-  EXPECT_EQ(tracked.Text(tracked_record::folder), "テストスレ");
-  EXPECT_EQ(tracked.Text(tracked_record::board_name), "ニュース速報");
-  EXPECT_EQ(tracked.U8(tracked_record::origin), 2);
+  EXPECT_EQ(tracked_file.size(), TrackedThreadHeader::kSize);
+  TrackedThreadHeader tracked = TrackedThreadHeader::Decode(tracked_file);
+  EXPECT_EQ(tracked.link_file, sure[0]);
+  EXPECT_EQ(tracked.thread_url, address_);
+  EXPECT_EQ(tracked.dat_url, bbs_.Url("/news/dat/1234567890.dat"));
+  EXPECT_EQ(tracked.title, "テストスレ");
+  EXPECT_EQ(tracked.folder, "テストスレ");
+  EXPECT_EQ(tracked.board_name, "ニュース速報");
+  EXPECT_EQ(tracked.origin, ThreadOrigin::User);
 
   EXPECT_EQ(TrackedListText(), address_);
   std::vector<ThreadMessage> posted = Drain(Worker::NagatoYuki);

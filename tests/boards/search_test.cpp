@@ -10,6 +10,7 @@
 #include "platform/fs.h"
 #include "runtime/messages.h"
 #include "store/tracked_list.h"
+#include "store/tracked_thread.h"
 #include "support/fake_bbs.h"
 #include "support/nginx_server.h"
 #include "support/scratch_dir.h"
@@ -29,12 +30,12 @@ class SearchTest : public BoardsTest {
   void AddBoard(const std::string& file, const FixedRecord& record) {
     ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, file, record.bytes(), 0));
   }
-  std::vector<FixedRecord> TrackedRecords() {
-    std::vector<FixedRecord> out;
+  std::vector<TrackedThreadHeader> TrackedRecords() {
+    std::vector<TrackedThreadHeader> out;
     for (const std::string& name : CacheFiles(".cch")) {
       std::string bytes = ReadDataFile(FOLDER_CACHE, name).value();
-      EXPECT_EQ(bytes.size(), tracked_record::kHeaderSize) << name;
-      out.emplace_back(tracked_record::kHeaderSize, bytes);
+      EXPECT_EQ(bytes.size(), TrackedThreadHeader::kSize) << name;
+      out.push_back(TrackedThreadHeader::Decode(bytes));
     }
     return out;
   }
@@ -79,20 +80,20 @@ TEST_F(SearchTest, AllKeywordsAndNoNgWordMakeANewThread) {
 
   RunSearchPass();
 
-  std::vector<FixedRecord> records = TrackedRecords();
+  std::vector<TrackedThreadHeader> records = TrackedRecords();
   ASSERT_EQ(records.size(), 1u);
-  const FixedRecord& r = records[0];
+  const TrackedThreadHeader& r = records[0];
   const std::string address = ThreadUrl("news", "200");
-  EXPECT_EQ(r.I32(tracked_record::header_size), 504);
-  EXPECT_EQ(r.Text(tracked_record::thread_url), address);
-  EXPECT_EQ(r.Text(tracked_record::dat_url), bbs_.Url("/news/dat/200.dat"));
-  EXPECT_EQ(r.Text(tracked_record::title), "A and B");
-  EXPECT_EQ(r.Text(tracked_record::folder), "A and B");
-  EXPECT_EQ(r.Text(tracked_record::link_file), "20090101000000001.ita");
-  EXPECT_EQ(r.Text(tracked_record::board_name), "ニュース速報");
-  EXPECT_EQ(r.U8(tracked_record::origin), 1);
-  EXPECT_EQ(r.U16(tracked_record::res_count), 0);
-  EXPECT_EQ(r.U8(tracked_record::stop_flag), 0);
+  EXPECT_EQ(r.header_size, 504);
+  EXPECT_EQ(r.thread_url, address);
+  EXPECT_EQ(r.dat_url, bbs_.Url("/news/dat/200.dat"));
+  EXPECT_EQ(r.title, "A and B");
+  EXPECT_EQ(r.folder, "A and B");
+  EXPECT_EQ(r.link_file, "20090101000000001.ita");
+  EXPECT_EQ(r.board_name, "ニュース速報");
+  EXPECT_EQ(r.origin, ThreadOrigin::Search);
+  EXPECT_EQ(r.res_count, 0);
+  EXPECT_FALSE(r.stop_flag);
   EXPECT_EQ(TrackedListText(), address);
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), bbs_.Body("/news/subject.txt"));
   EXPECT_NE(RitsuPane().find("完了\r\n　1本の新着スレッド\r\n終わった！\r\n"), std::string::npos) << RitsuPane();
@@ -110,9 +111,9 @@ TEST_F(SearchTest, BoardsAndKeysThatAreNoPlainFileNamesAreSkippedSilently) {
 
   RunSearchPass();
 
-  std::vector<FixedRecord> records = TrackedRecords();
+  std::vector<TrackedThreadHeader> records = TrackedRecords();
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].Text(tracked_record::thread_url), ThreadUrl("news", "100"));
+  EXPECT_EQ(records[0].thread_url, ThreadUrl("news", "100"));
   EXPECT_EQ(TrackedListText(), ThreadUrl("news", "100"));
   EXPECT_EQ(bbs_.RequestCount("/..\\Save\\pwn/subject.txt"), 0u);
   EXPECT_EQ(CacheFiles(".sjt"), std::vector<std::string>{"news.sjt"});
@@ -131,10 +132,10 @@ TEST_F(SearchTest, KeywordsAreTestedOverTheWholeLineOfTheMatchOnly) {
 
   RunSearchPass();
 
-  std::vector<FixedRecord> records = TrackedRecords();
+  std::vector<TrackedThreadHeader> records = TrackedRecords();
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].Text(tracked_record::thread_url), ThreadUrl("news", "100"));
-  EXPECT_EQ(records[0].Text(tracked_record::title), "A first");
+  EXPECT_EQ(records[0].thread_url, ThreadUrl("news", "100"));
+  EXPECT_EQ(records[0].title, "A first");
 }
 
 // Every match in one line gives that line: it is examined once and the search goes on after
@@ -160,7 +161,7 @@ TEST_F(SearchTest, BoardRegisteredTwiceIsDownloadedOnceAndSearchedTwice) {
   RunSearchPass();
 
   EXPECT_EQ(bbs_.RequestCount("/news/subject.txt"), 1u);
-  std::vector<FixedRecord> records = TrackedRecords();
+  std::vector<TrackedThreadHeader> records = TrackedRecords();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(TrackedListText(), ThreadUrl("news", "100") + ThreadUrl("news", "200"));
 }
@@ -185,10 +186,10 @@ TEST_F(SearchTest, ThreeNewThreadsAreCountedAndAnnounced) {
 
   RunSearchPass();
 
-  std::vector<FixedRecord> records = TrackedRecords();
+  std::vector<TrackedThreadHeader> records = TrackedRecords();
   ASSERT_EQ(records.size(), 3u);
   std::vector<std::string> titles;
-  for (const FixedRecord& r : records) titles.push_back(r.Text(tracked_record::title));
+  for (const TrackedThreadHeader& r : records) titles.push_back(r.title);
   EXPECT_EQ(titles, (std::vector<std::string>{"一", "二 dat dat", "三"}));
   EXPECT_EQ(TrackedCountPosts(), 3);
   EXPECT_NE(RitsuPane().find("完了\r\n　3本の新着スレッド\r\n"), std::string::npos) << RitsuPane();
@@ -252,9 +253,9 @@ TEST_F(SearchTest, LinesWithoutCountOrFirstKeywordAreNotRecorded) {
 
   RunSearchPass();
 
-  std::vector<FixedRecord> records = TrackedRecords();
+  std::vector<TrackedThreadHeader> records = TrackedRecords();
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].Text(tracked_record::thread_url), ThreadUrl("news", "200"));
+  EXPECT_EQ(records[0].thread_url, ThreadUrl("news", "200"));
 }
 
 TEST_F(SearchTest, TitleOfAnExistingFolderGetsTheFirstFreePartNumber) {
@@ -265,10 +266,10 @@ TEST_F(SearchTest, TitleOfAnExistingFolderGetsTheFirstFreePartNumber) {
 
   RunSearchPass();
 
-  std::vector<FixedRecord> records = TrackedRecords();
+  std::vector<TrackedThreadHeader> records = TrackedRecords();
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].Text(tracked_record::title), "T");
-  EXPECT_EQ(records[0].Text(tracked_record::folder), "TPart_2");
+  EXPECT_EQ(records[0].title, "T");
+  EXPECT_EQ(records[0].folder, "TPart_2");
 }
 
 // An unchanged subject list is asked for with its date and answered 304 without a body; the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/text.h"
+#include "store/tracked_thread.h"
 
 namespace pio {
 namespace {
@@ -114,9 +115,9 @@ TEST(ThreadUrlOfBrowserForm, ViewsOfPostsGiveThePlainThreadAddress) {
 
 TrackedThreadRecord RecordFor(const std::string& thread_url) {
   TrackedThreadRecord r;
-  r.header.SetText(tracked_record::thread_url, thread_url);
-  r.header.SetText(tracked_record::dat_url, DatUrlOf(thread_url));
-  r.header.SetText(tracked_record::title, "title");
+  r.header.thread_url = thread_url;
+  r.header.dat_url = DatUrlOf(thread_url);
+  r.header.title = "title";
   return r;
 }
 
@@ -124,9 +125,9 @@ TEST(MoveRecordToBoard, RewritesBothAddresses) {
   TrackedThreadRecord r = RecordFor("http://old.2ch.net/test/read.cgi/news/123/");
   r.body = "body";
   ASSERT_TRUE(MoveRecordToBoard(r, "http://new.2ch.net/news/"));
-  EXPECT_EQ(r.header.Text(tracked_record::thread_url), "http://new.2ch.net/test/read.cgi/news/123/");
-  EXPECT_EQ(r.header.Text(tracked_record::dat_url), "http://new.2ch.net/news/dat/123.dat");
-  EXPECT_EQ(r.header.Text(tracked_record::title), "title");
+  EXPECT_EQ(r.header.thread_url, "http://new.2ch.net/test/read.cgi/news/123/");
+  EXPECT_EQ(r.header.dat_url, "http://new.2ch.net/news/dat/123.dat");
+  EXPECT_EQ(r.header.title, "title");
   EXPECT_EQ(r.body, "body");
 }
 
@@ -140,11 +141,11 @@ TEST(MoveRecordToBoard, RefusesResultsOfOneHundredCharactersOrMore) {
   };
   TrackedThreadRecord r = RecordFor("http://old/test/read.cgi/b/" + tail);
   ASSERT_TRUE(MoveRecordToBoard(r, board_for(99)));
-  EXPECT_EQ(r.header.Text(tracked_record::thread_url).size(), 99u);
+  EXPECT_EQ(r.header.thread_url.size(), 99u);
 
   TrackedThreadRecord before = r;
   EXPECT_FALSE(MoveRecordToBoard(r, board_for(100)));
-  EXPECT_EQ(r.header.bytes(), before.header.bytes());
+  EXPECT_EQ(r.header.Encode(), before.header.Encode());
 }
 
 TEST(MoveRecordToBoard, RefusesAddressesWithoutTheirSlashes) {
@@ -152,7 +153,7 @@ TEST(MoveRecordToBoard, RefusesAddressesWithoutTheirSlashes) {
   TrackedThreadRecord before = r;
   EXPECT_FALSE(MoveRecordToBoard(r, "http://new"));
   EXPECT_FALSE(MoveRecordToBoard(r, ""));
-  EXPECT_EQ(r.header.bytes(), before.header.bytes());
+  EXPECT_EQ(r.header.Encode(), before.header.Encode());
   TrackedThreadRecord bad = RecordFor("http://old/test/read.cgi/b");
   EXPECT_FALSE(MoveRecordToBoard(bad, "http://new/b/"));
   TrackedThreadRecord keyless = RecordFor("http://old/test/read.cgi/b/");

@@ -13,14 +13,13 @@
 #include "platform/clock.h"
 #include "store/data_file.h"
 #include "store/settings.h"
+#include "store/tracked_thread.h"
 #include "support/fake_bbs.h"
 #include "support/post_markup_check.h"
 #include "support/scratch_dir.h"
 
 namespace pio {
 namespace {
-
-namespace tr = tracked_record;
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -110,12 +109,12 @@ TEST(AddressesInTags, NeverBecomeMarkupThroughTheWholeConversion) {
            (dat.empty() ? "ベクタ" : "") + "\n";
   }
   TrackedThreadRecord record;
-  record.header.SetText(tr::thread_url, "http://host.example/test/read.cgi/b/1231231230/");
-  record.header.SetText(tr::title, "ベクタ");
-  record.header.SetText(tr::folder, "f");
+  record.header.thread_url = "http://host.example/test/read.cgi/b/1231231230/";
+  record.header.title = "ベクタ";
+  record.header.folder = "f";
   const ConvertResult r = ConvertNewPosts(dat, record, platform::TickCount());
   ASSERT_EQ(r.res_count, static_cast<int>(std::size(kVectors)));
-  record.header.SetU16(tr::res_count, static_cast<std::uint16_t>(r.res_count));
+  record.header.res_count = static_cast<std::uint16_t>(r.res_count);
   const std::string page = BuildThreadPage(record.header, record.body, PAGE_BE, platform::LocalTime{});
   const std::string_view posts = test::PostsOfPage(page);
   ASSERT_FALSE(posts.empty());

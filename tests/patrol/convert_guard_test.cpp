@@ -16,13 +16,12 @@
 #include "platform/clock.h"
 #include "store/data_file.h"
 #include "store/settings.h"
+#include "store/tracked_thread.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"
 
 namespace pio {
 namespace {
-
-namespace tr = tracked_record;
 
 constexpr const char* kHostMark = "@BBS@";  // stands for 127.0.0.1:PORT of the fake BBS
 constexpr int kPosts = 420;
@@ -195,16 +194,16 @@ TEST(ConvertGuard, LargeDatConvertsExactlyAsKept) {
   const std::string host = bbs.BaseUrl().substr(7);
   const std::string dat = Replaced(MakeDat(), kHostMark, host);
   TrackedThreadRecord record;
-  record.header.SetText(tr::thread_url, "http://host.2ch.net/test/read.cgi/guard/1231231230/");
-  record.header.SetText(tr::title, "ガードスレ★1");
-  record.header.SetText(tr::folder, "guard");
+  record.header.thread_url = "http://host.2ch.net/test/read.cgi/guard/1231231230/";
+  record.header.title = "ガードスレ★1";
+  record.header.folder = "guard";
 
   // Two visits: the second continues after the posts of the first.
   std::size_t cut = 0;
   for (int lines = 0; lines < kPosts / 2; ++lines) cut = dat.find('\n', cut) + 1;
   ConvertResult first = ConvertNewPosts(dat.substr(0, cut), record, platform::TickCount());
   ASSERT_EQ(first.res_count, kPosts / 2);
-  record.header.SetU16(tr::res_count, static_cast<std::uint16_t>(first.res_count));
+  record.header.res_count = static_cast<std::uint16_t>(first.res_count);
   ConvertResult second = ConvertNewPosts(dat, record, platform::TickCount());
   ASSERT_EQ(second.res_count, kPosts);
   std::remove("NG/shock.jpg");

@@ -16,8 +16,6 @@
 namespace pio {
 namespace {
 
-namespace tr = tracked_record;
-
 // The pieces of one post exactly as the page script expects them, written out by hand.
 std::string NumberPiece(const std::string& n) {
   return "<a name=\"#r" + n + "\"><a href=\"\" onmouseOver=\"javascript:g_res('<b'," + n +
@@ -172,11 +170,11 @@ TEST_F(FolderTest, UnsafeOrTakenFolderNamesUseTheFallback) {
   const char* names[] = {"../escape", "..", "a/b", "sub\\dir", "CON", ". .", "a:b", "taken"};
   std::string expected = kFallbackFolder;
   for (std::size_t i = 0; i < std::size(names); ++i) {
-    FixedRecord header(tr::kHeaderSize);
-    header.SetText(tr::folder, names[i]);
+    TrackedThreadHeader header;
+    header.folder = names[i];
     PrepareSaveFolder(header);
     std::string want = std::string(kFallbackFolder) + (i == 0 ? "" : "Part_" + std::to_string(i));
-    EXPECT_EQ(header.Text(tr::folder), want) << names[i];
+    EXPECT_EQ(header.folder, want) << names[i];
     EXPECT_TRUE(platform::DirectoryExists("Save\\" + want + "\\img")) << names[i];
   }
   EXPECT_FALSE(test::ExistsNative("escape"));
@@ -184,10 +182,10 @@ TEST_F(FolderTest, UnsafeOrTakenFolderNamesUseTheFallback) {
   EXPECT_FALSE(test::ExistsNative("Save/sub"));
   EXPECT_FALSE(test::ExistsNative("sub"));
 
-  FixedRecord ok(tr::kHeaderSize);
-  ok.SetText(tr::folder, "ソフト");
+  TrackedThreadHeader ok;
+  ok.folder = "ソフト";
   PrepareSaveFolder(ok);
-  EXPECT_EQ(ok.Text(tr::folder), "ソフト");
+  EXPECT_EQ(ok.folder, "ソフト");
   EXPECT_TRUE(platform::DirectoryExists("Save\\ソフト\\img"));
 }
 
@@ -206,10 +204,10 @@ TEST_F(FolderTest, TrailingDotsAndSpacesAreDroppedFromTheFolderName) {
       {"CON.", "ピオの特製フォルダPart_1"},
   };
   for (const Case& c : cases) {
-    FixedRecord header(tr::kHeaderSize);
-    header.SetText(tr::folder, c.title);
+    TrackedThreadHeader header;
+    header.folder = c.title;
     EXPECT_TRUE(PrepareSaveFolder(header)) << c.title;
-    EXPECT_EQ(header.Text(tr::folder), c.folder) << c.title;
+    EXPECT_EQ(header.folder, c.folder) << c.title;
     EXPECT_TRUE(platform::DirectoryExists("Save\\" + std::string(c.folder) + "\\img")) << c.title;
   }
 }
@@ -220,8 +218,8 @@ TEST_F(FolderTest, TheThreadsOwnUnfinishedFolderIsReused) {
   const std::string url = "http://host.2ch.net/test/read.cgi/b/123/";
   auto other_record = [](const std::string& thread_url, const std::string& folder) {
     TrackedThreadRecord r;
-    r.header.SetText(tr::thread_url, thread_url);
-    r.header.SetText(tr::folder, folder);
+    r.header.thread_url = thread_url;
+    r.header.folder = folder;
     return r;
   };
   // The thread's own record (the same address) names the folder too: it is still its own.
@@ -230,11 +228,11 @@ TEST_F(FolderTest, TheThreadsOwnUnfinishedFolderIsReused) {
       WriteTrackedRecord("20090105070305002.cch", other_record("http://host.2ch.net/test/read.cgi/b/9/", "theirs")));
   // A page the program wrote for a thread, as the page writer makes it.
   auto page_of = [](const std::string& thread_url, int mode) {
-    FixedRecord h(tr::kHeaderSize);
-    h.SetText(tr::thread_url, thread_url);
-    h.SetText(tr::title, std::string(100, 'T'));
-    h.SetText(tr::board_name, std::string(51, 'B'));
-    h.SetU16(tr::res_count, 2);
+    TrackedThreadHeader h;
+    h.thread_url = thread_url;
+    h.title = std::string(100, 'T');
+    h.board_name = std::string(51, 'B');
+    h.res_count = 2;
     return BuildThreadPage(h, "<div>posts</div>", mode, platform::LocalTime{2009, 12, 25, 23, 59, 7, 0});
   };
   struct Case {
@@ -258,11 +256,11 @@ TEST_F(FolderTest, TheThreadsOwnUnfinishedFolderIsReused) {
     if (!c.page.empty()) {
       EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, folder + "\\index.html", c.page, 0));
     }
-    FixedRecord header(tr::kHeaderSize);
-    header.SetText(tr::thread_url, url);
-    header.SetText(tr::folder, folder);
+    TrackedThreadHeader header;
+    header.thread_url = url;
+    header.folder = folder;
     PrepareSaveFolder(header);
-    EXPECT_EQ(header.Text(tr::folder), c.used) << c.folder;
+    EXPECT_EQ(header.folder, c.used) << c.folder;
     EXPECT_TRUE(platform::FileExists("Save\\" + folder + "\\img\\0001_1.jpg")) << c.folder;
   }
 }
@@ -272,8 +270,8 @@ TEST_F(FolderTest, TheThreadsOwnUnfinishedFolderIsReused) {
 TEST_F(FolderTest, AnEndedThreadRemovesOnlyTheFolderItsFirstVisitLeft) {
   const std::string url = "http://host.2ch.net/test/read.cgi/b/123/";
   TrackedThreadRecord theirs;
-  theirs.header.SetText(tr::thread_url, "http://host.2ch.net/test/read.cgi/b/9/");
-  theirs.header.SetText(tr::folder, "Theirs");
+  theirs.header.thread_url = "http://host.2ch.net/test/read.cgi/b/9/";
+  theirs.header.folder = "Theirs";
   ASSERT_TRUE(WriteTrackedRecord("20090105070305002.cch", theirs));
   struct Case {
     const char* folder;
@@ -299,10 +297,10 @@ TEST_F(FolderTest, AnEndedThreadRemovesOnlyTheFolderItsFirstVisitLeft) {
     if (c.page) {
       EXPECT_TRUE(WriteDataFile(FOLDER_SAVE, folder + "\\index.html", "<html></html>", 0));
     }
-    FixedRecord header(tr::kHeaderSize);
-    header.SetText(tr::thread_url, url);
-    header.SetText(tr::folder, folder);
-    header.SetU16(tr::res_count, static_cast<std::uint16_t>(c.res_count));
+    TrackedThreadHeader header;
+    header.thread_url = url;
+    header.folder = folder;
+    header.res_count = static_cast<std::uint16_t>(c.res_count);
     RemoveUnfinishedFolder(header);
     EXPECT_EQ(platform::DirectoryExists("Save\\" + folder), !c.removed) << c.folder;
   }
@@ -317,8 +315,8 @@ TEST_F(FolderTest, PostsBeyondTheRecordsLimitAreNotConverted) {
   std::string dat;
   for (int i = 0; i < 70000; ++i) dat += line;
   TrackedThreadRecord record;
-  record.header.SetText(tr::title, "多すぎスレ");
-  record.header.SetText(tr::folder, "many");
+  record.header.title = "多すぎスレ";
+  record.header.folder = "many";
   ConvertResult r = ConvertNewPosts(dat, record, platform::TickCount());
   ASSERT_EQ(r.outcome, ConvertOutcome::Converted);
   EXPECT_EQ(r.res_count, 65535);
@@ -328,7 +326,7 @@ TEST_F(FolderTest, PostsBeyondTheRecordsLimitAreNotConverted) {
   EXPECT_EQ(window.TakeMainLog(),
             "【多すぎスレ】はレスが65535個を超えちゃったから、ここから先は変換できないの。ごめんね、マスター。\r\n");
 
-  record.header.SetU16(tr::res_count, 65535);
+  record.header.res_count = 65535;
   const std::string body = record.body;
   r = ConvertNewPosts(dat + line, record, platform::TickCount());
   EXPECT_EQ(r.outcome, ConvertOutcome::NothingNew);
@@ -341,7 +339,7 @@ TEST_F(FolderTest, PostsBeyondTheRecordsLimitAreNotConverted) {
 TEST_F(FolderTest, BrokenLinesKeepThePostNumbering) {
   ReplaceSettings(NewSettingsBlock());
   TrackedThreadRecord record;
-  record.header.SetText(tr::folder, "t");
+  record.header.folder = "t";
   const std::string complete =
       "a<>sage<>2009 ID:Aa<> one <>title\n"
       "cut<>sa\n"
@@ -359,7 +357,7 @@ TEST_F(FolderTest, BrokenLinesKeepThePostNumbering) {
   EXPECT_NE(record.body.find("<span id=\"mail2\">sa</span>"), std::string::npos);
 
   // The next download continues with the first post not yet appended.
-  record.header.SetU16(tr::res_count, 4);
+  record.header.res_count = 4;
   const std::size_t before = record.body.size();
   r = ConvertNewPosts(complete + "e<><>2009<> five <>\n", record, platform::TickCount());
   EXPECT_EQ(r.res_count, 5);

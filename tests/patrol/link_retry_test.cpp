@@ -27,7 +27,6 @@
 namespace pio {
 namespace {
 
-namespace tr = tracked_record;
 using test::Fault;
 
 constexpr const char* kRecord = "20090105070305042.cch";
@@ -94,13 +93,13 @@ class LinkRetryTest : public ::testing::Test {
       EXPECT_TRUE(WriteDataFile(FOLDER_NG, "ng" + std::to_string(i) + ".png", Binary(ng_sizes[i], 'n'), 0));
     UpdateNgList();
     TrackedThreadRecord r;
-    r.header.SetText(tr::link_file, "20090101000000000.ita");
-    r.header.SetText(tr::thread_url, bbs.Url("/test/read.cgi/board/123/"));
-    r.header.SetText(tr::dat_url, bbs.Url(kDatPath));
-    r.header.SetText(tr::title, "リトライスレ");
-    r.header.SetText(tr::board_name, "テスト板");
-    r.header.SetU8(tr::origin, 1);
-    r.header.SetText(tr::folder, "リトライスレ");
+    r.header.link_file = "20090101000000000.ita";
+    r.header.thread_url = bbs.Url("/test/read.cgi/board/123/");
+    r.header.dat_url = bbs.Url(kDatPath);
+    r.header.title = "リトライスレ";
+    r.header.board_name = "テスト板";
+    r.header.origin = ThreadOrigin::Search;
+    r.header.folder = "リトライスレ";
     EXPECT_TRUE(WriteTrackedRecord(kRecord, r));
     visits();
     RunResult result;

@@ -10,12 +10,11 @@
 #include "patrol/convert.h"
 #include "patrol/thread_page.h"
 #include "store/records.h"
+#include "store/tracked_thread.h"
 #include "viewer/template_text.h"
 
 namespace pio {
 namespace {
-
-namespace tr = tracked_record;
 
 struct Case {
   const char* written;  // as the server sent it
@@ -114,12 +113,12 @@ TEST(MarkupFilter, WebAddressesInTagsKeepOnlyAddressCharacters) {
   }
 }
 
-FixedRecord Header(const std::string& title, const std::string& board, const std::string& url) {
-  FixedRecord h(tr::kHeaderSize);
-  h.SetText(tr::thread_url, url);
-  h.SetText(tr::title, title);
-  h.SetText(tr::board_name, board);
-  h.SetText(tr::folder, "f");
+TrackedThreadHeader Header(const std::string& title, const std::string& board, const std::string& url) {
+  TrackedThreadHeader h;
+  h.thread_url = url;
+  h.title = title;
+  h.board_name = board;
+  h.folder = "f";
   return h;
 }
 

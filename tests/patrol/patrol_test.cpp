@@ -35,7 +35,6 @@
 namespace pio {
 namespace {
 
-namespace tr = tracked_record;
 using ui::Slot;
 
 constexpr const char* kRecord = "20090105070305042.cch";
@@ -186,13 +185,13 @@ class PatrolTest : public ::testing::Test {
   // `base` with changes.
   TrackedThreadRecord NewRecord(std::uint8_t origin = 2, const std::string& folder = "テストスレ") {
     TrackedThreadRecord r;
-    r.header.SetText(tr::link_file, origin == 2 ? kLink : "20090101000000000.ita");
-    r.header.SetText(tr::thread_url, thread_url);
-    r.header.SetText(tr::dat_url, dat_url);
-    r.header.SetText(tr::title, "テストスレ");
-    r.header.SetText(tr::board_name, "テスト板");
-    r.header.SetU8(tr::origin, origin);
-    r.header.SetText(tr::folder, folder);
+    r.header.link_file = origin == 2 ? kLink : "20090101000000000.ita";
+    r.header.thread_url = thread_url;
+    r.header.dat_url = dat_url;
+    r.header.title = "テストスレ";
+    r.header.board_name = "テスト板";
+    r.header.origin = static_cast<ThreadOrigin>(origin);
+    r.header.folder = folder;
     return r;
   }
   void Store(const TrackedThreadRecord& r) {
@@ -234,14 +233,14 @@ TEST_F(PatrolTest, FreshRecordBecomesAFinishedPage) {
   TrackedThreadRecord r = Stored();
   const std::string body = Fragment1() + Fragment2() + Fragment3();
   EXPECT_EQ(r.body, body);
-  EXPECT_EQ(r.header.I32(tr::header_size), 504);
-  EXPECT_EQ(r.header.U16(tr::res_count), 3);
-  EXPECT_EQ(r.header.I32(tr::body_length), static_cast<int>(body.size()));
-  EXPECT_EQ(r.header.U8(tr::id_mode), 2);
-  EXPECT_EQ(r.header.I32(tr::last_dat_size), static_cast<int>(dat.size()));
-  EXPECT_EQ(r.header.U32(tr::last_read_tick), start);
-  EXPECT_EQ(r.header.U8(tr::stop_flag), 0);
-  EXPECT_EQ(r.header.Text(tr::folder), "テストスレ");
+  EXPECT_EQ(r.header.header_size, 504);
+  EXPECT_EQ(r.header.res_count, 3);
+  EXPECT_EQ(r.header.body_length, static_cast<int>(body.size()));
+  EXPECT_EQ(r.header.id_mode, IdMode::WithIds);
+  EXPECT_EQ(r.header.last_dat_size, static_cast<int>(dat.size()));
+  EXPECT_EQ(r.header.last_read_tick, start);
+  EXPECT_FALSE(r.header.stop_flag);
+  EXPECT_EQ(r.header.folder, "テストスレ");
   EXPECT_TRUE(platform::DirectoryExists("Save\\テストスレ\\img"));
   EXPECT_EQ(Requests(), 2u);  // size, then the dat
   EXPECT_EQ(window.TakePatrolLog(),
@@ -280,11 +279,11 @@ TEST_F(PatrolTest, FreshRecordBecomesAFinishedPage) {
   bbs.AppendBody(kDatPath, kPost4);
   Visit();
   r = Stored();
-  EXPECT_EQ(r.header.U16(tr::res_count), 4);
+  EXPECT_EQ(r.header.res_count, 4);
   EXPECT_EQ(r.body.substr(0, body.size()), body);
   EXPECT_NE(r.body.find("<span id=\"id4\">Qq9Qq9Qq</span><div class=\"bo\" id=\"bo4\">four</div>\r\n"),
             std::string::npos);
-  EXPECT_EQ(r.header.I32(tr::last_dat_size), static_cast<int>((dat + kPost4).size()));
+  EXPECT_EQ(r.header.last_dat_size, static_cast<int>((dat + kPost4).size()));
   EXPECT_EQ(ReadDataFile(FOLDER_SAVE, "テストスレ\\123.dat").value_or(""), dat + kPost4);
   EXPECT_NE(Page().find("<meta Pio-ResCount=\"4\">"), std::string::npos);
   EXPECT_EQ(bbs.Requests().back().status, 206);  // the raw dat is whole though only the news came
@@ -339,15 +338,15 @@ TEST_F(PatrolTest, VisitShowsWhereItIs) {
 TEST_F(PatrolTest, SizeUnchangedMissingOrDownloadFailed) {
   const std::string dat = kPost1 + kPost2;
   TrackedThreadRecord base = NewRecord();
-  base.header.SetI32(tr::last_dat_size, static_cast<int>(dat.size()));
+  base.header.last_dat_size = static_cast<int>(dat.size());
 
   {  // unchanged size: only last_read_tick moves, no download
     bbs.SetBody(kDatPath, dat);
     Store(base);
     Visit();
     TrackedThreadRecord r = Stored();
-    EXPECT_EQ(r.header.U32(tr::last_read_tick), clock.tick.load());
-    r.header.SetU32(tr::last_read_tick, 0);
+    EXPECT_EQ(r.header.last_read_tick, clock.tick.load());
+    r.header.last_read_tick = 0;
     EXPECT_EQ(r.Bytes(), base.Bytes());
     EXPECT_EQ(Requests(), 1u);
     EXPECT_EQ(window.TakePatrolLog(), "　テストスレ\r\n　DATのサイズ変化なし。\r\n");
@@ -391,8 +390,8 @@ TEST_F(PatrolTest, FiveMinuteRuleUnlessDebugMode) {
   } cases[] = {{1000, false, false}, {300000, false, false}, {300001, false, true}, {1000, true, true}};
   for (const Case& c : cases) {
     TrackedThreadRecord r = NewRecord();
-    r.header.SetU32(tr::last_read_tick, clock.tick - c.since_last_read);
-    r.header.SetI32(tr::last_dat_size, static_cast<int>(kPost1.size()));
+    r.header.last_read_tick = clock.tick - c.since_last_read;
+    r.header.last_dat_size = static_cast<int>(kPost1.size());
     Store(r);
     debug_mode = c.debug;
     bbs.ClearRequests();
@@ -416,10 +415,10 @@ TEST_F(PatrolTest, NothingNewKeepsTheStoredSize) {
   bbs.SetBody(kDatPath, dat + "名無し<><>2009/01/05(月) 07:");
   Visit();
   TrackedThreadRecord r = Stored();
-  EXPECT_EQ(r.header.I32(tr::last_dat_size), static_cast<int>(dat.size()));
-  EXPECT_EQ(r.header.U32(tr::last_read_tick), clock.tick.load());
+  EXPECT_EQ(r.header.last_dat_size, static_cast<int>(dat.size()));
+  EXPECT_EQ(r.header.last_read_tick, clock.tick.load());
   EXPECT_EQ(r.body, before.body);
-  EXPECT_EQ(r.header.U16(tr::res_count), 2);
+  EXPECT_EQ(r.header.res_count, 2);
   // Size and download, then size and the part after the copy.
   EXPECT_EQ(Requests(), 4u);
   EXPECT_NE(window.TakePatrolLog().find("　datをダウンロード中...完了\r\n　新レス無かった。\r\n"), std::string::npos);
@@ -477,7 +476,7 @@ TEST_F(PatrolTest, StopFlagWritesTheSkipPage) {
     Store(NewRecord(origin));
     Visit();
     TrackedThreadRecord r = Stored();
-    r.header.SetU8(tr::stop_flag, 1);
+    r.header.stop_flag = true;
     ASSERT_TRUE(WriteTrackedRecord(kRecord, r));
     bbs.ClearRequests();
     test::TakeCommanderMessages();
@@ -501,7 +500,7 @@ TEST_F(PatrolTest, StopFlagWritesTheSkipPage) {
 TEST_F(PatrolTest, StopFlagBeforeAnyPostWritesNoPage) {
   EXPECT_TRUE(platform::MakeDirectory("Save\\テストスレ"));  // someone else's folder of the same name
   TrackedThreadRecord r = NewRecord();
-  r.header.SetU8(tr::stop_flag, 1);
+  r.header.stop_flag = true;
   Store(r);
   PatrolThread(kRecord);
   EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord)));
@@ -513,8 +512,8 @@ TEST_F(PatrolTest, TitleThatIsNoFolderNameUsesTheFallback) {
   Store(NewRecord(2, "../../outside"));
   Visit();
   TrackedThreadRecord r = Stored();
-  EXPECT_EQ(r.header.Text(tr::folder), "ピオの特製フォルダ");
-  EXPECT_EQ(r.header.U16(tr::res_count), 1);
+  EXPECT_EQ(r.header.folder, "ピオの特製フォルダ");
+  EXPECT_EQ(r.header.res_count, 1);
   EXPECT_NE(Page("ピオの特製フォルダ").find(Fragment1()), std::string::npos);
   EXPECT_FALSE(test::ExistsNative("../outside"));
   EXPECT_FALSE(test::ExistsNative("outside"));
@@ -548,15 +547,15 @@ TEST_F(PatrolTest, TimeLimitStoresSizeMinusOneAndTheNextVisitContinues) {
   Visit();
   clock.step = 0;
   TrackedThreadRecord r = Stored();
-  const int first = r.header.U16(tr::res_count);
+  const int first = r.header.res_count;
   EXPECT_GE(first, 1);
   EXPECT_LT(first, 8);
-  EXPECT_EQ(r.header.I32(tr::last_dat_size), static_cast<int>(dat.size()) - 1);
+  EXPECT_EQ(r.header.last_dat_size, static_cast<int>(dat.size()) - 1);
 
   Visit();
   r = Stored();
-  EXPECT_EQ(r.header.U16(tr::res_count), 8);
-  EXPECT_EQ(r.header.I32(tr::last_dat_size), static_cast<int>(dat.size()));
+  EXPECT_EQ(r.header.res_count, 8);
+  EXPECT_EQ(r.header.last_dat_size, static_cast<int>(dat.size()));
   for (int i = 1; i <= 8; ++i) {  // every post once
     const std::string id = "id=\"n" + std::to_string(i) + "\"";
     const std::size_t at = r.body.find(id);
@@ -572,8 +571,8 @@ TEST_F(PatrolTest, TimeLimitStoresSizeMinusOneAndTheNextVisitContinues) {
   Visit();
   clock.step = 0;
   r = Stored();
-  EXPECT_EQ(r.header.U16(tr::res_count), 16);
-  EXPECT_EQ(r.header.I32(tr::last_dat_size), static_cast<int>(2 * dat.size()));
+  EXPECT_EQ(r.header.res_count, 16);
+  EXPECT_EQ(r.header.last_dat_size, static_cast<int>(2 * dat.size()));
 }
 
 TEST_F(PatrolTest, StopRequestDuringConversionKeepsWhatWasConverted) {
@@ -587,13 +586,13 @@ TEST_F(PatrolTest, StopRequestDuringConversionKeepsWhatWasConverted) {
   window.on_text = nullptr;
   stop_requested = false;
   TrackedThreadRecord r = Stored();
-  EXPECT_EQ(r.header.U16(tr::res_count), 2);
+  EXPECT_EQ(r.header.res_count, 2);
   EXPECT_EQ(r.body, Fragment1() + Fragment2());
-  EXPECT_LT(r.header.I32(tr::last_dat_size), static_cast<int>(dat.size()));
+  EXPECT_LT(r.header.last_dat_size, static_cast<int>(dat.size()));
 
   Visit();
   r = Stored();
-  EXPECT_EQ(r.header.U16(tr::res_count), 4);
+  EXPECT_EQ(r.header.res_count, 4);
   EXPECT_EQ(r.body.substr(0, (Fragment1() + Fragment2() + Fragment3()).size()),
             Fragment1() + Fragment2() + Fragment3());
 }
@@ -610,15 +609,15 @@ TEST_F(PatrolTest, StopBeforeTheFirstPostLeavesNoFolder) {
   window.on_text = nullptr;
   stop_requested = false;
   TrackedThreadRecord r = Stored();
-  EXPECT_EQ(r.header.U16(tr::res_count), 0);
-  EXPECT_EQ(r.header.Text(tr::folder), "テストスレ");
+  EXPECT_EQ(r.header.res_count, 0);
+  EXPECT_EQ(r.header.folder, "テストスレ");
   EXPECT_FALSE(platform::DirectoryExists("Save\\テストスレ"));
 
   window.TakeMainLog();
   Visit();
   r = Stored();
-  EXPECT_EQ(r.header.U16(tr::res_count), 2);
-  EXPECT_EQ(r.header.Text(tr::folder), "テストスレ");
+  EXPECT_EQ(r.header.res_count, 2);
+  EXPECT_EQ(r.header.folder, "テストスレ");
   EXPECT_EQ(Page(), Page("テストスレ"));
   EXPECT_NE(Page().find(Fragment1() + Fragment2()), std::string::npos);
   EXPECT_FALSE(platform::DirectoryExists("Save\\ピオの特製フォルダ"));
@@ -636,8 +635,8 @@ TEST_F(PatrolTest, AFolderLeftByAKilledFirstVisitIsTakenUpAgain) {
   window.TakeMainLog();
   Visit();
   TrackedThreadRecord r = Stored();
-  EXPECT_EQ(r.header.U16(tr::res_count), 2);
-  EXPECT_EQ(r.header.Text(tr::folder), "テストスレ");
+  EXPECT_EQ(r.header.res_count, 2);
+  EXPECT_EQ(r.header.folder, "テストスレ");
   EXPECT_NE(Page().find(Fragment1() + Fragment2()), std::string::npos);
   EXPECT_TRUE(platform::FileExists("Save\\テストスレ\\img\\0001_1.jpg"));
   EXPECT_FALSE(platform::DirectoryExists("Save\\ピオの特製フォルダ"));
@@ -678,8 +677,8 @@ TEST_F(PatrolTest, AFirstVisitsFallbackFolderIsFoundAgainAfterAKill) {
     window.on_text = nullptr;
     std::optional<TrackedThreadRecord> then = TrackedThreadRecord::Parse(at_first_post);
     ASSERT_TRUE(then.has_value()) << c.name;
-    EXPECT_EQ(then->header.Text(tr::folder), fallback) << c.name;
-    EXPECT_EQ(then->header.U16(tr::res_count), 0) << c.name;
+    EXPECT_EQ(then->header.folder, fallback) << c.name;
+    EXPECT_EQ(then->header.res_count, 0) << c.name;
     ASSERT_EQ(pictures(), 1u) << c.name;
 
     // What the kill leaves: that record, no dat copy, the picture, and the page only if it came first.
@@ -691,8 +690,8 @@ TEST_F(PatrolTest, AFirstVisitsFallbackFolderIsFoundAgainAfterAKill) {
       case Then::Visit: {
         Visit();
         TrackedThreadRecord r = Stored();
-        EXPECT_EQ(r.header.Text(tr::folder), fallback) << c.name;
-        EXPECT_EQ(r.header.U16(tr::res_count), 2) << c.name;
+        EXPECT_EQ(r.header.folder, fallback) << c.name;
+        EXPECT_EQ(r.header.res_count, 2) << c.name;
         EXPECT_NE(Page(fallback).find(Fragment2()), std::string::npos) << c.name;
         EXPECT_EQ(pictures(), 1u) << c.name;
         EXPECT_FALSE(platform::DirectoryExists("Save\\" + fallback + "Part_1")) << c.name;
@@ -705,7 +704,7 @@ TEST_F(PatrolTest, AFirstVisitsFallbackFolderIsFoundAgainAfterAKill) {
         break;
       case Then::Delete: {
         TrackedThreadRecord r = Stored();
-        r.header.SetU8(tr::stop_flag, 1);
+        r.header.stop_flag = true;
         ASSERT_TRUE(WriteTrackedRecord(kRecord, r));
         Visit();
         break;
@@ -728,16 +727,16 @@ TEST_F(PatrolTest, ChangesMadeDuringTheVisitSurvive) {
     if (changed || slot != Slot::Main || id != 1019) return;
     changed = true;
     TrackedThreadRecord other = Stored();
-    other.header.SetU8(tr::stop_flag, 1);
+    other.header.stop_flag = true;
     ASSERT_TRUE(MoveRecordToBoard(other, bbs.Url("/moved/")));
     ASSERT_TRUE(WriteTrackedRecord(kRecord, other));
   };
   Visit();
   TrackedThreadRecord r = Stored();
-  EXPECT_EQ(r.header.U16(tr::res_count), 1);
-  EXPECT_EQ(r.header.U8(tr::stop_flag), 1);
-  EXPECT_EQ(r.header.Text(tr::thread_url), bbs.Url("/test/read.cgi/moved/123/"));
-  EXPECT_EQ(r.header.Text(tr::dat_url), bbs.Url("/moved/dat/123.dat"));
+  EXPECT_EQ(r.header.res_count, 1);
+  EXPECT_TRUE(r.header.stop_flag);
+  EXPECT_EQ(r.header.thread_url, bbs.Url("/test/read.cgi/moved/123/"));
+  EXPECT_EQ(r.header.dat_url, bbs.Url("/moved/dat/123.dat"));
 }
 
 // The master's commands met during a conversion: SKIP ends the pass after its post and sets
@@ -753,8 +752,8 @@ TEST_F(PatrolTest, RemoteCommandsActOnTheConversion) {
   Store(NewRecord());
   Visit();
   TrackedThreadRecord r = Stored();
-  EXPECT_EQ(r.header.U16(tr::res_count), 2);
-  EXPECT_EQ(r.header.U8(tr::stop_flag), 1);
+  EXPECT_EQ(r.header.res_count, 2);
+  EXPECT_TRUE(r.header.stop_flag);
   EXPECT_TRUE(window.MainMessages().empty());
   Visit();  // finished with a SKIP page
   EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord)));
@@ -765,7 +764,7 @@ TEST_F(PatrolTest, RemoteCommandsActOnTheConversion) {
   bbs.SetBody(kDatPath, kPost1 + close);
   Store(NewRecord());
   Visit();
-  EXPECT_EQ(Stored().header.U16(tr::res_count), 2);
+  EXPECT_EQ(Stored().header.res_count, 2);
   EXPECT_EQ(window.MainMessages(), std::vector<unsigned>{WM_CLOSE_MSG});
 }
 
@@ -778,8 +777,8 @@ TEST_F(PatrolTest, PatrolNextTakesRecordsInTurnAndWraps) {
   bbs.SetBody("/other/dat/9.dat", kPost1);
   Store(NewRecord());
   TrackedThreadRecord second = NewRecord(1, "other");
-  second.header.SetText(tr::dat_url, bbs.Url("/other/dat/9.dat"));
-  second.header.SetText(tr::thread_url, bbs.Url("/test/read.cgi/other/9/"));
+  second.header.dat_url = bbs.Url("/other/dat/9.dat");
+  second.header.thread_url = bbs.Url("/test/read.cgi/other/9/");
   ASSERT_TRUE(WriteTrackedRecord("20090105070305043.cch", second));
 
   BeginPatrol();
@@ -819,7 +818,7 @@ class DatDeltaTest : public PatrolTest {
     }
     Outcome o;
     if (std::optional<TrackedThreadRecord> r = ReadTrackedRecord(kRecord)) {
-      r->header.SetU32(tr::last_read_tick, 0);
+      r->header.last_read_tick = 0;
       o.record = r->Bytes();
     }
     o.page = Page();
@@ -960,7 +959,7 @@ TEST_F(DatDeltaTest, CopyIsDeletedWithItsRecord) {
       {"stop_flag (SKIP or list deletion)",
        [&] {
          TrackedThreadRecord r = Stored();
-         r.header.SetU8(tr::stop_flag, 1);
+         r.header.stop_flag = true;
          ASSERT_TRUE(WriteTrackedRecord(kRecord, r));
        }},
       {"save folder missing",
@@ -1008,11 +1007,11 @@ TEST_F(DatDeltaTest, VisitsUpdateTheRecordInPlace) {
     bbs.ClearRequests();
     Visit();
     EXPECT_EQ(RecordInode(), inode) << c.name;
-    expected.header.SetU32(tr::last_read_tick, clock.tick.load());
+    expected.header.last_read_tick = clock.tick.load();
     if (!c.new_posts.empty()) {
       expected.body += c.new_posts;
-      expected.header.SetU16(tr::res_count, 3);
-      expected.header.SetI32(tr::last_dat_size, static_cast<int>(c.now.size()));
+      expected.header.res_count = 3;
+      expected.header.last_dat_size = static_cast<int>(c.now.size());
     }
     EXPECT_EQ(RecordBytes(), expected.Bytes()) << c.name;
     EXPECT_EQ(Requests(), c.requests) << c.name;
@@ -1230,7 +1229,7 @@ TEST_F(DatDeltaTest, OnlyAPageThatSaysTheThreadFellEndsItAtOnce) {
       // The page still ends the run of such answers: the next thread starts with none.
       bbs.SetBody(kDatPath, first + talk);
       Visit();
-      EXPECT_EQ(Stored().header.U16(tr::res_count), 3);
+      EXPECT_EQ(Stored().header.res_count, 3);
       EXPECT_EQ(DatCopy(), first + talk);
     }
   }
@@ -1696,7 +1695,7 @@ TEST_F(NginxPatrolTest, NotFoundAsLongAsTheSavedDatEndsTheTracking) {
   nginx.Put(kDatPath, dat);
   Visit();
   ExpectPostsOf(dat);
-  ASSERT_EQ(Stored().header.I32(tr::last_dat_size), not_found);
+  ASSERT_EQ(Stored().header.last_dat_size, not_found);
   nginx.Remove(kDatPath);
   window.TakePatrolLog();
   Visit();

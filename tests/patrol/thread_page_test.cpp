@@ -7,22 +7,21 @@
 #include "platform/fs.h"
 #include "store/data_file.h"
 #include "store/records.h"
+#include "store/tracked_thread.h"
 #include "support/scratch_dir.h"
 #include "viewer/template_text.h"
 
 namespace pio {
 namespace {
 
-namespace tr = tracked_record;
-
-FixedRecord Header(int res_count, int id_mode, const std::string& folder = "f") {
-  FixedRecord h(tr::kHeaderSize);
-  h.SetText(tr::thread_url, "http://host.2ch.net/test/read.cgi/board/123/");
-  h.SetText(tr::title, "スレタイ");
-  h.SetText(tr::board_name, "板名");
-  h.SetText(tr::folder, folder);
-  h.SetU16(tr::res_count, static_cast<std::uint16_t>(res_count));
-  h.SetU8(tr::id_mode, static_cast<std::uint8_t>(id_mode));
+TrackedThreadHeader Header(int res_count, int id_mode, const std::string& folder = "f") {
+  TrackedThreadHeader h;
+  h.thread_url = "http://host.2ch.net/test/read.cgi/board/123/";
+  h.title = "スレタイ";
+  h.board_name = "板名";
+  h.folder = folder;
+  h.res_count = static_cast<std::uint16_t>(res_count);
+  h.id_mode = static_cast<IdMode>(static_cast<std::uint8_t>(id_mode));
   return h;
 }
 

@@ -19,14 +19,13 @@
 #include "runtime/messages.h"
 #include "store/data_file.h"
 #include "store/settings.h"
+#include "store/tracked_thread.h"
 #include "support/fake_bbs.h"
 #include "support/recording_show.h"
 #include "support/scratch_dir.h"
 
 namespace pio {
 namespace {
-
-namespace tr = tracked_record;
 
 constexpr std::uint32_t kStart = 10000000;
 
@@ -68,8 +67,8 @@ class VisitBudgetTest : public ::testing::Test {
   static std::string Post(const std::string& body) { return "n<>sage<>2009/01/05(月) 07:03:05<> " + body + " <>t\n"; }
   TrackedThreadRecord Fresh() {
     TrackedThreadRecord record;
-    record.header.SetText(tr::folder, "t");
-    record.header.SetText(tr::title, "t");
+    record.header.folder = "t";
+    record.header.title = "t";
     return record;
   }
 

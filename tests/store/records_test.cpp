@@ -28,18 +28,18 @@ struct Image {
 
 TEST(TrackedThreadRecord, ImageIsByteExact) {
   TrackedThreadRecord r;
-  r.header.SetText(tracked_record::link_file, "20090105070305042.ita");
-  r.header.SetText(tracked_record::thread_url, "http://h/test/read.cgi/b/123/");
-  r.header.SetText(tracked_record::dat_url, "http://h/b/dat/123.dat");
-  r.header.SetI32(tracked_record::last_dat_size, 70000);
-  r.header.SetU32(tracked_record::last_read_tick, 0xFEDCBA98u);
-  r.header.SetU8(tracked_record::id_mode, 2);
-  r.header.SetText(tracked_record::title, "スレ");
-  r.header.SetText(tracked_record::board_name, "ニュース");
-  r.header.SetU16(tracked_record::res_count, 1001);
-  r.header.SetU8(tracked_record::stop_flag, 1);
-  r.header.SetU8(tracked_record::origin, 2);
-  r.header.SetText(tracked_record::folder, "スレPart_2");
+  r.header.link_file = "20090105070305042.ita";
+  r.header.thread_url = "http://h/test/read.cgi/b/123/";
+  r.header.dat_url = "http://h/b/dat/123.dat";
+  r.header.last_dat_size = 70000;
+  r.header.last_read_tick = 0xFEDCBA98u;
+  r.header.id_mode = IdMode::WithIds;
+  r.header.title = "スレ";
+  r.header.board_name = "ニュース";
+  r.header.res_count = 1001;
+  r.header.stop_flag = true;
+  r.header.origin = ThreadOrigin::User;
+  r.header.folder = "スレPart_2";
   r.body = "<dt>1</dt>";
 
   Image want(504);
@@ -52,7 +52,7 @@ TEST(TrackedThreadRecord, ImageIsByteExact) {
   auto parsed = TrackedThreadRecord::Parse(r.Bytes());
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->Bytes(), r.Bytes());
-  EXPECT_EQ(parsed->header.Text(tracked_record::title), "スレ");
+  EXPECT_EQ(parsed->header.title, "スレ");
   EXPECT_EQ(parsed->body, "<dt>1</dt>");
 }
 
@@ -84,6 +84,102 @@ TEST(TrackedThreadRecord, ParseToleratesDamagedLengths) {
   EXPECT_FALSE(TrackedThreadRecord::Parse(std::string(503, '\0')));
 }
 
+// A header as an older program or a damaged write may leave it: bytes after each text's NUL,
+// texts that fill their field without a NUL, flag and code values no current writer uses.
+template <std::size_t N>
+std::string Raw(const char (&text)[N]) {
+  return std::string(text, N - 1);  // with the NULs inside
+}
+
+Image UntidyHeader() {
+  Image h(504);
+  h.Le(0, 504, 4).At(4, Raw("20090105070305042.ita\0z"));
+  h.At(27, Raw("http://h/test/read.cgi/b/1/\0old-address-tail"));
+  h.At(128, std::string(104, 'd'));  // no NUL
+  h.Le(232, 0x80000001u, 4).Le(236, 0xFFFFFFFFu, 4).Le(240, 7, 1);
+  h.At(241, Raw("スレ\0前のタイトルの残り"));
+  h.At(342, std::string(52, 'B'));  // no NUL
+  h.Le(394, 0xFFFF, 2).Le(396, 4, 4).Le(400, 5, 1).Le(401, 9, 1);
+  h.At(402, Raw("フォルダ\0\xff\x01"));
+  return h;
+}
+
+// Read and written back unchanged, a record keeps every byte: the header decoded and encoded
+// again, and the whole record through Parse and Bytes.
+TEST(TrackedThreadRecord, UnchangedRecordKeepsEveryByte) {
+  const Image untidy = UntidyHeader();
+  const TrackedThreadHeader h = TrackedThreadHeader::Decode(untidy.bytes);
+  EXPECT_EQ(h.Encode(), untidy.bytes);
+  EXPECT_EQ(h.thread_url, "http://h/test/read.cgi/b/1/");
+  EXPECT_EQ(h.dat_url, std::string(104, 'd'));
+  EXPECT_EQ(h.title, "スレ");
+  EXPECT_EQ(h.last_dat_size, static_cast<std::int32_t>(0x80000001u));
+  EXPECT_EQ(h.last_read_tick, 0xFFFFFFFFu);
+  EXPECT_EQ(static_cast<int>(h.id_mode), 7);
+  EXPECT_EQ(h.res_count, 0xFFFF);
+  EXPECT_TRUE(h.stop_flag);
+  EXPECT_EQ(static_cast<int>(h.origin), 9);
+  EXPECT_EQ(h.folder, "フォルダ");
+
+  const std::string file = untidy.bytes + "body";
+  std::optional<TrackedThreadRecord> r = TrackedThreadRecord::Parse(file);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "body");
+  EXPECT_EQ(r->Bytes(), file);
+  // A copy assigned the values it already holds is still unchanged.
+  TrackedThreadRecord same = *r;
+  same.header.title = std::string("スレ");
+  same.header.stop_flag = true;
+  EXPECT_EQ(same.Bytes(), file);
+}
+
+// A changed field is written as a fresh field (its rest zeroed, a text cut at a character
+// boundary); every other field keeps its bytes.
+TEST(TrackedThreadRecord, AChangedFieldAloneIsRewritten) {
+  const Image untidy = UntidyHeader();
+  struct Case {
+    const char* name;
+    void (*change)(TrackedThreadHeader&);
+    std::size_t offset, size;
+    std::string field;  // the bytes the field holds afterwards
+  };
+  const std::string long_title = std::string(99, 'x') + "あい";  // "あ" would end at byte 101
+  const Case cases[] = {
+      {"thread_url", [](TrackedThreadHeader& h) { h.thread_url = "http://n/"; }, 27, 101,
+       std::string("http://n/") + std::string(92, '\0')},
+      {"title cut", [](TrackedThreadHeader& h) { h.title = std::string(99, 'x') + "あい"; }, 241, 101,
+       std::string(99, 'x') + std::string(2, '\0')},
+      {"folder", [](TrackedThreadHeader& h) { h.folder.clear(); }, 402, 102, std::string(102, '\0')},
+      {"stop_flag", [](TrackedThreadHeader& h) { h.stop_flag = false; }, 400, 1, std::string(1, '\0')},
+      {"origin", [](TrackedThreadHeader& h) { h.origin = ThreadOrigin::User; }, 401, 1, std::string(1, '\2')},
+      {"res_count", [](TrackedThreadHeader& h) { h.res_count = 0x0102; }, 394, 2, std::string("\2\1", 2)},
+  };
+  for (const Case& c : cases) {
+    TrackedThreadHeader h = TrackedThreadHeader::Decode(untidy.bytes);
+    c.change(h);
+    std::string want = untidy.bytes;
+    want.replace(c.offset, c.size, c.field);
+    EXPECT_EQ(h.Encode(), want) << c.name;
+  }
+  EXPECT_EQ(TrackedThreadHeader::Fitted(long_title, TrackedThreadHeader::kTitleCapacity), std::string(99, 'x'));
+  EXPECT_EQ(TrackedThreadHeader::Fitted(std::string("a\0b", 3), 10), "a");
+}
+
+// A header of another size (the old layout's 492, or damage) is kept by a header rewrite
+// made unchanged; a whole write puts the record into the current layout.
+TEST(TrackedThreadRecord, OtherHeaderSizeIsKeptByTheHeaderAndReplacedByAWholeWrite) {
+  Image h = UntidyHeader();
+  h.Le(0, 492, 4);
+  const TrackedThreadHeader header = TrackedThreadHeader::Decode(h.bytes);
+  EXPECT_FALSE(header.HasCurrentSize());
+  EXPECT_EQ(header.Encode(), h.bytes);
+  std::optional<TrackedThreadRecord> r = TrackedThreadRecord::Parse(h.bytes + "body");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "body");  // never read from inside the header
+  Image want = UntidyHeader();
+  EXPECT_EQ(r->Bytes(), want.bytes + "body");
+}
+
 TEST(RecordFiles, RoundTripAndReplaceWholeFile) {
   test::ScratchDir scratch;
   CreateDataFolders();
@@ -91,7 +187,7 @@ TEST(RecordFiles, RoundTripAndReplaceWholeFile) {
   EXPECT_FALSE(ReadFixedRecord("none.ita", board_record::kSize));
 
   TrackedThreadRecord r;
-  r.header.SetText(tracked_record::title, "t");
+  r.header.title = "t";
   r.body = std::string(5000, 'b');
   ASSERT_TRUE(WriteTrackedRecord("a.cch", r));
   r.body = "short";
@@ -101,7 +197,7 @@ TEST(RecordFiles, RoundTripAndReplaceWholeFile) {
   auto back = ReadTrackedRecord("a.cch");
   ASSERT_TRUE(back);
   EXPECT_EQ(back->body, "short");
-  EXPECT_EQ(back->header.I32(tracked_record::body_length), 5);
+  EXPECT_EQ(back->header.body_length, 5);
 
   FixedRecord board(board_record::kSize);
   board.SetText(board_record::board_title, "板");
@@ -161,7 +257,7 @@ TEST(RecordFiles, HeaderInPlaceKeepsTheRestOfTheFile) {
   TrackedThreadRecord r;
   r.body = "body";
   ASSERT_TRUE(WriteTrackedRecord("a.cch", r));
-  r.header.SetU32(tracked_record::last_read_tick, 0x01020304);
+  r.header.last_read_tick = 0x01020304;
   ASSERT_TRUE(WriteTrackedHeader("a.cch", r));
   EXPECT_EQ(test::ReadNative("Cache/a.cch"), r.Bytes());
   EXPECT_FALSE(WriteTrackedHeader("missing.cch", r));
@@ -179,7 +275,7 @@ TEST(RecordFiles, AppendedBodyIsCommittedByTheHeader) {
   } cases[] = {{"clean file", ""}, {"short leftover", "xx"}, {"leftover longer than the news", std::string(100, 'x')}};
   for (const Case& c : cases) {
     TrackedThreadRecord r;
-    r.header.SetU16(tracked_record::res_count, 1);
+    r.header.res_count = 1;
     r.body = "<post 1>";
     ASSERT_TRUE(WriteTrackedRecord("a.cch", r));
     test::WriteNative("Cache/a.cch", r.Bytes() + c.left_by_a_kill);
@@ -187,7 +283,7 @@ TEST(RecordFiles, AppendedBodyIsCommittedByTheHeader) {
     ASSERT_TRUE(before) << c.name;
     EXPECT_EQ(before->body, "<post 1>") << c.name;
 
-    r.header.SetU16(tracked_record::res_count, 2);
+    r.header.res_count = 2;
     r.body += "<post 2>";
     ASSERT_TRUE(AppendTrackedBody("a.cch", r, 8)) << c.name;
     EXPECT_EQ(test::ReadNative("Cache/a.cch"), r.Bytes()) << c.name;

@@ -282,11 +282,11 @@ TEST_F(TrackedListTest, ReconcileAddsTheAddressOfEveryRecordTheListLacks) {
   auto record = [](const std::string& name, const std::string& address, int stop_flag = 0,
                    const std::string& registration = "") {
     TrackedThreadRecord r;
-    r.header.SetText(tracked_record::thread_url, address);
-    r.header.SetU8(tracked_record::stop_flag, stop_flag);
+    r.header.thread_url = address;
+    r.header.stop_flag = stop_flag != 0;
     if (!registration.empty()) {
-      r.header.SetU8(tracked_record::origin, tracked_record::kOriginUser);
-      r.header.SetText(tracked_record::link_file, registration);
+      r.header.origin = ThreadOrigin::User;
+      r.header.link_file = registration;
     }
     r.body = std::string(100000, 'x');
     ASSERT_TRUE(WriteTrackedRecord(name, r));

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "store/settings.h"
+#include "store/tracked_thread.h"
 #include "support/scratch_dir.h"
 
 namespace pio::test {
@@ -19,13 +20,13 @@ void WriteFreshSettings() {
 TrackedThreadRecord FoundThreadRecord(const std::string& thread_url, const std::string& dat_url,
                                       const std::string& title) {
   TrackedThreadRecord record;
-  record.header.SetText(tracked_record::link_file, "20090101000000000.ita");
-  record.header.SetText(tracked_record::thread_url, thread_url);
-  record.header.SetText(tracked_record::dat_url, dat_url);
-  record.header.SetText(tracked_record::title, title);
-  record.header.SetText(tracked_record::folder, title);
-  record.header.SetText(tracked_record::board_name, "ニュース速報");
-  record.header.SetU8(tracked_record::origin, 1);
+  record.header.link_file = "20090101000000000.ita";
+  record.header.thread_url = thread_url;
+  record.header.dat_url = dat_url;
+  record.header.title = title;
+  record.header.folder = title;
+  record.header.board_name = "ニュース速報";
+  record.header.origin = ThreadOrigin::Search;
   return record;
 }
 

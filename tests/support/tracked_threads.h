@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "store/records.h"
+#include "store/tracked_thread.h"
 
 namespace pio::test {
 

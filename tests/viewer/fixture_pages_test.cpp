@@ -20,14 +20,13 @@
 #include "patrol/thread_page.h"
 #include "platform/clock.h"
 #include "store/records.h"
+#include "store/tracked_thread.h"
 #include "support/fake_bbs.h"
 #include "support/post_markup_check.h"
 #include "support/scratch_dir.h"
 
 namespace pio {
 namespace {
-
-namespace tr = tracked_record;
 
 struct Post {
   std::string name = "名無しさん";
@@ -267,16 +266,16 @@ bool WritePage(test::FakeBbs& bbs, const Fixture& f, int key, TrackedThreadRecor
   std::string dat;
   if (!HttpFetch(bbs.Url(path), dat)) return false;
   TrackedThreadRecord record;
-  FixedRecord& h = record.header;
-  h.SetText(tr::thread_url, bbs.Url("/test/read.cgi/news/" + std::to_string(key) + "/"));
-  h.SetText(tr::dat_url, bbs.Url(path));
-  h.SetText(tr::title, f.title);
-  h.SetText(tr::board_name, "ニュース速報");
-  h.SetText(tr::folder, f.folder);
+  TrackedThreadHeader& h = record.header;
+  h.thread_url = bbs.Url("/test/read.cgi/news/" + std::to_string(key) + "/");
+  h.dat_url = bbs.Url(path);
+  h.title = f.title;
+  h.board_name = "ニュース速報";
+  h.folder = f.folder;
   ConvertResult r = ConvertNewPosts(dat, record, platform::TickCount());
   if (r.outcome != ConvertOutcome::Converted) return false;
-  h.SetU16(tr::res_count, static_cast<std::uint16_t>(r.res_count));
-  h.SetU8(tr::id_mode, r.id_seen ? 2 : 1);
+  h.res_count = static_cast<std::uint16_t>(r.res_count);
+  h.id_mode = r.id_seen ? IdMode::WithIds : IdMode::NoIds;
   WriteThreadPage(h, record.body, PAGE_BE);
   if (written) *written = record;
   return true;
@@ -312,10 +311,10 @@ bool WriteResyncedPage(test::FakeBbs& bbs, int key) {
   Resync resync = ResyncSavedPosts(now, &saved, record, {});
   if (!resync.needed) return false;
   record.body = resync.body;
-  record.header.SetU16(tr::res_count, static_cast<std::uint16_t>(resync.res_count));
+  record.header.res_count = static_cast<std::uint16_t>(resync.res_count);
   ConvertResult r = ConvertNewPosts(now, record, platform::TickCount());
   if (r.outcome != ConvertOutcome::Converted) return false;
-  record.header.SetU16(tr::res_count, static_cast<std::uint16_t>(r.res_count));
+  record.header.res_count = static_cast<std::uint16_t>(r.res_count);
   WriteThreadPage(record.header, record.body, PAGE_BE);
   return true;
 }

@@ -25,6 +25,7 @@
 #include "platform/encoding.h"
 #include "store/fixed_record.h"
 #include "store/records.h"
+#include "store/tracked_thread.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"
 #include "support/spawn.h"
@@ -887,11 +888,11 @@ TEST_F(ResidentTest, ClientThatNeverReadsItsAnswerHoldsNoOtherCommand) {
   // Enough tracked threads that the list's answer fills the socket's buffers many times.
   fs::create_directories("Cache");
   for (int i = 0; i < 6000; ++i) {
-    FixedRecord header(tracked_record::kHeaderSize);
-    header.SetText(tracked_record::title, std::string(90, 'x') + std::to_string(i));
+    TrackedThreadHeader header;
+    header.title = std::string(90, 'x') + std::to_string(i);
     char name[32];
     std::snprintf(name, sizeof name, "2009010100%07d.cch", i);
-    WriteNative(std::string("Cache/") + name, header.bytes());
+    WriteNative(std::string("Cache/") + name, header.Encode());
   }
   Resident resident;
   ASSERT_TRUE(resident.Up()) << resident.out();

@@ -20,6 +20,7 @@
 #include "store/fixed_record.h"
 #include "store/records.h"
 #include "store/settings.h"
+#include "store/tracked_thread.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"
 
@@ -121,12 +122,12 @@ class HostileServerTest : public ::testing::Test {
     WriteNative("Cache/AllUrl.txt", thread_url);
     WriteNative("Cache/ita.bbs", "");
     TrackedThreadRecord record;
-    record.header.SetText(tracked_record::link_file, "20090105070000000.sure");
-    record.header.SetText(tracked_record::thread_url, thread_url);
-    record.header.SetText(tracked_record::dat_url, bbs.Url(kDat));
-    record.header.SetText(tracked_record::title, "hostile");
-    record.header.SetText(tracked_record::folder, "hostile");
-    record.header.SetU8(tracked_record::origin, 2);
+    record.header.link_file = "20090105070000000.sure";
+    record.header.thread_url = thread_url;
+    record.header.dat_url = bbs.Url(kDat);
+    record.header.title = "hostile";
+    record.header.folder = "hostile";
+    record.header.origin = ThreadOrigin::User;
     WriteNative("Cache/20090105070000000.cch", record.Bytes());
   }
   void WaitForRequest(const std::string& method) {
@@ -150,12 +151,12 @@ TEST_F(HostileServerTest, AFailedVisitSaysWhyOnTheHelpersLine) {
   // A second thread whose server accepts no connection.
   const std::string closed_url = "http://127.0.0.1:9/test/read.cgi/news/2222222222/";
   TrackedThreadRecord record;
-  record.header.SetText(tracked_record::link_file, "20090105070000001.sure");
-  record.header.SetText(tracked_record::thread_url, closed_url);
-  record.header.SetText(tracked_record::dat_url, "http://127.0.0.1:9/news/dat/2222222222.dat");
-  record.header.SetText(tracked_record::title, "closed");
-  record.header.SetText(tracked_record::folder, "closed");
-  record.header.SetU8(tracked_record::origin, 2);
+  record.header.link_file = "20090105070000001.sure";
+  record.header.thread_url = closed_url;
+  record.header.dat_url = "http://127.0.0.1:9/news/dat/2222222222.dat";
+  record.header.title = "closed";
+  record.header.folder = "closed";
+  record.header.origin = ThreadOrigin::User;
   WriteNative("Cache/20090105070000001.cch", record.Bytes());
   WriteNative("Cache/AllUrl.txt", bbs.Url("/test/read.cgi/news/1111111111/") + closed_url);
   Resident pio;

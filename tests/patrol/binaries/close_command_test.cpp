@@ -18,6 +18,7 @@
 #include "store/fixed_record.h"
 #include "store/records.h"
 #include "store/settings.h"
+#include "store/tracked_thread.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"
 
@@ -70,12 +71,12 @@ TEST(CloseCommandTest, AnOldCloseInANewlyTrackedThreadShutsTheProgramDownInOrder
   WriteNative("Cache/Setting.ini", settings.bytes());
   WriteNative("Cache/AllUrl.txt", thread_url);
   TrackedThreadRecord record;
-  record.header.SetText(tracked_record::link_file, "20090105070000000.sure");
-  record.header.SetText(tracked_record::thread_url, thread_url);
-  record.header.SetText(tracked_record::dat_url, bbs.Url("/news/dat/1111111111.dat"));
-  record.header.SetText(tracked_record::title, "ピオのスレ");
-  record.header.SetText(tracked_record::folder, "ピオのスレ");
-  record.header.SetU8(tracked_record::origin, 2);
+  record.header.link_file = "20090105070000000.sure";
+  record.header.thread_url = thread_url;
+  record.header.dat_url = bbs.Url("/news/dat/1111111111.dat");
+  record.header.title = "ピオのスレ";
+  record.header.folder = "ピオのスレ";
+  record.header.origin = ThreadOrigin::User;
   WriteNative("Cache/20090105070000000.cch", record.Bytes());
 
   // Dated an hour back, so a write at shutdown shows.
@@ -99,7 +100,7 @@ TEST(CloseCommandTest, AnOldCloseInANewlyTrackedThreadShutsTheProgramDownInOrder
   EXPECT_EQ(page.find("三番目"), std::string::npos);
   auto saved = TrackedThreadRecord::Parse(ReadNative("Cache/20090105070000000.cch"));
   ASSERT_TRUE(saved);
-  EXPECT_EQ(saved->header.U16(tracked_record::res_count), 2);
+  EXPECT_EQ(saved->header.res_count, 2);
 
   // The normal close path wrote both files.
   for (const char* name : {"Cache/Setting.ini", "Cache/AllUrl.txt"})

@@ -24,6 +24,7 @@
 #include "store/fixed_record.h"
 #include "store/records.h"
 #include "store/settings.h"
+#include "store/tracked_thread.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"
 #include "support/tracked_threads.h"
@@ -68,12 +69,11 @@ std::string CheckThread(int t, bool exact) {
   if (file.empty()) return "record missing";
   std::optional<TrackedThreadRecord> r = TrackedThreadRecord::Parse(file);
   if (!r) return "record shorter than its header";
-  const FixedRecord& h = r->header;
-  if (h.I32(tracked_record::header_size) != static_cast<int>(tracked_record::kHeaderSize)) return "header_size";
-  if (h.I32(tracked_record::body_length) < 0 ||
-      static_cast<std::size_t>(h.I32(tracked_record::body_length)) + tracked_record::kHeaderSize > file.size())
+  const TrackedThreadHeader& h = r->header;
+  if (h.header_size != static_cast<int>(TrackedThreadHeader::kSize)) return "header_size";
+  if (h.body_length < 0 || static_cast<std::size_t>(h.body_length) + TrackedThreadHeader::kSize > file.size())
     return "body_length past the end of the file";
-  const int posts = h.U16(tracked_record::res_count);
+  const int posts = h.res_count;
   // Each converted post once, in order, and none beyond res_count.
   std::size_t at = 0;
   for (int n = 1; n <= posts + 1; ++n) {
@@ -88,7 +88,7 @@ std::string CheckThread(int t, bool exact) {
     at = found;
   }
   if (posts == 0) return std::string();
-  const std::string page = ReadNative("Save/" + platform::Utf8FromSjis(h.Text(tracked_record::folder)) + "/index.html");
+  const std::string page = ReadNative("Save/" + platform::Utf8FromSjis(h.folder) + "/index.html");
   if (page.find(r->body) == std::string::npos) return "page does not hold the record's posts";
   const std::string count = "<meta Pio-ResCount=\"" + std::to_string(posts) + "\">";
   if (exact && page.find(count) == std::string::npos) return "page's post count differs from the record's";
@@ -161,7 +161,7 @@ TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord)
     caught_up = true;
     for (int t = 0; t < kThreads && caught_up; ++t) {
       std::optional<TrackedThreadRecord> r = TrackedThreadRecord::Parse(ReadNative(RecordName(t)));
-      caught_up = r && r->header.U16(tracked_record::res_count) == posts[t];
+      caught_up = r && r->header.res_count == posts[t];
     }
   }
   StopPio(pid);
@@ -226,7 +226,7 @@ TEST(KillDuringPatrolTest, FirstVisitsCutByKillsLeaveOneFolderPerThread) {
       // As the list deletion does: the thread ends at its next visit.
       std::optional<TrackedThreadRecord> r = TrackedThreadRecord::Parse(ReadNative(RecordName(kDeleted)));
       ASSERT_TRUE(r.has_value());
-      r->header.SetU8(tracked_record::stop_flag, 1);
+      r->header.stop_flag = true;
       WriteNative(RecordName(kDeleted), r->Bytes());
     }
     pid_t pid = StartPio();
@@ -248,7 +248,7 @@ TEST(KillDuringPatrolTest, FirstVisitsCutByKillsLeaveOneFolderPerThread) {
         continue;
       }
       std::optional<TrackedThreadRecord> r = TrackedThreadRecord::Parse(file);
-      if (!r || r->header.U16(tracked_record::res_count) != kPosts) return false;
+      if (!r || r->header.res_count != kPosts) return false;
     }
     return true;
   };
@@ -269,7 +269,7 @@ TEST(KillDuringPatrolTest, FirstVisitsCutByKillsLeaveOneFolderPerThread) {
     EXPECT_EQ(CheckThread(t, true), "") << "thread " << t;
     std::optional<TrackedThreadRecord> r = TrackedThreadRecord::Parse(ReadNative(RecordName(t)));
     ASSERT_TRUE(r.has_value());
-    const std::string folder = r->header.Text(tracked_record::folder);
+    const std::string folder = r->header.folder;
     EXPECT_EQ(folder.rfind("ピオの特製フォルダ", 0), 0u) << folder;
     ++threads_per_folder[folder];
   }

@@ -21,6 +21,7 @@
 #include "store/fixed_record.h"
 #include "store/pending_links.h"
 #include "store/records.h"
+#include "store/tracked_thread.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"
 #include "support/spawn.h"
@@ -28,8 +29,6 @@
 
 namespace pio::test {
 namespace {
-
-namespace tr = tracked_record;
 
 constexpr int kPostsPerThread = 5;
 constexpr int kPicturesPerPost = 2;
@@ -116,7 +115,7 @@ struct World {
         faults.push_back(where + "record unreadable");
         continue;
       }
-      const int posts = r->header.U16(tr::res_count);
+      const int posts = r->header.res_count;
       for (int n = 1; n <= posts; ++n) {
         for (int i = 0; i < kPicturesPerPost; ++i) {
           const std::string text = Written(t, n, i) + "</a>";

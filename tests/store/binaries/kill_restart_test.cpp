@@ -24,6 +24,7 @@
 #include "store/fixed_record.h"
 #include "store/records.h"
 #include "store/settings.h"
+#include "store/tracked_thread.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"
 
@@ -141,10 +142,10 @@ RecordCensus Records() {
   for (const auto& e : std::filesystem::directory_iterator("Cache")) {
     if (e.path().extension() != ".cch") continue;
     const std::string bytes = ReadNative("Cache/" + e.path().filename().string());
-    if (bytes.size() < tracked_record::kHeaderSize) continue;
-    FixedRecord header(tracked_record::kHeaderSize, bytes);
-    ++census.per_address[header.Text(tracked_record::thread_url)];
-    census.folders.push_back(header.Text(tracked_record::folder));
+    if (bytes.size() < TrackedThreadHeader::kSize) continue;
+    TrackedThreadHeader header = TrackedThreadHeader::Decode(bytes);
+    ++census.per_address[header.thread_url];
+    census.folders.push_back(header.folder);
     ++census.total;
   }
   return census;

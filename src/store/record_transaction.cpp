@@ -1,0 +1,70 @@
+#include "store/record_transaction.h"
+
+#include <utility>
+
+#include "platform/fs.h"
+#include "store/record_files.h"
+#include "store/record_lock.h"
+#include "store/store_port.h"
+
+namespace pio {
+
+TrackedRecordTransaction::TrackedRecordTransaction(std::string name, RecordRead read)
+    : name_(std::move(name)), lock_(LockRecord(name_)), whole_(read == RecordRead::Whole) {
+  if (whole_) {
+    record_ = ReadTrackedRecord(name_);
+    if (record_) {
+      read_body_size_ = record_->body.size();
+      appendable_ =
+          record_->header.HasCurrentSize() && record_->header.body_length == static_cast<std::int32_t>(read_body_size_);
+    }
+  } else if (std::optional<TrackedThreadHeader> header = ReadTrackedHeader(name_)) {
+    record_.emplace();
+    record_->header = std::move(*header);
+  }
+}
+
+bool TrackedRecordTransaction::Logged(bool written) {
+  if (!written) StoreFailureReason("記録書き込み失敗", platform::LastFsFailureText());
+  return written;
+}
+
+bool TrackedRecordTransaction::CommitHeader() {
+  if (!record_) return false;
+  return Logged(WriteTrackedHeaderOnly(name_, record_->header));
+}
+
+bool TrackedRecordTransaction::CommitHeaderOrWhole() {
+  if (!record_) return false;
+  if (record_->header.HasCurrentSize() && WriteTrackedHeaderOnly(name_, record_->header)) return true;
+  if (!whole_) {
+    std::optional<TrackedThreadRecord> stored = ReadTrackedRecord(name_);
+    if (!stored) {
+      record_.reset();
+      return false;
+    }
+    record_->body = std::move(stored->body);
+    whole_ = true;
+  }
+  return Logged(WriteTrackedRecord(name_, *record_));
+}
+
+bool TrackedRecordTransaction::CommitAppend() {
+  if (!record_) return false;
+  if (whole_ && appendable_ && AppendTrackedBody(name_, *record_, read_body_size_)) return true;
+  return Logged(WriteTrackedRecord(name_, *record_));
+}
+
+bool TrackedRecordTransaction::CommitWhole() {
+  if (!record_) return false;
+  return Logged(WriteTrackedRecord(name_, *record_));
+}
+
+void TrackedRecordTransaction::Delete() { DeleteTrackedRecord(name_); }
+
+std::optional<TrackedThreadRecord> ReadTrackedRecordLocked(const std::string& name) {
+  auto lock = LockRecord(name);
+  return ReadTrackedRecord(name);
+}
+
+}  // namespace pio

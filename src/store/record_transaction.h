@@ -1,0 +1,70 @@
+// One read-modify-write of a tracked thread's ".cch" record. The transaction holds the
+// record's lock from its read to its end, so no other thread's update falls between them
+// and is lost. A commit writes in one of the crash-safe forms of store/record_files.h:
+// the header alone in place, the body appended with the header as the commit point, or the
+// whole record replaced. A failed write is logged once ("記録書き込み失敗").
+#pragma once
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "store/tracked_thread.h"
+
+namespace pio {
+
+// What a transaction reads: the 504-byte header alone (a long thread's body runs to
+// megabytes), or header and body.
+enum class RecordRead { Header, Whole };
+
+class TrackedRecordTransaction {
+ public:
+  // Takes the lock of the record file `name` in Cache\ and reads it.
+  TrackedRecordTransaction(std::string name, RecordRead read);
+  TrackedRecordTransaction(const TrackedRecordTransaction&) = delete;
+  TrackedRecordTransaction& operator=(const TrackedRecordTransaction&) = delete;
+
+  // False when there is no record (no file, or one shorter than its header): nothing to
+  // change, and no commit writes.
+  explicit operator bool() const { return record_.has_value(); }
+  // The record as read, for the caller to change; only with a record. After a Header read
+  // the body is empty unless the caller sets it.
+  TrackedThreadHeader& header() { return record_->header; }
+  std::string& body() { return record_->body; }
+
+  // Each commit returns true when the record was written. With no record it writes nothing.
+  //
+  // The header alone, in place, exactly as it stands (its body_length still describes the
+  // body the file holds): for a change of header fields.
+  bool CommitHeader();
+  // The header in place when the file holds the current 504-byte layout; otherwise, or when
+  // that write fails, the whole record in the current layout (its body read for it). A
+  // record found gone by that read leaves the transaction without a record.
+  bool CommitHeaderOrWhole();
+  // After a Whole read whose body the caller only added to: the added bytes are appended
+  // after the body read and the header rewritten as the commit point. The whole record is
+  // replaced instead when the file is not the current header followed by exactly that body,
+  // or when the append fails.
+  bool CommitAppend();
+  // Header and body in one replace-write (body_length set to the body's size).
+  bool CommitWhole();
+  // Deletes the record with its dat copy and pending links, whether it was read or not.
+  void Delete();
+
+ private:
+  bool Logged(bool written);
+
+  std::string name_;
+  std::unique_lock<std::mutex> lock_;
+  std::optional<TrackedThreadRecord> record_;
+  bool whole_ = false;
+  // What the file held after the header: the body's size, and whether the header was the
+  // current one with a body_length of exactly that size.
+  std::size_t read_body_size_ = 0;
+  bool appendable_ = false;
+};
+
+// The record read under its lock (no write is halfway through it); none when there is none.
+std::optional<TrackedThreadRecord> ReadTrackedRecordLocked(const std::string& name);
+
+}  // namespace pio
