@@ -15,11 +15,10 @@
 #include "require.h"
 #include "store/data_file.h"
 #include "store/records.h"
-#include "store/tracked_thread.h"
 #include "store/settings.h"
+#include "store/tracked_thread.h"
 
 namespace {
-
 
 std::string MakeDat(int posts) {
   std::string dat = "名無し<>sage<>2009/01/05(月) 07:00:00 ID:AAAAAAAA<> 前回までのレス <>ベンチスレ\n";

@@ -24,9 +24,9 @@
 #include "store/data_file.h"
 #include "store/record_files.h"
 #include "store/records.h"
-#include "store/tracked_thread.h"
 #include "store/settings.h"
 #include "store/tracked_list.h"
+#include "store/tracked_thread.h"
 #include "support/fake_bbs.h"
 #include "support/nginx_server.h"
 #include "support/runtime_stand_in.h"
@@ -88,7 +88,6 @@ extern "C" ssize_t pread(int fd, void* buf, size_t n, off_t offset) {
 extern "C" ssize_t pread64(int fd, void* buf, size_t n, off_t offset) { return pread(fd, buf, n, offset); }
 
 namespace {
-
 
 constexpr const char* kRecord = "20090105070305042.cch";
 constexpr const char* kDatPath = "/bench/dat/1231231230.dat";

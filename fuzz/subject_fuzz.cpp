@@ -10,8 +10,8 @@
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/records.h"
-#include "store/tracked_thread.h"
 #include "store/tracked_list.h"
+#include "store/tracked_thread.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   pio::fuzz::Prepare();

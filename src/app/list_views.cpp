@@ -8,9 +8,9 @@
 #include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
+#include "store/record_transaction.h"
 #include "store/records.h"
 #include "store/text.h"
-#include "store/record_transaction.h"
 #include "store/tracked_list.h"
 #include "store/tracked_thread.h"
 
