@@ -21,6 +21,7 @@
 #include "store/data_file.h"
 #include "store/record_lock.h"
 #include "store/records.h"
+#include "store/registration_record.h"
 #include "store/settings.h"
 #include "store/text.h"
 #include "store/tracked_list.h"
@@ -85,7 +86,7 @@ std::string SlotName(const std::string& data, std::size_t width, int index) {
 void Commander::Prepare() {
   last_tick_ = platform::TickCount();
   ui::Ui& u = TheUi();
-  download_unit_ = Settings().U8(settings_layout::download_unit);
+  download_unit_ = Settings().download_unit;
   static const char* const kLabels[] = {"総DL量(MByte)", "総DL量(KByte)", "総DL量(GByte)"};
   if (download_unit_ <= 2) u.SetText(Slot::Main, main_ids::kTotalLabel, kLabels[download_unit_]);
   u.SetProgressRange(Slot::Show, debug_ids::kBacklogBar, 0, kBacklogPause);
@@ -363,8 +364,7 @@ void Commander::DeleteEntry(int kind, int index) {
     std::string name = SlotName(list_data_, kSureSlot, index);
     if (name.empty()) return;
     if (auto bytes = ReadDataFile(FOLDER_CACHE, name)) {
-      FixedRecord record(registration_record::kSize, *bytes);
-      RemoveTracked(record.Text(registration_record::thread_url));
+      RemoveTracked(RegistrationRecord::Parse(*bytes).thread_url);
     }
     DeleteDataFile(FOLDER_CACHE, name);
   } else if (kind == 3) {

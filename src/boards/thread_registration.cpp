@@ -9,6 +9,7 @@
 #include "store/fixed_record.h"
 #include "store/record_files.h"
 #include "store/records.h"
+#include "store/registration_record.h"
 #include "store/text.h"
 #include "store/tracked_list.h"
 
@@ -44,21 +45,23 @@ namespace {
 // Both records of a thread claimed for tracking; a failed write is logged and the thread
 // tracked all the same, as the list already holds it.
 void WriteRecords(const ThreadRequest& request) {
-  FixedRecord registration(registration_record::kSize);
+  RegistrationRecord registration;
   const std::string cache_file = RecordStamp() + ".cch";
   const std::string sure_file = RecordStamp() + ".sure";
-  registration.SetText(registration_record::thread_url, request.address);
-  registration.SetText(registration_record::title, request.names.title);
-  registration.SetText(registration_record::cache_file, cache_file);
-  registration.SetText(registration_record::dat_url, DatUrlOfTyped(request.address));
-  if (!WriteFixedRecord(sure_file, registration)) LogFileFailure("記録書き込み失敗");
+  registration.thread_url = request.address;
+  registration.title = request.names.title;
+  registration.cache_file = cache_file;
+  registration.dat_url = DatUrlOfTyped(request.address);
+  if (!WriteTypedRecord(sure_file, registration)) LogFileFailure("記録書き込み失敗");
+  // The tracked record takes the dat address and title as the registration keeps them.
+  const RegistrationRecord stored = RegistrationRecord::Parse(registration.Bytes());
 
   TrackedThreadRecord tracked;
   FixedRecord& h = tracked.header;
   h.SetText(tracked_record::link_file, sure_file);
   h.SetText(tracked_record::thread_url, request.address);
-  h.SetText(tracked_record::dat_url, registration.Text(registration_record::dat_url));
-  h.SetText(tracked_record::title, registration.Text(registration_record::title));
+  h.SetText(tracked_record::dat_url, stored.dat_url);
+  h.SetText(tracked_record::title, stored.title);
   h.SetText(tracked_record::board_name, request.names.board_title);
   h.SetU8(tracked_record::origin, tracked_record::kOriginUser);
   h.SetText(tracked_record::folder, FolderForTitle(h.Text(tracked_record::title)));

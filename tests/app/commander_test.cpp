@@ -4,7 +4,9 @@
 #include "app/shell.h"
 #include "app_fixture.h"
 #include "platform/fs.h"
+#include "store/board_list_entry.h"
 #include "store/records.h"
+#include "store/registration_record.h"
 #include "support/scratch_dir.h"
 
 namespace pio::test {
@@ -37,7 +39,7 @@ TEST_F(CommanderTest, DownloadTotalCountsWholeUnitsAndCarriesTheRest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.unit));
-    ChangeSettings([&](SettingsBlock& b) { b.SetU8(settings_layout::download_unit, c.unit); });
+    ChangeSettings([&](SettingsBlock& b) { b.download_unit = c.unit; });
     ui.SetText(Slot::Main, main_ids::kTotal, "0");
     Start();
     SyncCommander();
@@ -190,18 +192,18 @@ TEST_F(CommanderTest, DeletingFromAnEmptyListOnlyComplains) {
   EXPECT_EQ(Main(main_ids::kCount), "0");
 }
 
-std::string RegistrationRecord(const std::string& url) {
-  FixedRecord r(registration_record::kSize);
-  r.SetU16(registration_record::version, 16);
-  r.SetText(registration_record::thread_url, url);
-  return r.bytes();
+std::string RegistrationBytes(const std::string& url) {
+  RegistrationRecord r;
+  r.version = 16;
+  r.thread_url = url;
+  return r.Bytes();
 }
 
 TEST_F(CommanderTest, DeletesTheSelectedEntryOfEachKind) {
   const std::string a = "http://a.2ch.net/test/read.cgi/news/100/";
   const std::string b = "http://a.2ch.net/test/read.cgi/news/200/";
-  WriteNative("Cache/20090105070305001.sure", RegistrationRecord(a));
-  WriteNative("Cache/20090105070305002.sure", RegistrationRecord(b));
+  WriteNative("Cache/20090105070305001.sure", RegistrationBytes(a));
+  WriteNative("Cache/20090105070305002.sure", RegistrationBytes(b));
   SetTrackedListText(a + b);
   TrackedThreadRecord tracked;
   tracked.body = "<dt>1</dt>";
@@ -245,10 +247,10 @@ TEST_F(CommanderTest, DeletesTheSelectedEntryOfEachKind) {
 std::string BoardList(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::string out;
   for (const auto& [title, url] : entries) {
-    FixedRecord e(board_list_entry::kSize);
-    e.SetText(board_list_entry::board_title, title);
-    e.SetText(board_list_entry::board_url, url);
-    out += e.bytes();
+    BoardListEntry e;
+    e.board_title = title;
+    e.board_url = url;
+    out += e.Bytes();
   }
   return out;
 }

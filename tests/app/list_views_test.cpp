@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "store/board_list.h"
+#include "store/board_list_entry.h"
+#include "store/board_record.h"
 #include "store/data_file.h"
 #include "store/record_files.h"
 #include "store/records.h"
+#include "store/registration_record.h"
 #include "support/scratch_dir.h"
 #include "support/ui_model.h"
 #include "ui/control_ids.h"
@@ -25,11 +28,11 @@ class ListViewsTest : public ::testing::Test {
 
   static void Board(const std::string& name, const std::string& title, std::vector<std::string> keywords,
                     std::vector<std::string> ng = {}) {
-    FixedRecord r(board_record::kSize);
-    r.SetText(board_record::board_title, title);
-    for (std::size_t i = 0; i < keywords.size(); ++i) r.SetText(board_record::keywords[i], keywords[i]);
-    for (std::size_t i = 0; i < ng.size(); ++i) r.SetText(board_record::ng_words[i], ng[i]);
-    ASSERT_TRUE(WriteFixedRecord(name, r));
+    BoardRecord r;
+    r.board_title = title;
+    for (std::size_t i = 0; i < keywords.size(); ++i) r.keywords.at(i) = keywords[i];
+    for (std::size_t i = 0; i < ng.size(); ++i) r.ng_words.at(i) = ng[i];
+    ASSERT_TRUE(WriteTypedRecord(name, r));
   }
   static void Tracked(const std::string& name, const std::string& title, int res, bool stop) {
     TrackedThreadRecord r;
@@ -63,9 +66,9 @@ TEST_F(ListViewsTest, BoardLinesShowKeywordsAndNgWords) {
 }
 
 TEST_F(ListViewsTest, RegistrationLinesAreTitlesInTwentyTwoByteSlots) {
-  FixedRecord r(registration_record::kSize);
-  r.SetText(registration_record::title, "登録スレ");
-  ASSERT_TRUE(WriteFixedRecord("20090105070305042.sure", r));
+  RegistrationRecord r;
+  r.title = "登録スレ";
+  ASSERT_TRUE(WriteTypedRecord("20090105070305042.sure", r));
   test::WriteNative("Cache/20090105070305043.sure", "");  // unreadable as a record: an empty title
   EXPECT_EQ(FillRegistrationView(), "20090105070305042.sure20090105070305043.sure");
   EXPECT_EQ(Lines(), (std::vector<std::string>{"登録スレ", ""}));
@@ -95,10 +98,10 @@ TEST_F(ListViewsTest, NamesThatWouldShiftTheSlotsAreLeftOut) {
 // --- ita.bbs ---
 
 std::string Entry(const std::string& title, const std::string& url) {
-  FixedRecord e(board_list_entry::kSize);
-  e.SetText(board_list_entry::board_title, title);
-  e.SetText(board_list_entry::board_url, url);
-  return e.bytes();
+  BoardListEntry e;
+  e.board_title = title;
+  e.board_url = url;
+  return e.Bytes();
 }
 
 TEST(BoardList, LookupsByAddressAndByTitle) {
