@@ -21,6 +21,7 @@
 #include "require.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
+#include "store/board_record.h"
 #include "store/data_file.h"
 #include "store/record_files.h"
 #include "store/records.h"
@@ -229,11 +230,11 @@ void BM_UnchangedSubjectList(benchmark::State& state) {
                 std::to_string(i % 1000) + ")\n";
   bbs.SetBody("/bench/subject.txt", subjects);
   bbs.SetSlow("/bench/subject.txt", kPiece, 0);
-  pio::FixedRecord board(pio::board_record::kSize);
-  board.SetText(pio::board_record::board_url, bbs.Url("/bench/"));
-  board.SetText(pio::board_record::subject_url, bbs.Url("/bench/subject.txt"));
-  board.SetText(pio::board_record::board_title, "ベンチ板");
-  pio_bench::Require(pio::WriteFixedRecord("20090101000000000.ita", board));
+  pio::BoardRecord board;
+  board.board_url = bbs.Url("/bench/");
+  board.subject_url = bbs.Url("/bench/subject.txt");
+  board.board_title = "ベンチ板";
+  pio_bench::Require(pio::WriteTypedRecord("20090101000000000.ita", board));
   pio::DownloadSubjects();  // the first download fills the cache
   Totals totals;
   for (auto _ : state) {
@@ -308,11 +309,11 @@ void BM_ChangedSubjectListFromNginx(benchmark::State& state) {
     subjects += std::to_string(1231230000 + i) + ".dat<>ベンチ用のスレッドその" + std::to_string(i) + " (" +
                 std::to_string(i % 1000) + ")\n";
   nginx.Put("/bench/subject.txt", subjects);
-  pio::FixedRecord board(pio::board_record::kSize);
-  board.SetText(pio::board_record::board_url, nginx.Url("/bench/"));
-  board.SetText(pio::board_record::subject_url, nginx.Url("/bench/subject.txt"));
-  board.SetText(pio::board_record::board_title, "ベンチ板");
-  pio_bench::Require(pio::WriteFixedRecord("20090101000000000.ita", board));
+  pio::BoardRecord board;
+  board.board_url = nginx.Url("/bench/");
+  board.subject_url = nginx.Url("/bench/subject.txt");
+  board.board_title = "ベンチ板";
+  pio_bench::Require(pio::WriteTypedRecord("20090101000000000.ita", board));
   double fetched = 0, runs = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -11,6 +11,7 @@
 #include "boards/search.h"
 #include "net/url_forms.h"
 #include "require.h"
+#include "store/board_record.h"
 #include "store/data_file.h"
 #include "store/record_files.h"
 #include "store/records.h"
@@ -26,13 +27,13 @@ std::string MakeBoards() {
   for (int b = 0; b < kBoards; ++b) {
     const std::string name = "board" + std::to_string(b);
     const std::string board_url = "http://bench" + std::to_string(b % 7) + ".2ch.net/" + name + "/";
-    pio::FixedRecord record(pio::board_record::kSize);
-    record.SetU16(pio::board_record::version, pio::kPioVersion);
-    record.SetText(pio::board_record::board_url, board_url);
-    record.SetText(pio::board_record::subject_url, board_url + "subject.txt");
-    record.SetText(pio::board_record::board_title, "ベンチ板" + std::to_string(b));
-    record.SetText(pio::board_record::keywords[0], "ピオ");
-    pio_bench::Require(pio::WriteFixedRecord("200901050700" + std::to_string(10000 + b) + ".ita", record));
+    pio::BoardRecord record;
+    record.version = pio::kPioVersion;
+    record.board_url = board_url;
+    record.subject_url = board_url + "subject.txt";
+    record.board_title = "ベンチ板" + std::to_string(b);
+    record.keywords[0] = "ピオ";
+    pio_bench::Require(pio::WriteTypedRecord("200901050700" + std::to_string(10000 + b) + ".ita", record));
 
     std::string subjects;
     for (int i = 0; i < kLines; ++i) {
@@ -84,11 +85,11 @@ void BM_OneLongMatchingLine(benchmark::State& state) {
   ScratchRoot root;
   if (!root.ok()) return state.SkipWithError("no scratch folder");
   const std::string board_url = "http://bench.2ch.net/long/";
-  pio::FixedRecord record(pio::board_record::kSize);
-  record.SetText(pio::board_record::board_url, board_url);
-  record.SetText(pio::board_record::subject_url, board_url + "subject.txt");
-  record.SetText(pio::board_record::keywords[0], "ピオ");
-  pio_bench::Require(pio::WriteFixedRecord("20090105070000000.ita", record));
+  pio::BoardRecord record;
+  record.board_url = board_url;
+  record.subject_url = board_url + "subject.txt";
+  record.keywords[0] = "ピオ";
+  pio_bench::Require(pio::WriteTypedRecord("20090105070000000.ita", record));
   std::string line = "1231231230.dat<>";
   while (line.size() < static_cast<std::size_t>(state.range(0))) line += "ピオピオピオピオ";
   pio_bench::Require(pio::WriteDataFile(pio::FOLDER_CACHE, "long.sjt", line + " (1)\n", 0));

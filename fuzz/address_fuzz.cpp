@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "boards/board_address.h"
+#include "boards/move_to_board.h"
 #include "boards/thread_folder.h"
 #include "fuzz/fuzz_support.h"
 #include "net/url_forms.h"

@@ -8,8 +8,9 @@
 #include "boards/board_jobs.h"
 #include "boards/board_table.h"
 #include "fuzz/fuzz_support.h"
+#include "store/board_list_entry.h"
+#include "store/board_record.h"
 #include "store/data_file.h"
-#include "store/fixed_record.h"
 #include "store/records.h"
 #include "store/tracked_thread.h"
 
@@ -22,11 +23,11 @@ void WriteRecords() {
   thread.header.board_name = "ニュース速報";
   thread.body = "<dl>";
   pio::WriteDataFile(pio::FOLDER_CACHE, "20090101000000001.cch", thread.Bytes(), 0);
-  pio::FixedRecord board(pio::board_record::kSize);
-  board.SetText(pio::board_record::board_url, "http://a.2ch.net/news/");
-  board.SetText(pio::board_record::board_title, "ニュース速報");
-  board.SetText(pio::board_record::keywords[0], "A");
-  pio::WriteDataFile(pio::FOLDER_CACHE, "20090101000000002.ita", board.bytes(), 0);
+  pio::BoardRecord board;
+  board.board_url = "http://a.2ch.net/news/";
+  board.board_title = "ニュース速報";
+  board.keywords[0] = "A";
+  pio::WriteDataFile(pio::FOLDER_CACHE, "20090101000000002.ita", board.Bytes(), 0);
 }
 
 }  // namespace
@@ -36,11 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   setenv("PIO_BOARD_DOMAINS", ".2ch.net/,.bbspink.com/", 1);
   const std::string page = pio::fuzz::Text(data, size);
   const std::string list = pio::BoardListOf(page);
-  if (list.size() % pio::board_list_entry::kSize != 0) std::abort();
-  for (std::size_t at = 0; at < list.size(); at += pio::board_list_entry::kSize) {
-    pio::FixedRecord entry(pio::board_list_entry::kSize, list.substr(at, pio::board_list_entry::kSize));
-    if (!pio::PlainBoardNameOf(entry.Text(pio::board_list_entry::board_url))) std::abort();
-  }
+  if (list.size() % pio::BoardListEntry::kSize != 0) std::abort();
+  for (const pio::BoardListEntry& entry : pio::BoardListEntries(list))
+    if (!pio::PlainBoardNameOf(entry.board_url)) std::abort();
   for (const std::string& board_list : {list, page}) {
     WriteRecords();
     pio::WriteDataFile(pio::FOLDER_CACHE, "ita.bbs", board_list, 0);

@@ -7,8 +7,8 @@
 #include "boards/search.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/fs.h"
+#include "store/board_record.h"
 #include "store/data_file.h"
-#include "store/fixed_record.h"
 #include "store/records.h"
 #include "store/tracked_list.h"
 #include "store/tracked_thread.h"
@@ -25,13 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     from = lf;
   }
 
-  pio::FixedRecord board(pio::board_record::kSize);
-  board.SetText(pio::board_record::board_url, "http://127.0.0.1/fuzz/");
-  board.SetText(pio::board_record::subject_url, "http://127.0.0.1/fuzz/subject.txt");
-  board.SetText(pio::board_record::board_title, "fuzz");
-  board.SetText(pio::board_record::keywords[0], parts[0]);
-  board.SetText(pio::board_record::ng_words[0], parts[1]);
-  pio::WriteDataFile(pio::FOLDER_CACHE, "20090101000000001.ita", board.bytes(), 0);
+  pio::BoardRecord board;
+  board.board_url = "http://127.0.0.1/fuzz/";
+  board.subject_url = "http://127.0.0.1/fuzz/subject.txt";
+  board.board_title = "fuzz";
+  board.keywords[0] = parts[0];
+  board.ng_words[0] = parts[1];
+  pio::WriteDataFile(pio::FOLDER_CACHE, "20090101000000001.ita", board.Bytes(), 0);
   pio::WriteDataFile(pio::FOLDER_CACHE, "fuzz.sjt", subjects, 0);
   pio::SearchNewThreads();
   // Every record the pass made must name a thread address the tracked list holds.

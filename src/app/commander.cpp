@@ -23,6 +23,7 @@
 #include "store/data_file.h"
 #include "store/record_transaction.h"
 #include "store/records.h"
+#include "store/registration_record.h"
 #include "store/settings.h"
 #include "store/text.h"
 #include "store/tracked_list.h"
@@ -98,7 +99,7 @@ CommanderCounts CurrentCounts() {
 void Commander::Prepare() {
   last_tick_ = platform::TickCount();
   ui::Ui& u = TheUi();
-  download_unit_ = Settings().U8(settings_layout::download_unit);
+  download_unit_ = Settings().download_unit;
   static const char* const kLabels[] = {"総DL量(MByte)", "総DL量(KByte)", "総DL量(GByte)"};
   if (download_unit_ <= 2) u.SetText(Slot::Main, main_ids::kTotalLabel, kLabels[download_unit_]);
   UpdateCounts([this](CommanderCounts& c) {

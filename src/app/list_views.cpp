@@ -6,10 +6,11 @@
 
 #include "platform/fs.h"
 #include "runtime/runtime.h"
+#include "store/board_record.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/record_transaction.h"
-#include "store/records.h"
+#include "store/registration_record.h"
 #include "store/text.h"
 #include "store/tracked_list.h"
 #include "store/tracked_thread.h"
@@ -20,11 +21,12 @@ namespace {
 constexpr std::size_t kSlot = 21;      // stamp + ".ita" / ".cch"
 constexpr std::size_t kSureSlot = 22;  // stamp + ".sure"
 
-// Walks Cache\*<suffix> in list order; `line_of` gives the list line of a record image, or
-// none to leave the record out; `take` gets each listed file name, record and line. Only names
-// of the stamp's length (the program's own records) are listed.
-template <typename LineOf, typename Take>
-void Walk(const char* suffix, std::size_t record_size, std::size_t slot, LineOf line_of, Take take) {
+// Walks Cache\*<suffix> in list order; `parse` makes the record of a file, `line_of` gives its
+// list line, or none to leave the record out; `take` gets each listed file name, record and
+// line. Only names of the slot length are listed: any other name would shift every later slot
+// and make a deletion hit the wrong record.
+template <typename Parse, typename LineOf, typename Take>
+void Walk(const char* suffix, std::size_t slot, Parse parse, LineOf line_of, Take take) {
   std::vector<std::string> names = platform::ListFilesWithSuffix("Cache", suffix);
   // Stamp order is creation order; some file systems list in hash order.
   std::sort(names.begin(), names.end());
@@ -32,55 +34,52 @@ void Walk(const char* suffix, std::size_t record_size, std::size_t slot, LineOf 
     if (name.size() != slot) continue;
     std::optional<std::string> file = ReadDataFile(FOLDER_CACHE, name);
     if (!file) continue;
-    FixedRecord record(record_size, *file);
+    const auto record = parse(*file);
     std::optional<std::string> line = line_of(record);
     if (line) take(name, record, *line);
   }
 }
 
-// `url_of`: the address of the thread a listed record names; nullptr for none.
-template <typename LineOf>
-Listing Fill(ListKind kind, const char* suffix, std::size_t record_size, std::size_t slot, LineOf line_of,
-             std::string (*url_of)(const FixedRecord&)) {
+// `url_of`: the address of the thread a listed record names.
+template <typename Parse, typename LineOf, typename UrlOf>
+Listing Fill(ListKind kind, const char* suffix, std::size_t slot, Parse parse, LineOf line_of, UrlOf url_of) {
   Listing listing{kind, {}};
-  Walk(suffix, record_size, slot, line_of, [&](const std::string& name, const FixedRecord& r, const std::string& line) {
-    listing.rows.push_back(ListRow{name, line, url_of ? url_of(r) : std::string()});
+  Walk(suffix, slot, parse, line_of, [&](const std::string& name, const auto& r, const std::string& line) {
+    listing.rows.push_back(ListRow{name, line, url_of(r)});
   });
   return listing;
 }
 
-std::optional<std::string> RegistrationLine(const FixedRecord& r) { return r.Text(registration_record::title); }
+std::optional<std::string> RegistrationLine(const RegistrationRecord& r) { return r.title; }
 
-std::optional<std::string> TrackedLine(const FixedRecord& r) {
-  const TrackedThreadHeader h = TrackedThreadHeader::Decode(r.bytes());
+std::optional<std::string> TrackedLine(const TrackedThreadHeader& h) {
   if (h.stop_flag) return std::nullopt;
   return h.title + "(" + NumberText(h.res_count) + ")";
 }
 
 Listing FillBoardView() {
-  auto line_of = [](const FixedRecord& r) -> std::optional<std::string> {
-    std::string line = r.Text(board_record::board_title) + "(" + r.Text(board_record::keywords[0]) + ")";
-    for (int i = 1; i < 4; ++i) {
-      std::string keyword = r.Text(board_record::keywords[i]);
-      if (!keyword.empty()) line += "(" + keyword + ")";
+  auto line_of = [](const BoardRecord& r) -> std::optional<std::string> {
+    std::string line = r.board_title + "(" + r.keywords[0] + ")";
+    for (std::size_t i = 1; i < r.keywords.size(); ++i) {
+      if (!r.keywords[i].empty()) line += "(" + r.keywords[i] + ")";
     }
-    for (const Field& f : board_record::ng_words) {
-      std::string word = r.Text(f);
+    for (const std::string& word : r.ng_words) {
       if (!word.empty()) line += "(-" + word + ")";
     }
     return line;
   };
-  return Fill(ListKind::Boards, ".ita", board_record::kSize, kSlot, line_of, nullptr);
+  return Fill(ListKind::Boards, ".ita", kSlot, BoardRecord::Parse, line_of,
+              [](const BoardRecord&) { return std::string(); });
 }
 
 Listing FillRegistrationView() {
-  return Fill(ListKind::Threads, ".sure", registration_record::kSize, kSureSlot, RegistrationLine,
-              [](const FixedRecord& r) { return r.Text(registration_record::thread_url); });
+  return Fill(ListKind::Threads, ".sure", kSureSlot, RegistrationRecord::Parse, RegistrationLine,
+              [](const RegistrationRecord& r) { return r.thread_url; });
 }
 
 Listing FillTrackedView() {
-  return Fill(ListKind::Cache, ".cch", TrackedThreadHeader::kSize, kSlot, TrackedLine,
-              [](const FixedRecord& r) { return TrackedThreadHeader::Decode(r.bytes()).thread_url; });
+  return Fill(ListKind::Cache, ".cch", kSlot, TrackedThreadHeader::Decode, TrackedLine,
+              [](const TrackedThreadHeader& h) { return h.thread_url; });
 }
 
 }  // namespace
@@ -109,10 +108,7 @@ Removal RemoveEntry(const Listing& listing, int index) {
   if (listing.kind == ListKind::Boards) {
     DeleteDataFile(FOLDER_CACHE, name);
   } else if (listing.kind == ListKind::Threads) {
-    if (auto bytes = ReadDataFile(FOLDER_CACHE, name)) {
-      FixedRecord record(registration_record::kSize, *bytes);
-      RemoveTracked(record.Text(registration_record::thread_url));
-    }
+    if (auto bytes = ReadDataFile(FOLDER_CACHE, name)) RemoveTracked(RegistrationRecord::Parse(*bytes).thread_url);
     DeleteDataFile(FOLDER_CACHE, name);
   } else {
     // The patrol rewrites this record after each visit; outside one transaction either write

@@ -73,7 +73,7 @@ void OnStartThreads() {
     u.ShowDialog("Vup");
     LoadSettings();
   } else if (loaded == SettingsLoad::Missing) {
-    ChangeSettings([](SettingsBlock& b) { b.SetI32(settings_layout::ng_count, 0); });
+    ChangeSettings([](SettingsBlock& b) { b.ng_count = 0; });
   }
   // The catalogue of Save\ follows every page written from now on, starting from the folders
   // as they are.
@@ -152,7 +152,6 @@ void OnShutdownTick() {
   // The last saves: a failure is told (on the commander's pane / standard error), nothing more
   // can be done about it now.
   static_cast<void>(SaveTrackedList());
-  ChangeSettings([](SettingsBlock& b) { b.SetU16(settings_layout::version, 16); });
   static_cast<void>(SaveSettings());
   u.KillTimer(kSearchTimer);
   u.KillTimer(kPatrolTimer);

@@ -226,10 +226,10 @@ ArchiveOutcome RunArchive(const ArchiveRequest& request, StatusPort& status) {
   });
 }
 
-std::string StoredArchiveDestination() { return Settings().Text(settings_layout::archive_folder); }
+std::string StoredArchiveDestination() { return Settings().archive_folder; }
 
 void StoreArchiveDestination(const std::string& destination) {
-  ChangeSettings([&](SettingsBlock& s) { s.SetText(settings_layout::archive_folder, destination); });
+  ChangeSettings([&](SettingsBlock& s) { s.archive_folder = destination; });
 }
 
 }  // namespace pio

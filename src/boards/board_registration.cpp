@@ -4,9 +4,8 @@
 #include "net/url_forms.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
-#include "store/fixed_record.h"
-#include "store/record_files.h"
-#include "store/records.h"
+#include "store/board_list_entry.h"
+#include "store/board_record.h"
 #include "store/text.h"
 
 namespace pio {
@@ -21,12 +20,12 @@ BoardRefusal CheckForm(const BoardForm& form) {
   if (form.title.empty() || form.keywords[0].empty()) return BoardRefusal::Incomplete;
   // The board list holds addresses of up to 50 bytes, but the subject.txt address of a 50-byte
   // one would not fit its field and the search would be left a cut, useless address.
-  if (!FixedRecord::Fits(board_record::subject_url, form.address + "subject.txt")) return BoardRefusal::AddressTooLong;
+  if (!BoardRecord::SubjectUrlFits(form.address + "subject.txt")) return BoardRefusal::AddressTooLong;
   // The edit boxes count characters, the record counts bytes: a word cut to fit would find
   // threads the user did not ask for, so a word too long for its field is refused instead.
   for (const auto* words : {&form.keywords[0], &form.keywords[1], &form.keywords[2], &form.keywords[3],
                             &form.ng_words[0], &form.ng_words[1]}) {
-    if (!FixedRecord::Fits(board_record::keywords[0], *words)) return BoardRefusal::WordTooLong;
+    if (!BoardRecord::WordFits(*words)) return BoardRefusal::WordTooLong;
   }
   return BoardRefusal::None;
 }
@@ -53,14 +52,14 @@ Notice BoardRefusalNotice(BoardRefusal refusal) {
 
 BoardOutcome RegisterBoard(const BoardForm& form) {
   if (BoardRefusal refusal = CheckForm(form); refusal != BoardRefusal::None) return {refusal};
-  FixedRecord record(board_record::kSize);
-  record.SetText(board_record::board_url, form.address);
-  record.SetText(board_record::board_title, form.title);
-  for (int i = 0; i < 4; ++i) record.SetText(board_record::keywords[i], form.keywords[i]);
-  for (int i = 0; i < 2; ++i) record.SetText(board_record::ng_words[i], form.ng_words[i]);
-  record.SetText(board_record::subject_url, form.address + "subject.txt");
+  BoardRecord record;
+  record.board_url = form.address;
+  record.board_title = form.title;
+  record.keywords = form.keywords;
+  record.ng_words = form.ng_words;
+  record.subject_url = form.address + "subject.txt";
   // Not registered: the reason goes where failures are told.
-  if (!WriteFixedRecord(RecordStamp() + ".ita", record)) {
+  if (!WriteTypedRecord(RecordStamp() + ".ita", record)) {
     LogFileFailure("板の記録書き込み失敗");
     return {BoardRefusal::NotSaved};
   }
@@ -70,11 +69,9 @@ BoardOutcome RegisterBoard(const BoardForm& form) {
 }
 
 std::optional<std::string> BoardTitleIn(const std::string& board_list, const std::string& address) {
-  if (board_list.size() < board_list_entry::kSize) return std::nullopt;
-  for (std::size_t at = 0; at + board_list_entry::kSize <= board_list.size(); at += board_list_entry::kSize) {
-    FixedRecord entry(board_list_entry::kSize, board_list.substr(at, board_list_entry::kSize));
-    if (entry.Text(board_list_entry::board_url) == address) return entry.Text(board_list_entry::board_title);
-  }
+  if (board_list.size() < BoardListEntry::kSize) return std::nullopt;
+  for (const BoardListEntry& entry : BoardListEntries(board_list))
+    if (entry.board_url == address) return entry.board_title;
   return std::string();
 }
 

@@ -6,12 +6,14 @@
 #include "boards/board_address.h"
 #include "boards/board_jobs.h"
 #include "boards/board_table.h"
+#include "boards/move_to_board.h"
 #include "net/http.h"
-#include "net/url_forms.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "runtime/runtime.h"
 #include "store/board_list.h"
+#include "store/board_list_entry.h"
+#include "store/board_record.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/record_lock.h"
@@ -42,10 +44,8 @@ bool IsBoardAddress(const std::string& address, const std::vector<std::string>& 
 // written before that check may still hold one that cannot).
 std::string UsableBoards(const std::string& list) {
   std::string usable;
-  for (std::size_t at = 0; at + board_list_entry::kSize <= list.size(); at += board_list_entry::kSize) {
-    FixedRecord entry(board_list_entry::kSize, list.substr(at, board_list_entry::kSize));
-    if (PlainBoardNameOf(entry.Text(board_list_entry::board_url))) usable += entry.bytes();
-  }
+  for (const BoardListEntry& entry : BoardListEntries(list))
+    if (PlainBoardNameOf(entry.board_url)) usable += entry.Bytes();
   return usable;
 }
 
@@ -66,10 +66,10 @@ std::string BoardListOf(const std::string& page) {
       std::string address = page.substr(a - 1, b - a);
       std::string title = page.substr(b, c - b - 1);
       if (IsBoardAddress(address, domains)) {
-        FixedRecord entry(board_list_entry::kSize);
-        entry.SetText(board_list_entry::board_title, title);  // a long title is cut, never split
-        entry.SetText(board_list_entry::board_url, address);
-        list += entry.bytes();
+        BoardListEntry entry;
+        entry.board_title = title;  // a long title is cut, never split
+        entry.board_url = address;
+        list += entry.Bytes();
       }
       start = c + 5;
     } else {
@@ -143,13 +143,15 @@ void ApplyBoardMoves() {
     if (old_address != new_address) ReplaceTracked(old_address, new_address);
   }
   for (const std::string& name : platform::ListFilesWithSuffix(cache, ".ita")) {
-    RewriteRecordFile(name, board_record::kSize, [&](FixedRecord& record) {
+    RewriteRecordFile(name, BoardRecord::kSize, [&](FixedRecord& image) {
+      BoardRecord record = BoardRecord::Parse(image.bytes());
       std::string board_url;
-      if (!FindBoardByTitle(*boards, record.Text(board_record::board_title), board_url)) return false;
+      if (!FindBoardByTitle(*boards, record.board_title, board_url)) return false;
       // A subject address that does not fit would be cut and useless: keep the old one.
-      if (!FixedRecord::Fits(board_record::subject_url, board_url + "subject.txt")) return false;
-      record.SetText(board_record::board_url, board_url);
-      record.SetText(board_record::subject_url, board_url + "subject.txt");
+      if (!BoardRecord::SubjectUrlFits(board_url + "subject.txt")) return false;
+      record.board_url = board_url;
+      record.subject_url = board_url + "subject.txt";
+      image = FixedRecord(image.size(), record.Bytes());
       return true;
     });
   }

@@ -9,6 +9,7 @@
 #include "store/board_list.h"
 #include "store/record_files.h"
 #include "store/records.h"
+#include "store/registration_record.h"
 #include "store/text.h"
 #include "store/tracked_list.h"
 
@@ -23,12 +24,12 @@ int RegisterThreadByAddress(const std::string& thread_url) {
   const std::string stamp = RecordStamp();
   const std::string dat_url = DatUrlOf(thread_url);
 
-  FixedRecord registration(registration_record::kSize);
-  registration.SetU16(registration_record::version, kPioVersion);
-  registration.SetText(registration_record::thread_url, thread_url);
-  registration.SetText(registration_record::cache_file, stamp + ".cch");
-  registration.SetText(registration_record::dat_url, dat_url);
-  registration.SetText(registration_record::title, *title);
+  RegistrationRecord registration;
+  registration.version = kPioVersion;
+  registration.thread_url = thread_url;
+  registration.cache_file = stamp + ".cch";
+  registration.dat_url = dat_url;
+  registration.title = *title;
 
   TrackedThreadRecord tracked;  // header_size 504, counters, id_mode and stop_flag 0
   TrackedThreadHeader& header = tracked.header;
@@ -44,7 +45,7 @@ int RegisterThreadByAddress(const std::string& thread_url) {
   // The search or another SURE may have taken the address while the page was read.
   TrackedClaim claim(thread_url);
   if (!claim) return 0;
-  if (!WriteFixedRecord(stamp + ".sure", registration) || !WriteTrackedRecord(stamp + ".cch", tracked))
+  if (!WriteTypedRecord(stamp + ".sure", registration) || !WriteTrackedRecord(stamp + ".cch", tracked))
     LogFileFailure("記録書き込み失敗");
   claim.Finish();
   PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);

@@ -17,6 +17,7 @@
 #include "runtime/download_back_off.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
+#include "store/board_record.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/record_files.h"
@@ -60,24 +61,23 @@ std::string LineAround(const std::string& text, int m, std::size_t& end) {
   return text.substr(begin, end - begin);
 }
 
-bool LineMatches(const std::string& line, const FixedRecord& board) {
-  for (int i = 1; i < 4; ++i) {
-    std::string keyword = board.Text(board_record::keywords[i]);
+bool LineMatches(const std::string& line, const BoardRecord& board) {
+  for (std::size_t i = 1; i < board.keywords.size(); ++i) {
+    const std::string& keyword = board.keywords[i];
     if (!keyword.empty() && InStr(1, line, keyword) == 0) return false;
   }
-  for (const Field& f : board_record::ng_words) {
-    std::string ng = board.Text(f);
+  for (const std::string& ng : board.ng_words) {
     if (!ng.empty() && InStr(1, line, ng) != 0) return false;
   }
   return true;
 }
 
 // Starts tracking one found thread; false when it is already tracked.
-bool TrackFoundThread(const SubjectLine& found, const std::string& board_file, const FixedRecord& board) {
+bool TrackFoundThread(const SubjectLine& found, const std::string& board_file, const BoardRecord& board) {
   // The key names the thread's raw dat copy: a line whose key could not be a file name is
   // not a thread of this board.
   if (!IsPlainThreadKey(found.key)) return false;
-  std::string address = ThreadUrlOf(board.Text(board_record::board_url), found.key);
+  std::string address = ThreadUrlOf(board.board_url, found.key);
   TrackedClaim claim(address);
   if (!claim) return false;
 
@@ -88,7 +88,7 @@ bool TrackFoundThread(const SubjectLine& found, const std::string& board_file, c
   h.link_file = board_file;
   h.dat_url = DatUrlOf(address);
   h.folder = FolderForTitle(h.title);
-  h.board_name = board.Text(board_record::board_title);
+  h.board_name = board.board_title;
   h.origin = ThreadOrigin::Search;
   if (!WriteTrackedRecord(RecordStamp() + ".cch", record)) LogFileFailure("記録書き込み失敗");
   claim.Finish();
@@ -96,10 +96,10 @@ bool TrackFoundThread(const SubjectLine& found, const std::string& board_file, c
   return true;
 }
 
-int SearchBoard(const std::string& board_file, const FixedRecord& board) {
-  const std::string first = board.Text(board_record::keywords[0]);
+int SearchBoard(const std::string& board_file, const BoardRecord& board) {
+  const std::string& first = board.keywords[0];
   if (first.empty()) return 0;  // an empty keyword would match at every byte
-  std::optional<std::string> cache_name = SubjectCacheName(board.Text(board_record::board_url));
+  std::optional<std::string> cache_name = SubjectCacheName(board.board_url);
   if (!cache_name) return 0;
   std::optional<std::string> cache = ReadDataFile(FOLDER_CACHE, *cache_name);
   if (!cache) return 0;
@@ -148,12 +148,12 @@ void DownloadSubjects() {
   std::vector<std::string> names = BoardRecordNames();
   if (names.empty()) return;
   Say("　subjectのダウンロード中...");
-  std::vector<std::pair<std::string, FixedRecord>> boards;
+  std::vector<std::pair<std::string, BoardRecord>> boards;
   std::map<std::string, std::set<std::string>> boards_by_cache;
   for (const std::string& name : names) {
-    std::optional<FixedRecord> board = ReadFixedRecord(name, board_record::kSize);
+    std::optional<BoardRecord> board = ReadTypedRecord<BoardRecord>(name);
     if (!board) continue;
-    std::string board_url = board->Text(board_record::board_url);
+    std::string board_url = board->board_url;
     if (std::optional<std::string> cache_name = SubjectCacheName(board_url))
       boards_by_cache[*cache_name].insert(board_url);
     boards.emplace_back(board_url, *board);
@@ -167,7 +167,7 @@ void DownloadSubjects() {
     const std::uint32_t now = platform::TickCount();
     bool first_hold = false;
     if (g_held_lists.Held(board_url, now, first_hold)) {
-      const std::string title = board.Text(board_record::board_title);
+      const std::string& title = board.board_title;
       if (first_hold) held_told.push_back(title.empty() ? board_url : title);
       continue;
     }
@@ -178,8 +178,7 @@ void DownloadSubjects() {
     if (boards_by_cache[*cache_name].size() == 1) since = ServerTimeOfDataFile(FOLDER_CACHE, *cache_name);
     if (since && !BelievableServerTime(*since)) since.reset();  // kept earlier, or the clock went back
     HttpAnswer answer;
-    const bool answered =
-        HttpFetchIfModified(board.Text(board_record::subject_url), since.value_or(-1), answer, FetchKind::SubjectList);
+    const bool answered = HttpFetchIfModified(board.subject_url, since.value_or(-1), answer, FetchKind::SubjectList);
     g_held_lists.Note(board_url, answer.failure, now);
     // The pass goes on with the list it has; only the reason is told.
     if (!answered) {
@@ -215,7 +214,7 @@ int SearchNewThreads() {
   Say("　新スレ検索中...");
   int found = 0;
   for (const std::string& name : names) {
-    std::optional<FixedRecord> board = ReadFixedRecord(name, board_record::kSize);
+    std::optional<BoardRecord> board = ReadTypedRecord<BoardRecord>(name);
     if (board) found += SearchBoard(name, *board);
   }
   Say("完了\r\n　");

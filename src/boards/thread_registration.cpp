@@ -9,6 +9,7 @@
 #include "store/fixed_record.h"
 #include "store/record_files.h"
 #include "store/records.h"
+#include "store/registration_record.h"
 #include "store/text.h"
 #include "store/tracked_list.h"
 
@@ -44,22 +45,23 @@ namespace {
 // Both records of a thread claimed for tracking; a failed write is logged and the thread
 // tracked all the same, as the list already holds it.
 void WriteRecords(const ThreadRequest& request) {
-  FixedRecord registration(registration_record::kSize);
+  RegistrationRecord registration;
   const std::string cache_file = RecordStamp() + ".cch";
   const std::string sure_file = RecordStamp() + ".sure";
-  registration.SetText(registration_record::thread_url, request.address);
-  registration.SetText(registration_record::title, request.names.title);
-  registration.SetText(registration_record::cache_file, cache_file);
-  registration.SetText(registration_record::dat_url, DatUrlOfTyped(request.address));
-  if (!WriteFixedRecord(sure_file, registration)) LogFileFailure("記録書き込み失敗");
+  registration.thread_url = request.address;
+  registration.title = request.names.title;
+  registration.cache_file = cache_file;
+  registration.dat_url = DatUrlOfTyped(request.address);
+  if (!WriteTypedRecord(sure_file, registration)) LogFileFailure("記録書き込み失敗");
+  // The tracked record takes the dat address and title as the registration keeps them.
+  const RegistrationRecord stored = RegistrationRecord::Parse(registration.Bytes());
 
   TrackedThreadRecord tracked;
   TrackedThreadHeader& h = tracked.header;
   h.link_file = sure_file;
   h.thread_url = request.address;
-  h.dat_url = registration.Text(registration_record::dat_url);
-  h.title =
-      TrackedThreadHeader::Fitted(registration.Text(registration_record::title), TrackedThreadHeader::kTitleCapacity);
+  h.dat_url = stored.dat_url;
+  h.title = TrackedThreadHeader::Fitted(stored.title, TrackedThreadHeader::kTitleCapacity);
   h.board_name = request.names.board_title;
   h.origin = ThreadOrigin::User;
   h.folder = FolderForTitle(h.title);

@@ -18,8 +18,8 @@
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "store/board_list.h"
+#include "store/board_record.h"
 #include "store/data_file.h"
-#include "store/fixed_record.h"
 #include "store/records.h"
 
 namespace pio {
@@ -27,7 +27,7 @@ namespace {
 
 bool HaveBoardList() { return platform::FileExists(DataPath(FOLDER_CACHE, "ita.bbs")); }
 
-bool FitsWordField(const std::string& word) { return FixedRecord::Fits(board_record::keywords[0], word); }
+bool FitsWordField(const std::string& word) { return BoardRecord::WordFits(word); }
 
 // The form `args` (Shift_JIS, after "add-board") fill; nothing, with the reason in `why`, when
 // they fill none.

@@ -91,9 +91,8 @@ int RunOneShot(const pio::Command& command, const std::vector<std::string>& args
       std::fprintf(stderr, "pio %s: Cache/Setting.ini is from an older version; start pio once first\n", command.name);
       return 1;
     }
-    if (loaded == pio::SettingsLoad::Missing)
-      pio::ChangeSettings([](pio::SettingsBlock& b) { b.SetI32(pio::settings_layout::ng_count, 0); });
-    settings_before = pio::Settings().bytes();
+    if (loaded == pio::SettingsLoad::Missing) pio::ChangeSettings([](pio::SettingsBlock& b) { b.ng_count = 0; });
+    settings_before = pio::Settings().Bytes();
     pio::LoadNgList();
     pio::LoadTrackedList();
     tracked_before = pio::TrackedListText();
@@ -116,7 +115,7 @@ int RunOneShot(const pio::Command& command, const std::vector<std::string>& args
     while (pio::running_workers.load() != 0) ui->Loop().Pump(20);
     pio::ReleaseWorkers();
     if (pio::TrackedListText() != tracked_before && !pio::SaveTrackedList()) answer.status = 1;
-    if (pio::Settings().bytes() != settings_before && !pio::SaveSettings()) answer.status = 1;
+    if (pio::Settings().Bytes() != settings_before && !pio::SaveSettings()) answer.status = 1;
   }
   return Print(answer);
 }

@@ -11,18 +11,14 @@
 namespace pio {
 namespace {
 
-namespace sl = settings_layout;
-
 const char* const kUsage =
     "pio options [--handle H] [--trip T] [--love-call on|off] [--save-dat on|off] [--archive DIR]";
 
 const char* OnOff(bool on) { return on ? "on" : "off"; }
 
 std::string Shown(const SettingsBlock& s) {
-  bool love_call = s.U8(sl::love_call) == 1;
-  return std::string("ラブコール：") + OnOff(love_call) + "\r\n" + "コテ：" + s.Text(sl::handle) + "\r\n" + "酉：" +
-         s.Text(sl::trip) + "\r\n" + "datも保存：" + OnOff(s.U8(sl::write_raw_dat) == 1) + "\r\n" + "移動先：" +
-         s.Text(sl::archive_folder) + "\r\n";
+  return std::string("ラブコール：") + OnOff(s.love_call) + "\r\n" + "コテ：" + s.handle + "\r\n" + "酉：" + s.trip +
+         "\r\n" + "datも保存：" + OnOff(s.write_raw_dat) + "\r\n" + "移動先：" + s.archive_folder + "\r\n";
 }
 
 // "on" / "off" into `out`; false for anything else.

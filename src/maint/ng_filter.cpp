@@ -67,7 +67,7 @@ void AppendSize(std::string& bytes, std::uint32_t size) {
 }
 
 void StoreCount(std::int32_t count) {
-  ChangeSettings([count](SettingsBlock& block) { block.SetI32(settings_layout::ng_count, count); });
+  ChangeSettings([count](SettingsBlock& block) { block.ng_count = count; });
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ std::int32_t NgEntryCount() { return CurrentList()->count; }
 void LoadNgList() {
   std::vector<std::uint32_t> sizes;
   if (auto file = ReadDataFile(FOLDER_CACHE, kNgListFile)) sizes = DecodeSizes(*file);
-  Publish(std::move(sizes), Settings().I32(settings_layout::ng_count));
+  Publish(std::move(sizes), Settings().ng_count);
 }
 
 void UpdateNgList() {

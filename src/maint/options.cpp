@@ -8,8 +8,6 @@
 namespace pio {
 namespace {
 
-namespace sl = settings_layout;
-
 OptionsRefusal Check(const OptionsForm& form) {
   if (!form.love_call) return OptionsRefusal::None;
   if (form.handle.empty() || form.trip.empty()) return OptionsRefusal::MissingField;
@@ -36,13 +34,13 @@ const char* OptionsRefusalText(OptionsRefusal refusal) {
 OptionsForm CurrentOptions() {
   SettingsBlock s = Settings();
   OptionsForm form;
-  form.love_call = s.U8(sl::love_call) == 1;
+  form.love_call = s.love_call;
   if (form.love_call) {
-    form.handle = s.Text(sl::handle);
-    form.trip = s.Text(sl::trip);
+    form.handle = s.handle;
+    form.trip = s.trip;
   }
-  form.raw_dat = s.U8(sl::write_raw_dat) == 1;
-  form.unit = s.U8(sl::download_unit);
+  form.raw_dat = s.write_raw_dat;
+  form.unit = s.download_unit;
   return form;
 }
 
@@ -53,15 +51,13 @@ OptionsOutcome SaveOptions(const OptionsForm& form) {
   const std::uint8_t unit = form.unit == kUnitKByte || form.unit == kUnitGByte ? form.unit : kUnitMByte;
   ChangeSettings([&](SettingsBlock& s) {
     if (form.love_call) {
-      s.SetText(sl::handle, form.handle);
-      s.SetText(sl::trip, form.trip);
-      s.SetText(sl::love_call_name, form.handle + " </b>◆" + form.trip + " <b>");
-      s.SetU8(sl::love_call, 1);
-    } else {
-      s.SetU8(sl::love_call, 0);
+      s.handle = form.handle;
+      s.trip = form.trip;
+      s.love_call_name = form.handle + " </b>◆" + form.trip + " <b>";
     }
-    s.SetU8(sl::write_raw_dat, form.raw_dat ? 1 : 0);
-    s.SetU8(sl::download_unit, unit);
+    s.love_call = form.love_call;
+    s.write_raw_dat = form.raw_dat;
+    s.download_unit = unit;
   });
   // A command run on its own in a fresh folder finds no Cache\ yet.
   CreateDataFolders();

@@ -85,20 +85,17 @@ std::string KeyOf(const std::string& thread_url) {
   return thread_url.substr(sixth + 1, seventh == std::string::npos ? std::string::npos : seventh - sixth - 1);
 }
 
-bool MoveRecordToBoard(TrackedThreadRecord& record, const std::string& new_board_url) {
-  const std::string thread_url = record.header.thread_url;
+std::optional<ThreadAddresses> ThreadAddressesOnBoard(const std::string& thread_url, const std::string& new_board_url) {
   std::size_t sixth = NthSlash(thread_url, 6);
   std::size_t third = NthSlash(new_board_url, 3);
-  if (sixth == std::string::npos || third == std::string::npos) return false;
+  if (sixth == std::string::npos || third == std::string::npos) return std::nullopt;
   std::string tail = thread_url.substr(sixth + 1);  // "key/"
-  if (tail.empty()) return false;
+  if (tail.empty()) return std::nullopt;
   std::string new_thread =
       new_board_url.substr(0, third + 1) + "test/read.cgi/" + new_board_url.substr(third + 1) + tail;
   std::string new_dat = new_board_url + "dat/" + tail.substr(0, tail.size() - 1) + ".dat";
-  if (new_thread.size() >= kWorkLimit || new_dat.size() >= kWorkLimit) return false;
-  record.header.thread_url = new_thread;
-  record.header.dat_url = new_dat;
-  return true;
+  if (new_thread.size() >= kWorkLimit || new_dat.size() >= kWorkLimit) return std::nullopt;
+  return ThreadAddresses{new_thread, new_dat};
 }
 
 bool LooksLikeThreadUrl(const std::string& url) { return InStr(1, url, "/read.cgi/") > 0 && CountChar(url, "/") == 7; }

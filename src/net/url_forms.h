@@ -12,8 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "store/tracked_thread.h"
-
 namespace pio {
 
 // The board's short name: between the 5th and 6th slash of a read.cgi address, otherwise
@@ -31,10 +29,15 @@ std::string ThreadUrlOf(const std::string& board_url, const std::string& key);
 // Text after the 6th slash up to the 7th (or the end).
 std::string KeyOf(const std::string& thread_url);
 
-// Rewrites the record's thread and dat addresses for the board's new address. Refused (false,
-// record unchanged) when either rebuilt address would be 100 characters or longer, or when
-// the record's thread address or the board address lacks the slashes to rebuild from.
-bool MoveRecordToBoard(TrackedThreadRecord& record, const std::string& new_board_url);
+// A thread's addresses once its board is at `new_board_url`: the key part of `thread_url`
+// (after its 6th slash) on the new board. None when either rebuilt address would be 100
+// characters or longer, or when the thread address or the board address lacks the slashes to
+// rebuild from.
+struct ThreadAddresses {
+  std::string thread_url;
+  std::string dat_url;
+};
+std::optional<ThreadAddresses> ThreadAddressesOnBoard(const std::string& thread_url, const std::string& new_board_url);
 
 // The shape a thread address must have to be accepted from outside: contains "/read.cgi/"
 // and has exactly 7 slashes.

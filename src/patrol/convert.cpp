@@ -388,7 +388,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   // One look at the settings for the whole visit.
   const SettingsBlock settings = Settings();
 
-  const bool raw_copy = settings.U8(settings_layout::write_raw_dat) == 1;
+  const bool raw_copy = settings.write_raw_dat;
 
   // The new posts are found by counting line ends, without parsing the posts already converted.
   const std::string_view text = dat;
@@ -421,8 +421,8 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   ShowPort& shown = Shown();
   const std::string title = header.title;
   // Only a post whose name is the master's signature can be a remote command.
-  const bool love_call = settings.U8(settings_layout::love_call) == 1;
-  const std::string signature = settings.Text(settings_layout::love_call_name);
+  const bool love_call = settings.love_call;
+  const std::string& signature = settings.love_call_name;
   int n = res_count + 1;
   AppendPaneLog(PANE_IZUMIKONATA, "　スレ処理中...");
   shown.PostsFrom(n, total);

@@ -55,9 +55,9 @@ int ParseLoveCall(const std::string& mail, const std::string& body) {
 }
 
 int CheckLoveCall(const std::string& title, const std::string& name, const std::string& mail, const std::string& body) {
-  SettingsBlock settings = Settings();
-  if (settings.U8(settings_layout::love_call) != 1) return LOVE_CALL_NONE;
-  std::string signature = settings.Text(settings_layout::love_call_name);
+  const SettingsBlock settings = Settings();
+  if (!settings.love_call) return LOVE_CALL_NONE;
+  const std::string& signature = settings.love_call_name;
   // An empty signature would let every post with an empty name field command the program.
   if (signature.empty() || name != signature) return LOVE_CALL_NONE;
   AppendLog("【" + title + "】" + "で、マスターの書き込み見つけました♪\r\n");

@@ -74,14 +74,4 @@ void DeleteTrackedRecord(const std::string& record_name) {
   DeleteDataFile(FOLDER_CACHE, record_name);
 }
 
-std::optional<FixedRecord> ReadFixedRecord(const std::string& name, std::size_t size) {
-  std::optional<std::string> file = ReadDataFile(FOLDER_CACHE, name);
-  if (!file) return std::nullopt;
-  return FixedRecord(size, *file);
-}
-
-bool WriteFixedRecord(const std::string& name, const FixedRecord& record) {
-  return ReplaceDataFile(FOLDER_CACHE, name, record.bytes());
-}
-
 }  // namespace pio

@@ -51,9 +51,4 @@ std::optional<std::string> ReadDatCopy(const std::string& record_name);
 // neither outlives its record).
 void DeleteTrackedRecord(const std::string& record_name);
 
-// The first `size` bytes of a fixed-size record (".ita", ".sure"); a shorter file fills the
-// beginning and the rest is zero. None when the file is missing.
-std::optional<FixedRecord> ReadFixedRecord(const std::string& name, std::size_t size);
-[[nodiscard]] bool WriteFixedRecord(const std::string& name, const FixedRecord& record);
-
 }  // namespace pio

@@ -13,38 +13,41 @@ const char kSettingsFile[] = "Setting.ini";
 
 std::mutex g_mutex;
 
-SettingsBlock& LiveBlock() {
-  static SettingsBlock block = NewSettingsBlock();
-  return block;
-}
-
 // The whole first 32-bit word is the version: the upgrade reads it that way, so the two
 // reserved bytes after the 16-bit version must stay zero.
-void MarkCurrentVersion(SettingsBlock& block) { block.SetU32(settings_layout::version, kPioVersion); }
+void MarkCurrentVersion(FixedRecord& image) { image.SetU32(settings_layout::version, kPioVersion); }
+
+FixedRecord CurrentImage(const std::string& bytes) {
+  FixedRecord image(settings_layout::kSize, bytes);
+  MarkCurrentVersion(image);
+  return image;
+}
+
+// The live block as its image, so the bytes the program does not know stay as loaded.
+FixedRecord& LiveBlock() {
+  static FixedRecord image = CurrentImage(std::string());
+  return image;
+}
 
 }  // namespace
 
-SettingsBlock NewSettingsBlock() {
-  SettingsBlock block(settings_layout::kSize);
-  MarkCurrentVersion(block);
-  return block;
-}
+SettingsBlock NewSettingsBlock() { return SettingsBlock::Parse(CurrentImage(std::string()).bytes()); }
 
 SettingsBlock Settings() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  return LiveBlock();
+  return SettingsBlock::Parse(LiveBlock().bytes());
 }
 
 void ChangeSettings(const std::function<void(SettingsBlock&)>& change) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  change(LiveBlock());
-  MarkCurrentVersion(LiveBlock());
+  SettingsBlock block = SettingsBlock::Parse(LiveBlock().bytes());
+  change(block);
+  LiveBlock() = CurrentImage(block.Bytes());
 }
 
 void ReplaceSettings(const SettingsBlock& block) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  LiveBlock() = SettingsBlock(settings_layout::kSize, block.bytes());
-  MarkCurrentVersion(LiveBlock());
+  LiveBlock() = CurrentImage(block.Bytes());
 }
 
 SettingsLoad LoadSettings() {
@@ -53,11 +56,11 @@ SettingsLoad LoadSettings() {
     StoreLog("設定ファイルが無いです\r\n");
     return SettingsLoad::Missing;
   }
-  SettingsBlock image(settings_layout::kSize, *file);
+  const SettingsBlock loaded = SettingsBlock::Parse(*file);
   // An old file is taken as it is too: if its conversion does not happen, the next save
   // must not replace the user's settings with the defaults.
-  ReplaceSettings(image);
-  return image.U16(settings_layout::version) < kPioVersion ? SettingsLoad::Old : SettingsLoad::Loaded;
+  ReplaceSettings(loaded);
+  return loaded.version < kPioVersion ? SettingsLoad::Old : SettingsLoad::Loaded;
 }
 
 bool SaveSettings() {

@@ -4,29 +4,16 @@
 #include <functional>
 #include <string>
 
-#include "store/fixed_record.h"
+#include "store/settings_block.h"
 
 namespace pio {
 
-namespace settings_layout {
-constexpr std::size_t kSize = 420;
-constexpr std::size_t version = 0;    // u16
-constexpr std::size_t ng_count = 4;   // i32
-constexpr std::size_t love_call = 8;  // u8
-constexpr Field handle{9, 51};
-constexpr Field trip{60, 51};
-constexpr Field love_call_name{111, 102};
-constexpr Field archive_folder{214, 201};
-constexpr std::size_t write_raw_dat = 415;  // u8
-constexpr std::size_t download_unit = 416;  // u8
-}  // namespace settings_layout
-
-// A copy of the block; the live block is reached only through the functions below, which
-// lock it, so no reader sees a field half rewritten.
-using SettingsBlock = FixedRecord;
-
+// The live block is reached only through the functions below, which lock it, so no reader
+// sees a field half rewritten. Each gives or takes a typed copy.
 SettingsBlock NewSettingsBlock();  // all zero but the version 16
 SettingsBlock Settings();          // snapshot of the live block
+// Runs `change` on the live block's fields under the lock, then stores them: a text too long
+// for its field is cut, so the next snapshot shows what Setting.ini will hold.
 void ChangeSettings(const std::function<void(SettingsBlock&)>& change);
 void ReplaceSettings(const SettingsBlock& block);
 

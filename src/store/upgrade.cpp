@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "store/board_record.h"
 #include "store/data_file.h"
 #include "store/record_files.h"
 #include "store/record_lock.h"
@@ -72,8 +73,8 @@ void ConvertTrackedRecord(const std::string& name) {
 void ConvertSettings() {
   std::optional<std::string> file = ReadDataFile(FOLDER_CACHE, kSettingsFile);
   if (!file) return;
-  SettingsBlock old(kOldSettingsSize, *file);
-  SettingsBlock converted(settings_layout::kSize);
+  FixedRecord old(kOldSettingsSize, *file);
+  FixedRecord converted(settings_layout::kSize);
   // The old version stays until every record is converted too: a kill before then leaves a
   // file that starts the whole upgrade again (each step is safe to repeat).
   converted.SetU32(settings_layout::version, old.U32(settings_layout::version));
@@ -92,22 +93,15 @@ void ConvertSettings() {
 void ConvertBoardRecord(const std::string& name) {
   auto lock = LockRecord(name);
   std::optional<std::string> file = ReadDataFile(FOLDER_CACHE, name);
-  if (!file || file->size() >= board_record::kSize) return;
-  FixedRecord old(board_record::kOldSize, *file);
-  FixedRecord record(board_record::kSize);
-  record.SetU16(board_record::version, kPioVersion);
-  record.SetI32(board_record::carried_value, old.I32(board_record::carried_value));
-  record.SetText(board_record::board_url, old.Text(board_record::board_url));
-  record.SetText(board_record::subject_url, old.Text(board_record::subject_url));
-  record.SetText(board_record::board_title, old.Text(board_record::board_title));
+  if (!file || file->size() >= BoardRecord::kSize) return;
+  const BoardRecord record = BoardRecord::ParseOldForm(*file);
   // The old keyword field held up to 32 bytes; keyword 1 holds 30, so it is cut at a
   // character boundary rather than spilling into keyword 2. A cut keyword matches titles the
   // master never asked for, so say so.
-  const std::string keyword = old.Text(board_record::old_keyword);
-  record.SetText(board_record::keywords[0], keyword);
-  if (!WriteFixedRecord(name, record) || FixedRecord::Fits(board_record::keywords[0], keyword)) return;
-  StoreLog("マスター、【" + record.Text(board_record::board_title) + "】の板のキーワードが長すぎたから「" +
-           record.Text(board_record::keywords[0]) + "」までにしたよ。確かめてね。\r\n");
+  if (!WriteTypedRecord(name, record) || BoardRecord::WordFits(record.keywords[0])) return;
+  const BoardRecord stored = BoardRecord::Parse(record.Bytes());
+  StoreLog("マスター、【" + stored.board_title + "】の板のキーワードが長すぎたから「" + stored.keywords[0] +
+           "」までにしたよ。確かめてね。\r\n");
 }
 
 void ForEachRecord(const char* suffix, void (*convert)(const std::string&)) {
@@ -128,7 +122,7 @@ void UpgradeStore() {
   // reading it again finds version 16 and the conversion is not offered a second time.
   std::optional<std::string> now = ReadDataFile(FOLDER_CACHE, kSettingsFile);
   if (now) {
-    SettingsBlock block(settings_layout::kSize, *now);
+    FixedRecord block(settings_layout::kSize, *now);
     if (block.U16(settings_layout::version) < kPioVersion) {
       block.SetU32(settings_layout::version, kPioVersion);
       if (!ReplaceDataFile(FOLDER_CACHE, kSettingsFile, block.bytes()))

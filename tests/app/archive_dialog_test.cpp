@@ -44,7 +44,7 @@ class ArchiveDialog : public ::testing::Test {
     test::TakePosted();
   }
   void TearDown() override { DestroyWorkerQueue(Worker::NagatoYuki); }
-  std::string StoredDestination() { return Settings().Text(settings_layout::archive_folder); }
+  std::string StoredDestination() { return Settings().archive_folder; }
   // The commander's share: the next `n` queued messages handled in turn, as its loop does.
   // Returns their numbers.
   std::vector<unsigned> RunCommander(int n) {
@@ -168,7 +168,7 @@ TEST_F(ArchiveDialog, ExistingDestinationIsQueuedStoredAndShownAtTheNextOpening)
   OnArchiveButton(ad::kMove);
   EXPECT_TRUE(ui.Boxes().empty());
   EXPECT_EQ(StoredDestination(), "Archive");
-  EXPECT_EQ(Settings().bytes().substr(214, 8), std::string("Archive\0", 8));
+  EXPECT_EQ(Settings().Bytes().substr(214, 8), std::string("Archive\0", 8));
 
   // The request carries the destination: emptying the field after the press changes nothing.
   ui.SetText(Slot::DatDown, ad::kDestination, "");

@@ -13,8 +13,9 @@
 #include "app/thread_dialog.h"
 #include "runtime/messages.h"
 #include "runtime/thread_queue.h"
+#include "store/board_list_entry.h"
+#include "store/board_record.h"
 #include "store/data_file.h"
-#include "store/fixed_record.h"
 #include "store/records.h"
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
@@ -29,10 +30,10 @@ namespace {
 using ui::Slot;
 
 std::string ListEntry(const std::string& title, const std::string& board_url) {
-  FixedRecord entry(board_list_entry::kSize);
-  entry.SetText(board_list_entry::board_title, title);
-  entry.SetText(board_list_entry::board_url, board_url);
-  return entry.bytes();
+  BoardListEntry entry;
+  entry.board_title = title;
+  entry.board_url = board_url;
+  return entry.Bytes();
 }
 
 std::vector<unsigned> Numbers(const std::vector<test::Posted>& posted) {
@@ -114,13 +115,13 @@ TEST_F(RegistrationDialogs, RegisterReadsEveryEditAndClosesOnlyWhenRegistered) {
   std::string written;
   for (const std::string& name : files)
     if (name.size() > 4 && name.substr(name.size() - 4) == ".ita") written = *ReadDataFile(FOLDER_CACHE, name);
-  FixedRecord record(board_record::kSize, written);
-  EXPECT_EQ(record.Text(board_record::board_url), "http://live.2ch.net/news/");
-  EXPECT_EQ(record.Text(board_record::board_title), "ニュース速報");
-  EXPECT_EQ(record.Text(board_record::keywords[0]), "一");
-  EXPECT_EQ(record.Text(board_record::keywords[3]), "d");
-  EXPECT_EQ(record.Text(board_record::ng_words[0]), "");
-  EXPECT_EQ(record.Text(board_record::ng_words[1]), "除外");
+  const BoardRecord record = BoardRecord::Parse(written);
+  EXPECT_EQ(record.board_url, "http://live.2ch.net/news/");
+  EXPECT_EQ(record.board_title, "ニュース速報");
+  EXPECT_EQ(record.keywords[0], "一");
+  EXPECT_EQ(record.keywords[3], "d");
+  EXPECT_EQ(record.ng_words[0], "");
+  EXPECT_EQ(record.ng_words[1], "除外");
   EXPECT_EQ(Numbers(test::TakePosted()), (std::vector<unsigned>{TM_REFRESH_LIST, TM_WORK}));
 }
 

@@ -4,7 +4,10 @@
 #include "app/shell.h"
 #include "app_fixture.h"
 #include "platform/fs.h"
+#include "store/board_list_entry.h"
+#include "store/board_record.h"
 #include "store/records.h"
+#include "store/registration_record.h"
 #include "store/tracked_thread.h"
 #include "support/scratch_dir.h"
 
@@ -38,7 +41,7 @@ TEST_F(CommanderTest, DownloadTotalCountsWholeUnitsAndCarriesTheRest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.unit));
-    ChangeSettings([&](SettingsBlock& b) { b.SetU8(settings_layout::download_unit, c.unit); });
+    ChangeSettings([&](SettingsBlock& b) { b.download_unit = c.unit; });
     ui.SetText(Slot::Main, main_ids::kTotal, "0");
     Start();
     SyncCommander();
@@ -191,11 +194,11 @@ TEST_F(CommanderTest, DeletingFromAnEmptyListOnlyComplains) {
   EXPECT_EQ(Main(main_ids::kCount), "0");
 }
 
-std::string RegistrationRecord(const std::string& url) {
-  FixedRecord r(registration_record::kSize);
-  r.SetU16(registration_record::version, 16);
-  r.SetText(registration_record::thread_url, url);
-  return r.bytes();
+std::string RegistrationBytes(const std::string& url) {
+  RegistrationRecord r;
+  r.version = 16;
+  r.thread_url = url;
+  return r.Bytes();
 }
 
 // The list box shows the list job's lines for the view button that is on, the first selected.
@@ -203,10 +206,10 @@ TEST_F(CommanderTest, RefreshShowsTheCheckedListsLines) {
   const std::pair<const char*, const char*> boards[] = {{"20090105070305001.ita", "一"},
                                                         {"20090105070305002.ita", "二"}};
   for (const auto& [name, title] : boards) {
-    FixedRecord r(board_record::kSize);
-    r.SetText(board_record::board_title, title);
-    r.SetText(board_record::keywords[0], "k");
-    WriteNative(std::string("Cache/") + name, r.bytes());
+    BoardRecord r;
+    r.board_title = title;
+    r.keywords[0] = "k";
+    WriteNative(std::string("Cache/") + name, r.Bytes());
   }
   ui.SetChecked(Slot::Main, main_ids::kBoards, true);
   Start();
@@ -226,8 +229,8 @@ TEST_F(CommanderTest, RefreshShowsTheCheckedListsLines) {
 TEST_F(CommanderTest, DeletesTheSelectedEntryOfEachKind) {
   const std::string a = "http://a.2ch.net/test/read.cgi/news/100/";
   const std::string b = "http://a.2ch.net/test/read.cgi/news/200/";
-  WriteNative("Cache/20090105070305001.sure", RegistrationRecord(a));
-  WriteNative("Cache/20090105070305002.sure", RegistrationRecord(b));
+  WriteNative("Cache/20090105070305001.sure", RegistrationBytes(a));
+  WriteNative("Cache/20090105070305002.sure", RegistrationBytes(b));
   SetTrackedListText(a + b);
   TrackedThreadRecord tracked;
   tracked.body = "<dt>1</dt>";
@@ -271,10 +274,10 @@ TEST_F(CommanderTest, DeletesTheSelectedEntryOfEachKind) {
 std::string BoardList(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::string out;
   for (const auto& [title, url] : entries) {
-    FixedRecord e(board_list_entry::kSize);
-    e.SetText(board_list_entry::board_title, title);
-    e.SetText(board_list_entry::board_url, url);
-    out += e.bytes();
+    BoardListEntry e;
+    e.board_title = title;
+    e.board_url = url;
+    out += e.Bytes();
   }
   return out;
 }

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "store/board_list.h"
+#include "store/board_list_entry.h"
+#include "store/board_record.h"
 #include "store/data_file.h"
 #include "store/record_files.h"
 #include "store/records.h"
+#include "store/registration_record.h"
 #include "store/tracked_list.h"
 #include "support/scratch_dir.h"
 
@@ -39,17 +42,17 @@ class ListViewsTest : public ::testing::Test {
 
   static void Board(const std::string& name, const std::string& title, std::vector<std::string> keywords,
                     std::vector<std::string> ng = {}) {
-    FixedRecord r(board_record::kSize);
-    r.SetText(board_record::board_title, title);
-    for (std::size_t i = 0; i < keywords.size(); ++i) r.SetText(board_record::keywords[i], keywords[i]);
-    for (std::size_t i = 0; i < ng.size(); ++i) r.SetText(board_record::ng_words[i], ng[i]);
-    ASSERT_TRUE(WriteFixedRecord(name, r));
+    BoardRecord r;
+    r.board_title = title;
+    for (std::size_t i = 0; i < keywords.size(); ++i) r.keywords.at(i) = keywords[i];
+    for (std::size_t i = 0; i < ng.size(); ++i) r.ng_words.at(i) = ng[i];
+    ASSERT_TRUE(WriteTypedRecord(name, r));
   }
   static void Registration(const std::string& name, const std::string& title, const std::string& url) {
-    FixedRecord r(registration_record::kSize);
-    r.SetText(registration_record::title, title);
-    r.SetText(registration_record::thread_url, url);
-    ASSERT_TRUE(WriteFixedRecord(name, r));
+    RegistrationRecord r;
+    r.title = title;
+    r.thread_url = url;
+    ASSERT_TRUE(WriteTypedRecord(name, r));
   }
   static void Tracked(const std::string& name, const std::string& title, int res, bool stop,
                       const std::string& url = "", const std::string& body = "<dd>body</dd>") {
@@ -182,10 +185,10 @@ TEST_F(ListViewsTest, RemoveTakesTheRowAtTheIndexOfEachList) {
 // --- ita.bbs ---
 
 std::string Entry(const std::string& title, const std::string& url) {
-  FixedRecord e(board_list_entry::kSize);
-  e.SetText(board_list_entry::board_title, title);
-  e.SetText(board_list_entry::board_url, url);
-  return e.bytes();
+  BoardListEntry e;
+  e.board_title = title;
+  e.board_url = url;
+  return e.Bytes();
 }
 
 TEST(BoardList, LookupsByAddressAndByTitle) {

@@ -15,7 +15,6 @@ namespace pio {
 namespace {
 
 namespace od = options_dialog;
-namespace sl = settings_layout;
 using ui::Slot;
 
 class OptionsDialog : public ::testing::Test {
@@ -43,7 +42,7 @@ TEST_F(OptionsDialog, EmptyFieldIsRefusedAndNothingIsStored) {
   ASSERT_EQ(ui.Boxes().size(), 2u);
   EXPECT_EQ(ui.Boxes()[0].text, "未入力の項目がありますよ。");
   EXPECT_EQ(ui.Boxes()[0].caption, "ピオ");
-  EXPECT_EQ(Settings().bytes(), NewSettingsBlock().bytes());
+  EXPECT_EQ(Settings().Bytes(), NewSettingsBlock().Bytes());
   EXPECT_EQ(SavedFile(), "");
 }
 
@@ -63,11 +62,11 @@ TEST_F(OptionsDialog, EachControlIsReadIntoTheStoredOptions) {
     ui.SetChecked(Slot::Option, od::kRawDat, c.raw_dat);
     EXPECT_TRUE(OptionsDialogDone());
     SettingsBlock s = Settings();
-    EXPECT_EQ(s.U8(sl::love_call), 1);
-    EXPECT_EQ(s.Text(sl::love_call_name), "abc </b>◆XYZ <b>");
-    EXPECT_EQ(s.U8(sl::write_raw_dat), c.raw_dat ? 1 : 0);
-    EXPECT_EQ(s.U8(sl::download_unit), c.unit);
-    EXPECT_EQ(SavedFile(), s.bytes());
+    EXPECT_TRUE(s.love_call);
+    EXPECT_EQ(s.love_call_name, "abc </b>◆XYZ <b>");
+    EXPECT_EQ(s.write_raw_dat, c.raw_dat);
+    EXPECT_EQ(s.download_unit, c.unit);
+    EXPECT_EQ(SavedFile(), s.Bytes());
   }
   EXPECT_TRUE(ui.Boxes().empty());
 }
@@ -91,10 +90,10 @@ TEST_F(OptionsDialog, UncheckingKeepsHandleAndTripButTurnsTheLoveCallOff) {
 
 TEST_F(OptionsDialog, OpeningShowsTheStoredSettings) {
   ChangeSettings([](SettingsBlock& s) {
-    s.SetU8(sl::love_call, 1);
-    s.SetText(sl::handle, "コテ");
-    s.SetText(sl::trip, "TRIP");
-    s.SetU8(sl::write_raw_dat, 1);
+    s.love_call = true;
+    s.handle = "コテ";
+    s.trip = "TRIP";
+    s.write_raw_dat = true;
   });
   struct Case {
     std::uint8_t unit;
@@ -103,7 +102,7 @@ TEST_F(OptionsDialog, OpeningShowsTheStoredSettings) {
   for (Case c : {Case{1, true, false, false}, Case{0, false, true, false}, Case{2, false, false, true},
                  Case{7, false, false, false}}) {
     SCOPED_TRACE(c.unit);
-    ChangeSettings([&](SettingsBlock& s) { s.SetU8(sl::download_unit, c.unit); });
+    ChangeSettings([&](SettingsBlock& s) { s.download_unit = c.unit; });
     InitOptionsDialog();
     EXPECT_EQ(ui.IsChecked(Slot::Option, od::kKByte), c.k);
     EXPECT_EQ(ui.IsChecked(Slot::Option, od::kMByte), c.m);
@@ -135,7 +134,7 @@ TEST_F(OptionsDialog, HandleAndTripTooLongAreToldAndTheDialogStays) {
             "コテも酉も50バイトまで、二つ合わせて90バイトまでにしてね。");
   EXPECT_EQ(ui.Boxes()[0].caption, "ピオ");
   EXPECT_EQ(ui.Boxes()[0].type, ui::MB_OK_);
-  EXPECT_EQ(Settings().bytes(), NewSettingsBlock().bytes());
+  EXPECT_EQ(Settings().Bytes(), NewSettingsBlock().Bytes());
   EXPECT_EQ(SavedFile(), "");
 }
 

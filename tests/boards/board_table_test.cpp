@@ -7,6 +7,7 @@
 #include "boards/board_jobs.h"
 #include "boards_fixture.h"
 #include "platform/fs.h"
+#include "store/registration_record.h"
 #include "store/tracked_list.h"
 #include "store/tracked_thread.h"
 #include "support/fake_bbs.h"
@@ -47,15 +48,16 @@ TEST_F(BoardTableTest, KeepsOnlyServiceBoardAddressesAfterTheCategoryMarker) {
              Link("http://live.2ch.net/long/", long_title) + "</BODY></HTML>");
   UpdateBoardList();
 
-  EXPECT_EQ(BoardList(), BoardListEntry("ニュース速報", "http://live.2ch.net/news/") +
-                             BoardListEntry("ピンク", "http://www.bbspink.com/pink/") + BoardListEntry("五十", fifty) +
-                             BoardListEntry("a" + kanji24, "http://live.2ch.net/long/"));
+  EXPECT_EQ(BoardList(), BoardListEntryBytes("ニュース速報", "http://live.2ch.net/news/") +
+                             BoardListEntryBytes("ピンク", "http://www.bbspink.com/pink/") +
+                             BoardListEntryBytes("五十", fifty) +
+                             BoardListEntryBytes("a" + kanji24, "http://live.2ch.net/long/"));
 }
 
 TEST_F(BoardTableTest, PageWithoutMarkerIsReadFromByteFifteen) {
   ServeTable(Link("http://live.2ch.net/first/", "一番") + Link("http://live.2ch.net/second/", "二番"));
   UpdateBoardList();
-  EXPECT_EQ(BoardList(), BoardListEntry("二番", "http://live.2ch.net/second/"));
+  EXPECT_EQ(BoardList(), BoardListEntryBytes("二番", "http://live.2ch.net/second/"));
 }
 
 TEST_F(BoardTableTest, ScanResumesFiveBytesAfterAnExaminedLinkAndSixAfterASkippedOne) {
@@ -65,14 +67,16 @@ TEST_F(BoardTableTest, ScanResumesFiveBytesAfterAnExaminedLinkAndSixAfterASkippe
   ServeTable("【<B>地震</B>】<A HREF=http://live.2ch.net/a/>A</A>Xhttp://live.2ch.net/b/>B</A>X" + too_long +
              ">L</A>Xhttp://live.2ch.net/c/>C</A><br><A HREF=http://live.2ch.net/d/>D</A>");
   UpdateBoardList();
-  EXPECT_EQ(BoardList(), BoardListEntry("A", "http://live.2ch.net/a/") + BoardListEntry("B", "http://live.2ch.net/b/") +
-                             BoardListEntry("D", "http://live.2ch.net/d/"));
+  EXPECT_EQ(BoardList(), BoardListEntryBytes("A", "http://live.2ch.net/a/") +
+                             BoardListEntryBytes("B", "http://live.2ch.net/b/") +
+                             BoardListEntryBytes("D", "http://live.2ch.net/d/"));
 }
 
 // No server, an error page of any status, or a page that names no board: none of them is a
 // board table, and the list stays as it was.
 TEST_F(BoardTableTest, FailedDownloadLeavesTheListByteForByte) {
-  const std::string before = BoardListEntry("ニュース速報", "http://live.2ch.net/news/") + std::string("\x01\x02", 2);
+  const std::string before =
+      BoardListEntryBytes("ニュース速報", "http://live.2ch.net/news/") + std::string("\x01\x02", 2);
   const std::string good_page = "【<B>地震</B>】" + Link("http://live.2ch.net/news/", "ニュース速報");
   struct Case {
     const char* what;
@@ -99,7 +103,7 @@ TEST_F(BoardTableTest, FailedDownloadLeavesTheListByteForByte) {
   ServeTable(good_page);
   bbs_.SetStatus("/bbstable.html", 200);
   EXPECT_EQ(UpdateBoardList(), BoardListUpdate::Updated);
-  EXPECT_EQ(BoardList(), BoardListEntry("ニュース速報", "http://live.2ch.net/news/"));
+  EXPECT_EQ(BoardList(), BoardListEntryBytes("ニュース速報", "http://live.2ch.net/news/"));
 }
 
 // A board table that came but could not be written is told apart from one that did not come.
@@ -133,9 +137,9 @@ TEST_F(BoardTableTest, MovedBoardRepointsItsRecordsAndNothingElse) {
   const std::string stranger_file = stranger.Bytes();
   ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000002.cch", stranger_file, 0));
 
-  FixedRecord board = BoardRecord("http://old.2ch.net/news/", "ニュース速報", {"A", "B"}, {"C"});
-  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000003.ita", board.bytes(), 0));
-  const std::string sure(registration_record::kSize, 's');
+  BoardRecord board = BoardRecordFor("http://old.2ch.net/news/", "ニュース速報", {"A", "B"}, {"C"});
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000003.ita", board.Bytes(), 0));
+  const std::string sure(RegistrationRecord::kSize, 's');
   ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000004.sure", sure, 0));
   ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "news.sjt", "1.dat<>x (1)\n", 0));
   const std::string tracked = "http://old.2ch.net/test/read.cgi/news/1234567890/";
@@ -154,11 +158,10 @@ TEST_F(BoardTableTest, MovedBoardRepointsItsRecordsAndNothingElse) {
 
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000002.cch"), stranger_file);
 
-  FixedRecord board_after(board_record::kSize, ReadDataFile(FOLDER_CACHE, "20090101000000003.ita").value());
-  FixedRecord board_expected = board;
-  board_expected.SetText(board_record::board_url, "http://new.2ch.net/news/");
-  board_expected.SetText(board_record::subject_url, "http://new.2ch.net/news/subject.txt");
-  EXPECT_EQ(board_after.bytes(), board_expected.bytes());
+  BoardRecord board_expected = board;
+  board_expected.board_url = "http://new.2ch.net/news/";
+  board_expected.subject_url = "http://new.2ch.net/news/subject.txt";
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000003.ita"), board_expected.Bytes());
 
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000004.sure"), sure);
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), "1.dat<>x (1)\n");
@@ -179,8 +182,8 @@ TEST_F(BoardTableTest, EmptyBoardNamesAndTitlesNeverMatch) {
   record.header.dat_url = "http://old.2ch.net/unknown/dat/1234567890.dat";
   const std::string record_file = record.Bytes();
   ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000001.cch", record_file, 0));
-  FixedRecord board = BoardRecord("http://old.2ch.net/unknown/", "", {"A"}, {});
-  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000002.ita", board.bytes(), 0));
+  BoardRecord board = BoardRecordFor("http://old.2ch.net/unknown/", "", {"A"}, {});
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000002.ita", board.Bytes(), 0));
   SetTrackedListText(address);
 
   UpdateBoardList();
@@ -188,7 +191,7 @@ TEST_F(BoardTableTest, EmptyBoardNamesAndTitlesNeverMatch) {
   ApplyBoardMoves();
 
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000001.cch"), record_file);
-  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000002.ita"), board.bytes());
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000002.ita"), board.Bytes());
   EXPECT_EQ(TrackedListText(), address);
 }
 
@@ -202,7 +205,7 @@ TEST_F(BoardTableTest, BoardsWhoseNameIsNoPlainFileNameAreLeftOutOfTheListAndOfM
              // Stored, this one would read back as "http://li", no board at all.
              Link(std::string("http://li\0ve.2ch.net/news2/", 27), "NUL入り"));
   UpdateBoardList();
-  EXPECT_EQ(BoardList(), BoardListEntry("本物", "http://live.2ch.net/news/"));
+  EXPECT_EQ(BoardList(), BoardListEntryBytes("本物", "http://live.2ch.net/news/"));
 
   // A list written before names were checked still holds one; the moves pass it by.
   TrackedThreadRecord record;
@@ -210,15 +213,15 @@ TEST_F(BoardTableTest, BoardsWhoseNameIsNoPlainFileNameAreLeftOutOfTheListAndOfM
   record.header.dat_url = "http://old.2ch.net/news/dat/1234567890.dat";
   record.header.board_name = "ニュース速報";
   ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000001.cch", record.Bytes(), 0));
-  FixedRecord board = BoardRecord("http://old.2ch.net/news/", "ニュース速報", {"A"});
-  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000002.ita", board.bytes(), 0));
+  BoardRecord board = BoardRecordFor("http://old.2ch.net/news/", "ニュース速報", {"A"});
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000002.ita", board.Bytes(), 0));
   ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "ita.bbs",
-                            BoardListEntry("ニュース速報", "http://new.2ch.net/..\\..\\pwn/") +
-                                BoardListEntry("VIP", "http://new.2ch.net/vip/"),
+                            BoardListEntryBytes("ニュース速報", "http://new.2ch.net/..\\..\\pwn/") +
+                                BoardListEntryBytes("VIP", "http://new.2ch.net/vip/"),
                             0));
   ApplyBoardMoves();
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000001.cch"), record.Bytes());
-  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000002.ita"), board.bytes());
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "20090101000000002.ita"), board.Bytes());
 }
 
 TEST_F(BoardTableTest, MovesNeedABoardList) {

@@ -39,22 +39,22 @@ std::vector<ThreadMessage> BoardsTest::Drain(Worker worker) {
 
 std::string BoardsTest::RitsuPane() { return ui_.GetText(ui::Slot::Show, debug_ids::kRitsuPane); }
 
-FixedRecord BoardRecord(const std::string& board_url, const std::string& title,
-                        const std::vector<std::string>& keywords, const std::vector<std::string>& ng) {
-  FixedRecord r(board_record::kSize);
-  r.SetText(board_record::board_url, board_url);
-  r.SetText(board_record::subject_url, board_url + "subject.txt");
-  r.SetText(board_record::board_title, title);
-  for (std::size_t i = 0; i < keywords.size() && i < 4; ++i) r.SetText(board_record::keywords[i], keywords[i]);
-  for (std::size_t i = 0; i < ng.size() && i < 2; ++i) r.SetText(board_record::ng_words[i], ng[i]);
+BoardRecord BoardRecordFor(const std::string& board_url, const std::string& title,
+                           const std::vector<std::string>& keywords, const std::vector<std::string>& ng) {
+  BoardRecord r;
+  r.board_url = board_url;
+  r.subject_url = board_url + "subject.txt";
+  r.board_title = title;
+  for (std::size_t i = 0; i < keywords.size() && i < r.keywords.size(); ++i) r.keywords[i] = keywords[i];
+  for (std::size_t i = 0; i < ng.size() && i < r.ng_words.size(); ++i) r.ng_words[i] = ng[i];
   return r;
 }
 
-std::string BoardListEntry(const std::string& title, const std::string& board_url) {
-  FixedRecord e(board_list_entry::kSize);
-  e.SetText(board_list_entry::board_title, title);
-  e.SetText(board_list_entry::board_url, board_url);
-  return e.bytes();
+std::string BoardListEntryBytes(const std::string& title, const std::string& board_url) {
+  BoardListEntry e;
+  e.board_title = title;
+  e.board_url = board_url;
+  return e.Bytes();
 }
 
 std::vector<std::string> CacheFiles(const std::string& suffix) {

@@ -12,6 +12,8 @@
 
 #include "platform/clock.h"
 #include "runtime/thread_queue.h"
+#include "store/board_list_entry.h"
+#include "store/board_record.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/records.h"
@@ -61,11 +63,11 @@ class BoardsTest : public ::testing::Test {
   std::shared_ptr<MessageQueue> commander_, ritsu_;
 };
 
-// A ".ita" board record image.
-FixedRecord BoardRecord(const std::string& board_url, const std::string& title,
-                        const std::vector<std::string>& keywords, const std::vector<std::string>& ng = {});
-// One ita.bbs entry.
-std::string BoardListEntry(const std::string& title, const std::string& board_url);
+// A ".ita" board record.
+BoardRecord BoardRecordFor(const std::string& board_url, const std::string& title,
+                           const std::vector<std::string>& keywords, const std::vector<std::string>& ng = {});
+// One ita.bbs entry's bytes.
+std::string BoardListEntryBytes(const std::string& title, const std::string& board_url);
 // Cache\ names with a given suffix, sorted.
 std::vector<std::string> CacheFiles(const std::string& suffix);
 

@@ -13,6 +13,7 @@
 #include "store/data_file.h"
 #include "store/record_files.h"
 #include "store/records.h"
+#include "store/registration_record.h"
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
 
@@ -32,7 +33,7 @@ class RegisterByAddressTest : public BoardsTest {
 TEST_F(RegisterByAddressTest, WritesBothRecordsUnderOneStampAndTracksTheThread) {
   EXPECT_TRUE(WriteDataFile(
       FOLDER_CACHE, "ita.bbs",
-      BoardListEntry("別の板", bbs.Url("/other/")) + BoardListEntry("ニュース速報", bbs.Url("/board/")), 0));
+      BoardListEntryBytes("別の板", bbs.Url("/other/")) + BoardListEntryBytes("ニュース速報", bbs.Url("/board/")), 0));
   ServeThread("123", "ピオのスレ");
   const std::string url = ThreadUrl("123");
 
@@ -47,13 +48,13 @@ TEST_F(RegisterByAddressTest, WritesBothRecordsUnderOneStampAndTracksTheThread) 
   EXPECT_EQ(bbs.RequestCount("/test/read.cgi/board/123/1"), 1u);
 
   std::string sure_bytes = ReadNative("Cache/" + sure[0]);
-  ASSERT_EQ(sure_bytes.size(), registration_record::kSize);
-  FixedRecord reg(registration_record::kSize, sure_bytes);
-  EXPECT_EQ(reg.U16(registration_record::version), 16);
-  EXPECT_EQ(reg.Text(registration_record::thread_url), url);
-  EXPECT_EQ(reg.Text(registration_record::cache_file), stamp + ".cch");
-  EXPECT_EQ(reg.Text(registration_record::dat_url), bbs.Url("/board/dat/123.dat"));
-  EXPECT_EQ(reg.Text(registration_record::title), "ピオのスレ");
+  ASSERT_EQ(sure_bytes.size(), RegistrationRecord::kSize);
+  const RegistrationRecord reg = RegistrationRecord::Parse(sure_bytes);
+  EXPECT_EQ(reg.version, 16);
+  EXPECT_EQ(reg.thread_url, url);
+  EXPECT_EQ(reg.cache_file, stamp + ".cch");
+  EXPECT_EQ(reg.dat_url, bbs.Url("/board/dat/123.dat"));
+  EXPECT_EQ(reg.title, "ピオのスレ");
 
   std::string cch_bytes = ReadNative("Cache/" + cch[0]);
   ASSERT_EQ(cch_bytes.size(), TrackedThreadHeader::kSize);
@@ -140,7 +141,7 @@ TEST_F(RegisterByAddressTest, OneAddressMetByTheSearchAndSeveralSureCommandsGets
   ServeThread("200", "みかんのスレ");
   EXPECT_TRUE(WriteDataFile(FOLDER_CACHE, "board.sjt", "100.dat<>りんご (1)\n200.dat<>みかん (2)\n", 0));
   EXPECT_TRUE(WriteDataFile(FOLDER_CACHE, "20090101000000001.ita",
-                            BoardRecord(bbs.Url("/board/"), "ニュース速報", {"みかん"}).bytes(), 0));
+                            BoardRecordFor(bbs.Url("/board/"), "ニュース速報", {"みかん"}).Bytes(), 0));
   const std::string url = ThreadUrl("200");
 
   constexpr int kSure = 3;

@@ -9,6 +9,7 @@
 #include "boards/thread_registration.h"
 #include "boards_fixture.h"
 #include "runtime/messages.h"
+#include "store/registration_record.h"
 #include "store/tracked_list.h"
 #include "store/tracked_thread.h"
 #include "support/fake_bbs.h"
@@ -37,10 +38,10 @@ class BoardRegistrationTest : public BoardsTest {
 
   // The last board's address takes the whole 50 bytes of its field: its subject.txt address
   // would not fit the record.
-  const std::string list_ = BoardListEntry("ニュース速報", "http://live.2ch.net/news/") +
-                            BoardListEntry("VIP", "http://ex.2ch.net/vip/") +
-                            BoardListEntry("長い板", "http://" + std::string(32, 'x') + ".2ch.net/b/") +
-                            BoardListEntry("ぎりぎり", "http://" + std::string(31, 'x') + ".2ch.net/b/");
+  const std::string list_ = BoardListEntryBytes("ニュース速報", "http://live.2ch.net/news/") +
+                            BoardListEntryBytes("VIP", "http://ex.2ch.net/vip/") +
+                            BoardListEntryBytes("長い板", "http://" + std::string(32, 'x') + ".2ch.net/b/") +
+                            BoardListEntryBytes("ぎりぎり", "http://" + std::string(31, 'x') + ".2ch.net/b/");
 };
 
 const char kBoardRefusal[] =
@@ -67,8 +68,8 @@ TEST_F(BoardRegistrationTest, RegisterWritesTheBoardRecordAndStartsASearch) {
   std::vector<std::string> files = CacheFiles(".ita");
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].size(), 21u);
-  FixedRecord expected = BoardRecord("http://live.2ch.net/news/", "ニュース速報", {thirty, "", "三"}, {"", "除外"});
-  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, files[0]), expected.bytes());
+  BoardRecord expected = BoardRecordFor("http://live.2ch.net/news/", "ニュース速報", {thirty, "", "三"}, {"", "除外"});
+  EXPECT_EQ(ReadDataFile(FOLDER_CACHE, files[0]), expected.Bytes());
   EXPECT_EQ(Numbers(Drain(Worker::NagatoYuki)), std::vector<unsigned>{TM_REFRESH_LIST});
   EXPECT_EQ(Numbers(Drain(Worker::TainakaRitsu)), std::vector<unsigned>{TM_WORK});
   EXPECT_TRUE(ui_.Boxes().empty());
@@ -129,9 +130,7 @@ TEST_F(BoardRegistrationTest, LimitsAreInclusive) {
   ASSERT_EQ(form.title, "ぎりぎり");
   EXPECT_TRUE(RegisterBoard(form).registered());
   ASSERT_EQ(CacheFiles(".ita").size(), 1u);
-  EXPECT_EQ(FixedRecord(board_record::kSize, *ReadDataFile(FOLDER_CACHE, CacheFiles(".ita")[0]))
-                .Text(board_record::keywords[0]),
-            fifteen);
+  EXPECT_EQ(ReadTypedRecord<BoardRecord>(CacheFiles(".ita")[0])->keywords[0], fifteen);
 }
 
 TEST_F(BoardRegistrationTest, BoardNameThatIsNoPlainFileNameIsRefusedEvenWhenListed) {
@@ -139,7 +138,7 @@ TEST_F(BoardRegistrationTest, BoardNameThatIsNoPlainFileNameIsRefusedEvenWhenLis
   const char* const addresses[] = {"http://ex.2ch.net/..\\..\\..\\..\\pwn/", "http://ex.2ch.net/../",
                                    "http://ex.2ch.net/a:b/", "http://ex.2ch.net/con/", "http://ex.2ch.net/v*p/"};
   std::string list;
-  for (const char* a : addresses) list += BoardListEntry("変な板", a);
+  for (const char* a : addresses) list += BoardListEntryBytes("変な板", a);
   for (const char* a : addresses) {
     BoardForm form;
     form.address = a;
@@ -173,7 +172,7 @@ class ThreadRegistrationTest : public BoardsTest {
     address_ = bbs_.Url("/test/read.cgi/news/1234567890/");
     bbs_.SetBody("/test/read.cgi/news/1234567890/1", "<html><head><title>テストスレ</title></head></html>",
                  "text/html");
-    ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "ita.bbs", BoardListEntry("ニュース速報", board_url_), 0));
+    ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "ita.bbs", BoardListEntryBytes("ニュース速報", board_url_), 0));
   }
   // The request the dialog makes after the commander looked the address up.
   ThreadRequest Looked(const std::string& address) {
@@ -265,11 +264,11 @@ TEST_F(ThreadRegistrationTest, RegisterWritesBothRecords) {
   std::vector<std::string> sure = CacheFiles(".sure"), cch = CacheFiles(".cch");
   ASSERT_EQ(sure.size(), 1u);
   ASSERT_EQ(cch.size(), 1u);
-  FixedRecord registration(registration_record::kSize, ReadDataFile(FOLDER_CACHE, sure[0]).value());
-  EXPECT_EQ(registration.Text(registration_record::thread_url), address_);
-  EXPECT_EQ(registration.Text(registration_record::title), "テストスレ");
-  EXPECT_EQ(registration.Text(registration_record::cache_file), cch[0]);
-  EXPECT_EQ(registration.Text(registration_record::dat_url), bbs_.Url("/news/dat/1234567890.dat"));
+  const RegistrationRecord registration = ReadTypedRecord<RegistrationRecord>(sure[0]).value();
+  EXPECT_EQ(registration.thread_url, address_);
+  EXPECT_EQ(registration.title, "テストスレ");
+  EXPECT_EQ(registration.cache_file, cch[0]);
+  EXPECT_EQ(registration.dat_url, bbs_.Url("/news/dat/1234567890.dat"));
 
   std::string tracked_file = ReadDataFile(FOLDER_CACHE, cch[0]).value();
   EXPECT_EQ(tracked_file.size(), TrackedThreadHeader::kSize);

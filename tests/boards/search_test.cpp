@@ -27,8 +27,8 @@ class SearchTest : public BoardsTest {
   void ServeSubjects(const std::string& board, const std::string& text) {
     bbs_.SetBody("/" + board + "/subject.txt", text);
   }
-  void AddBoard(const std::string& file, const FixedRecord& record) {
-    ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, file, record.bytes(), 0));
+  void AddBoard(const std::string& file, const BoardRecord& record) {
+    ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, file, record.Bytes(), 0));
   }
   std::vector<TrackedThreadHeader> TrackedRecords() {
     std::vector<TrackedThreadHeader> out;
@@ -76,7 +76,7 @@ TEST(SubjectLineTest, SplitsKeyAndTitle) {
 
 TEST_F(SearchTest, AllKeywordsAndNoNgWordMakeANewThread) {
   ServeSubjects("news", "100.dat<>A only (1)\n200.dat<>A and B (2)\n300.dat<>A B and C (3)\n400.dat<>B alone (4)\n");
-  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"A", "B"}, {"C"}));
+  AddBoard("20090101000000001.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"A", "B"}, {"C"}));
 
   RunSearchPass();
 
@@ -104,10 +104,10 @@ TEST_F(SearchTest, BoardsAndKeysThatAreNoPlainFileNamesAreSkippedSilently) {
   ServeSubjects("news",
                 "100.dat<>A good (1)\na\\b.dat<>A backslash (2)\nx/y.dat<>A slash (3)\n"
                 "con.dat<>A device (4)\nq?.dat<>A query (5)\n");
-  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"A"}));
+  AddBoard("20090101000000001.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"A"}));
   // A board registered before names were checked: its subject cache would be Save\pwn.sjt.
   bbs_.SetBody("/..\\Save\\pwn/subject.txt", "500.dat<>A escaped (5)\n");
-  AddBoard("20090101000000002.ita", BoardRecord(BoardUrl("..\\Save\\pwn"), "変な板", {"A"}));
+  AddBoard("20090101000000002.ita", BoardRecordFor(BoardUrl("..\\Save\\pwn"), "変な板", {"A"}));
 
   RunSearchPass();
 
@@ -127,8 +127,8 @@ TEST_F(SearchTest, KeywordsAreTestedOverTheWholeLineOfTheMatchOnly) {
   // neighbouring line does not count.
   ServeSubjects("news", "100.dat<>A first (1)\n200.dat<>B second (2)\n300.dat<>A third (3)\n");
   ServeSubjects("live", "400.dat<>B before (4)\n500.dat<>A after (5)\n600.dat<>C (6)\n");
-  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"A", "100"}));
-  AddBoard("20090101000000002.ita", BoardRecord(BoardUrl("live"), "実況", {"A", "B"}));
+  AddBoard("20090101000000001.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"A", "100"}));
+  AddBoard("20090101000000002.ita", BoardRecordFor(BoardUrl("live"), "実況", {"A", "B"}));
 
   RunSearchPass();
 
@@ -145,7 +145,7 @@ TEST_F(SearchTest, ALineMatchingManyTimesIsExaminedOnce) {
   std::string huge = "100.dat<>";
   while (huge.size() < 256 * 1024) huge += "ピオピオ";
   ServeSubjects("news", huge + " (1)\n200.dat<>ピオ ピオ (2)\n300.dat<>B (3)\n400.dat<>Bピオ (4)");
-  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"ピオ"}));
+  AddBoard("20090101000000001.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"ピオ"}));
 
   RunSearchPass();
 
@@ -155,8 +155,8 @@ TEST_F(SearchTest, ALineMatchingManyTimesIsExaminedOnce) {
 
 TEST_F(SearchTest, BoardRegisteredTwiceIsDownloadedOnceAndSearchedTwice) {
   ServeSubjects("news", "100.dat<>りんご (1)\n200.dat<>みかん (2)\n");
-  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));
-  AddBoard("20090101000000002.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"みかん"}));
+  AddBoard("20090101000000001.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"りんご"}));
+  AddBoard("20090101000000002.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"みかん"}));
 
   RunSearchPass();
 
@@ -168,7 +168,7 @@ TEST_F(SearchTest, BoardRegisteredTwiceIsDownloadedOnceAndSearchedTwice) {
 
 TEST_F(SearchTest, TrackedThreadGivesNoRecord) {
   ServeSubjects("news", "100.dat<>りんご (1)\n");
-  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));
+  AddBoard("20090101000000001.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"りんご"}));
   SetTrackedListText(ThreadUrl("news", "100"));
 
   RunSearchPass();
@@ -182,7 +182,7 @@ TEST_F(SearchTest, ThreeNewThreadsAreCountedAndAnnounced) {
   // The keyword "dat" is in every line's key part, so every thread matches; a line with the
   // keyword twice is looked at twice but recorded once.
   ServeSubjects("news", "100.dat<>一 (1)\n200.dat<>二 dat dat (2)\n300.dat<>三 (3)");
-  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"dat"}));
+  AddBoard("20090101000000001.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"dat"}));
 
   RunSearchPass();
 
@@ -197,7 +197,7 @@ TEST_F(SearchTest, ThreeNewThreadsAreCountedAndAnnounced) {
 
 TEST_F(SearchTest, SecondRequestWithinAMinuteIsRefused) {
   ServeSubjects("news", "100.dat<>りんご (1)\n");
-  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"みかん"}));
+  AddBoard("20090101000000001.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"みかん"}));
 
   RunSearchPass();
   ASSERT_EQ(bbs_.RequestCount("/news/subject.txt"), 1u);
@@ -216,7 +216,7 @@ TEST_F(SearchTest, SecondRequestWithinAMinuteIsRefused) {
 TEST_F(SearchTest, ErrorAnswerKeepsTheLastGoodSubjectList) {
   const std::string good = "100.dat<>りんご (1)\n";
   ServeSubjects("news", good);
-  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"みかん"}));
+  AddBoard("20090101000000001.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"みかん"}));
   DownloadSubjects();
   ASSERT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), good);
 
@@ -225,7 +225,7 @@ TEST_F(SearchTest, ErrorAnswerKeepsTheLastGoodSubjectList) {
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), good);
 
   // The old list is still searched.
-  AddBoard("20090101000000002.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));
+  AddBoard("20090101000000002.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"りんご"}));
   EXPECT_EQ(SearchNewThreads(), 1);
 }
 
@@ -234,7 +234,7 @@ TEST_F(SearchTest, ErrorAnswerKeepsTheLastGoodSubjectList) {
 TEST_F(SearchTest, AnErrorAnswerThatReadsLikeAListIsNotTaken) {
   const std::string good = "100.dat<>りんご (1)\n";
   ServeSubjects("news", good);
-  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"みかん"}));
+  AddBoard("20090101000000001.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"みかん"}));
   DownloadSubjects();
   ASSERT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), good);
   for (int status : {404, 410, 403, 500, 206}) {
@@ -248,8 +248,8 @@ TEST_F(SearchTest, AnErrorAnswerThatReadsLikeAListIsNotTaken) {
 
 TEST_F(SearchTest, LinesWithoutCountOrFirstKeywordAreNotRecorded) {
   ServeSubjects("news", "100.dat<>りんご\n200.dat<>りんご (2)\n");
-  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));
-  AddBoard("20090101000000002.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {}));  // keyword 1 empty
+  AddBoard("20090101000000001.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"りんご"}));
+  AddBoard("20090101000000002.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {}));  // keyword 1 empty
 
   RunSearchPass();
 
@@ -262,7 +262,7 @@ TEST_F(SearchTest, TitleOfAnExistingFolderGetsTheFirstFreePartNumber) {
   ASSERT_TRUE(platform::MakeDirectory("Save\\T"));
   ASSERT_TRUE(platform::MakeDirectory("Save\\TPart_1"));
   ServeSubjects("news", "100.dat<>T (1)\n");
-  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"T"}));
+  AddBoard("20090101000000001.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"T"}));
 
   RunSearchPass();
 
@@ -283,7 +283,7 @@ TEST_F(SearchTest, UnchangedSubjectListIsNotDownloadedAgain) {
     SetTrackedListText("");
     const std::string list = "100.dat<>りんご (1)\n200.dat<>みかん (2)\n";
     ServeSubjects("news", list);
-    AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));
+    AddBoard("20090101000000001.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"りんご"}));
     DownloadSubjects();
     EXPECT_EQ(SearchNewThreads(), 1);
     ASSERT_TRUE(ServerTimeOfDataFile(FOLDER_CACHE, "news.sjt").has_value());
@@ -322,14 +322,14 @@ TEST_F(SearchTest, UnchangedSubjectListIsNotDownloadedAgain) {
 TEST_F(SearchTest, SubjectListIsAskedForWithoutADateWhenTheCacheMayNotBeItsOwn) {
   ServeSubjects("news", "100.dat<>りんご (1)\n");
   ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "news.sjt", "100.dat<>りんご (1)\n", 0));
-  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));
+  AddBoard("20090101000000001.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"りんご"}));
   DownloadSubjects();
   ASSERT_EQ(bbs_.Requests().size(), 1u);
   EXPECT_FALSE(bbs_.Requests()[0].HasHeader("If-Modified-Since"));
 
   // The same board name on another host: one cache for both.
   const std::string other = "http://localhost:" + std::to_string(bbs_.port()) + "/news/";
-  AddBoard("20090101000000002.ita", BoardRecord(other, "ニュース速報2", {"みかん"}));
+  AddBoard("20090101000000002.ita", BoardRecordFor(other, "ニュース速報2", {"みかん"}));
   bbs_.ClearRequests();
   DownloadSubjects();
   ASSERT_EQ(bbs_.Requests().size(), 2u);
@@ -352,7 +352,7 @@ TEST_F(SearchTest, SubjectListDatedAheadOfTheClockIsNotAskedForWithItsDate) {
       {"two days ahead", now + 2 * 86400, false},
       {"in 2099", 4070908800, false},
   };
-  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"りんご"}));
+  AddBoard("20090101000000001.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"りんご"}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const std::string& name : CacheFiles(".sjt")) DeleteDataFile(FOLDER_CACHE, name);
@@ -404,7 +404,7 @@ TEST_F(SearchTest, ListDatedInTheFutureByNginxStillBringsNewThreads) {
   const std::string list = "100.dat<>りんご (1)\n";
   nginx.Put("/news/subject.txt", list);
   nginx.SetModified("/news/subject.txt", in_2099);
-  AddBoard("20090101000000001.ita", BoardRecord(nginx.Url("/news/"), "ニュース速報", {"りんご"}));
+  AddBoard("20090101000000001.ita", BoardRecordFor(nginx.Url("/news/"), "ニュース速報", {"りんご"}));
 
   DownloadSubjects();
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "news.sjt"), list);
@@ -428,8 +428,8 @@ TEST_F(SearchTest, ListDatedInTheFutureByNginxStillBringsNewThreads) {
 TEST_F(SearchTest, ListOverItsBoundIsHeldBackForAnHour) {
   ServeSubjects("live", "100.dat<>りんご (1)\n");
   bbs_.SetGzipBomb("/news/subject.txt", LimitsOf(FetchKind::SubjectList).max_bytes + (1 << 20));
-  AddBoard("20090101000000001.ita", BoardRecord(BoardUrl("news"), "ニュース速報", {"みかん"}));
-  AddBoard("20090101000000002.ita", BoardRecord(BoardUrl("live"), "実況", {"りんご"}));
+  AddBoard("20090101000000001.ita", BoardRecordFor(BoardUrl("news"), "ニュース速報", {"みかん"}));
+  AddBoard("20090101000000002.ita", BoardRecordFor(BoardUrl("live"), "実況", {"りんご"}));
   const std::string notice = "　【ニュース速報】のsubject、大きすぎるか遅すぎる。1時間は読みに行かないよ。\r\n";
   auto notices = [&] {
     const std::string pane = RitsuPane();

@@ -53,7 +53,7 @@ TEST_F(NgFilterTest, RegistersTheLengthOfEveryFileInNg) {
   EXPECT_EQ(thousands, 2);
   EXPECT_EQ(two_thousands, 1);
   EXPECT_EQ(NgEntryCount(), 3);
-  EXPECT_EQ(Settings().I32(settings_layout::ng_count), 3);
+  EXPECT_EQ(Settings().ng_count, 3);
   EXPECT_EQ(TakeLog(), "NGファイルデータ更新...3件登録。\r\n");
   EXPECT_TRUE(IsNgSize(2000));
   EXPECT_TRUE(IsNgSize(1000));
@@ -87,7 +87,7 @@ TEST_F(NgFilterTest, AnEmptyNgFolderClearsTheList) {
 
   EXPECT_FALSE(test::ExistsNative("Cache/gyaaaaa.ng"));
   EXPECT_EQ(NgEntryCount(), 0);
-  EXPECT_EQ(Settings().I32(settings_layout::ng_count), 0);
+  EXPECT_EQ(Settings().ng_count, 0);
   EXPECT_EQ(TakeLog(), "NGファイルデータ更新...0件登録。\r\n");
   EXPECT_FALSE(IsNgSize(2000));
 }
@@ -101,14 +101,14 @@ TEST_F(NgFilterTest, AMissingNgFolderTurnsFilteringOffAndKeepsTheFile) {
 
   EXPECT_EQ(TakeLog(), "NGファイルデータ更新...登録無し\r\n");
   EXPECT_EQ(test::ReadNative("Cache/gyaaaaa.ng").size(), 4u);
-  EXPECT_EQ(Settings().I32(settings_layout::ng_count), 0);
+  EXPECT_EQ(Settings().ng_count, 0);
   EXPECT_FALSE(IsNgSize(2000));
 }
 
 TEST_F(NgFilterTest, ACountAboveTheFileNeverReadsPastItsEntries) {
   std::string one_entry("\xD0\x07\0\0", 4);  // 2000
   EXPECT_TRUE(WriteDataFile(FOLDER_CACHE, kNgListFile, one_entry, 0));
-  ChangeSettings([](SettingsBlock& b) { b.SetI32(settings_layout::ng_count, 50); });
+  ChangeSettings([](SettingsBlock& b) { b.ng_count = 50; });
   LoadNgList();
   EXPECT_EQ(NgEntryCount(), 1);
   EXPECT_TRUE(IsNgSize(2000));
@@ -148,12 +148,12 @@ TEST_F(NgFilterTest, ChecksDuringAnUpdateSeeOneWholeList) {
 TEST_F(NgFilterTest, ConsoleUpdateSetsTheCountInTheSettingsBlock) {
   test::WriteNative("NG/a.jpg", std::string(2000, 'a'));
   test::WriteNative("NG/b.jpg", std::string(3000, 'b'));
-  ChangeSettings([](SettingsBlock& b) { b.SetText(settings_layout::handle, "kept"); });
+  ChangeSettings([](SettingsBlock& b) { b.handle = "kept"; });
   EXPECT_EQ(ConsoleUpdateNg(), 0);
   EXPECT_TRUE(TakeLog().ends_with("NGファイルデータ更新...2件登録。\r\n"));
 
-  EXPECT_EQ(Settings().I32(settings_layout::ng_count), 2);
-  EXPECT_EQ(Settings().Text(settings_layout::handle), "kept");
+  EXPECT_EQ(Settings().ng_count, 2);
+  EXPECT_EQ(Settings().handle, "kept");
   EXPECT_FALSE(test::ExistsNative("Cache/Setting.ini"));
   EXPECT_EQ(test::ReadNative("Cache/gyaaaaa.ng").size(), 8u);
 }

@@ -12,8 +12,6 @@
 namespace pio {
 namespace {
 
-namespace sl = settings_layout;
-
 OptionsForm LoveCall(const std::string& handle, const std::string& trip) {
   OptionsForm form;
   form.love_call = true;
@@ -40,7 +38,7 @@ TEST_F(Options, EmptyFieldIsRefusedAndNothingIsStored) {
     EXPECT_FALSE(outcome.written);
   }
   EXPECT_STREQ(OptionsRefusalText(OptionsRefusal::MissingField), "未入力の項目がありますよ。");
-  EXPECT_EQ(Settings().bytes(), NewSettingsBlock().bytes());
+  EXPECT_EQ(Settings().Bytes(), NewSettingsBlock().Bytes());
   EXPECT_EQ(SavedFile(), "");
 }
 
@@ -52,15 +50,15 @@ TEST_F(Options, HandleAndTripMakeTheLoveCallName) {
   EXPECT_EQ(outcome.refusal, OptionsRefusal::None);
   EXPECT_TRUE(outcome.written);
   SettingsBlock s = Settings();
-  EXPECT_EQ(s.U8(sl::love_call), 1);
-  EXPECT_EQ(s.Text(sl::handle), "abc");
-  EXPECT_EQ(s.Text(sl::trip), "XYZ");
-  EXPECT_EQ(s.Text(sl::love_call_name), "abc </b>◆XYZ <b>");
-  EXPECT_EQ(s.U8(sl::write_raw_dat), 1);
-  EXPECT_EQ(s.U8(sl::download_unit), 2);
+  EXPECT_TRUE(s.love_call);
+  EXPECT_EQ(s.handle, "abc");
+  EXPECT_EQ(s.trip, "XYZ");
+  EXPECT_EQ(s.love_call_name, "abc </b>◆XYZ <b>");
+  EXPECT_TRUE(s.write_raw_dat);
+  EXPECT_EQ(s.download_unit, 2);
   std::string file = SavedFile();
   ASSERT_EQ(file.size(), 420u);
-  EXPECT_EQ(file, s.bytes());
+  EXPECT_EQ(file, s.Bytes());
   EXPECT_EQ(file.substr(111, 18), std::string("abc </b>\x81\x9fXYZ <b>\0\0", 18));
 }
 
@@ -78,10 +76,10 @@ TEST_F(Options, LoveCallOffKeepsHandleAndTripButTurnsItOff) {
   off.handle = "ignored";
   EXPECT_EQ(SaveOptions(off).refusal, OptionsRefusal::None);
   SettingsBlock s = Settings();
-  EXPECT_EQ(s.U8(sl::love_call), 0);
-  EXPECT_EQ(s.Text(sl::handle), "abc");
-  EXPECT_EQ(s.Text(sl::trip), "XYZ");
-  EXPECT_EQ(s.Text(sl::love_call_name), "abc </b>◆XYZ <b>");
+  EXPECT_FALSE(s.love_call);
+  EXPECT_EQ(s.handle, "abc");
+  EXPECT_EQ(s.trip, "XYZ");
+  EXPECT_EQ(s.love_call_name, "abc </b>◆XYZ <b>");
   EXPECT_EQ(SavedFile()[8], 0);
   // Opened again, the form shows neither.
   OptionsForm shown = CurrentOptions();
@@ -96,7 +94,7 @@ TEST_F(Options, UnitIsStoredAsTheDialogKnowsIt) {
   };
   for (Case c : {Case{kUnitKByte, 1}, Case{kUnitMByte, 0}, Case{kUnitGByte, 2}, Case{7, 0}}) {
     SCOPED_TRACE(static_cast<int>(c.given));
-    ChangeSettings([&](SettingsBlock& s) { s.SetU8(sl::download_unit, c.given); });
+    ChangeSettings([&](SettingsBlock& s) { s.download_unit = c.given; });
     EXPECT_EQ(CurrentOptions().unit, c.given);  // shown as stored
     ASSERT_EQ(SaveOptions(CurrentOptions()).refusal, OptionsRefusal::None);
     EXPECT_EQ(static_cast<std::uint8_t>(SavedFile()[416]), c.stored);
@@ -126,12 +124,12 @@ TEST_F(Options, HandleAndTripTooLongForTheRecordAreRefusedNotCut) {
     EXPECT_EQ(outcome.refusal, c.accepted ? OptionsRefusal::None : OptionsRefusal::TooLong);
     SettingsBlock s = Settings();
     if (c.accepted) {
-      EXPECT_EQ(s.Text(sl::handle), c.handle);
-      EXPECT_EQ(s.Text(sl::trip), c.trip);
-      EXPECT_EQ(s.Text(sl::love_call_name), c.handle + " </b>◆" + c.trip + " <b>");
+      EXPECT_EQ(s.handle, c.handle);
+      EXPECT_EQ(s.trip, c.trip);
+      EXPECT_EQ(s.love_call_name, c.handle + " </b>◆" + c.trip + " <b>");
     } else {
-      EXPECT_EQ(s.U8(sl::love_call), 0);
-      EXPECT_EQ(s.Text(sl::handle), "");
+      EXPECT_FALSE(s.love_call);
+      EXPECT_EQ(s.handle, "");
     }
   }
   EXPECT_STREQ(OptionsRefusalText(OptionsRefusal::TooLong),

@@ -31,8 +31,8 @@ class LoveCallTest : public ::testing::Test {
     SetTrackedListText("");
     ReplaceSettings(NewSettingsBlock());
     ChangeSettings([](SettingsBlock& b) {
-      b.SetU8(settings_layout::love_call, 1);
-      b.SetText(settings_layout::love_call_name, kSignature);
+      b.love_call = true;
+      b.love_call_name = kSignature;
     });
     TakeLog();
   }
@@ -117,11 +117,11 @@ TEST_F(LoveCallTest, OnlyTheMastersSignedPostsAreTestedAndAnswered) {
   const std::string other_trip = "マスター </b>◆Other.Trp <b>";
   EXPECT_EQ(CheckLoveCall("t", other_trip, "sage", " T Jzkk Yrz. CLOSE "), LOVE_CALL_NONE);
   EXPECT_EQ(CheckLoveCall("t", "マスター", "sage", " T Jzkk Yrz. CLOSE "), LOVE_CALL_NONE);
-  ChangeSettings([](SettingsBlock& b) { b.SetU8(settings_layout::love_call, 0); });
+  ChangeSettings([](SettingsBlock& b) { b.love_call = false; });
   EXPECT_EQ(CheckLoveCall("t", kSignature, "sage", " T Jzkk Yrz. CLOSE "), LOVE_CALL_NONE);
   ChangeSettings([](SettingsBlock& b) {
-    b.SetU8(settings_layout::love_call, 1);
-    b.SetText(settings_layout::love_call_name, "");
+    b.love_call = true;
+    b.love_call_name = "";
   });
   EXPECT_EQ(CheckLoveCall("t", "", "sage", " T Jzkk Yrz. CLOSE "), LOVE_CALL_NONE);
   EXPECT_EQ(TakeLog(), "");

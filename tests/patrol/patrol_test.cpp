@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "boards/move_to_board.h"
 #include "net/http.h"
 #include "net/url_forms.h"
 #include "patrol/convert.h"
@@ -275,7 +276,7 @@ TEST_F(PatrolTest, FreshRecordBecomesAFinishedPage) {
   EXPECT_EQ(window.LastPos(Slot::Show, 1034), 0);
 
   // Next visit: one more post, appended after the stored ones; the raw dat is kept too.
-  ChangeSettings([](SettingsBlock& s) { s.SetU8(settings_layout::write_raw_dat, 1); });
+  ChangeSettings([](SettingsBlock& s) { s.write_raw_dat = true; });
   bbs.AppendBody(kDatPath, kPost4);
   Visit();
   r = Stored();
@@ -744,8 +745,8 @@ TEST_F(PatrolTest, ChangesMadeDuringTheVisitSurvive) {
 TEST_F(PatrolTest, RemoteCommandsActOnTheConversion) {
   const std::string master = "マスター </b>◆Pio.Trip <b>";
   ChangeSettings([&](SettingsBlock& b) {
-    b.SetU8(settings_layout::love_call, 1);
-    b.SetText(settings_layout::love_call_name, master);
+    b.love_call = true;
+    b.love_call_name = master;
   });
   const std::string skip = master + "<>sage<>2009/01/05(月) 07:06:00<> T Jzkk Yrz. SKIP <>\n";
   bbs.SetBody(kDatPath, kPost1 + skip + kPost3);
@@ -1516,7 +1517,7 @@ class NginxPatrolTest : public PatrolTest {
     ASSERT_TRUE(nginx.ok()) << nginx.why();
     dat_url = nginx.Url(kDatPath);
     // The raw dat beside the page too: it must always be the server's file.
-    ChangeSettings([](SettingsBlock& st) { st.SetU8(settings_layout::write_raw_dat, 1); });
+    ChangeSettings([](SettingsBlock& st) { st.write_raw_dat = true; });
   }
   // Post `n` with a body of its own, so the page can be compared with it post by post.
   static std::string Post(int n, const std::string& extra = "") {

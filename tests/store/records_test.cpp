@@ -2,10 +2,12 @@
 
 #include <optional>
 
+#include "store/board_record.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
 #include "store/record_files.h"
 #include "store/records.h"
+#include "store/registration_record.h"
 #include "store/sjis.h"
 #include "support/scratch_dir.h"
 
@@ -184,7 +186,7 @@ TEST(RecordFiles, RoundTripAndReplaceWholeFile) {
   test::ScratchDir scratch;
   CreateDataFolders();
   EXPECT_FALSE(ReadTrackedRecord("none.cch"));
-  EXPECT_FALSE(ReadFixedRecord("none.ita", board_record::kSize));
+  EXPECT_FALSE(ReadTypedRecord<BoardRecord>("none.ita"));
 
   TrackedThreadRecord r;
   r.header.title = "t";
@@ -199,16 +201,16 @@ TEST(RecordFiles, RoundTripAndReplaceWholeFile) {
   EXPECT_EQ(back->body, "short");
   EXPECT_EQ(back->header.body_length, 5);
 
-  FixedRecord board(board_record::kSize);
-  board.SetText(board_record::board_title, "板");
-  ASSERT_TRUE(WriteFixedRecord("b.ita", board));
+  BoardRecord board;
+  board.board_title = "板";
+  ASSERT_TRUE(WriteTypedRecord("b.ita", board));
   EXPECT_EQ(test::ReadNative("Cache/b.ita").size(), 360u);
   // A short file fills the beginning of the record image.
   test::WriteNative("Cache/short.sure", "ab");
-  auto s = ReadFixedRecord("short.sure", registration_record::kSize);
+  auto s = ReadTypedRecord<RegistrationRecord>("short.sure");
   ASSERT_TRUE(s);
-  EXPECT_EQ(s->size(), 336u);
-  EXPECT_EQ(s->bytes().substr(0, 3), std::string("ab\0", 3));
+  EXPECT_EQ(s->Bytes().size(), 336u);
+  EXPECT_EQ(s->Bytes().substr(0, 3), std::string("ab\0", 3));
 }
 
 // The dat copy beside a record: appended to when the file holds exactly what the caller kept,

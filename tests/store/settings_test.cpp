@@ -44,22 +44,22 @@ TEST_F(SettingsTest, MissingFileKeepsDefaultsAndSaveCreatesThem) {
 
 TEST_F(SettingsTest, CurrentFileLoadsAsItIsAndSavesBackIdentically) {
   SettingsBlock b = NewSettingsBlock();
-  b.SetI32(settings_layout::ng_count, 7);
-  b.SetU8(settings_layout::love_call, 1);
-  b.SetText(settings_layout::handle, "名無し");
-  b.SetText(settings_layout::trip, "abc");
-  b.SetText(settings_layout::love_call_name, "名無し </b>◆abc <b>");
-  b.SetText(settings_layout::archive_folder, "D:\\表\\old");
-  b.SetU8(settings_layout::write_raw_dat, 1);
-  b.SetU8(settings_layout::download_unit, 2);
-  test::WriteNative("Cache/Setting.ini", b.bytes());
+  b.ng_count = 7;
+  b.love_call = true;
+  b.handle = "名無し";
+  b.trip = "abc";
+  b.love_call_name = "名無し </b>◆abc <b>";
+  b.archive_folder = "D:\\表\\old";
+  b.write_raw_dat = true;
+  b.download_unit = 2;
+  test::WriteNative("Cache/Setting.ini", b.Bytes());
 
   EXPECT_EQ(LoadSettings(), SettingsLoad::Loaded);
   EXPECT_EQ(test::TakeLog(), "");
-  EXPECT_EQ(Settings().bytes(), b.bytes());
+  EXPECT_EQ(Settings().Bytes(), b.Bytes());
   std::remove("Cache/Setting.ini");
   EXPECT_TRUE(SaveSettings());
-  EXPECT_EQ(test::ReadNative("Cache/Setting.ini"), b.bytes());
+  EXPECT_EQ(test::ReadNative("Cache/Setting.ini"), b.Bytes());
 }
 
 TEST_F(SettingsTest, NewerOrOddFilesAreStoredAsVersion16) {
@@ -69,9 +69,9 @@ TEST_F(SettingsTest, NewerOrOddFilesAreStoredAsVersion16) {
   test::WriteNative("Cache/Setting.ini", file);
   EXPECT_EQ(LoadSettings(), SettingsLoad::Loaded);
   SettingsBlock b = Settings();
-  EXPECT_EQ(b.size(), 420u);
-  EXPECT_EQ(b.I32(settings_layout::ng_count), 9);
-  EXPECT_EQ(b.U8(settings_layout::love_call), 1);
+  EXPECT_EQ(b.Bytes().size(), 420u);
+  EXPECT_EQ(b.ng_count, 9);
+  EXPECT_TRUE(b.love_call);
   EXPECT_TRUE(SaveSettings());
   std::string saved = test::ReadNative("Cache/Setting.ini");
   ASSERT_EQ(saved.size(), 420u);
@@ -87,18 +87,38 @@ TEST_F(SettingsTest, OldFileIsReportedAndStillKept) {
   test::WriteNative("Cache/Setting.ini", old);
   EXPECT_EQ(LoadSettings(), SettingsLoad::Old);
   // Should the conversion not run, a save keeps the user's fields rather than defaults.
-  EXPECT_EQ(Settings().Text(settings_layout::handle), "hdl");
-  EXPECT_EQ(Settings().I32(settings_layout::ng_count), 2);
-  EXPECT_EQ(Settings().U16(settings_layout::version), 16);
+  EXPECT_EQ(Settings().handle, "hdl");
+  EXPECT_EQ(Settings().ng_count, 2);
+  EXPECT_EQ(Settings().version, 16);
 }
 
 TEST_F(SettingsTest, ChangesAreSeenWholeByOtherThreads) {
-  ChangeSettings([](SettingsBlock& b) { b.SetText(settings_layout::handle, "コテ"); });
-  EXPECT_EQ(Settings().Text(settings_layout::handle), "コテ");
+  ChangeSettings([](SettingsBlock& b) { b.handle = "コテ"; });
+  EXPECT_EQ(Settings().handle, "コテ");
   // A replacement of the wrong size or version is normalised.
-  ReplaceSettings(SettingsBlock(10));
-  EXPECT_EQ(Settings().size(), 420u);
-  EXPECT_EQ(Settings().U16(settings_layout::version), 16);
+  ReplaceSettings(SettingsBlock::Parse(std::string(10, '\0')));
+  EXPECT_EQ(Settings().Bytes().size(), 420u);
+  EXPECT_EQ(Settings().version, 16);
+}
+
+// A change goes through the typed fields: the bytes the program never reads stay as loaded,
+// and the next snapshot shows a text as the block keeps it.
+TEST_F(SettingsTest, AChangeKeepsTheOtherBytesAndShowsTheTextAsStored) {
+  std::string file = Version16Block();
+  file.replace(9, 6, std::string("ab\0old", 6));  // a handle with bytes after its NUL
+  file[418] = 'z';                                // in the unused end of the block
+  test::WriteNative("Cache/Setting.ini", file);
+  ASSERT_EQ(LoadSettings(), SettingsLoad::Loaded);
+  ChangeSettings([](SettingsBlock& b) {
+    b.ng_count = 5;
+    b.archive_folder = std::string(199, 'd') + "表";
+  });
+  EXPECT_EQ(Settings().archive_folder, std::string(199, 'd'));
+  EXPECT_TRUE(SaveSettings());
+  std::string want = file;
+  want[4] = 5;
+  want.replace(214, 199, std::string(199, 'd'));
+  EXPECT_EQ(test::ReadNative("Cache/Setting.ini"), want);
 }
 
 // --- upgrade of the files of older versions ---
@@ -235,10 +255,10 @@ TEST_F(UpgradeTest, Version0ConvertsRecordsSettingsAndBoards) {
   ExpectSettingsConverted();
   ExpectBoardConverted();
   EXPECT_EQ(LoadSettings(), SettingsLoad::Loaded);
-  EXPECT_EQ(Settings().Text(settings_layout::handle), "koTe");
-  EXPECT_EQ(Settings().Text(settings_layout::love_call_name), "koTe </b>◆trip <b>");
-  EXPECT_EQ(Settings().I32(settings_layout::ng_count), 3);
-  EXPECT_EQ(Settings().Text(settings_layout::archive_folder), "");
+  EXPECT_EQ(Settings().handle, "koTe");
+  EXPECT_EQ(Settings().love_call_name, "koTe </b>◆trip <b>");
+  EXPECT_EQ(Settings().ng_count, 3);
+  EXPECT_EQ(Settings().archive_folder, "");
 
   // Run again (an upgrade interrupted and repeated): converted files stay as they are.
   test::WriteNative("Cache/Setting.ini", OldSettings(0));
@@ -333,7 +353,7 @@ TEST_F(UpgradeTest, Version5ConvertsNothing) {
   EXPECT_EQ(test::ReadNative("Cache/20090105070305042.cch"), OldTracked());
   EXPECT_EQ(test::ReadNative("Cache/20090105070305042.ita"), OldBoard());
   EXPECT_EQ(LoadSettings(), SettingsLoad::Loaded);
-  EXPECT_EQ(Settings().Text(settings_layout::handle), "koTe");
+  EXPECT_EQ(Settings().handle, "koTe");
 }
 
 TEST_F(UpgradeTest, CurrentBoardRecordsAreLeftAlone) {

@@ -11,11 +11,7 @@
 
 namespace pio::test {
 
-void WriteFreshSettings() {
-  FixedRecord settings(settings_layout::kSize);
-  settings.SetU16(settings_layout::version, kPioVersion);
-  WriteNative("Cache/Setting.ini", settings.bytes());
-}
+void WriteFreshSettings() { WriteNative("Cache/Setting.ini", NewSettingsBlock().Bytes()); }
 
 TrackedThreadRecord FoundThreadRecord(const std::string& thread_url, const std::string& dat_url,
                                       const std::string& title) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "store/board_record.h"
 #include "store/fixed_record.h"
 #include "store/records.h"
 #include "support/fake_bbs.h"
@@ -136,12 +137,12 @@ TEST(PioConsoleTest, HostileBoardNamesWriteNothingOutsideTheDataFolder) {
   EXPECT_EQ(ReadNative("Cache/ita.bbs").find("pwn"), std::string::npos);
 
   // Registered by an earlier version: the search pass passes it by without a word.
-  FixedRecord board(board_record::kSize);
-  board.SetText(board_record::board_url, hostile);
-  board.SetText(board_record::board_title, "ニュース速報");
-  board.SetText(board_record::keywords[0], "見つかる");
-  board.SetText(board_record::subject_url, hostile + "subject.txt");
-  WriteNative("Cache/20090101000000001.ita", board.bytes());
+  BoardRecord board;
+  board.board_url = hostile;
+  board.board_title = "ニュース速報";
+  board.keywords[0] = "見つかる";
+  board.subject_url = hostile + "subject.txt";
+  WriteNative("Cache/20090101000000001.ita", board.Bytes());
   ASSERT_EQ(RunPio({"add-board", bbs.Url("/news/"), U("普通")}, "add-board"), 0) << ReadNative("add-board.out");
 
   setenv("PIO_TIME_SCALE", "200", 1);

@@ -116,9 +116,7 @@ class HostileServerTest : public ::testing::Test {
   // One tracked thread whose dat is on the fake BBS; the board table is there already.
   void SetUp() override {
     const std::string thread_url = bbs.Url("/test/read.cgi/news/1111111111/");
-    FixedRecord settings(settings_layout::kSize);
-    settings.SetU16(settings_layout::version, kPioVersion);
-    WriteNative("Cache/Setting.ini", settings.bytes());
+    WriteNative("Cache/Setting.ini", NewSettingsBlock().Bytes());
     WriteNative("Cache/AllUrl.txt", thread_url);
     WriteNative("Cache/ita.bbs", "");
     TrackedThreadRecord record;

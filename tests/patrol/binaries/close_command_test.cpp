@@ -64,11 +64,10 @@ TEST(CloseCommandTest, AnOldCloseInANewlyTrackedThreadShutsTheProgramDownInOrder
                                               "名無しさん<><>2009/01/05(月) 07:02:00<> 三番目 <>\n"
                                               "名無しさん<><>2009/01/05(月) 07:03:00<> 四番目 <>\n");
 
-  FixedRecord settings(settings_layout::kSize);
-  settings.SetU16(settings_layout::version, kPioVersion);
-  settings.SetU8(settings_layout::love_call, 1);
-  settings.SetText(settings_layout::love_call_name, kSignature);
-  WriteNative("Cache/Setting.ini", settings.bytes());
+  SettingsBlock settings = NewSettingsBlock();
+  settings.love_call = true;
+  settings.love_call_name = kSignature;
+  WriteNative("Cache/Setting.ini", settings.Bytes());
   WriteNative("Cache/AllUrl.txt", thread_url);
   TrackedThreadRecord record;
   record.header.link_file = "20090105070000000.sure";
@@ -106,8 +105,7 @@ TEST(CloseCommandTest, AnOldCloseInANewlyTrackedThreadShutsTheProgramDownInOrder
   for (const char* name : {"Cache/Setting.ini", "Cache/AllUrl.txt"})
     EXPECT_GT(std::filesystem::last_write_time(name), before + std::chrono::minutes(30)) << name;
   EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), thread_url);
-  FixedRecord written(settings_layout::kSize, ReadNative("Cache/Setting.ini"));
-  EXPECT_EQ(written.Text(settings_layout::love_call_name), kSignature);
+  EXPECT_EQ(SettingsBlock::Parse(ReadNative("Cache/Setting.ini")).love_call_name, kSignature);
 }
 
 }  // namespace
