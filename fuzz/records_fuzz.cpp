@@ -1,6 +1,6 @@
 // The stored records as an older version or a damaged disk may leave them: Setting.ini, a
 // board record, a tracked-thread record, a registration record and the NG list, read by the
-// start-up (settings, upgrade, NG list), the main list's three views and the page writer.
+// start-up (settings, upgrade, NG list), the main list's three lists and the page writer.
 // Input: the five files' bytes separated by NUL bytes (a NUL inside a file ends it here).
 #include <cstdint>
 
@@ -25,9 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pio::LoadSettings();
   pio::LoadNgList();
   pio::IsNgSize(static_cast<std::uint32_t>(size));
-  pio::FillBoardView();
-  pio::FillRegistrationView();
-  pio::FillTrackedView();
+  for (pio::ListKind kind : {pio::ListKind::Boards, pio::ListKind::Threads, pio::ListKind::Cache})
+    pio::ListEntries(kind);
   if (std::optional<pio::TrackedThreadRecord> record = pio::ReadTrackedRecord(names[2]))
     pio::BuildThreadPage(record->header, record->body, pio::PAGE_DOWN, pio::platform::LocalTime{});
 

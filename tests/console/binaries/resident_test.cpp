@@ -350,21 +350,26 @@ TEST_F(ResidentTest, StatusTellsWhetherAResidentRunsHere) {
 TEST_F(ResidentTest, StatusTellsTheLastPatrolAndSearch) {
   ASSERT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("関係ない")}).status, 0);
   ASSERT_EQ(Pio({"add-thread", Thread("3333333333")}).status, 0);
-  setenv("PIO_TIME_SCALE", "200", 1);
+  // The status names the last visit only, and a thread's only download is the last visit until
+  // the next patrol tick: at 20 times the speed that is three seconds, long enough for a poll on
+  // a busy machine to see it.
+  setenv("PIO_TIME_SCALE", "20", 1);
   Resident resident;
   unsetenv("PIO_TIME_SCALE");
   ASSERT_TRUE(resident.Up()) << resident.out();
   Result r;
   // The pass that finds the board's thread, and a visit that downloads one of the threads.
   bool found = false;
+  std::string downloaded;  // the status that told of a download
   ASSERT_TRUE(WaitFor([&] {
     r = Pio({"status"});
     found = found || Has(r.out, "1板を見て、新しいスレ1本");
-    return found && Has(r.out, "】 datをダウンロード中...完了");
+    if (downloaded.empty() && Has(r.out, "】 datをダウンロード中...完了")) downloaded = r.out;
+    return found && !downloaded.empty();
   })) << r.out;
-  EXPECT_TRUE(Has(r.out, "【スレ3333333333】 datをダウンロード中...完了") ||
-              Has(r.out, "【関係ないスレ】 datをダウンロード中...完了"))
-      << r.out;
+  EXPECT_TRUE(Has(downloaded, "【スレ3333333333】 datをダウンロード中...完了") ||
+              Has(downloaded, "【関係ないスレ】 datをダウンロード中...完了"))
+      << downloaded;
   EXPECT_TRUE(Has(r.out, "1板を見て、新しいスレ")) << r.out;
   EXPECT_FALSE(Has(r.out, "終わった！")) << r.out;
   EXPECT_EQ(resident.Stop(), 0);
