@@ -206,6 +206,15 @@ Resync ResyncSavedPosts(std::string_view dat, const std::string* copy, const Tra
     if (by_key) by_markup[MarkupKey(markup_at(j))].push_back(j);
   }
 
+  // Most visits find nothing removed: when every saved post is the server's post of its own
+  // number, that is the answer, even where several posts look alike (a burst in one second).
+  bool in_place = saved <= total;
+  for (int i = 1; in_place && i <= saved; ++i) {
+    if (line_of[i]) in_place = server[i - 1] == *line_of[i];
+    else in_place = key_of[i] && MarkupKey(markup_at(i)) == *key_of[i];
+  }
+  if (in_place) return out;
+
   // From the last saved post back, each to the last server line before the one the post
   // after it took.
   std::vector<int> match(saved + 1, 0);

@@ -1360,7 +1360,11 @@ std::string Line(int k) {
            "target=\"_blank\">見て</a> &lt;div style=&quot;x&quot;&gt; <>\n";
   if (k == -1) return "1001<><>Over 1000 Thread<> このスレッドは1000を超えました。 <>\n";
   if (k == -2) return "名無し<>sage<>2009/01/05(月) 07:";
-  char time[16];
+  // Posts alike in name, mail, date and ID, as a burst of posts in one second is.
+  if (k > 100)
+    return "名無し<>sage<>2009/01/05(月) 07:00:00 ID:Twin<> 本文" + std::to_string(k) + " <>" +
+           (k == 101 ? "テストスレ" : "") + "\n";
+  char time[32];
   std::snprintf(time, sizeof time, "07:%02d:%02d", k, k);
   return "名無し" + std::to_string(k) + "<>" + (k % 2 ? "sage" : "") + "<>2009/01/05(月) " + time + " ID:Id" +
          std::to_string(k * 7) + "<> 本文" + std::to_string(k) + " <>" + (k == 1 ? "テストスレ" : "") + "\n";
@@ -1428,6 +1432,8 @@ TEST_F(DatDeltaTest, PageFollowsTheServersNumbersAndKeepsRemovedPosts) {
        false},
       {"a removed post with a link", {{1, -3, 2}, {1, 2, 3}}, "1=1 x=-3 2=2 3=3", true},
       {"a replaced post with a link", {{1, -3, 2}, {1, 0, 2}}, "1=1 2=-3! 3=2", true},
+      {"posts alike in every header field", {{101, 102, 103}, {101, 102, 103, 104, 105}},
+       "1=101 2=102 3=103 4=104 5=105", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
