@@ -1432,8 +1432,10 @@ TEST_F(DatDeltaTest, PageFollowsTheServersNumbersAndKeepsRemovedPosts) {
        false},
       {"a removed post with a link", {{1, -3, 2}, {1, 2, 3}}, "1=1 x=-3 2=2 3=3", true},
       {"a replaced post with a link", {{1, -3, 2}, {1, 0, 2}}, "1=1 2=-3! 3=2", true},
-      {"posts alike in every header field", {{101, 102, 103}, {101, 102, 103, 104, 105}},
-       "1=101 2=102 3=103 4=104 5=105", true},
+      {"posts alike in every header field",
+       {{101, 102, 103}, {101, 102, 103, 104, 105}},
+       "1=101 2=102 3=103 4=104 5=105",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
