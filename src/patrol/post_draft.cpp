@@ -249,6 +249,7 @@ PostsDraft DraftNewPosts(std::string_view dat, int res_count, const CommandWatch
   draft.total = static_cast<int>(std::count(dat.begin(), dat.end(), '\n'));
   // Posts beyond the field's limit are left alone.
   const int last = std::min(draft.total, kMaxResCount);
+  res_count = std::max(res_count, 0);
   if (last <= res_count) return draft;
   std::size_t pos = 0;
   for (int seen = 0; seen < res_count; ++seen) pos = dat.find('\n', pos) + 1;
