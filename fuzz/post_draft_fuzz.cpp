@@ -46,18 +46,23 @@ void Check(const pio::PostsDraft& d, int res_count, const pio::CommandWatch& wat
   }
   if (at != d.markup.size() || link != d.links.size() || stop != d.stops.size()) Fail("left-over markup or links");
 
+  // Completed with every file waiting, each is found again at its offset from its post's div.
+  const std::vector<pio::LinkResult> results(d.links.size(), {pio::LinkFate::Waiting, "kept"});
+  std::string out = d.markup;
+  std::vector<pio::PendingLink> pending;
+  pio::CompleteDraft(out, d, d.posts.size(), results, &pending);
+  if (pending.size() != results.size()) Fail("a waiting link not listed");
+  std::size_t grown = 0, k = 0;
   for (const pio::DraftPost& p : d.posts) {
-    std::vector<pio::LinkResult> results(p.end_link - p.first_link, {pio::LinkFate::Waiting, "kept"});
-    std::string out;
-    std::vector<pio::PendingLink> pending;
-    pio::AppendCompletedPost(out, d, p, results, &pending);
-    if (pending.size() != results.size()) Fail("a waiting link not listed");
-    const std::size_t body = p.body_at - p.begin;
-    for (const pio::PendingLink& w : pending) {
-      const std::string failed = pio::FailedLinkMarkup(w.written);
-      if (out.compare(body + w.offset, failed.size(), failed) != 0) Fail("a waiting link not at its offset");
+    const std::size_t body = p.body_at + grown;
+    for (std::size_t i = p.first_link; i < p.end_link; ++i, ++k) {
+      const std::string failed = pio::FailedLinkMarkup(pending[k].written);
+      if (pending[k].post != p.number || out.compare(body + pending[k].offset, failed.size(), failed) != 0)
+        Fail("a waiting link not at its offset");
+      grown += failed.size() - pending[k].written.size() - 4;
     }
   }
+  if (out.size() != d.markup.size() + grown) Fail("the completed markup is not the draft and its tags");
 }
 
 }  // namespace

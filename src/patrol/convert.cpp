@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "net/url_forms.h"
@@ -167,7 +168,11 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   // One look at the settings for the whole visit.
   const SettingsBlock settings = Settings();
   const bool raw_copy = settings.write_raw_dat;
-  const PostsDraft draft = DraftNewPosts(dat, res_count, CommandWatch{settings.love_call, settings.love_call_name});
+  // The new posts are drafted at the end of the body; those the visit does not take are
+  // dropped again when it is completed.
+  const std::size_t body_before = record.body.size();
+  const PostsDraft draft =
+      DraftNewPosts(dat, res_count, CommandWatch{settings.love_call, settings.love_call_name}, record.body);
   if (draft.posts.empty()) {
     // Beside a page an earlier conversion wrote.
     if (raw_copy && res_count > 0) WriteRawDatCopy(dat, header);
@@ -178,6 +183,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   const bool made_folder = res_count == 0 && PrepareSaveFolder(header);
   const std::string folder = header.folder;
   if (!IsPlainName(folder) || !platform::DirectoryExists(SavePath(folder))) {
+    record.body.resize(body_before);
     result.outcome = ConvertOutcome::FolderMissing;
     return result;
   }
@@ -193,7 +199,8 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   shown.PostsFrom(n, draft.total);
   std::int64_t size_to_store = static_cast<std::int64_t>(dat.size());
   bool close = false;
-  record.body.reserve(record.body.size() + draft.markup.size());
+  std::size_t taken = 0;            // posts the visit keeps
+  std::vector<LinkResult> fetched;  // what became of their links, in link order
   // Linked-file downloads inside a post also end by the visit's time limit. A patrol visit
   // holds one budget for its conversion and its retries of earlier links.
   std::optional<VisitBudget> own_budget;
@@ -210,13 +217,14 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
     shown.PostInHand(NumberText(n));
     int command = LOVE_CALL_NONE;
     if (post.command.code != LOVE_CALL_NONE) command = ActOnLoveCall(title, post.command);
-    const std::vector<LinkResult> links = FetchPostLinks(draft, post, folder, LinkFailures::KeepWaiting);
+    std::vector<LinkResult> links = FetchPostLinks(draft, post, folder, LinkFailures::KeepWaiting);
     if (stop_requested) {
       --n;
       --size_to_store;
       break;
     }
-    AppendCompletedPost(record.body, draft, post, links, &result.pending);
+    ++taken;
+    std::move(links.begin(), links.end(), std::back_inserter(fetched));
     if (post.has_id) result.id_seen = true;
     // A command acts whichever check below ends this pass.
     if (command == LOVE_CALL_SKIP) result.skip = true;
@@ -252,6 +260,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
     AppendPaneLog(PANE_IZUMIKONATA, "中断--スレッド終了要求を受信\r\n");
     --size_to_store;
   }
+  CompleteDraft(record.body, draft, taken, fetched, &result.pending);
   // A folder made by this visit that received no post would be taken for another thread's
   // folder at the next first conversion; remove it so the next visit makes it again.
   if (made_folder && n == 0) {

@@ -164,13 +164,15 @@ LinkResult FetchOne(const std::string& written, PostFiles& files, const std::str
 
 std::vector<LinkResult> FetchPostLinks(const PostsDraft& draft, const DraftPost& post, const std::string& folder,
                                        LinkFailures failures) {
-  ShowPort& shown = Shown();
   const bool use_bar = static_cast<std::size_t>(post.scan_length) > kBarThreshold;
-  if (use_bar) shown.LinkScan(post.scan_length);
   std::vector<LinkResult> results;
+  // Most posts link no file and are too short for the bar.
+  if (!use_bar && post.first_link == post.end_link) return results;
+  ShowPort& shown = Shown();
+  if (use_bar) shown.LinkScan(post.scan_length);
   results.reserve(post.end_link - post.first_link);
   PostFiles files;
-  files.number = PostNumberText(post.number);
+  if (post.first_link != post.end_link) files.number = PostNumberText(post.number);
   std::size_t link = post.first_link;
   for (std::size_t stop = post.first_stop; stop < post.end_stop; ++stop) {
     // The bar moves where the time goes: at each address, before its download.
@@ -187,12 +189,11 @@ void LinkifyBody(std::string& body, int post_number, const std::string& folder) 
 }
 
 void LinkifyBody(std::string& body, int post_number, const std::string& folder, std::vector<PendingLink>* pending) {
-  const PostsDraft draft = DraftBodyPiece(body, post_number);
-  const DraftPost& post = draft.posts.front();
+  PostsDraft draft = DraftBodyPiece(body, post_number);
   const std::vector<LinkResult> results =
-      FetchPostLinks(draft, post, folder, pending ? LinkFailures::KeepWaiting : LinkFailures::End);
-  body.clear();
-  AppendCompletedPost(body, draft, post, results, pending);
+      FetchPostLinks(draft, draft.posts.front(), folder, pending ? LinkFailures::KeepWaiting : LinkFailures::End);
+  CompleteDraft(draft.markup, draft, 1, results, pending);
+  body = std::move(draft.markup);
 }
 
 std::string FailedLinkMarkup(const std::string& written) {

@@ -1,6 +1,7 @@
 #include "patrol/post_draft.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 #include "patrol/markup_filter.h"
@@ -159,13 +160,13 @@ void AppendUnlinkedPieceOf(std::string& out, std::string_view number_text, std::
   out += "</div>";
 }
 
-// Drafts the body piece `piece` of `post` at the end of the draft's markup.
-void DraftLinks(PostsDraft& draft, DraftPost& post, std::string_view piece) {
-  post.body_at = draft.markup.size();
+// Drafts the body piece `piece` of `post` at the end of `markup`.
+void DraftLinks(PostsDraft& draft, std::string& markup, DraftPost& post, std::string_view piece) {
+  post.body_at = markup.size();
   post.scan_length = static_cast<int>(piece.size());
   post.first_link = draft.links.size();
   post.first_stop = draft.stops.size();
-  AppendLinkedPiece(draft.markup, piece, draft.links, draft.stops);
+  AppendLinkedPiece(markup, piece, draft.links, draft.stops);
   post.end_link = draft.links.size();
   post.end_stop = draft.stops.size();
 }
@@ -243,7 +244,7 @@ void AppendHeaderOf(std::string& out, int number, const PostMarkup& m) {
   AppendHeaderPieces(out, Decimal(number).View(), text(m.name), text(m.mail), text(m.date), m.has_id, text(m.id));
 }
 
-PostsDraft DraftNewPosts(std::string_view dat, int res_count, const CommandWatch& watch) {
+PostsDraft DraftNewPosts(std::string_view dat, int res_count, const CommandWatch& watch, std::string& markup) {
   PostsDraft draft;
   // The new posts are found by counting line ends, without parsing the posts already converted.
   draft.total = static_cast<int>(std::count(dat.begin(), dat.end(), '\n'));
@@ -255,7 +256,7 @@ PostsDraft DraftNewPosts(std::string_view dat, int res_count, const CommandWatch
   for (int seen = 0; seen < res_count; ++seen) pos = dat.find('\n', pos) + 1;
   // Room for the new fragments at once: each is its line and about this much markup.
   constexpr std::size_t kMarkupPerPost = 512;
-  draft.markup.reserve((dat.size() - pos) + static_cast<std::size_t>(last - res_count) * kMarkupPerPost);
+  markup.reserve(markup.size() + (dat.size() - pos) + static_cast<std::size_t>(last - res_count) * kMarkupPerPost);
   draft.posts.reserve(static_cast<std::size_t>(last - res_count));
   std::string piece, filtered;  // reused from post to post
   for (int n = res_count + 1;; ++n) {
@@ -266,16 +267,16 @@ PostsDraft DraftNewPosts(std::string_view dat, int res_count, const CommandWatch
     DraftPost& post = draft.posts.emplace_back();
     post.number = n;
     post.has_id = fields.has_id;
-    post.begin = draft.markup.size();
+    post.begin = markup.size();
     // Only a post whose name is the master's signature can be a remote command.
     if (watch.on && !watch.signature.empty() && fields.name == watch.signature)
       post.command = ReadLoveCall(fields.mail, fields.body);
-    AppendDatHeader(draft.markup, number.View(), fields);
+    AppendDatHeader(markup, number.View(), fields);
     piece.clear();
     AppendUnlinkedPieceOf(piece, number.View(), fields.body, filtered);
-    DraftLinks(draft, post, piece);
-    draft.markup += "\r\n";
-    post.end = draft.markup.size();
+    DraftLinks(draft, markup, post, piece);
+    markup += "\r\n";
+    post.end = markup.size();
     post.last_line = n == draft.total;
     post.at_limit = !post.last_line && n == last;
     const int code = post.command.code;
@@ -285,39 +286,68 @@ PostsDraft DraftNewPosts(std::string_view dat, int res_count, const CommandWatch
   return draft;
 }
 
+PostsDraft DraftNewPosts(std::string_view dat, int res_count, const CommandWatch& watch) {
+  std::string markup;
+  PostsDraft draft = DraftNewPosts(dat, res_count, watch, markup);
+  draft.markup = std::move(markup);
+  return draft;
+}
+
 PostsDraft DraftBodyPiece(std::string_view piece, int number) {
   PostsDraft draft;
   DraftPost& post = draft.posts.emplace_back();
   post.number = number;
-  DraftLinks(draft, post, piece);
+  DraftLinks(draft, draft.markup, post, piece);
   post.end = draft.markup.size();
   return draft;
 }
 
-void AppendCompletedPost(std::string& out, const PostsDraft& draft, const DraftPost& post,
-                         std::span<const LinkResult> results, std::vector<PendingLink>* pending) {
-  const std::string_view markup = draft.markup;
-  const std::size_t body_start = out.size() + (post.body_at - post.begin);
-  std::size_t copied = post.begin;
-  for (std::size_t i = post.first_link; i < post.end_link; ++i) {
-    const FoundLink& link = draft.links[i];
-    // A link without its result is taken as failed.
-    static const LinkResult kFailed;
-    const std::size_t k = i - post.first_link;
-    const LinkResult& result = k < results.size() ? results[k] : kFailed;
-    out.append(markup, copied, link.at - copied);
-    if (pending && result.fate == LinkFate::Waiting) {
-      PendingLink waiting;
-      waiting.post = post.number;
-      waiting.offset = static_cast<std::uint32_t>(out.size() - body_start);
-      waiting.name = result.name;
-      waiting.written = link.written;
-      pending->push_back(std::move(waiting));
-    }
-    out += FileLinkStart(link.written, result);
-    copied = link.at;
+void CompleteDraft(std::string& markup, const PostsDraft& draft, std::size_t posts, std::span<const LinkResult> results,
+                   std::vector<PendingLink>* pending) {
+  posts = std::min(posts, draft.posts.size());
+  if (posts == 0) {
+    if (!draft.posts.empty()) markup.resize(draft.posts.front().begin);
+    return;
   }
-  out.append(markup, copied, post.end - copied);
+  const DraftPost& last = draft.posts[posts - 1];
+  markup.resize(last.end);
+  // The opening tags, and how far each link moves: by the tags before it.
+  std::vector<std::string> tags;
+  tags.reserve(last.end_link);
+  std::vector<std::size_t> shift(last.end_link + 1, 0);
+  static const LinkResult kFailed;
+  for (std::size_t i = 0; i < last.end_link; ++i) {
+    const LinkResult& result = i < results.size() ? results[i] : kFailed;
+    tags.push_back(FileLinkStart(draft.links[i].written, result));
+    shift[i + 1] = shift[i] + tags.back().size();
+  }
+  if (pending) {
+    for (std::size_t p = 0; p < posts; ++p) {
+      const DraftPost& post = draft.posts[p];
+      for (std::size_t i = post.first_link; i < post.end_link; ++i) {
+        if (i >= results.size() || results[i].fate != LinkFate::Waiting) continue;
+        PendingLink waiting;
+        waiting.post = post.number;
+        // The tags of the post's earlier links stand between its div and this one.
+        waiting.offset =
+            static_cast<std::uint32_t>(draft.links[i].at - post.body_at + shift[i] - shift[post.first_link]);
+        waiting.name = results[i].name;
+        waiting.written = draft.links[i].written;
+        pending->push_back(std::move(waiting));
+      }
+    }
+  }
+  if (last.end_link == 0) return;
+  // From the end backwards, each stretch moves once to its place.
+  std::size_t end = markup.size();
+  markup.resize(end + shift[last.end_link]);
+  for (std::size_t i = last.end_link; i-- > 0;) {
+    const std::size_t at = draft.links[i].at;
+    char* base = markup.data();
+    std::memmove(base + at + shift[i + 1], base + at, end - at);
+    std::memcpy(base + at + shift[i], tags[i].data(), tags[i].size());
+    end = at;
+  }
 }
 
 }  // namespace pio

@@ -2,7 +2,7 @@
 // needs become the markup of the new posts, the file links still to fetch and the remote
 // commands found. Nothing here reads a file, the network, the settings, the clock or the
 // windows: the visit around it (ConvertNewPosts) fetches the links, acts on the commands and
-// completes the markup with what the fetches came to (AppendCompletedPost).
+// completes the markup with what the fetches came to (CompleteDraft).
 #pragma once
 #include <cstddef>
 #include <span>
@@ -69,11 +69,11 @@ struct DraftPost {
   bool at_limit = false;   // the last post a record can count (kMaxResCount), before the dat's end
 };
 
-// The new posts of a dat: their fragments one after another in `markup`, each file link's
-// opening tag still to be put at its `at` (AppendCompletedPost).
+// The new posts of a dat: their fragments one after another in a markup text, each file
+// link's opening tag still to be put at its `at` (CompleteDraft).
 struct PostsDraft {
-  int total = 0;  // whole lines in the dat
-  std::string markup;
+  int total = 0;       // whole lines in the dat
+  std::string markup;  // the markup, when it was not appended to the caller's text
   std::vector<DraftPost> posts;
   std::vector<FoundLink> links;
   std::vector<int> stops;
@@ -81,15 +81,19 @@ struct PostsDraft {
 
 // Drafts the posts of `dat` after the first `res_count` lines, up to and including the first
 // of: the dat's last whole line, post kMaxResCount, a post that commands SKIP or CLOSE. No post
-// when nothing is new.
+// when nothing is new. The fragments are appended to `markup`; positions are in it.
+PostsDraft DraftNewPosts(std::string_view dat, int res_count, const CommandWatch& watch, std::string& markup);
+// The same into the draft's own `markup`.
 PostsDraft DraftNewPosts(std::string_view dat, int res_count, const CommandWatch& watch);
-// A draft of one body piece alone, as post `number` (its `body_at` is 0).
+// A draft of one body piece alone, as post `number`, in its own `markup` (`body_at` 0).
 PostsDraft DraftBodyPiece(std::string_view piece, int number);
 
-// Appends the fragment of `post` of `draft` with the opening tags of its links, results[i]
-// being what became of its i-th link's file. A waiting link is added to `pending` (when given)
-// with its post, its offset from the "bo" div and its kept name.
-void AppendCompletedPost(std::string& out, const PostsDraft& draft, const DraftPost& post,
-                         std::span<const LinkResult> results, std::vector<PendingLink>* pending);
+// Completes the first `posts` posts of `draft` in `markup` (the text it was drafted into) and
+// drops those after them: each link's opening tag is put in its place, results[i] being what
+// became of the i-th link's file (a link without a result counts as failed). A waiting link is
+// added to `pending` (when given) with its post, its offset from its "bo" div and its kept
+// name. One pass over the markup, however many links.
+void CompleteDraft(std::string& markup, const PostsDraft& draft, std::size_t posts, std::span<const LinkResult> results,
+                   std::vector<PendingLink>* pending);
 
 }  // namespace pio

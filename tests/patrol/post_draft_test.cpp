@@ -136,48 +136,67 @@ TEST(DraftNewPosts, AddressWithoutSavedFileIsLinkedInTheDraft) {
   EXPECT_EQ(d.markup.substr(d.posts[0].body_at, 23), "<div class=\"bo\" id=\"bo1");
 }
 
-// The completion puts each link's opening tag where the draft left room for it; a waiting link
-// is found again at its offset from the "bo" div, as the later retry looks for it.
-TEST(AppendCompletedPost, FillsOpeningTagsAndPlacesWaitingLinks) {
+// The completion puts each link's opening tag where the draft left room for it and keeps only
+// the posts the visit took; a waiting link is found again at its offset from its post's "bo"
+// div, as the later retry looks for it.
+TEST(CompleteDraft, FillsOpeningTagsKeepsTakenPostsAndPlacesWaitingLinks) {
   const std::string dat =
-      Line("名無し", "", "d", "ttp://h.example/a.jpg x tp://h.example/b.zip y http://h.example/c.png");
-  const PostsDraft d = DraftNewPosts(dat, 0, {});
-  ASSERT_EQ(d.links.size(), 3u);
-  const DraftPost& post = d.posts.front();
-  const std::vector<LinkResult> results = {
-      {LinkFate::Saved, "0001_1.jpg"}, {LinkFate::Waiting, "0001_1.zip"}, {LinkFate::NgFile, ""}};
-  std::string out = "earlier posts\r\n";
-  const std::size_t before = out.size();
+      Line("名無し", "", "d", "ttp://h.example/a.jpg x tp://h.example/b.zip y http://h.example/c.png") +
+      Line("名無し", "", "d", "ttp://h.example/d.gif z");
+  const std::string earlier = "earlier posts\r\n";
+  std::string drafted = earlier;
+  const PostsDraft d = DraftNewPosts(dat, 0, {}, drafted);
+  ASSERT_EQ(d.posts.size(), 2u);
+  ASSERT_EQ(d.links.size(), 4u);
+  const std::vector<LinkResult> results = {{LinkFate::Saved, "0001_1.jpg"},
+                                           {LinkFate::Waiting, "0001_1.zip"},
+                                           {LinkFate::NgFile, ""},
+                                           {LinkFate::Waiting, "0002_1.gif"}};
+  std::string out = drafted;
   std::vector<PendingLink> pending;
-  AppendCompletedPost(out, d, post, results, &pending);
+  CompleteDraft(out, d, 2, results, &pending);
 
   const std::string image = FileLinkStart("ttp://h.example/a.jpg", results[0]);
   EXPECT_NE(image.find("i_vier('<b','http://h.example/a.jpg','0001_1.jpg')"), std::string::npos) << image;
+  EXPECT_NE(FileLinkStart("http://h.example/c.png", results[2]).find("url_tip(1,2)"), std::string::npos);
+  EXPECT_EQ(out.substr(0, earlier.size()), earlier);
   EXPECT_NE(out.find(image + "ttp://h.example/a.jpg</a> x " + FailedLinkMarkup("tp://h.example/b.zip") + " y " +
                      FileLinkStart("http://h.example/c.png", results[2]) + "http://h.example/c.png</a></div>\r\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(FileLinkStart("http://h.example/c.png", results[2]).find("url_tip(1,2)"), std::string::npos);
-  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_TRUE(out.ends_with(FailedLinkMarkup("ttp://h.example/d.gif") + " z</div>\r\n")) << out;
+  ASSERT_EQ(pending.size(), 2u);
+  for (const PendingLink& w : pending) {
+    const std::size_t div = out.find("<div class=\"bo\" id=\"bo" + std::to_string(w.post) + "\">");
+    ASSERT_NE(div, std::string::npos);
+    EXPECT_EQ(out.compare(div + w.offset, FailedLinkMarkup(w.written).size(), FailedLinkMarkup(w.written)), 0)
+        << w.written;
+  }
   EXPECT_EQ(pending[0].post, 1);
   EXPECT_EQ(pending[0].name, "0001_1.zip");
-  EXPECT_EQ(pending[0].written, "tp://h.example/b.zip");
-  const std::size_t body = before + (post.body_at - post.begin);
-  EXPECT_EQ(out.compare(body + pending[0].offset, FailedLinkMarkup("tp://h.example/b.zip").size(),
-                        FailedLinkMarkup("tp://h.example/b.zip")),
-            0);
+  EXPECT_EQ(pending[1].post, 2);
+  EXPECT_EQ(pending[1].name, "0002_1.gif");
   // What may replace it once the file came is the saved archive's link.
   EXPECT_NE(CameLinkMarkups(pending[0]).front().find("href=\"img/0001_1.zip\""), std::string::npos);
 
-  // Without a list, nothing is kept; a post without file links is its draft as it stands.
-  std::string again;
-  AppendCompletedPost(again, d, post, results, nullptr);
-  EXPECT_EQ(again, out.substr(before));
-  const PostsDraft plain = DraftNewPosts(Line("a", "", "d", "no links"), 0, {});
-  std::string copied;
-  AppendCompletedPost(copied, plain, plain.posts.front(), {}, &pending);
-  EXPECT_EQ(copied, plain.markup);
+  // A visit that took only the first post keeps it alone, completed the same.
+  std::string first = drafted;
+  pending.clear();
+  CompleteDraft(first, d, 1, results, &pending);
+  EXPECT_EQ(first, out.substr(0, out.find("<a name=\"#r2\">")));
   EXPECT_EQ(pending.size(), 1u);
+  // None taken: the body as it was. No list: nothing kept.
+  std::string none = drafted;
+  CompleteDraft(none, d, 0, results, nullptr);
+  EXPECT_EQ(none, earlier);
+  std::string unlisted = drafted;
+  CompleteDraft(unlisted, d, 2, results, nullptr);
+  EXPECT_EQ(unlisted, out);
+  // Posts without file links are their draft as it stands.
+  PostsDraft plain = DraftNewPosts(Line("a", "", "d", "no links http://h.example/"), 0, {});
+  const std::string as_drafted = plain.markup;
+  CompleteDraft(plain.markup, plain, 1, {}, &pending);
+  EXPECT_EQ(plain.markup, as_drafted);
 }
 
 }  // namespace
