@@ -1,6 +1,7 @@
 // Conversion throughput: dats of 100, 1000 and 10000 posts with IDs, trips, references and
-// plain links (no saved types, so nothing is downloaded) turned into post fragments, beside a
-// memcpy of the same bytes as the reference for the machine's memory speed.
+// plain links (no saved types, so nothing is downloaded) turned into post fragments, by the
+// whole conversion of a visit and by its pure step alone (the draft, no folder, settings or
+// progress), beside a memcpy of the same bytes as the reference for the machine's memory speed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "patrol/convert.h"
+#include "patrol/post_draft.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "require.h"
@@ -76,6 +78,20 @@ void BM_ConvertNewPosts(benchmark::State& state) {
   fs::remove_all(root, ec);
 }
 BENCHMARK(BM_ConvertNewPosts)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The pure step alone: the same dats drafted, with no data root, settings or window.
+void BM_DraftNewPosts(benchmark::State& state) {
+  const int posts = static_cast<int>(state.range(0));
+  const std::string dat = MakeDat(posts);
+  for (auto _ : state) {
+    pio::PostsDraft draft = pio::DraftNewPosts(dat, 1, pio::CommandWatch{});
+    if (draft.posts.size() != static_cast<std::size_t>(posts)) state.SkipWithError("not every post drafted");
+    benchmark::DoNotOptimize(draft.markup.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(dat.size()));
+  state.counters["dat_bytes"] = static_cast<double>(dat.size());
+}
+BENCHMARK(BM_DraftNewPosts)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // A hostile dat line made only of reference links: the work must grow with its length, not
 // with its square.

@@ -1,5 +1,6 @@
 // dat to HTML: the new posts of a downloaded dat file become fragments appended to a
-// tracked thread's accumulated body.
+// tracked thread's accumulated body. This is the visit's side: folders, settings, fetching,
+// progress and messages; the markup itself is made by the pure step of post_draft.h.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "patrol/post_draft.h"
 #include "store/pending_links.h"
 #include "store/tracked_thread.h"
 
@@ -32,38 +34,12 @@ bool PrepareSaveFolder(TrackedThreadHeader& header);
 // nothing but its img\ of saved pictures, no other record naming it). Anything else stays.
 void RemoveUnfinishedFolder(const TrackedThreadHeader& header);
 
-// One dat line split into its fields. The views point into the line.
-struct DatPost {
-  std::string_view name, mail, date, id, body;
-  bool has_id = false;
-};
-// Splits one line (without its LF). Missing fields are empty.
-DatPost SplitDatLine(std::string_view line);
-
-// Rewrites the BBS's in-thread reference links in a body to the viewer's pop-up form.
-void RewriteReferences(std::string& body);
-
 // The body piece of post `number`: references rewritten, wrapped in its "bo" div, then its
 // addresses linked and files saved into Save\<folder>\img (LinkifyBody).
 std::string BuildBodyPiece(int number, std::string_view body, const std::string& folder);
 // The same; links that failed for a passing reason are added to `pending`.
 std::string BuildBodyPiece(int number, std::string_view body, const std::string& folder,
                            std::vector<PendingLink>* pending);
-// Appends the fragment of post `number`: number, name, mail, date and ID pieces, the body
-// piece made by BuildBodyPiece, and CR LF.
-void AppendPostPieces(std::string& out, int number, const DatPost& post, std::string_view body_piece);
-
-// A post's header fields as the page shows them (filtered; the name with its kt span).
-struct PostMarkup {
-  std::string name, mail, date, id;
-  bool has_id = false;
-
-  bool operator==(const PostMarkup&) const = default;
-};
-PostMarkup PostMarkupOf(const DatPost& post);
-// Appends the number, name, mail, date and ID pieces of post `number` from fields already in
-// page form: what AppendPostPieces writes before the body piece.
-void AppendHeaderOf(std::string& out, int number, const PostMarkup& markup);
 
 enum class ConvertOutcome { NothingNew, FolderMissing, Converted };
 
@@ -77,7 +53,10 @@ struct ConvertResult {
   std::vector<PendingLink> pending;  // links of the appended posts to try again (tries, due unset)
 };
 
-// Converts the posts of `dat` beyond the record's res_count and appends them to record.body.
+// Converts the posts of `dat` beyond the record's res_count and appends them to record.body:
+// the posts are drafted at once (DraftNewPosts), then taken one by one, as the visit's time,
+// budget and stop request allow: its command acted on, its linked files fetched and saved,
+// its completed fragment appended.
 // May change the record's folder (first conversion); when it does, `folder_chosen` is called
 // with the header naming the new folder before any post is converted or picture saved, so the
 // caller can store the name at once. `start_tick` is when the visit began.

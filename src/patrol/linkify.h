@@ -4,7 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "patrol/link_markup.h"
+
 namespace pio {
+
+struct PostsDraft;
+struct DraftPost;
+// What a passing failure comes to: the end of the link, or a name kept for a later try.
+enum class LinkFailures { End, KeepWaiting };
+// Fetches the files of the links of `post` of `draft` in order, within the visit's budget,
+// and saves those that came into Save\<folder>\img\ under names made from the post's number;
+// moves the link bar over the post's addresses. One result per link, in order.
+std::vector<LinkResult> FetchPostLinks(const PostsDraft& draft, const DraftPost& post, const std::string& folder,
+                                       LinkFailures failures);
 
 // Turns the web addresses of one post body (already wrapped in its "bo" div, references
 // already rewritten) into links, saving linked images and archives into
@@ -22,8 +34,6 @@ std::string FailedLinkMarkup(const std::string& written);
 // What may replace the failed markup of `link` once its file came: its saved link, and for an
 // image its NG link.
 std::vector<std::string> CameLinkMarkups(const PendingLink& link);
-// The host (and port) a written address points to, in lower case.
-std::string LinkHost(const std::string& written);
 
 enum class RetryOutcome {
   Final,    // will not come (404, another status, not a file): the link stays as it is
@@ -41,10 +51,6 @@ struct RetryResult {
 // Downloads a pending link once more; a file that comes is treated as on the first try (NG
 // test, the visit's bounds) and saved under the link's kept name.
 RetryResult RetryPendingLink(const PendingLink& link, const std::string& folder);
-
-// A byte that may stand inside a web address as posters write them (ASCII letters, digits
-// and !#$%&()*+,-./:;=?@[]_|~). Every other byte, every Shift_JIS byte included, ends one.
-bool IsAddressChar(unsigned char c);
 
 // Largest linked file that is downloaded; a larger answer counts as a failed download.
 constexpr std::uint64_t kMaxLinkedFileBytes = 64ull * 1024 * 1024;

@@ -4,7 +4,7 @@
 
 #include "boards/register_thread_by_address.h"
 #include "net/url_forms.h"
-#include "patrol/linkify.h"
+#include "patrol/link_markup.h"
 #include "runtime/runtime.h"
 #include "runtime/show_port.h"
 #include "store/settings.h"
@@ -39,19 +39,37 @@ std::string SureAddress(std::string_view body, std::size_t sure) {
 
 }  // namespace
 
-int ParseLoveCall(const std::string& mail, const std::string& body) {
-  if (mail != "sage") return LOVE_CALL_NOT_SAGE;
-  std::string_view text = body;
-  if (text.find(kKeyPhrase) == std::string_view::npos) return LOVE_CALL_NO_PHRASE;
-  if (text.find("SKIP") != std::string_view::npos) return LOVE_CALL_SKIP;
+LoveCall ReadLoveCall(std::string_view mail, std::string_view text) {
+  if (mail != "sage") return {LOVE_CALL_NOT_SAGE, {}};
+  if (text.find(kKeyPhrase) == std::string_view::npos) return {LOVE_CALL_NO_PHRASE, {}};
+  if (text.find("SKIP") != std::string_view::npos) return {LOVE_CALL_SKIP, {}};
   std::size_t sure = text.find("SURE");
   if (sure != std::string_view::npos) {
     std::string address = SureAddress(text, sure);
-    if (!LooksLikeThreadUrl(address)) return LOVE_CALL_BAD_URL;
-    return RegisterThreadByAddress(address) == 1 ? LOVE_CALL_SURE : LOVE_CALL_BAD_URL;
+    if (!LooksLikeThreadUrl(address)) return {LOVE_CALL_BAD_URL, {}};
+    return {LOVE_CALL_SURE, std::move(address)};
   }
-  if (text.find("CLOSE") != std::string_view::npos) return LOVE_CALL_CLOSE;
-  return LOVE_CALL_NO_COMMAND;
+  if (text.find("CLOSE") != std::string_view::npos) return {LOVE_CALL_CLOSE, {}};
+  return {LOVE_CALL_NO_COMMAND, {}};
+}
+
+namespace {
+
+int Register(const LoveCall& call) {
+  if (call.code != LOVE_CALL_SURE) return call.code;
+  return RegisterThreadByAddress(call.address) == 1 ? LOVE_CALL_SURE : LOVE_CALL_BAD_URL;
+}
+
+}  // namespace
+
+int ParseLoveCall(const std::string& mail, const std::string& body) { return Register(ReadLoveCall(mail, body)); }
+
+int ActOnLoveCall(const std::string& title, const LoveCall& call) {
+  AppendLog("【" + title + "】" + "で、マスターの書き込み見つけました♪\r\n");
+  Shown().Attention();
+  const int code = Register(call);
+  AppendLog(AnswerLine(code));
+  return code;
 }
 
 int CheckLoveCall(const std::string& title, const std::string& name, const std::string& mail, const std::string& body) {
@@ -60,11 +78,7 @@ int CheckLoveCall(const std::string& title, const std::string& name, const std::
   const std::string& signature = settings.love_call_name;
   // An empty signature would let every post with an empty name field command the program.
   if (signature.empty() || name != signature) return LOVE_CALL_NONE;
-  AppendLog("【" + title + "】" + "で、マスターの書き込み見つけました♪\r\n");
-  Shown().Attention();
-  int code = ParseLoveCall(mail, body);
-  AppendLog(AnswerLine(code));
-  return code;
+  return ActOnLoveCall(title, ReadLoveCall(mail, body));
 }
 
 }  // namespace pio

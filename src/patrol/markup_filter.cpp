@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-#include "patrol/linkify.h"
+#include "patrol/link_markup.h"
 #include "patrol/tag_reader.h"
 
 namespace pio {
