@@ -441,7 +441,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   std::vector<PendingLink> post_pending;
 
   for (;;) {
-    if (stop_requested) {
+    if (StopRequested()) {
       --n;
       --size_to_store;
       break;
@@ -456,7 +456,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
       command = CheckLoveCall(title, std::string(post.name), std::string(post.mail), std::string(post.body));
     post_pending.clear();
     BuildBodyPieceInto(body_piece, n, number.View(), post.body, folder, &post_pending);
-    if (stop_requested) {
+    if (StopRequested()) {
       --n;
       --size_to_store;
       break;
@@ -496,7 +496,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
     ++pos;
     shown.PostsDone(n, now - result.start_tick);
   }
-  if (stop_requested) {
+  if (StopRequested()) {
     AppendPaneLog(PANE_IZUMIKONATA, "中断--スレッド終了要求を受信\r\n");
     --size_to_store;
   }
