@@ -4,14 +4,17 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "runtime/runtime.h"
+#include "app/wiring.h"
 #include "store/data_file.h"
 
 namespace pio::fuzz {
 
 void Prepare() {
   static const bool prepared = [] {
-    ConnectPortsToRuntime();
+    // The fuzzing thread is wired as a program's main thread is, without windows, for the
+    // process's lifetime.
+    static Services services(nullptr, nullptr);
+    static WiringScope wired(services.wiring());
     // Every request goes to a proxy on the discard port of this machine, where nothing
     // listens: a fetch fails at once and no fuzzed address is ever looked up or reached.
     for (const char* name : {"http_proxy", "https_proxy", "all_proxy"}) setenv(name, "http://127.0.0.1:9", 1);

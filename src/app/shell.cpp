@@ -104,7 +104,7 @@ void OnStartThreads() {
   PostToWorker(Worker::TainakaRitsu, TM_WORK);
   PostToWorker(Worker::NagatoYuki, TM_BACKLOG, 1);
   PostToWorker(Worker::IzumiKonata, TM_WORK);
-  stop_requested = false;
+  SetStopRequested(false);
 }
 
 void OnLowDisk() {

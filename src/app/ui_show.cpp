@@ -101,9 +101,4 @@ void UiShow::Attention() { TheUi().Beep(); }
 // Posted, not sent: the close path waits for the patrol's worker to leave its loop.
 void UiShow::CloseRequested() { TheUi().PostMain(WM_CLOSE_MSG, 0, 0); }
 
-void ShowOnWindows() {
-  static UiShow port;
-  SetShowPort(&port);
-}
-
 }  // namespace pio

@@ -27,8 +27,4 @@ class UiShow : public ShowPort {
   void CloseRequested() override;
 };
 
-// Wires the windows' show port for the program's lifetime; the Windows program and the tests
-// call it at start (the console shows on its own port).
-void ShowOnWindows();
-
 }  // namespace pio

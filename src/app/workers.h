@@ -11,9 +11,10 @@ const char* WorkerName(Worker worker);  // "NagatoYuki", "TainakaRitsu", "IzumiK
 int WorkerPane(Worker worker);          // PANE_*
 
 // Main thread: creates the thread, sleeps 1 ms, then posts TM_HELLO until the post succeeds.
+// The worker uses the services of the calling thread's wiring.
 void StartWorker(Worker worker);
 // Shutdown step 1: WM_QUIT to NagatoYuki, TainakaRitsu, IzumiKonata in this order, then
-// stop_requested.
+// the stop request.
 void RequestWorkersStop();
 // Releases the thread objects of workers that have left their loop (running_workers == 0).
 void ReleaseWorkers();

@@ -45,7 +45,7 @@ std::string Utf8Lines(const std::string& sjis) {
 void RunStep(Run& run) {
   // After a close request the helpers are leaving and the last save may be done: a change
   // now could be lost.
-  if (stop_requested.load()) {
+  if (StopRequested()) {
     run.refused = true;
     return;
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "app/wiring.h"
 #include "app/workers.h"
 #include "command_channel.h"
 #include "command_host.h"
@@ -23,7 +24,6 @@
 #include "runtime/command_args.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
-#include "runtime/show_port.h"
 #include "store/records.h"
 #include "store/settings.h"
 #include "store/tracked_list.h"
@@ -48,14 +48,13 @@ void PrintHelp(std::FILE* out) {
       out);
 }
 
-// Never destroyed: threads may still reach it while the process ends.
-pio::ConsoleUi* MakeUi(bool echo_log, bool print_panes) {
+// The program's services, built once around the console's UI, which is also its show port.
+// Never destroyed: threads may still reach them while the process ends.
+const pio::Wiring& MakeServices(bool echo_log, bool print_panes) {
   auto* ui = new pio::ConsoleUi(echo_log, print_panes);
-  pio::ui::SetUi(ui);
-  pio::SetShowPort(ui);
   g_ui = ui;
   pio::SetCommandErrorSink([](const std::string& text) { g_ui->Error(text); });
-  return ui;
+  return (new pio::Services(ui, ui))->wiring();
 }
 
 // The character's words in the terminal's UTF-8.
@@ -81,7 +80,9 @@ int HandToResident(const std::vector<std::string>& args) {
 // it changed in the settings and the tracked list is saved at the end; when that save fails
 // (its reason on standard error) the command fails too, as nothing will write it later.
 int RunOneShot(const pio::Command& command, const std::vector<std::string>& args) {
-  pio::ConsoleUi* ui = MakeUi(false, false);
+  const pio::Wiring& wiring = MakeServices(false, false);
+  pio::WiringScope wired(wiring);
+  pio::ConsoleUi* ui = g_ui;
   ui->CreateDebugWindow();
   ui->Loop().SetHandlers(pio::HandleConsoleMessage, [](int) {});
   std::string settings_before, tracked_before;
@@ -104,6 +105,7 @@ int RunOneShot(const pio::Command& command, const std::vector<std::string>& args
   pio::CommandAnswer answer;
   std::atomic<bool> done{false};
   std::thread asker([&] {
+    pio::WiringScope asker_wired(wiring);
     answer = pio::RunCommand(*ui, command, args, false);
     done = true;
     ui->Loop().Wake();
@@ -155,7 +157,9 @@ int RunResident(bool quiet) {
   if (sigaction(SIGHUP, nullptr, &hup) != 0 || hup.sa_handler != SIG_IGN) sigaddset(&stop_signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  pio::ConsoleUi* ui = MakeUi(true, !quiet);
+  const pio::Wiring& wiring = MakeServices(true, !quiet);
+  pio::WiringScope wired(wiring);
+  pio::ConsoleUi* ui = g_ui;
   static std::atomic<bool> ready{false};
   ui->Loop().SetHandlers(
       [](unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
@@ -171,8 +175,10 @@ int RunResident(bool quiet) {
   // it stays reachable once that thread has left after the close.
   static pio::CommandServer* const server = new pio::CommandServer();
   if (server->Listen(pio::kChannelPath)) {
-    std::thread([ui] {
-      server->Serve([ui](const std::vector<std::string>& args) {
+    const pio::Wiring* const services = &wiring;
+    std::thread([ui, services] {
+      server->Serve([ui, services](const std::vector<std::string>& args) {
+        pio::WiringScope client_wired(*services);
         while (!ready && !ui->Loop().Closed()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const pio::Command* command = args.empty() ? nullptr : pio::FindCommand(args[0]);
         if (!command) return pio::CommandAnswer{2, "", "pio: unknown command\n"};
@@ -207,7 +213,6 @@ int RunResident(bool quiet) {
 int main(int argc, char** argv) {
   // A closed output (`pio | head`) ends the printing, never the program.
   signal(SIGPIPE, SIG_IGN);
-  pio::ConnectPortsToRuntime();
   std::vector<std::string> args(argv + 1, argv + argc);
   bool quiet = false;
   if (!args.empty() && args[0] == "--quiet") {

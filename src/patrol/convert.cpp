@@ -209,7 +209,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   budget.SetDeadline(result.start_tick + kVisitLimitMs);
 
   for (const DraftPost& post : draft.posts) {
-    if (stop_requested) {
+    if (StopRequested()) {
       --n;
       --size_to_store;
       break;
@@ -218,7 +218,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
     int command = LOVE_CALL_NONE;
     if (post.command.code != LOVE_CALL_NONE) command = ActOnLoveCall(title, post.command);
     std::vector<LinkResult> links = FetchPostLinks(draft, post, folder, LinkFailures::KeepWaiting);
-    if (stop_requested) {
+    if (StopRequested()) {
       --n;
       --size_to_store;
       break;
@@ -256,7 +256,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
     ++n;
     shown.PostsDone(n, now - result.start_tick);
   }
-  if (stop_requested) {
+  if (StopRequested()) {
     AppendPaneLog(PANE_IZUMIKONATA, "中断--スレッド終了要求を受信\r\n");
     --size_to_store;
   }

@@ -337,7 +337,7 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       Log("　サーバーでレスが消されてたから、並べ直すね...");
       // A stop while pictures of posts among the saved ones were asked for: the next visit
       // does it again.
-      if (stop_requested) {
+      if (StopRequested()) {
         Log("中断--スレッド終了要求を受信\r\n");
         return true;
       }

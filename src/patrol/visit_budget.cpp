@@ -8,8 +8,6 @@
 namespace pio {
 namespace {
 
-thread_local VisitBudget* t_current = nullptr;
-
 bool RoomFor(std::uint64_t bytes) {
   const std::uint64_t free_bytes = FreeDiskNow();
   return free_bytes >= kLowDiskBytes && free_bytes - kLowDiskBytes >= bytes;
@@ -20,13 +18,7 @@ void AskForDiskCheck() { PostToWorker(Worker::NagatoYuki, TM_WORK); }
 
 }  // namespace
 
-VisitBudget::VisitBudget(std::uint32_t deadline_tick) : deadline_tick_(deadline_tick), previous_(t_current) {
-  t_current = this;
-}
-
-VisitBudget::~VisitBudget() { t_current = previous_; }
-
-VisitBudget* VisitBudget::Current() { return t_current; }
+VisitBudget* VisitBudget::Current() { return platform::ThreadScoped<VisitBudget>::Current(); }
 
 std::uint32_t VisitBudget::RemainingMs() const {
   // Signed, so a deadline already passed reads as none left even across the tick's wrap.

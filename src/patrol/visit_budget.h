@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/thread_scope.h"
+
 namespace pio {
 
 class VisitBudget {
@@ -11,8 +13,7 @@ class VisitBudget {
   static constexpr std::uint64_t kMaxSavedBytes = 256ull * 1024 * 1024;
 
   // Becomes this thread's current budget until destroyed. `deadline_tick` is program time.
-  explicit VisitBudget(std::uint32_t deadline_tick);
-  ~VisitBudget();
+  explicit VisitBudget(std::uint32_t deadline_tick) : deadline_tick_(deadline_tick) {}
   VisitBudget(const VisitBudget&) = delete;
   VisitBudget& operator=(const VisitBudget&) = delete;
 
@@ -37,7 +38,7 @@ class VisitBudget {
   std::uint64_t saved_ = 0;
   bool over_cap_ = false;
   bool low_disk_ = false;
-  VisitBudget* previous_;
+  platform::ThreadScoped<VisitBudget> current_{this};
 };
 
 // The free-space test alone, for files saved outside a visit: true when `bytes` still leave

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/thread_scope.h"
+
 namespace pio::platform {
 
 struct LocalTime {
@@ -31,7 +33,7 @@ struct UtcTime {
 };
 UtcTime UtcTimeOf(std::int64_t seconds);
 
-// Tests replace the clock; pass nullptr to restore the system clock.
+// Another clock than the system's (tests). The program's wiring carries it to each thread.
 struct ClockSource {
   virtual ~ClockSource() = default;
   virtual std::uint32_t Tick() = 0;
@@ -39,6 +41,7 @@ struct ClockSource {
   // By default the tick's seconds after 2009-01-05 00:00 UTC, so a test moves both at once.
   virtual std::int64_t UnixTime() { return 1231113600 + Tick() / 1000; }
 };
-void SetClockSource(ClockSource* source);
+// Makes `source` the calling thread's clock while it lives (nullptr: the system clock).
+using ClockScope = ThreadScoped<ClockSource>;
 
 }  // namespace pio::platform

@@ -1,6 +1,5 @@
-// The portable half of the clock: the time scale, the test clock source and timer periods.
+// The portable half of the clock: the time scale, a thread's other clock and timer periods.
 // The OS adapters (posix/clock.cpp, win32/clock.cpp) keep only their system calls.
-#include <atomic>
 #include <cstdlib>
 
 #include "platform/clock.h"
@@ -8,8 +7,6 @@
 
 namespace pio::platform {
 namespace {
-
-std::atomic<ClockSource*> g_source{nullptr};
 
 double ReadScale() {
   const char* v = std::getenv("PIO_TIME_SCALE");
@@ -26,17 +23,17 @@ double TimeScale() {
 }
 
 std::uint32_t TickCount() {
-  if (ClockSource* s = g_source.load()) return s->Tick();
+  if (ClockSource* s = ClockScope::Current()) return s->Tick();
   return detail::SystemTickCount();
 }
 
 LocalTime Now() {
-  if (ClockSource* s = g_source.load()) return s->Local();
+  if (ClockSource* s = ClockScope::Current()) return s->Local();
   return detail::SystemNow();
 }
 
 std::int64_t UnixTimeNow() {
-  if (ClockSource* s = g_source.load()) return s->UnixTime();
+  if (ClockSource* s = ClockScope::Current()) return s->UnixTime();
   return detail::SystemUnixTime();
 }
 
@@ -44,8 +41,6 @@ std::uint32_t ScaledPeriod(std::uint32_t program_ms) {
   double real = program_ms / TimeScale();
   return real < 1.0 ? 1u : static_cast<std::uint32_t>(real);
 }
-
-void SetClockSource(ClockSource* source) { g_source.store(source); }
 
 UtcTime UtcTimeOf(std::int64_t seconds) {
   std::int64_t days = seconds / 86400, rest = seconds % 86400;

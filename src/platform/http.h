@@ -4,9 +4,12 @@
 // and memory never grows past it), an overall deadline besides the stall rule, and notices a
 // stop request within about a second. Each thread keeps one connection across its requests.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/thread_scope.h"
 
 namespace pio {
 
@@ -46,13 +49,14 @@ struct HttpHeadAnswer {
 namespace platform {
 
 // How a transfer reaches the running program without depending on it: whether the user
-// asked to stop, and the body bytes of each completed fetch. The runtime fills them at
-// start; unfilled, nothing stops a transfer and nothing is reported.
+// asked to stop, and the body bytes of each completed fetch. The program's wiring installs
+// them for each of its threads; on a thread without them nothing stops a transfer and nothing
+// is reported.
 struct TransferHooks {
-  bool (*stop_requested)() = nullptr;
+  const std::atomic<bool>* stop = nullptr;
   void (*received)(std::uint32_t bytes) = nullptr;
 };
-void SetTransferHooks(const TransferHooks& hooks);
+using TransferHooksScope = ThreadScoped<const TransferHooks>;
 bool TransferStopRequested();
 void TransferReceived(std::uint32_t bytes);
 // Reads a Content-Range value ("bytes 0-99/1000", "bytes 0-99/*", "bytes */1000") into the

@@ -1,6 +1,5 @@
 // The parts of the HTTP seam both adapters share.
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -10,8 +9,6 @@
 
 namespace pio::platform {
 namespace {
-std::atomic<bool (*)()> g_stop_requested{nullptr};
-std::atomic<void (*)(std::uint32_t)> g_received{nullptr};
 thread_local std::string t_last_reason;
 }  // namespace
 
@@ -57,18 +54,14 @@ std::string HeadReason(int status, std::int64_t length) {
   return reason;
 }
 
-void SetTransferHooks(const TransferHooks& hooks) {
-  g_stop_requested.store(hooks.stop_requested);
-  g_received.store(hooks.received);
-}
-
 bool TransferStopRequested() {
-  bool (*stop)() = g_stop_requested.load();
-  return stop && stop();
+  const TransferHooks* hooks = TransferHooksScope::Current();
+  return hooks && hooks->stop && hooks->stop->load();
 }
 
 void TransferReceived(std::uint32_t bytes) {
-  if (void (*received)(std::uint32_t) = g_received.load()) received(bytes);
+  const TransferHooks* hooks = TransferHooksScope::Current();
+  if (hooks && hooks->received) hooks->received(bytes);
 }
 
 std::uint32_t RealDeadlineMs(std::uint32_t program_ms) {

@@ -1,26 +1,34 @@
 #include "runtime/runtime.h"
 
-#include "platform/http.h"
 #include "runtime/messages.h"
-#include "store/store_port.h"
 
 namespace pio {
 
 std::atomic<std::uint8_t> running_workers{0};
-std::atomic<bool> stop_requested{false};
 std::atomic<bool> debug_mode{false};
 
-void ConnectPortsToRuntime() {
+bool StopRequested() {
+  const std::atomic<bool>* stop = StopFlagScope::Current();
+  return stop && stop->load();
+}
+
+void SetStopRequested(bool stop) {
+  if (std::atomic<bool>* flag = StopFlagScope::Current()) flag->store(stop);
+}
+
+StorePort RuntimeStorePort() {
   StorePort port;
   port.log = [](const std::string& text) { AppendLog(text); };
   port.tracked_list_changed = [] { PostToWorker(Worker::NagatoYuki, TM_URLS_CHANGED); };
   port.failure_reason = [](const std::string& what, const std::string& reason) { LogFailureReason(what, reason); };
-  SetStorePort(port);
+  return port;
+}
 
+platform::TransferHooks RuntimeTransferHooks(const std::atomic<bool>& stop) {
   platform::TransferHooks hooks;
-  hooks.stop_requested = [] { return stop_requested.load(); };
+  hooks.stop = &stop;
   hooks.received = [](std::uint32_t bytes) { PostToWorker(Worker::NagatoYuki, TM_ADD_DOWNLOADED, bytes, 0); };
-  platform::SetTransferHooks(hooks);
+  return hooks;
 }
 
 }  // namespace pio

@@ -5,14 +5,23 @@
 #include <functional>
 #include <string>
 
+#include "platform/http.h"
+#include "platform/thread_scope.h"
+#include "store/store_port.h"
+
 namespace pio {
 
 enum class Worker { NagatoYuki = 0, TainakaRitsu = 1, IzumiKonata = 2 };
 
 // Number of workers inside their message loop.
 extern std::atomic<std::uint8_t> running_workers;
-// Set when the user asks to quit; long jobs poll it and give up.
-extern std::atomic<bool> stop_requested;
+// The program's stop request, set when the user asks to quit; long jobs poll it and give up.
+// The flag belongs to the program's wiring, which installs it for each of its threads.
+using StopFlagScope = platform::ThreadScoped<std::atomic<bool>>;
+// False on a thread without a flag.
+bool StopRequested();
+// Sets or clears the calling thread's flag; nothing on a thread without one.
+void SetStopRequested(bool stop);
 // The executable's name contains "_debug.exe".
 extern std::atomic<bool> debug_mode;
 
@@ -40,9 +49,11 @@ void LogFileFailure(const std::string& what);
 // The pane LogFailureReason uses for the calling thread (each worker names its own at start).
 void SetThreadPane(int pane);
 
-// Fills the ports of the lower layers: the store's log lines go to the main log and a change
-// of the tracked list is announced to the commander; a transfer stops when stop_requested is
-// set and its bytes are added to the commander's total. Each front end calls it first thing.
-void ConnectPortsToRuntime();
+// The ports of the lower layers that lead into the runtime, for a program's wiring: the
+// store's log lines go to the main log and a change of the tracked list is announced to the
+// commander; a transfer stops when `stop` is set and its bytes are added to the commander's
+// total.
+StorePort RuntimeStorePort();
+platform::TransferHooks RuntimeTransferHooks(const std::atomic<bool>& stop);
 
 }  // namespace pio

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/thread_scope.h"
+
 namespace pio {
 
 class ShowPort {
@@ -50,9 +52,9 @@ class ShowPort {
   virtual void CloseRequested() {}
 };
 
-// The port in use, wired once at start-up. Before one is wired, a port that shows nothing.
+// The calling thread's port, as its wiring installed it; one that shows nothing when it has
+// none.
 ShowPort& Shown();
-// Returns the port wired before (nullptr: none).
-ShowPort* SetShowPort(ShowPort* port);
+using ShowPortScope = platform::ThreadScoped<ShowPort>;
 
 }  // namespace pio

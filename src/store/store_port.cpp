@@ -1,35 +1,22 @@
 #include "store/store_port.h"
 
-#include <atomic>
-
 #include "platform/fs.h"
 
 namespace pio {
-namespace {
-
-// Constant-initialised, so a filler that runs during static initialisation finds them ready.
-std::atomic<void (*)(const std::string&)> g_log{nullptr};
-std::atomic<void (*)()> g_tracked_list_changed{nullptr};
-std::atomic<void (*)(const std::string&, const std::string&)> g_failure_reason{nullptr};
-
-}  // namespace
-
-void SetStorePort(const StorePort& port) {
-  g_log.store(port.log);
-  g_tracked_list_changed.store(port.tracked_list_changed);
-  g_failure_reason.store(port.failure_reason);
-}
 
 void StoreLog(const std::string& text) {
-  if (auto log = g_log.load()) log(text);
+  const StorePort* port = StorePortScope::Current();
+  if (port && port->log) port->log(text);
 }
 
 void StoreTrackedListChanged() {
-  if (auto changed = g_tracked_list_changed.load()) changed();
+  const StorePort* port = StorePortScope::Current();
+  if (port && port->tracked_list_changed) port->tracked_list_changed();
 }
 
 void StoreFailureReason(const std::string& what, const std::string& reason) {
-  if (auto report = g_failure_reason.load()) report(what, reason);
+  const StorePort* port = StorePortScope::Current();
+  if (port && port->failure_reason) port->failure_reason(what, reason);
 }
 
 bool FailureStreak::Note(bool ok) {

@@ -1,10 +1,12 @@
 // How the store reaches the running program without depending on it: a line for the main
 // log, the reason a save failed (for the operator, not the main log) and the news that the
-// tracked list changed. The runtime fills the port when it is
-// linked in; until then (or in a program without the runtime) both calls do nothing.
+// tracked list changed. The program's wiring installs the runtime's port for each of its
+// threads; on a thread without one (or in a program without the runtime) the calls do nothing.
 #pragma once
 #include <atomic>
 #include <string>
+
+#include "platform/thread_scope.h"
 
 namespace pio {
 
@@ -14,7 +16,7 @@ struct StorePort {
   void (*failure_reason)(const std::string& what, const std::string& reason) = nullptr;
 };
 
-void SetStorePort(const StorePort& port);
+using StorePortScope = platform::ThreadScoped<const StorePort>;
 
 void StoreLog(const std::string& text);
 void StoreTrackedListChanged();

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/thread_scope.h"
+
 namespace pio::ui {
 
 // The eight window slots, in their fixed order.
@@ -69,7 +71,8 @@ class Ui {
 };
 
 // A UI that shows nothing and remembers nothing: no window exists, a box is closed without a
-// choice. Used before a front end sets its own; a front end without windows builds on it.
+// choice. Used on a thread the program's wiring gave no UI; a front end without windows builds
+// on it.
 class QuietUi : public Ui {
  public:
   bool WindowExists(Slot) override { return false; }
@@ -97,8 +100,8 @@ class QuietUi : public Ui {
   void Beep() override {}
 };
 
-// The UI in use. Before one is set, a quiet model that remembers nothing is used.
+// The calling thread's UI, as its wiring installed it; a quiet one when it has none.
 Ui& TheUi();
-void SetUi(Ui* ui);
+using UiScope = platform::ThreadScoped<Ui>;
 
 }  // namespace pio::ui

@@ -8,6 +8,8 @@
 #include <shellapi.h>
 
 #include "app/shell.h"
+#include "app/ui_show.h"
+#include "app/wiring.h"
 #include "runtime/messages.h"
 #include "ui/control_ids.h"
 
@@ -177,7 +179,11 @@ int RunProgram() {
   CreateSharedResources();
   CreateMainMenu();
   RegisterClasses();
-  ui::SetUi(&TheWinUi());
+  // The program's services, built once: the windows show the helpers' work. Never destroyed,
+  // as a thread may still reach them while the process ends.
+  static UiShow show;
+  static Services* const services = new Services(&TheWinUi(), &show);
+  WiringScope wired(services->wiring());
 
   HWND main = CreateTopWindow(ui::MainWindowSpec(), nullptr, CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
   if (!main) return 1;
@@ -189,7 +195,6 @@ int RunProgram() {
     ::TranslateMessage(&m);
     ::DispatchMessageW(&m);
   }
-  ui::SetUi(nullptr);
   return 0;
 }
 

@@ -1,4 +1,5 @@
-// A scratch data root, the UI model with both windows, and the workers stopped afterwards.
+// A scratch data root, services of its own, the UI model with both windows, and the workers
+// stopped afterwards.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "store/settings.h"
 #include "store/tracked_list.h"
 #include "support/scratch_dir.h"
+#include "support/test_services.h"
 #include "support/ui_model.h"
 #include "ui/control_ids.h"
 
@@ -33,12 +35,10 @@ class AppTest : public ::testing::Test {
     ReplaceSettings(NewSettingsBlock());
     SetTrackedListText("");
     SetFreeDiskProbe(&PlentyOfDisk);
-    stop_requested = false;
   }
   ~AppTest() override {
     StopWorkers();
     SetFreeDiskProbe(nullptr);
-    platform::SetClockSource(nullptr);
   }
 
   void StopWorkers() {
@@ -46,7 +46,7 @@ class AppTest : public ::testing::Test {
     RequestWorkersStop();
     EXPECT_TRUE(TestUi::WaitUntil([] { return running_workers.load() == 0; }));
     ReleaseWorkers();
-    stop_requested = false;
+    services.stop() = false;  // workers started again by hand must not leave at once
   }
 
   static int PaneId(Worker w) {
@@ -106,6 +106,7 @@ class AppTest : public ::testing::Test {
   std::string Debug(int id) { return ui.GetText(ui::Slot::Show, id); }
 
   ScratchDir scratch;
+  TestServices services;
   TestUi ui;
 };
 

@@ -17,6 +17,7 @@
 #include "support/recording_ui.h"
 #include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
+#include "support/test_services.h"
 #include "ui/control_ids.h"
 
 namespace pio {
@@ -145,7 +146,7 @@ TEST_F(ArchiveDialog, PressWithoutACommanderIsNotCountedSoTheDialogCanClose) {
 
 TEST_F(ArchiveDialog, OperationsFromAnotherThreadKeepTheCountExact) {
   for (int i = 0; i < 200; ++i) OnArchiveButton(ad::kImageless);
-  std::thread commander([this] { EXPECT_EQ(RunCommander(200).size(), 200u); });
+  std::thread commander = test::WiredThread([this] { EXPECT_EQ(RunCommander(200).size(), 200u); });
   commander.join();
   EXPECT_EQ(ArchiveBusyCount(), 0);
 }

@@ -64,7 +64,7 @@ class SteppedClock : public platform::ClockSource {
 
 TEST_F(CommanderTest, PeriodicJobWritesFilesAndTruncatedHours) {
   SteppedClock clock;
-  platform::SetClockSource(&clock);
+  platform::ClockScope clock_in(&clock);
   const std::uint32_t start = clock.tick.load();
   Start();
   SyncCommander();
@@ -108,7 +108,7 @@ TEST_F(CommanderTest, TrackedListIsSavedSoonAfterItChanges) {
 // the hours keep counting instead of turning negative or starting again from 0.
 TEST_F(CommanderTest, RunningHoursKeepCountingPastTheTickCountsRange) {
   SteppedClock clock;
-  platform::SetClockSource(&clock);
+  platform::ClockScope clock_in(&clock);
   const std::uint32_t start = clock.tick.load();
   Start();
   SyncCommander();

@@ -5,6 +5,7 @@
 
 #include "app/shell.h"
 #include "app_fixture.h"
+#include "support/test_services.h"
 
 namespace pio::test {
 namespace {
@@ -55,7 +56,7 @@ TEST_F(ConsolesTest, AFailureReasonFollowsOnALineOfItsOwnInTheWorkersPane) {
   LogFailureReason("板一覧取得失敗", "HTTP 404");
   LogFailureReason("ita.bbs 書き込み失敗", "");
   EXPECT_EQ(Debug(debug_ids::kYukiPane), "[3] \r\n板一覧取得失敗: HTTP 404\r\nita.bbs 書き込み失敗: ?\r\n");
-  std::thread([] {
+  test::WiredThread([] {
     SetThreadPane(PANE_IZUMIKONATA);
     AppendPaneLog(PANE_IZUMIKONATA, "失敗...なんで？\r\n");
     LogFailureReason("dat 取得失敗", "HTTP 503");

@@ -51,7 +51,7 @@ TEST_F(ShellTest, StartsTheWorkersAndSavesOnClose) {
   EXPECT_EQ(ui.ProgressHigh(Slot::Show, debug_ids::kTimerBar), 6000) << "the ten-minute bar's range";
   EXPECT_FALSE(debug_mode.load());
   EXPECT_EQ(running_workers.load(), 3);
-  EXPECT_FALSE(stop_requested.load());
+  EXPECT_FALSE(services.stop().load());
   EXPECT_TRUE(ui.IsChecked(Slot::Main, main_ids::kBoards));
   EXPECT_TRUE(ui.IsChecked(Slot::Show, debug_ids::kRitsu));
   EXPECT_TRUE(ui.IsChecked(Slot::Show, debug_ids::kKonata));
@@ -68,7 +68,7 @@ TEST_F(ShellTest, StartsTheWorkersAndSavesOnClose) {
   ui.PostMain(WM_CLOSE_MSG, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return ui.MainDestroyed(); }));
   EXPECT_EQ(running_workers.load(), 0);
-  EXPECT_TRUE(stop_requested.load());
+  EXPECT_TRUE(services.stop().load());
   EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), "http://a.2ch.net/test/read.cgi/x/1/");
   const std::string settings = ReadNative("Cache/Setting.ini");
   ASSERT_EQ(settings.size(), 420u);

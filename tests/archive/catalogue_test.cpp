@@ -25,6 +25,7 @@
 #include "store/tracked_thread.h"
 #include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
+#include "support/test_services.h"
 
 namespace pio {
 namespace {
@@ -337,12 +338,12 @@ TEST_F(Catalogue, PagesWrittenFromSeveralThreadsAtOnceAreAllListed) {
   constexpr int kWriters = 4, kPages = 15;
   std::vector<std::thread> writers;
   for (int w = 0; w < kWriters; ++w)
-    writers.emplace_back([w] {
+    writers.push_back(test::WiredThread([w] {
       for (int i = 0; i < kPages; ++i)
         Write({"w" + std::to_string(w) + "_" + std::to_string(i), "t", "news", i % 3, i + 1, {"0001_1.jpg"}});
-    });
+    }));
   // Meanwhile the commander deletes skipped threads, as the archive dialog asks.
-  std::thread commander([] {
+  std::thread commander = test::WiredThread([] {
     StatusPort quiet;
     for (int i = 0; i < 5; ++i) RunArchive(ArchiveRequest{ArchiveOp::DeleteSkipped, "", "", false}, quiet);
   });

@@ -15,7 +15,6 @@ void BoardsTest::SetUp() {
   static std::uint32_t next_tick = 5'000'000;
   clock_.tick = next_tick;
   next_tick += 10'000'000;
-  platform::SetClockSource(&clock_);
   CreateDataFolders();
   SetTrackedListText("");
   commander_ = CreateWorkerQueue(Worker::NagatoYuki);
@@ -25,7 +24,6 @@ void BoardsTest::SetUp() {
 void BoardsTest::TearDown() {
   DestroyWorkerQueue(Worker::NagatoYuki);
   DestroyWorkerQueue(Worker::TainakaRitsu);
-  platform::SetClockSource(nullptr);
   SetTrackedListText("");
 }
 

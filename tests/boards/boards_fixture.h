@@ -18,6 +18,7 @@
 #include "store/fixed_record.h"
 #include "store/records.h"
 #include "support/scratch_dir.h"
+#include "support/test_services.h"
 #include "support/ui_model.h"
 
 namespace pio::test {
@@ -58,8 +59,9 @@ class BoardsTest : public ::testing::Test {
   std::string RitsuPane();
 
   ScratchDir scratch_;
-  TestUi ui_;  // the program's UI from construction to destruction
+  TestUi ui_;  // the test thread's UI from construction to destruction
   TestClock clock_;
+  TestServices services_{&clock_};
   std::shared_ptr<MessageQueue> commander_, ritsu_;
 };
 

@@ -16,6 +16,7 @@
 #include "store/registration_record.h"
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
+#include "support/test_services.h"
 
 namespace pio::test {
 namespace {
@@ -147,8 +148,9 @@ TEST_F(RegisterByAddressTest, OneAddressMetByTheSearchAndSeveralSureCommandsGets
   constexpr int kSure = 3;
   std::atomic<int> registered{0}, found{0};
   std::vector<std::thread> threads;
-  for (int i = 0; i < kSure; ++i) threads.emplace_back([&] { registered += RegisterThreadByAddress(url); });
-  threads.emplace_back([&] { found += SearchNewThreads(); });
+  for (int i = 0; i < kSure; ++i)
+    threads.push_back(test::WiredThread([&] { registered += RegisterThreadByAddress(url); }));
+  threads.push_back(test::WiredThread([&] { found += SearchNewThreads(); }));
   for (std::thread& t : threads) t.join();
 
   EXPECT_EQ(registered + found, 1);

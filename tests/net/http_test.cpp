@@ -22,14 +22,14 @@
 #include "runtime/thread_queue.h"
 #include "support/fake_bbs.h"
 #include "support/nginx_server.h"
+#include "support/test_services.h"
 
 namespace pio {
 namespace {
 
 class HttpTest : public ::testing::Test {
  protected:
-  void SetUp() override { stop_requested = false; }
-  void TearDown() override { stop_requested = false; }
+  test::TestServices services;
   test::FakeBbs bbs;
 };
 
@@ -140,7 +140,7 @@ TEST_F(HttpTest, UnreachableServerFails) {
 
 TEST_F(HttpTest, StopBeforeTheCallMakesNoRequest) {
   bbs.SetBody("/a", "data");
-  stop_requested = true;
+  services.stop() = true;
   std::string body;
   EXPECT_FALSE(HttpFetch(bbs.Url("/a"), body));
   EXPECT_FALSE(HttpFetchLimited(bbs.Url("/a"), body, 100));
@@ -155,13 +155,13 @@ TEST_F(HttpTest, StopDuringASlowTransferKeepsNothing) {
   std::atomic<bool> done{false};
   bool ok = true;
   std::string body = "x";
-  std::thread fetcher([&] {
+  std::thread fetcher = test::WiredThread([&] {
     ok = HttpFetch(bbs.Url("/slow"), body);
     done = true;
   });
   for (int i = 0; i < 2000 && bbs.RequestCount("/slow") == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  stop_requested = true;
+  services.stop() = true;
   fetcher.join();
   EXPECT_TRUE(done);
   EXPECT_FALSE(ok);
@@ -207,13 +207,13 @@ class Attempt {
  public:
   template <typename F>
   explicit Attempt(F fetch)
-      : thread_([this, fetch] {
+      : stop_(*ThisThreadWiring().stop), thread_(test::WiredThread([this, fetch] {
           result_ = fetch();
           done_ = true;
-        }) {}
+        })) {}
   // A fetch still running when a test fails is stopped, so the failure ends the test.
   ~Attempt() {
-    if (!done_) stop_requested = true;
+    if (!done_) stop_ = true;
     if (thread_.joinable()) thread_.join();
   }
   // Waits (bounded) for the fetch to end by itself; false when it is still running.
@@ -229,6 +229,7 @@ class Attempt {
  private:
   std::atomic<bool> done_{false};
   std::int64_t result_ = -1;
+  std::atomic<bool>& stop_;
   std::thread thread_;
 };
 
@@ -357,13 +358,13 @@ TEST_F(HttpTest, StopEndsAHungRequest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    stop_requested = false;
+    services.stop() = false;
     test::FakeBbs server;
     server.SetBody("/hung.dat", "never sent");
     server.SetSilent("/hung.dat");
     Attempt attempt([&] { return c.call(server.Url("/hung.dat")); });
     WaitForRequest(server, "/hung.dat");
-    stop_requested = true;
+    services.stop() = true;
     ASSERT_TRUE(attempt.Ended(25)) << "the stop did not end it";
     EXPECT_EQ(attempt.result(), 0);
   }
@@ -720,7 +721,7 @@ TEST_F(HttpTest, RangedFetchReportsTheStatus) {
   }
   HttpAnswer a;
   EXPECT_FALSE(HttpFetchRange("http://127.0.0.1:9/none", 0, a));
-  stop_requested = true;
+  services.stop() = true;
   EXPECT_FALSE(HttpFetchRange(bbs.Url("/d"), 0, a));
 }
 

@@ -23,6 +23,7 @@
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
 #include "support/scratch_dir.h"
+#include "support/test_services.h"
 
 namespace pio {
 namespace {
@@ -52,11 +53,10 @@ class LinkRetryTest : public ::testing::Test {
   test::FakeBbs bbs;
   test::WindowModel window;
   test::TestClock clock;
+  test::TestServices services{&clock};
   std::string host;  // "127.0.0.1:PORT", as posters write it after "ttp://"
 
   void SetUp() override {
-    platform::SetClockSource(&clock);
-    stop_requested = false;
     debug_mode = false;
     host = bbs.BaseUrl().substr(7);
     // Post 1: two images and an archive; the middle image is the one the tests trouble.
@@ -73,10 +73,7 @@ class LinkRetryTest : public ::testing::Test {
     bbs.SetBody("/img/c.zip", Binary(3500, 'c'), "application/zip");
     bbs.SetBody("/img/d.gif", Binary(4500, 'd'), "image/gif");
   }
-  void TearDown() override {
-    platform::SetClockSource(nullptr);
-    LoadNgList();
-  }
+  void TearDown() override { LoadNgList(); }
 
   void Visit(std::uint32_t program_ms = 400000) {
     clock.tick += program_ms;

@@ -31,6 +31,7 @@
 #include "support/post_markup_check.h"
 #include "support/recording_show.h"
 #include "support/scratch_dir.h"
+#include "support/test_services.h"
 #include "viewer/template_text.h"
 
 namespace pio {
@@ -164,23 +165,18 @@ class PatrolTest : public ::testing::Test {
   test::FakeBbs bbs;
   test::WindowModel window;
   test::TestClock clock;
+  test::TestServices services{&clock};
   std::string thread_url, dat_url;
 
   void SetUp() override {
     CreateDataFolders();
     ReplaceSettings(NewSettingsBlock());
     SetTrackedListText("");
-    stop_requested = false;
     debug_mode = false;
-    platform::SetClockSource(&clock);
     thread_url = bbs.Url("/test/read.cgi/board/123/");
     dat_url = bbs.Url(kDatPath);
   }
-  void TearDown() override {
-    platform::SetClockSource(nullptr);
-    stop_requested = false;
-    debug_mode = false;
-  }
+  void TearDown() override { debug_mode = false; }
 
   // A record as registration leaves it (origin 2 with its ".sure" companion), or a copy of
   // `base` with changes.
@@ -370,7 +366,7 @@ TEST_F(PatrolTest, SizeUnchangedMissingOrDownloadFailed) {
     std::thread stopper([&] {
       for (int i = 0; i < 2000 && bbs.RequestCount(kDatPath) < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      stop_requested = true;
+      services.stop() = true;
     });
     Visit();
     stopper.join();
@@ -580,12 +576,12 @@ TEST_F(PatrolTest, StopRequestDuringConversionKeepsWhatWasConverted) {
   const std::string dat = kPost1 + kPost2 + kPost3 + kPost4;
   bbs.SetBody(kDatPath, dat);
   Store(NewRecord());
-  window.on_text = [](Slot slot, int id, const std::string& text) {
-    if (slot == Slot::Show && id == 1010 && text == "3") stop_requested = true;
+  window.on_text = [this](Slot slot, int id, const std::string& text) {
+    if (slot == Slot::Show && id == 1010 && text == "3") services.stop() = true;
   };
   Visit();
   window.on_text = nullptr;
-  stop_requested = false;
+  services.stop() = false;
   TrackedThreadRecord r = Stored();
   EXPECT_EQ(r.header.res_count, 2);
   EXPECT_EQ(r.body, Fragment1() + Fragment2());
@@ -603,12 +599,12 @@ TEST_F(PatrolTest, StopRequestDuringConversionKeepsWhatWasConverted) {
 TEST_F(PatrolTest, StopBeforeTheFirstPostLeavesNoFolder) {
   bbs.SetBody(kDatPath, kPost1 + kPost2);
   Store(NewRecord());
-  window.on_text = [](Slot slot, int id, const std::string& text) {
-    if (slot == Slot::Show && id == 1010 && text == "1") stop_requested = true;
+  window.on_text = [this](Slot slot, int id, const std::string& text) {
+    if (slot == Slot::Show && id == 1010 && text == "1") services.stop() = true;
   };
   Visit();
   window.on_text = nullptr;
-  stop_requested = false;
+  services.stop() = false;
   TrackedThreadRecord r = Stored();
   EXPECT_EQ(r.header.res_count, 0);
   EXPECT_EQ(r.header.folder, "テストスレ");
@@ -939,7 +935,7 @@ TEST_F(DatDeltaTest, StopDuringADeltaLeavesCopyAndRecordAsTheyWere) {
   std::thread stopper([&] {
     for (int i = 0; i < 4000 && bbs.RequestCount(kDatPath) < 2; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    stop_requested = true;
+    services.stop() = true;
   });
   Visit();
   stopper.join();

@@ -23,6 +23,7 @@
 #include "support/fake_bbs.h"
 #include "support/recording_show.h"
 #include "support/scratch_dir.h"
+#include "support/test_services.h"
 
 namespace pio {
 namespace {
@@ -53,15 +54,10 @@ class VisitBudgetTest : public ::testing::Test {
     CreateDataFolders();
     ReplaceSettings(NewSettingsBlock());
     UpdateNgList();  // no NG\ folder: filtering off
-    stop_requested = false;
     SetFreeDiskProbe(&PlentyOfDisk);
     test::TakePosted();
   }
-  void TearDown() override {
-    SetFreeDiskProbe(nullptr);
-    platform::SetClockSource(nullptr);
-    stop_requested = false;
-  }
+  void TearDown() override { SetFreeDiskProbe(nullptr); }
 
   std::string Link(const std::string& name) { return bbs.Url("/" + name); }
   static std::string Post(const std::string& body) { return "n<>sage<>2009/01/05(月) 07:03:05<> " + body + " <>t\n"; }
@@ -89,6 +85,7 @@ class VisitBudgetTest : public ::testing::Test {
   test::ScratchDir scratch;
   test::FakeBbs bbs;
   test::WindowModel window;
+  test::TestServices services;
 };
 
 // Program time that began the visit 599 s before the first post and then follows real time:
@@ -112,17 +109,17 @@ TEST_F(VisitBudgetTest, LinkDownloadsEndAtTheVisitsTimeLimit) {
   }
   const std::string dat = Post(Link("s1.jpg") + " " + Link("s2.jpg") + " " + Link("s3.jpg")) + Post("two");
   LateInTheVisit clock;
-  platform::SetClockSource(&clock);
+  platform::ClockScope clock_in(&clock);
   TrackedThreadRecord record = Fresh();
   std::atomic<bool> done{false};
   ConvertResult r;
-  std::thread visit([&] {
+  std::thread visit = test::WiredThread([&] {
     r = ConvertNewPosts(dat, record, kStart);
     done = true;
   });
   for (int i = 0; i < 6000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const bool ended = done.load();
-  if (!ended) stop_requested = true;  // let the thread end before the test fails
+  if (!ended) services.stop() = true;  // let the thread end before the test fails
   visit.join();
   ASSERT_TRUE(ended) << "the link downloads ran past the visit's limit";
 
@@ -192,12 +189,11 @@ TEST_F(VisitBudgetTest, ALiftedTimeLimitLetsThePassRunOn) {
     test::TestClock clock;
     clock.tick = kStart + 700000;
     clock.step = 700000;
-    platform::SetClockSource(&clock);
+    platform::ClockScope clock_in(&clock);
     test::RecordingShow shown;
     shown.limit_lifted = c.lifted;
     TrackedThreadRecord record = Fresh();
     const ConvertResult r = ConvertNewPosts(dat, record, kStart);
-    platform::SetClockSource(nullptr);
     EXPECT_EQ(r.res_count, c.converted);
     EXPECT_EQ(shown.Take(), c.shown);
     const bool ended_early = window.TakePatrolLog().find("ちょっと時間掛け過ぎ。後回しね。") != std::string::npos;

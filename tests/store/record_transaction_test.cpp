@@ -24,7 +24,6 @@ void NoteFailure(const std::string& what, const std::string&) { g_failures.push_
 class RecordTransactionTest : public ::testing::Test {
  protected:
   void SetUp() override { CreateDataFolders(); }
-  void TearDown() override { ConnectPortsToRuntime(); }
   test::ScratchDir scratch_;
 };
 
@@ -107,8 +106,8 @@ TEST_F(RecordTransactionTest, FailedWriteIsLoggedOnce) {
     r.body = "body";
     ASSERT_TRUE(WriteTrackedRecord("a.cch", r));
     g_failures.clear();
-    SetStorePort(port);
     {
+      StorePortScope noted(&port);
       TrackedRecordTransaction record("a.cch", RecordRead::Whole);
       ASSERT_TRUE(record) << c.name;
       record.body() += " more";
@@ -117,7 +116,6 @@ TEST_F(RecordTransactionTest, FailedWriteIsLoggedOnce) {
       ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
       EXPECT_FALSE((record.*c.commit)()) << c.name;
     }
-    ConnectPortsToRuntime();
     EXPECT_EQ(g_failures, std::vector<std::string>{"記録書き込み失敗"}) << c.name;
     ASSERT_EQ(::rmdir(path.c_str()), 0);
   }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 #include "runtime/runtime.h"
@@ -200,7 +201,8 @@ TEST_F(SettingsTest, AFailedSaveIsToldOncePerRunOfFailures) {
     g_reasons.clear();
     StorePort port;
     port.failure_reason = NoteReason;
-    SetStorePort(port);
+    std::optional<StorePortScope> noted;
+    noted.emplace(&port);
     // A folder where the file goes: the write is refused, also to root.
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(c.save());
@@ -215,7 +217,7 @@ TEST_F(SettingsTest, AFailedSaveIsToldOncePerRunOfFailures) {
     EXPECT_EQ(g_reasons, (std::vector<std::string>{told, told}));
     ASSERT_EQ(::rmdir(path.c_str()), 0);
     EXPECT_TRUE(c.save());  // the streak ends for the next case's process state too
-    ConnectPortsToRuntime();
+    noted.reset();
     EXPECT_EQ(test::TakeLog(), "");
   }
 }
@@ -287,9 +289,10 @@ TEST_F(UpgradeTest, SettingsAreMarkedCurrentOnlyAfterEveryBoardAndACutKeywordIsR
     g_versions_seen.clear();
     StorePort port;
     port.log = NoteSettingsVersion;
-    SetStorePort(port);
-    UpgradeStore();
-    ConnectPortsToRuntime();
+    {
+      StorePortScope noted(&port);
+      UpgradeStore();
+    }
     EXPECT_EQ(g_versions_seen, (std::vector<int>{version, version}));
     const std::string line =
         "マスター、【板】の板のキーワードが長すぎたから「12345678901234567890123456789」までにしたよ。確かめてね。\r\n";

@@ -57,7 +57,7 @@ TEST(RecordStamp, FieldsAreZeroPaddedToSeventeenDigits) {
 
 TEST(RecordStamp, SeventeenDigitsAndNeverRepeats) {
   FixedClock clock;
-  platform::SetClockSource(&clock);
+  platform::ClockScope clock_in(&clock);
   std::string first = RecordStamp();
   // A clock that does not move still yields distinct, increasing names.
   std::set<std::string> seen{first};
@@ -69,7 +69,6 @@ TEST(RecordStamp, SeventeenDigitsAndNeverRepeats) {
     EXPECT_TRUE(seen.insert(s).second);
     prev = s;
   }
-  platform::SetClockSource(nullptr);
   EXPECT_TRUE(first == "20090105070305042" || first > "20090105070305042");
 }
 

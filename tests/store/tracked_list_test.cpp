@@ -15,6 +15,7 @@
 #include "store/text.h"
 #include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
+#include "support/test_services.h"
 
 namespace pio {
 namespace {
@@ -99,7 +100,7 @@ TEST_F(TrackedListTest, ConcurrentChangesLoseNothing) {
   auto url = [](int t, int i) { return "http://h/test/read.cgi/b/" + NumberText(t * 100000 + i) + "/"; };
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
+    threads.push_back(test::WiredThread([&, t] {
       for (int i = 0; i < kEach; ++i) {
         AddTracked(url(t, i));
         if (i % 2 == 1) RemoveTracked(url(t, i - 1));  // removes what this thread added
@@ -108,7 +109,7 @@ TEST_F(TrackedListTest, ConcurrentChangesLoseNothing) {
           EXPECT_TRUE(SaveTrackedList());
         }
       }
-    });
+    }));
   }
   for (std::thread& th : threads) th.join();
 
@@ -135,10 +136,10 @@ TEST_F(TrackedListTest, AddIfAbsentLetsExactlyOneOfManyThreadsAddAnAddress) {
   std::vector<std::atomic<int>> wins(kUrls);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&] {
+    threads.push_back(test::WiredThread([&] {
       for (int i = 0; i < kUrls; ++i)
         if (AddTrackedIfAbsent(url(i))) ++wins[i];
-    });
+    }));
   }
   for (std::thread& th : threads) th.join();
 

@@ -2,8 +2,8 @@
 
 namespace pio::test {
 
-RecordingShow::RecordingShow() : previous_(SetShowPort(this)) {}
-RecordingShow::~RecordingShow() { SetShowPort(previous_); }
+RecordingShow::RecordingShow() : previous_(ShowPortScope::Current()), scope_(this) {}
+RecordingShow::~RecordingShow() = default;
 
 std::vector<std::string> RecordingShow::Take() {
   std::lock_guard<std::mutex> lock(mu_);

@@ -1,8 +1,8 @@
 // A show port that keeps what a visit showed, as short lines in order ("posts 1-3", "post 2",
 // "done 3", "thread T", "link scan 250", "file", ...), and answers whether the visit's time
 // limit is lifted from `limit_lifted`. Log and pane lines go on to the port wired before, so a
-// test still reads them where it did. It is the program's port for its lifetime. Any thread
-// may call it.
+// test still reads them where it did. It is the port of the test's thread for its lifetime
+// (and of the workers started meanwhile). Any thread may call it.
 #pragma once
 #include <atomic>
 #include <mutex>
@@ -44,6 +44,7 @@ class RecordingShow : public ShowPort {
  private:
   void Keep(std::string line);
   ShowPort* const previous_;
+  ShowPortScope scope_;
   ShowPort& Next();
   std::mutex mu_;
   std::vector<std::string> shown_;

@@ -4,9 +4,9 @@
 
 namespace pio::test {
 
-RecordingUi::RecordingUi() : previous_(&ui::TheUi()) { ui::SetUi(this); }
+RecordingUi::RecordingUi() : scope_(this) {}
 
-RecordingUi::~RecordingUi() { ui::SetUi(previous_); }
+RecordingUi::~RecordingUi() = default;
 
 void RecordingUi::Answer(int id) {
   std::lock_guard<std::mutex> l(m_);

@@ -1,8 +1,9 @@
 // A UI without windows that keeps what the code under test did to them: control texts (with
 // every text a control was given, in order, and what was appended), check and enable states,
 // progress ranges and positions, message boxes (answered from a queue) and the messages posted
-// or sent to the main window. It is the program's UI for its lifetime; the one in use before
-// comes back afterwards. Any thread may call it.
+// or sent to the main window. It is the UI of the test's thread for its lifetime (and of the
+// workers started meanwhile); the one in use before comes back afterwards. Any thread may call
+// it.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -86,7 +87,6 @@ class RecordingUi : public ui::Ui {
 
  private:
   using Key = std::pair<ui::Slot, int>;
-  ui::Ui* previous_;
   std::mutex m_;
   std::map<Key, std::string> text_;
   std::map<Key, std::vector<std::string>> history_;
@@ -98,6 +98,7 @@ class RecordingUi : public ui::Ui {
   std::vector<ShownBox> boxes_;
   std::vector<MainMessage> posted_, sent_;
   std::vector<unsigned> main_messages_;
+  ui::UiScope scope_;  // last: leaves first
 };
 
 }  // namespace pio::test

@@ -1,7 +1,7 @@
 // Lets a test see what the program posted to the workers and wrote to the main log without
 // running the workers or a window: the three worker queues exist from program start, and a
-// UI that keeps the main log is installed until a test installs its own. A test that installs
-// its own UI restores the previous one afterwards (SetUi(previous), not SetUi(nullptr)).
+// UI that keeps the main log is the test thread's until a test installs its own (a scope, so
+// the one before comes back afterwards).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -6,15 +6,15 @@
 
 namespace pio::test {
 
-TestUi::TestUi(bool with_debug_window) : previous_(&ui::TheUi()), test_thread_(std::this_thread::get_id()) {
+TestUi::TestUi(bool with_debug_window) : test_thread_(std::this_thread::get_id()) {
   CreateWindowFrom(ui::Slot::Main, ui::MainWindowSpec());
   if (with_debug_window) CreateDebugWindow();
-  ui::SetUi(this);
+  scope_.emplace(this);
 }
 
 TestUi::~TestUi() {
   OpenGate();
-  ui::SetUi(previous_);
+  scope_.reset();
 }
 
 bool TestUi::WaitUntil(const std::function<bool()>& done) {

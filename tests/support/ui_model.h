@@ -1,10 +1,12 @@
-// The UI model installed as the program's UI for one test, with the main window (and, when
-// asked, the debug window) built from their tables, plus bounded waits for worker output.
+// The UI model installed as the UI of the test's thread (and of the workers it starts) for one
+// test, with the main window (and, when asked, the debug window) built from their tables, plus
+// bounded waits for worker output.
 #pragma once
 #include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,7 +36,7 @@ class TestUi : public ui::UiModel {
   void AppendText(ui::Slot slot, int id, const std::string& text) override;
 
  private:
-  ui::Ui* previous_;
+  std::optional<ui::UiScope> scope_;  // the test thread's UI once the windows are built
   std::thread::id test_thread_;
   std::mutex gate_mu_;
   std::condition_variable gate_cv_;

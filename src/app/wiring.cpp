@@ -1,0 +1,34 @@
+#include "app/wiring.h"
+
+namespace pio {
+
+WiringScope::WiringScope(const Wiring& wiring)
+    : ui_(wiring.ui),
+      show_(wiring.show),
+      clock_(wiring.clock),
+      store_(wiring.store),
+      transfer_(wiring.transfer),
+      stop_(wiring.stop) {}
+
+Wiring ThisThreadWiring() {
+  Wiring wiring;
+  wiring.ui = ui::UiScope::Current();
+  wiring.show = ShowPortScope::Current();
+  wiring.clock = platform::ClockScope::Current();
+  wiring.store = StorePortScope::Current();
+  wiring.transfer = platform::TransferHooksScope::Current();
+  wiring.stop = StopFlagScope::Current();
+  return wiring;
+}
+
+Services::Services(ui::Ui* ui, ShowPort* show, platform::ClockSource* clock)
+    : store_(RuntimeStorePort()), transfer_(RuntimeTransferHooks(stop_)) {
+  wiring_.ui = ui;
+  wiring_.show = show;
+  wiring_.clock = clock;
+  wiring_.store = &store_;
+  wiring_.transfer = &transfer_;
+  wiring_.stop = &stop_;
+}
+
+}  // namespace pio

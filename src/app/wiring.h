@@ -1,0 +1,64 @@
+// The services the program's threads use — the UI, the show port, the clock, the store's port,
+// the transfers' hooks and the stop request — built once at start-up by a front end (or by a
+// test's fixture) and owned by it. Nothing is installed process-wide: the front end installs the
+// wiring for its main thread, and each worker's start carries the wiring of the thread that
+// started it into the worker, so two programs in one process (two fixtures) keep their own.
+#pragma once
+#include <atomic>
+
+#include "platform/clock.h"
+#include "platform/http.h"
+#include "runtime/runtime.h"
+#include "runtime/show_port.h"
+#include "store/store_port.h"
+#include "ui/ui.h"
+
+namespace pio {
+
+// The parts, by reference to what their owner keeps; nullptr leaves a part out (a quiet UI, a
+// port that shows nothing, the system clock, no store port, no hooks, no stop request).
+struct Wiring {
+  ui::Ui* ui = nullptr;
+  ShowPort* show = nullptr;
+  platform::ClockSource* clock = nullptr;
+  const StorePort* store = nullptr;
+  const platform::TransferHooks* transfer = nullptr;
+  std::atomic<bool>* stop = nullptr;
+};
+
+// Makes `wiring` the calling thread's while it lives; scopes nest.
+class WiringScope {
+ public:
+  explicit WiringScope(const Wiring& wiring);
+
+ private:
+  ui::UiScope ui_;
+  ShowPortScope show_;
+  platform::ClockScope clock_;
+  StorePortScope store_;
+  platform::TransferHooksScope transfer_;
+  StopFlagScope stop_;
+};
+
+// The wiring the calling thread has, each part as its innermost scope installed it.
+Wiring ThisThreadWiring();
+
+// What a program's start-up builds: the stop request and the ports into the runtime, owned
+// here, with the front end's UI and show port and a clock.
+class Services {
+ public:
+  Services(ui::Ui* ui, ShowPort* show, platform::ClockSource* clock = nullptr);
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
+  const Wiring& wiring() const { return wiring_; }
+  std::atomic<bool>& stop() { return stop_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  const StorePort store_;
+  const platform::TransferHooks transfer_;
+  Wiring wiring_;
+};
+
+}  // namespace pio
