@@ -424,8 +424,9 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   const bool love_call = settings.love_call;
   const std::string& signature = settings.love_call_name;
   int n = res_count + 1;
-  AppendPaneLog(PANE_IZUMIKONATA, "　スレ処理中...");
+  AppendPaneLog(PANE_IZUMIKONATA, "　スレ処理中...", LineWeight::Work);
   shown.PostsFrom(n, total);
+  shown.LinkedFilesAhead(CountLinkedFiles(text.substr(pos)));
   std::int64_t size_to_store = static_cast<std::int64_t>(size);
   bool close = false;
   std::string body_piece;  // reused from post to post
@@ -482,12 +483,12 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
       budget.SetDeadline(result.start_tick + kVisitLimitMs);
     }
     if (now - result.start_tick > kVisitLimitMs) {
-      AppendPaneLog(PANE_IZUMIKONATA, "\r\n　ちょっと時間掛け過ぎ。後回しね。\r\n");
+      AppendPaneLog(PANE_IZUMIKONATA, "\r\n　ちょっと時間掛け過ぎ。後回しね。\r\n", LineWeight::Warning);
       --size_to_store;
       break;
     }
     if (const char* note = budget.EndNote()) {
-      AppendPaneLog(PANE_IZUMIKONATA, note);
+      AppendPaneLog(PANE_IZUMIKONATA, note, LineWeight::Warning);
       --size_to_store;
       break;
     }

@@ -291,6 +291,18 @@ std::string LinkFor(const std::string& written, PostFiles& files, const std::str
 
 bool IsAddressChar(unsigned char c) { return (kByteClasses[c] & kAddressByte) != 0; }
 
+int CountLinkedFiles(std::string_view text) {
+  int count = 0;
+  std::size_t p = 0;
+  while ((p = NextAddressStart(text, p)) != std::string_view::npos) {
+    const std::size_t start = p;
+    for (++p; p < text.size() && IsAddressChar(static_cast<unsigned char>(text[p])); ++p) {
+    }
+    if (KindOf(ExtensionOf(FullAddress(text.substr(start, p - start)))) != FileKind::None) ++count;
+  }
+  return count;
+}
+
 void LinkifyBody(std::string& body, int post_number, const std::string& folder) {
   LinkifyBody(body, post_number, folder, nullptr);
 }

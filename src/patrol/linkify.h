@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pio {
@@ -41,6 +42,10 @@ struct RetryResult {
 // Downloads a pending link once more; a file that comes is treated as on the first try (NG
 // test, the visit's bounds) and saved under the link's kept name.
 RetryResult RetryPendingLink(const PendingLink& link, const std::string& folder);
+
+// How many addresses in `text` point to a file a visit saves (an image or an archive), tags
+// and all: what the visit is about to fetch, counted before it does.
+int CountLinkedFiles(std::string_view text);
 
 // A byte that may stand inside a web address as posters write them (ASCII letters, digits
 // and !#$%&()*+,-./:;=?@[]_|~). Every other byte, every Shift_JIS byte included, ends one.

@@ -12,12 +12,15 @@ namespace pio::platform {
 namespace {
 std::atomic<bool (*)()> g_stop_requested{nullptr};
 std::atomic<void (*)(std::uint32_t)> g_received{nullptr};
+std::atomic<void (*)(std::uint64_t, bool)> g_progress{nullptr};
 thread_local std::string t_last_reason;
 }  // namespace
 
 bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer, std::uint64_t max_bytes,
                    std::uint32_t deadline_ms, bool gzip) {
+  TransferProgress(0, false);
   const bool ok = TransferAnswer(url, header_line, answer, max_bytes, deadline_ms, gzip);
+  TransferProgress(answer.wire_bytes, true);
   t_last_reason = answer.reason;
   return ok;
 }
@@ -60,6 +63,7 @@ std::string HeadReason(int status, std::int64_t length) {
 void SetTransferHooks(const TransferHooks& hooks) {
   g_stop_requested.store(hooks.stop_requested);
   g_received.store(hooks.received);
+  g_progress.store(hooks.progress);
 }
 
 bool TransferStopRequested() {
@@ -69,6 +73,10 @@ bool TransferStopRequested() {
 
 void TransferReceived(std::uint32_t bytes) {
   if (void (*received)(std::uint32_t) = g_received.load()) received(bytes);
+}
+
+void TransferProgress(std::uint64_t so_far, bool ended) {
+  if (void (*progress)(std::uint64_t, bool) = g_progress.load()) progress(so_far, ended);
 }
 
 std::uint32_t RealDeadlineMs(std::uint32_t program_ms) {

@@ -2,6 +2,7 @@
 
 #include "platform/http.h"
 #include "runtime/messages.h"
+#include "runtime/show_port.h"
 #include "store/store_port.h"
 
 namespace pio {
@@ -20,6 +21,7 @@ void ConnectPortsToRuntime() {
   platform::TransferHooks hooks;
   hooks.stop_requested = [] { return stop_requested.load(); };
   hooks.received = [](std::uint32_t bytes) { PostToWorker(Worker::NagatoYuki, TM_ADD_DOWNLOADED, bytes, 0); };
+  hooks.progress = [](std::uint64_t so_far, bool ended) { Shown().Downloading(so_far, ended); };
   platform::SetTransferHooks(hooks);
 }
 
