@@ -18,13 +18,14 @@ endif()
 # Suites that run the console front end as a program: registration subcommands and the
 # resident loop (boards), a remote CLOSE command shutting it down the normal way and hard
 # kills during the patrol (patrol), one resident per folder with every subcommand handed to it
-# (console), repeated kills and a restart (store), the resident against a hostile server (net).
+# (console), the visit watched while it runs (console), repeated kills and a restart (store), the resident against a hostile server (net).
 if(TARGET pio)
   foreach(suite IN ITEMS "boards_console;boards/binaries/pio_console_test.cpp"
                          "patrol_console;patrol/binaries/close_command_test.cpp"
                          "patrol_kill;patrol/binaries/kill_during_patrol_test.cpp"
                          "patrol_retry;patrol/binaries/link_retry_run_test.cpp"
                          "console_resident;console/binaries/resident_test.cpp"
+                         "console_progress;console/binaries/progress_test.cpp"
                          "store_console;store/binaries/kill_restart_test.cpp"
                          "net_console;net/binaries/hostile_server_test.cpp")
     list(GET suite 0 name)

@@ -205,7 +205,9 @@ void DownloadSubjects() {
   }
   Say("完了\r\n");
   for (const std::string& title : held_told)
-    Say("　【" + title + "】のsubject、大きすぎるか遅すぎる。1時間は読みに行かないよ。\r\n");
+    AppendPaneLog(PANE_TAINAKARITSU,
+                  "　【" + title + "】のsubject、大きすぎるか遅すぎる。1時間は読みに行かないよ。\r\n",
+                  LineWeight::Warning);
 }
 
 int SearchNewThreads() {
@@ -218,7 +220,8 @@ int SearchNewThreads() {
     if (board) found += SearchBoard(name, *board);
   }
   Say("完了\r\n　");
-  Say(found >= 1 ? NumberText(found) + "本の新着スレッド\r\n" : std::string("新着スレなし\r\n"));
+  if (found >= 1) AppendPaneLog(PANE_TAINAKARITSU, NumberText(found) + "本の新着スレッド\r\n", LineWeight::Work);
+  else Say("新着スレなし\r\n");
   return found;
 }
 

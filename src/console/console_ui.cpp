@@ -1,6 +1,10 @@
 #include "console_ui.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/encoding.h"
 #include "runtime/log.h"
@@ -23,6 +27,35 @@ int PaneIndex(int pane) {
   }
 }
 
+// What the progress line may take of a terminal `columns` wide: a wide character (most of the
+// three-byte UTF-8 ones) takes two columns, and a line that wrapped could not be redrawn.
+std::string FitColumns(const std::string& utf8, int columns) {
+  int used = 0;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    // U+FF61..U+FF9F, the half-width katakana, are narrow.
+    const bool half =
+        n == 3 && c == 0xEF && i + 1 < utf8.size() &&
+        (static_cast<unsigned char>(utf8[i + 1]) == 0xBD || static_cast<unsigned char>(utf8[i + 1]) == 0xBE);
+    const int width = n >= 3 && !half ? 2 : 1;
+    if (used + width > columns) break;
+    used += width;
+    i += n;
+  }
+  return utf8.substr(0, std::min(i, utf8.size()));
+}
+
+int TerminalColumns() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) return size.ws_col;
+  return 80;
+}
+
+// How long a visit or a download lasts before the progress line shows it.
+constexpr std::int64_t kProgressAfterMs = 2000;
+
 std::string WithoutCr(const std::string& s) {
   std::string out;
   out.reserve(s.size());
@@ -33,9 +66,36 @@ std::string WithoutCr(const std::string& s) {
 
 }  // namespace
 
+ConsoleUi::ConsoleUi(bool echo_log, int panes_up_to)
+    : echo_log_(echo_log), panes_up_to_(panes_up_to), journal_([] {
+        const char* stream = std::getenv("JOURNAL_STREAM");
+        return stream && *stream;
+      }()) {}
+
 CommandReply* ConsoleUi::Gathering() { return t_answering ? reply_ : nullptr; }
 
+std::string ConsoleUi::Ranked(const std::string& utf8, LineWeight weight) const {
+  if (!journal_) return utf8;
+  const std::string prefix = "<" + std::to_string(static_cast<int>(weight)) + ">";
+  std::string out;
+  bool line_start = true;
+  for (char c : utf8) {
+    if (line_start) out += prefix;
+    out += c;
+    line_start = c == '\n';
+  }
+  return out;
+}
+
+void ConsoleUi::ClearProgressLine() {
+  if (!progress_shown_) return;
+  std::fputs("\r\x1b[K", stdout);
+  std::fflush(stdout);
+  progress_shown_ = false;
+}
+
 void ConsoleUi::WriteOut(const std::string& utf8) {
+  ClearProgressLine();
   // A closed stdout (`pio | head`) fails the write; the program carries on.
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   std::fflush(stdout);
@@ -43,7 +103,7 @@ void ConsoleUi::WriteOut(const std::string& utf8) {
 
 void ConsoleUi::EndPendingLogLine() {
   if (log_pending_.empty()) return;
-  WriteOut(log_pending_ + "\n");
+  WriteOut(Ranked(log_pending_ + "\n", LineWeight::Notice));
   log_pending_.clear();
 }
 
@@ -99,20 +159,20 @@ void ConsoleUi::MainLog(const std::string& text) {
   log_pending_ += WithoutCr(platform::Utf8FromSjis(text));
   std::size_t end = log_pending_.rfind('\n');
   if (end == std::string::npos) return;
-  WriteOut(log_pending_.substr(0, end + 1));
+  WriteOut(Ranked(log_pending_.substr(0, end + 1), LineWeight::Notice));
   log_pending_.erase(0, end + 1);
 }
 
-void ConsoleUi::PaneLog(int pane, const std::string& text) {
+void ConsoleUi::PaneLog(int pane, const std::string& text) { PaneLogAt(pane, text, LineWeight::Bookkeeping); }
+
+void ConsoleUi::PaneLogAt(int pane, const std::string& text, LineWeight weight) {
   const int index = PaneIndex(pane);
   if (index < 0 || !WindowExists(ui::Slot::Show)) return;
   std::lock_guard<std::mutex> lock(print_mu_);
-  // The debug window's edit is emptied when full, and says so; so does its console print.
-  if (panes_[index].length > static_cast<std::size_t>(kPaneLimit)) {
-    panes_[index].length = 0;
-    PaneText(index, kPaneResetLine);
-  }
-  PaneText(index, text);
+  // The debug window's edit is emptied when full and says so; a console keeps every line, so
+  // its count starts again without a word.
+  if (panes_[index].length > static_cast<std::size_t>(kPaneLimit)) panes_[index].length = 0;
+  PaneText(index, text, weight);
 }
 
 bool ConsoleUi::PaneAtLineStart(int pane) {
@@ -122,19 +182,33 @@ bool ConsoleUi::PaneAtLineStart(int pane) {
   return panes_[index].at_line_start;
 }
 
-void ConsoleUi::PaneText(int index, const std::string& text) {
+void ConsoleUi::PaneText(int index, const std::string& text, LineWeight weight) {
   Pane& pane = panes_[index];
   pane.length += text.size();
   if (!text.empty()) pane.at_line_start = text.back() == '\n';
-  pane.line += WithoutCr(text);
-  std::size_t nl;
-  while ((nl = pane.line.find('\n')) != std::string::npos) {
-    if (print_panes_) {
-      std::string out = std::string(kPaneNames[index]) + ": " + platform::Utf8FromSjis(pane.line.substr(0, nl)) + "\n";
-      std::fwrite(out.data(), 1, out.size(), stderr);
+  // The weight goes to each line the text writes into; a line break alone ranks nothing.
+  const std::string piece = WithoutCr(text);
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t nl = piece.find('\n', from);
+    const std::size_t end = nl == std::string::npos ? piece.size() : nl;
+    if (end > from) {
+      pane.line.append(piece, from, end - from);
+      if (weight < pane.weight) pane.weight = weight;
     }
-    pane.line.erase(0, nl + 1);
+    if (nl == std::string::npos) break;
+    PrintPaneLine(index, pane.line, pane.weight);
+    pane.line.clear();
+    pane.weight = LineWeight::Bookkeeping;
+    from = nl + 1;
   }
+}
+
+void ConsoleUi::PrintPaneLine(int index, const std::string& line, LineWeight weight) {
+  if (static_cast<int>(weight) > panes_up_to_) return;
+  ClearProgressLine();
+  const std::string out = Ranked(std::string(kPaneNames[index]) + ": " + platform::Utf8FromSjis(line) + "\n", weight);
+  std::fwrite(out.data(), 1, out.size(), stderr);
   std::fflush(stderr);
 }
 
@@ -151,25 +225,26 @@ void ConsoleUi::FailureReasonShown(int pane, const std::string& line) {
   }
   // A resident prints its panes already (or was asked not to, --quiet).
   if (echo_log_) return;
-  std::fputs(out.c_str(), stderr);
+  std::fputs(Ranked(out, LineWeight::Failure).c_str(), stderr);
   std::fflush(stderr);
 }
 
 // Posted, not sent: the close path waits for the patrol's worker to leave its loop.
 void ConsoleUi::CloseRequested() { PostMain(WM_CLOSE_MSG, 0, 0); }
 
-int ConsoleUi::MessageBox(const std::string& text, const std::string& caption, unsigned) {
-  ShowNotice(text, caption);
+int ConsoleUi::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
+  ShowNotice(text, caption,
+             (type & ui::MB_ICONWARNING_) == ui::MB_ICONWARNING_ ? LineWeight::Warning : LineWeight::Notice);
   return 0;  // closed without a choice
 }
 
-void ConsoleUi::ShowNotice(const std::string& text, const std::string& caption) {
+void ConsoleUi::ShowNotice(const std::string& text, const std::string& caption, LineWeight weight) {
   std::lock_guard<std::mutex> lock(print_mu_);
   if (CommandReply* r = Gathering()) r->out += "[" + caption + "] " + text + "\r\n";
   if (!echo_log_) return;
   EndPendingLogLine();
   std::string out = "[" + platform::Utf8FromSjis(caption) + "] " + WithoutCr(platform::Utf8FromSjis(text)) + "\n";
-  WriteOut(out);
+  WriteOut(Ranked(out, weight));
 }
 
 int ConsoleUi::ShowDialog(const std::string& name) {
@@ -180,15 +255,30 @@ int ConsoleUi::ShowDialog(const std::string& name) {
 
 void ConsoleUi::Flush() {
   std::lock_guard<std::mutex> lock(print_mu_);
-  for (int i = 0; i < 3 && print_panes_; ++i) {
+  for (int i = 0; i < 3; ++i) {
     if (panes_[i].line.empty()) continue;
-    std::string out = std::string(kPaneNames[i]) + ": " + platform::Utf8FromSjis(panes_[i].line) + "\n";
-    std::fwrite(out.data(), 1, out.size(), stderr);
+    PrintPaneLine(i, panes_[i].line, panes_[i].weight);
     panes_[i].line.clear();
+    panes_[i].weight = LineWeight::Bookkeeping;
   }
+  ClearProgressLine();
   EndPendingLogLine();
   std::fflush(stdout);
   std::fflush(stderr);
+}
+
+void ConsoleUi::ProgressTick() {
+  if (!draw_progress_) return;
+  const std::string line = ProgressLineText(progress_.Snapshot(), SteadyMs(), kProgressAfterMs);
+  std::lock_guard<std::mutex> lock(print_mu_);
+  if (line.empty()) {
+    ClearProgressLine();
+    return;
+  }
+  const std::string shown = FitColumns(platform::Utf8FromSjis(line), TerminalColumns() - 1);
+  std::fputs(("\r" + shown + "\x1b[K").c_str(), stdout);
+  std::fflush(stdout);
+  progress_shown_ = true;
 }
 
 void ConsoleUi::BeginReply(CommandReply* reply) {
@@ -222,7 +312,9 @@ void ConsoleUi::Error(const std::string& utf8) {
 
 void ConsoleStatus::Status(const std::string& line) { ui_.Reply(line + "\r\n"); }
 
-void ConsoleStatus::Tell(const Notice& notice) { ui_.ShowNotice(notice.text, notice.title); }
+void ConsoleStatus::Tell(const Notice& notice) {
+  ui_.ShowNotice(notice.text, notice.title, notice.warning ? LineWeight::Warning : LineWeight::Notice);
+}
 
 bool ConsoleStatus::Ask(const Notice& question) {
   return ui_.MessageBox(question.text, question.title, ui::MB_YESNO_) == ui::ID_YES;

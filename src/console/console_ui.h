@@ -2,7 +2,9 @@
 // the check boxes the shell reads back, and message boxes, printed and answered as closed
 // without a choice; and the helpers' show port, printed. The main log goes to stdout in UTF-8
 // as it is appended; the panes go to stderr one completed line at a time, prefixed by the
-// helper's name.
+// helper's name, each line only when its rank is shown. Under systemd (JOURNAL_STREAM set)
+// every line starts with its priority ("<3>"), so the journal files it by rank. On a terminal
+// a visit or a download that lasts shows one progress line, redrawn in place under the log.
 //
 // While a command runs, what the character says to it (the main log, message boxes and its
 // jobs' status lines, from the main thread and the commander) is also gathered into the
@@ -16,6 +18,7 @@
 
 #include "runtime/show_port.h"
 #include "runtime/status_port.h"
+#include "runtime/visit_progress.h"
 #include "ui/message_loop.h"
 #include "ui/ui.h"
 
@@ -29,9 +32,10 @@ struct CommandReply {
 
 class ConsoleUi : public ui::LoopUi, public ShowPort {
  public:
-  // `echo_log`: the main log and boxes go to stdout; `print_panes`: the panes go to stderr.
-  // The thread that constructs it runs the main window's loop.
-  ConsoleUi(bool echo_log, bool print_panes) : echo_log_(echo_log), print_panes_(print_panes) {}
+  // `echo_log`: the main log and boxes go to stdout; the panes' lines ranked up to
+  // `panes_up_to` go to stderr (0: none). The thread that constructs it runs the main window's
+  // loop.
+  ConsoleUi(bool echo_log, int panes_up_to);
 
   // ui::Ui
   bool WindowExists(ui::Slot slot) override;
@@ -45,14 +49,32 @@ class ConsoleUi : public ui::LoopUi, public ShowPort {
   // ShowPort
   void MainLog(const std::string& text) override;
   void PaneLog(int pane, const std::string& text) override;
+  void PaneLogAt(int pane, const std::string& text, LineWeight weight) override;
   bool PaneAtLineStart(int pane) override;
   // A command that caused the failure gets the reason on its standard error; so does the
   // operator of a command run on its own, whose panes are not printed.
   void FailureReasonShown(int pane, const std::string& line) override;
   void CloseRequested() override;
+  // Where a visit and the downloads are, for the progress line and `pio status`.
+  void ThreadInHand(const std::string& title) override { progress_.ThreadInHand(title); }
+  void VisitBegins() override { progress_.VisitBegins(); }
+  void VisitEnds() override { progress_.VisitEnds(); }
+  void PostsFrom(int first, int last) override { progress_.PostsFrom(first, last); }
+  void PostsDone(int next, std::uint32_t) override { progress_.PostsDone(next); }
+  void FetchingFile(bool fetching) override {
+    if (fetching) progress_.FileBegins();
+  }
+  void LinkedFilesAhead(int count) override { progress_.FilesAhead(count); }
+  void Downloading(std::uint64_t so_far, bool ended) override { progress_.Downloading(so_far, ended); }
+  ProgressSnapshot Progress() const { return progress_.Snapshot(); }
+
+  // From now on the progress line is drawn on stdout (a terminal) by ProgressTick.
+  void DrawProgressLine() { draw_progress_ = true; }
+  // Draws, redraws or clears the progress line as the visit and the downloads stand now.
+  void ProgressTick();
 
   // A message printed as a message box is ("[caption] text").
-  void ShowNotice(const std::string& text, const std::string& caption);
+  void ShowNotice(const std::string& text, const std::string& caption, LineWeight weight = LineWeight::Notice);
   // Prints what is left of unfinished pane lines and ends the log's last line.
   void Flush();
 
@@ -71,15 +93,24 @@ class ConsoleUi : public ui::LoopUi, public ShowPort {
     std::string line;        // the line so far, not yet printed
     std::size_t length = 0;  // what the debug window's edit would hold, for its reset
     bool at_line_start = true;
+    LineWeight weight = LineWeight::Bookkeeping;  // of the line so far
   };
   // With print_mu_ held.
-  void PaneText(int index, const std::string& text);
+  void PaneText(int index, const std::string& text, LineWeight weight);
+  void PrintPaneLine(int index, const std::string& line, LineWeight weight);
+  // Each line of `utf8` with its priority when the journal reads it.
+  std::string Ranked(const std::string& utf8, LineWeight weight) const;
+  void ClearProgressLine();
   CommandReply* Gathering();
   void WriteOut(const std::string& utf8);
   void EndPendingLogLine();
 
   const bool echo_log_;
-  const bool print_panes_;
+  const int panes_up_to_;
+  const bool journal_;  // the journal reads the output
+  bool draw_progress_ = false;
+  bool progress_shown_ = false;  // the progress line stands on the terminal
+  ProgressBoard progress_;
   std::mutex print_mu_;
   bool debug_window_ = false;                   // the helpers' panes are open
   std::set<std::pair<ui::Slot, int>> checked_;  // the check boxes that are on

@@ -3,9 +3,11 @@
 // runs on its own.
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -34,9 +36,13 @@ pio::ConsoleUi* g_ui = nullptr;
 
 void PrintHelp(std::FILE* out) {
   std::fputs(
-      "usage: pio [--quiet]         run the resident program until SIGINT, SIGTERM or SIGHUP\n"
-      "                             (run it from the folder that holds Cache/, Save/ and NG/;\n"
-      "                             --quiet leaves only the main log, without the helpers' lines)\n",
+      "usage: pio [--quiet|--verbose]\n"
+      "                             run the resident program until SIGINT, SIGTERM or SIGHUP\n"
+      "                             (run it from the folder that holds Cache/, Save/ and NG/);\n"
+      "                             it prints the main log, the helpers' lines that report work\n"
+      "                             (a thread visited, posts converted, a fall, new threads found)\n"
+      "                             and every failure; --quiet leaves the main log, falls, warnings\n"
+      "                             and failures, --verbose adds the helpers' bookkeeping\n",
       out);
   for (const pio::Command& c : pio::Commands()) std::fprintf(out, "       %s\n           %s\n", c.usage, c.summary);
   std::fputs(
@@ -50,8 +56,8 @@ void PrintHelp(std::FILE* out) {
 
 // The program's services, built once around the console's UI, which is also its show port.
 // Never destroyed: threads may still reach them while the process ends.
-const pio::Wiring& MakeServices(bool echo_log, bool print_panes) {
-  auto* ui = new pio::ConsoleUi(echo_log, print_panes);
+const pio::Wiring& MakeServices(bool echo_log, pio::LineWeight panes_up_to) {
+  auto* ui = new pio::ConsoleUi(echo_log, static_cast<int>(panes_up_to));
   g_ui = ui;
   pio::SetCommandErrorSink([](const std::string& text) { g_ui->Error(text); });
   return (new pio::Services(ui, ui))->wiring();
@@ -80,7 +86,7 @@ int HandToResident(const std::vector<std::string>& args) {
 // it changed in the settings and the tracked list is saved at the end; when that save fails
 // (its reason on standard error) the command fails too, as nothing will write it later.
 int RunOneShot(const pio::Command& command, const std::vector<std::string>& args) {
-  const pio::Wiring& wiring = MakeServices(false, false);
+  const pio::Wiring& wiring = MakeServices(false, pio::LineWeight{0});
   pio::WiringScope wired(wiring);
   pio::ConsoleUi* ui = g_ui;
   ui->CreateDebugWindow();
@@ -136,7 +142,7 @@ int RunSubcommand(const pio::Command& command, const std::vector<std::string>& a
   return RunOneShot(command, args);
 }
 
-int RunResident(bool quiet) {
+int RunResident(pio::LineWeight panes_up_to) {
   pio::FolderLock lock;
   if (!lock.TakeForResident()) {
     if (lock.LockIsLink()) {
@@ -157,9 +163,12 @@ int RunResident(bool quiet) {
   if (sigaction(SIGHUP, nullptr, &hup) != 0 || hup.sa_handler != SIG_IGN) sigaddset(&stop_signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  const pio::Wiring& wiring = MakeServices(true, !quiet);
+  const pio::Wiring& wiring = MakeServices(true, panes_up_to);
   pio::WiringScope wired(wiring);
   pio::ConsoleUi* ui = g_ui;
+  // A terminal watches the work as it goes; a file or the journal gets whole lines only.
+  const char* journal = std::getenv("JOURNAL_STREAM");
+  if (::isatty(STDOUT_FILENO) && !(journal && *journal)) ui->DrawProgressLine();
   static std::atomic<bool> ready{false};
   ui->Loop().SetHandlers(
       [](unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
@@ -202,7 +211,11 @@ int RunResident(bool quiet) {
   }).detach();
 
   pio::OnMainWindowCreated();
-  while (!ui->Loop().Closed()) ui->Loop().Pump(1000);
+  // Woken often enough to redraw the progress line a few times a second.
+  while (!ui->Loop().Closed()) {
+    ui->Loop().Pump(250);
+    ui->ProgressTick();
+  }
   ui->Flush();
   server->Close();
   return 0;
@@ -214,12 +227,13 @@ int main(int argc, char** argv) {
   // A closed output (`pio | head`) ends the printing, never the program.
   signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
-  bool quiet = false;
-  if (!args.empty() && args[0] == "--quiet") {
-    quiet = true;
+  // Which of the helpers' lines the resident prints, by their rank.
+  pio::LineWeight panes_up_to = pio::LineWeight::Work;
+  if (!args.empty() && (args[0] == "--quiet" || args[0] == "--verbose")) {
+    panes_up_to = args[0] == "--quiet" ? pio::LineWeight::Notice : pio::LineWeight::Bookkeeping;
     args.erase(args.begin());
   }
-  if (args.empty()) return RunResident(quiet);
+  if (args.empty()) return RunResident(panes_up_to);
   if (args[0] == "--help" || args[0] == "-h") {
     PrintHelp(stdout);
     return 0;

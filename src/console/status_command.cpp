@@ -8,6 +8,7 @@
 #include "command_steps.h"
 #include "platform/fs.h"
 #include "runtime/activity.h"
+#include "runtime/visit_progress.h"
 #include "store/data_file.h"
 #include "store/pending_links.h"
 #include "store/records.h"
@@ -66,6 +67,8 @@ int StatusStep(CommandContext& c) {
       counts.total_label ? counts.total_label : Caption(ui::MainWindowSpec(), main_ids::kTotalLabel);
   out += total_label + "：" + NumberText(counts.download_total) + "\r\n";
   const PatrolVisitNote visit = LastPatrolVisit();
+  // The visit under way, as far as it has gone.
+  out += "巡回中：" + VisitProgressText(c.ui.Progress().visit) + "\r\n";
   out += "最後の巡回：" +
          (visit.at ? LocalTime(visit.at) + " 【" + visit.title + "】 " + visit.outcome : std::string("まだだよ")) +
          "\r\n";

@@ -195,8 +195,10 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   ShowPort& shown = Shown();
   const std::string title = header.title;
   int n = res_count + 1;
-  AppendPaneLog(PANE_IZUMIKONATA, "　スレ処理中...");
+  AppendPaneLog(PANE_IZUMIKONATA, "　スレ処理中...", LineWeight::Work);
   shown.PostsFrom(n, draft.total);
+  // Every file link of the new posts, as the draft found them.
+  shown.LinkedFilesAhead(static_cast<int>(draft.links.size()));
   std::int64_t size_to_store = static_cast<std::int64_t>(dat.size());
   bool close = false;
   std::size_t taken = 0;            // posts the visit keeps
@@ -243,12 +245,12 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
       budget.SetDeadline(result.start_tick + kVisitLimitMs);
     }
     if (now - result.start_tick > kVisitLimitMs) {
-      AppendPaneLog(PANE_IZUMIKONATA, "\r\n　ちょっと時間掛け過ぎ。後回しね。\r\n");
+      AppendPaneLog(PANE_IZUMIKONATA, "\r\n　ちょっと時間掛け過ぎ。後回しね。\r\n", LineWeight::Warning);
       --size_to_store;
       break;
     }
     if (const char* note = budget.EndNote()) {
-      AppendPaneLog(PANE_IZUMIKONATA, note);
+      AppendPaneLog(PANE_IZUMIKONATA, note, LineWeight::Warning);
       --size_to_store;
       break;
     }

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
+#include "runtime/show_port.h"
 #include "store/record_files.h"
 #include "store/record_transaction.h"
 #include "store/text.h"
@@ -170,6 +171,7 @@ void RetryPendingLinks(const std::string& record_name) {
     chosen.push_back(link.name);
   }
 
+  Shown().LinkedFilesAhead(static_cast<int>(chosen.size()));
   bool came = false;
   for (const std::string& name : chosen) {
     if (!BudgetLeft()) break;
@@ -221,6 +223,7 @@ void LastTryOfPendingLinks(const std::string& record_name, TrackedThreadRecord& 
   ReconcilePendingLinks(links, record.body);
   const std::string folder = record.header.folder;
   // From the last link backwards, so the offsets of those still to come stay as they are.
+  Shown().LinkedFilesAhead(static_cast<int>(links.size()));
   for (auto it = links.rbegin(); it != links.rend(); ++it) {
     if (!BudgetLeft()) break;
     Log(TryLine(*it, true));

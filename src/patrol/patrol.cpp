@@ -38,9 +38,9 @@ constexpr std::uint32_t kVisitLimitMs = 600000;
 // What the patrol says during the visit under way, for the status's last visit.
 thread_local std::string* t_visit_words = nullptr;
 
-void Log(const std::string& text) {
+void Log(const std::string& text, LineWeight weight = LineWeight::Bookkeeping) {
   if (t_visit_words) *t_visit_words += text;
-  AppendPaneLog(PANE_IZUMIKONATA, text);
+  AppendPaneLog(PANE_IZUMIKONATA, text, weight);
 }
 
 // Gathers the visit's words from its construction and notes them, on one line, at its end.
@@ -193,7 +193,7 @@ TrackedThreadHeader EndTracking(const std::string& name, TrackedThreadRecord& re
 void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
   ForgetOtherPages(name);
   LastTryOfPendingLinks(name, record);
-  Log("\r\n　スキップ処理...");
+  Log("\r\n　スキップ処理...", LineWeight::Work);
   TrackedThreadHeader header = EndTracking(name, record, PAGE_SKIP);
   // A thread found by the search keeps its address listed, so the search does not take it again.
   if (header.origin == ThreadOrigin::User) RemoveTracked(header.thread_url);
@@ -204,7 +204,7 @@ void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
 void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
   ForgetOtherPages(name);
   LastTryOfPendingLinks(name, record);
-  Log("　DAT落ちorzファイル片付け...");
+  Log("　DAT落ちorzファイル片付け...", LineWeight::Notice);
   TrackedThreadHeader header = EndTracking(name, record, PAGE_DOWN);
   if (header.origin == ThreadOrigin::User) PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
   RemoveTracked(header.thread_url);
@@ -234,7 +234,7 @@ DownloadBackOff g_held_dats(3600000);
 bool HeldBack(const std::string& name, std::uint32_t now) {
   bool first = false;
   const bool held = g_held_dats.Held(name, now, first);
-  if (first) Log("　このDAT、大きすぎるか遅すぎる。1時間は読みに行かないよ。\r\n");
+  if (first) Log("　このDAT、大きすぎるか遅すぎる。1時間は読みに行かないよ。\r\n", LineWeight::Warning);
   return held;
 }
 
@@ -361,7 +361,7 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       StoreReadTick(name, start, &download);
       return true;
     case ConvertOutcome::FolderMissing: {
-      Log("フォルダが無い。中断処理するよ...");
+      Log("フォルダが無い。中断処理するよ...", LineWeight::Warning);
       TrackedRecordTransaction(name, RecordRead::Header).Delete();
       return false;
     }
@@ -396,7 +396,7 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
 bool TakeDatAnswer(const std::string& name, TrackedThreadRecord& record, const DatText& download, std::uint32_t start) {
   const DatAnswer answer = ReadDatAnswer(download.text);
   if (answer == DatAnswer::OtherPage && !OtherPagePersists(name, start)) {
-    Log("失敗...なんで？\r\n");
+    Log("失敗...なんで？\r\n", LineWeight::Warning);
     LogFailureReason("dat 取得失敗", "HTTP 200, a page that does not say the thread fell");
     return true;
   }
@@ -414,7 +414,7 @@ void VisitRecord(const std::string& name) {
   platform::ClearFsFailure();
   std::optional<TrackedThreadHeader> header = ReadTrackedHeader(name);
   if (!header) {
-    Log("　ファイル読み込みエラー、次回に期待\r\n");
+    Log("　ファイル読み込みエラー、次回に期待\r\n", LineWeight::Warning);
     const std::string reason = platform::LastFsFailureText();
     LogFailureReason("記録読み込み失敗", reason.empty() ? "Cache\\" + name + ": shorter than its header" : reason);
     return;
@@ -423,7 +423,7 @@ void VisitRecord(const std::string& name) {
   record.header = *header;
   const TrackedThreadHeader& h = record.header;
   const std::string title = h.title;
-  Log("　" + title + "\r\n");
+  Log("　" + title + "\r\n", LineWeight::Work);
   VisitNoteScope note(title);
   const std::uint32_t start = platform::TickCount();
   // The visit's time and disk bounds, for its conversion and its retries alike.
@@ -449,7 +449,7 @@ void VisitRecord(const std::string& name) {
   }
   const std::int64_t size = checked == AnswerOutcome::Content ? head.length : 0;
   if (size <= 0) {
-    Log("　DATのサイズ取得失敗。困った\r\n");
+    Log("　DATのサイズ取得失敗。困った\r\n", LineWeight::Warning);
     LogFailureReason("dat サイズ取得失敗", head.reason);
     RetryPendingLinks(name);
     return;
@@ -480,7 +480,7 @@ void VisitRecord(const std::string& name) {
       tracked = false;
       break;
     case DatOutcome::Failed:
-      Log("失敗...なんで？\r\n");
+      Log("失敗...なんで？\r\n", LineWeight::Warning);
       LogFailureReason("dat 取得失敗", failure.reason);
       break;
   }

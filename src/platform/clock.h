@@ -22,6 +22,9 @@ void SleepMs(std::uint32_t ms);
 // Real milliseconds for a timer period given in program time (never below 1).
 std::uint32_t ScaledPeriod(std::uint32_t program_ms);
 double TimeScale();
+// Real milliseconds since an arbitrary origin, never going back and never sped up: how long
+// something has lasted for the person watching it.
+std::int64_t RealMs();
 
 // The UTC calendar date and time of day of seconds since 1970 (proleptic Gregorian calendar;
 // <chrono>'s calendar does not build with the Shift_JIS execution character set, and the C

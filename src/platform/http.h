@@ -55,10 +55,14 @@ namespace platform {
 struct TransferHooks {
   const std::atomic<bool>* stop = nullptr;
   void (*received)(std::uint32_t bytes) = nullptr;
+  // A GET on the calling thread: begun (0, false), `so_far` body bytes in hand as they arrive
+  // (at least once a second while it lasts), over (`ended`, the bytes the network carried).
+  void (*progress)(std::uint64_t so_far, bool ended) = nullptr;
 };
 using TransferHooksScope = ThreadScoped<const TransferHooks>;
 bool TransferStopRequested();
 void TransferReceived(std::uint32_t bytes);
+void TransferProgress(std::uint64_t so_far, bool ended);
 // Reads a Content-Range value ("bytes 0-99/1000", "bytes 0-99/*", "bytes */1000") into the
 // answer's range fields; an unreadable part stays -1.
 void ReadContentRange(const std::string& value, HttpAnswer& answer);

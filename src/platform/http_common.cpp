@@ -14,7 +14,9 @@ thread_local std::string t_last_reason;
 
 bool HttpGetAnswer(const std::string& url, const std::string& header_line, HttpAnswer& answer, std::uint64_t max_bytes,
                    std::uint32_t deadline_ms, bool gzip) {
+  TransferProgress(0, false);
   const bool ok = TransferAnswer(url, header_line, answer, max_bytes, deadline_ms, gzip);
+  TransferProgress(answer.wire_bytes, true);
   t_last_reason = answer.reason;
   return ok;
 }
@@ -62,6 +64,11 @@ bool TransferStopRequested() {
 void TransferReceived(std::uint32_t bytes) {
   const TransferHooks* hooks = TransferHooksScope::Current();
   if (hooks && hooks->received) hooks->received(bytes);
+}
+
+void TransferProgress(std::uint64_t so_far, bool ended) {
+  const TransferHooks* hooks = TransferHooksScope::Current();
+  if (hooks && hooks->progress) hooks->progress(so_far, ended);
 }
 
 std::uint32_t RealDeadlineMs(std::uint32_t program_ms) {

@@ -25,6 +25,8 @@ void AppendLog(const std::string& text) {
 
 void AppendPaneLog(int pane, const std::string& text) { Shown().PaneLog(pane, text); }
 
+void AppendPaneLog(int pane, const std::string& text, LineWeight weight) { Shown().PaneLogAt(pane, text, weight); }
+
 void LogFileFailure(const std::string& what) { LogFailureReason(what, platform::LastFsFailureText()); }
 
 void SetThreadPane(int pane) { t_pane = pane; }
@@ -33,7 +35,7 @@ void LogFailureReason(const std::string& what, const std::string& reason) {
   ShowPort& shown = Shown();
   const std::string line = what + ": " + (reason.empty() ? std::string("?") : reason);
   // On a line of its own, also after a message's "[n] " label.
-  AppendPaneLog(t_pane, (shown.PaneAtLineStart(t_pane) ? "" : "\r\n") + line + "\r\n");
+  AppendPaneLog(t_pane, (shown.PaneAtLineStart(t_pane) ? "" : "\r\n") + line + "\r\n", LineWeight::Failure);
   shown.FailureReasonShown(t_pane, line);
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/runtime.h"
 
 #include "runtime/messages.h"
+#include "runtime/show_port.h"
 
 namespace pio {
 
@@ -28,6 +29,7 @@ platform::TransferHooks RuntimeTransferHooks(const std::atomic<bool>& stop) {
   platform::TransferHooks hooks;
   hooks.stop = &stop;
   hooks.received = [](std::uint32_t bytes) { PostToWorker(Worker::NagatoYuki, TM_ADD_DOWNLOADED, bytes, 0); };
+  hooks.progress = [](std::uint64_t so_far, bool ended) { Shown().Downloading(so_far, ended); };
   return hooks;
 }
 

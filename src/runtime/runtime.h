@@ -8,6 +8,7 @@
 #include "platform/http.h"
 #include "platform/thread_scope.h"
 #include "store/store_port.h"
+#include "runtime/show_port.h"
 
 namespace pio {
 
@@ -38,6 +39,8 @@ bool PostCallToWorker(Worker worker, unsigned msg, std::function<void()> call);
 void AppendLog(const std::string& text);
 // Appends to a debug pane (PANE_*); other codes write nowhere. Any thread.
 void AppendPaneLog(int pane, const std::string& text);
+// The same, ranked: the console shows a line by its rank (unranked text is bookkeeping).
+void AppendPaneLog(int pane, const std::string& text, LineWeight weight);
 // Why something failed, for whoever runs the program, right after the character's own line
 // (which stays as it is): "<what>: <reason>" on a line of its own in the calling worker's pane
 // ("dat 取得失敗: HTTP 503"); the console prints it on standard error as a pane line. Never on

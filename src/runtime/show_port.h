@@ -12,6 +12,11 @@
 
 namespace pio {
 
+// How much a helper's line matters, ranked as syslog ranks priorities: a failure's reason, a
+// warning, a notice (a thread fell), work done (a thread visited, posts converted, a new thread
+// found), the helpers' bookkeeping. A line holds the most important rank of its pieces.
+enum class LineWeight { Failure = 3, Warning = 4, Notice = 5, Work = 6, Bookkeeping = 7 };
+
 class ShowPort {
  public:
   virtual ~ShowPort() = default;
@@ -20,6 +25,9 @@ class ShowPort {
   virtual void MainLog(const std::string&) {}
   // A helper's pane (PANE_*): `text` added at its end.
   virtual void PaneLog(int, const std::string&) {}
+  // The same, ranked: `weight` applies to the lines the text writes into. A port that ranks no
+  // line shows it as PaneLog does.
+  virtual void PaneLogAt(int pane, const std::string& text, LineWeight) { PaneLog(pane, text); }
   // True when the pane holds nothing or ends a line, so a line of its own needs no break first.
   virtual bool PaneAtLineStart(int) { return true; }
   // A failure's reason (one line, no line break) was just added to the pane.
@@ -43,6 +51,12 @@ class ShowPort {
   virtual void LinkAt(int) {}
   // A linked file is being fetched (true) or no longer (false).
   virtual void FetchingFile(bool) {}
+  // The visit has `count` more linked files to fetch (its new posts' links, or earlier links
+  // tried again), counted before it fetches them.
+  virtual void LinkedFilesAhead(int) {}
+  // A download on the calling thread: begun or `so_far` body bytes in hand (`ended` false), or
+  // over with `so_far` bytes taken from the network (`ended` true).
+  virtual void Downloading(std::uint64_t, bool) {}
   // The user lifted the visit's time limit; asked between posts.
   virtual bool VisitLimitLifted() { return false; }
 

@@ -20,14 +20,15 @@ namespace {
 
 class PioProcess {
  public:
-  PioProcess() {
+  // `flag`: one option for the resident ("--verbose"), or none.
+  explicit PioProcess(const char* flag = nullptr) {
     pid_ = fork();
     if (pid_ == 0) {
       std::freopen("out.txt", "w", stdout);
       std::freopen("err.txt", "w", stderr);
       setenv("PIO_TIME_SCALE", "100", 1);
       setenv("PIO_MENU_URL", "http://127.0.0.1:9/bbstable.html", 1);  // nothing listens there
-      execl(PIO_BINARY, "pio", static_cast<char*>(nullptr));
+      execl(PIO_BINARY, "pio", flag, static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -72,7 +73,8 @@ TEST(PioBinaryTest, RunsUntilSignalledThenSavesAndSaysGoodbye) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(sig);
     ScratchDir dir;
-    PioProcess pio;
+    // With the helpers' bookkeeping, which holds the test message.
+    PioProcess pio("--verbose");
     ASSERT_TRUE(pio.WaitForOut("板常駐とスレ巡回の開始...\n")) << PioProcess::Out();
     EXPECT_TRUE(ExistsNative("Cache") && ExistsNative("Save") && ExistsNative("NG"));
     EXPECT_EQ(PioProcess::Out().rfind("マスター、起動しました。\nメインスレッドのピオです。\n", 0), 0u);

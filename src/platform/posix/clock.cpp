@@ -57,4 +57,9 @@ void SleepMs(std::uint32_t ms) {
   std::this_thread::sleep_for(std::chrono::microseconds(static_cast<std::uint64_t>(ms * 1000.0 / TimeScale())));
 }
 
+std::int64_t RealMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace pio::platform

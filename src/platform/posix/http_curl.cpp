@@ -44,7 +44,11 @@ constexpr char kNoAccept[] = "Accept:";
 
 // Called at least once a second, also while nothing arrives, so a stop is never delayed by a
 // silent server.
-int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return TransferStopRequested() ? 1 : 0; }
+// A GET (`user` set) also tells how far its body is.
+int Progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+  if (user && received > 0) TransferProgress(static_cast<std::uint64_t>(received), false);
+  return TransferStopRequested() ? 1 : 0;
+}
 
 // The thread's handle with every option of one request set: the connection survives, the
 // options of the last request do not.
@@ -219,6 +223,7 @@ bool TransferAnswer(const std::string& url, const std::string& header_line, Http
   if (headers.list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &sink);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadHeader);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &header_sink);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);

@@ -73,4 +73,6 @@ std::int64_t SystemUnixTime() {
 
 void SleepMs(std::uint32_t ms) { ::Sleep(static_cast<DWORD>(ms / TimeScale())); }
 
+std::int64_t RealMs() { return static_cast<std::int64_t>(::GetTickCount64()); }
+
 }  // namespace pio::platform

@@ -1,0 +1,128 @@
+#include "runtime/visit_progress.h"
+
+#include <cstdio>
+
+#include "platform/clock.h"
+
+namespace pio {
+namespace {
+
+std::string Local(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", &tm);
+  return text;
+}
+
+std::string Of(int done, int total) { return std::to_string(done) + "/" + std::to_string(total); }
+
+// The visit's figures, as both the status and the progress line give them.
+std::string Figures(const VisitSnapshot& v) {
+  std::string out;
+  if (v.last > 0) out += " レス" + Of(v.converted, v.last);
+  if (v.files > 0 || v.file > 0) out += " リンク先" + Of(v.file, v.files < v.file ? v.file : v.files);
+  out += " " + ByteAmountText(v.bytes);
+  return out;
+}
+
+}  // namespace
+
+std::int64_t SteadyMs() { return platform::RealMs(); }
+
+void ProgressBoard::VisitBegins() {
+  std::lock_guard<std::mutex> lock(mu_);
+  visit_ = VisitSnapshot();
+  visit_.active = true;
+  visit_.since = std::time(nullptr);
+  visit_.started_ms = SteadyMs();
+  visit_thread_ = std::this_thread::get_id();
+  visit_done_bytes_ = 0;
+}
+
+void ProgressBoard::VisitEnds() {
+  std::lock_guard<std::mutex> lock(mu_);
+  visit_ = VisitSnapshot();
+}
+
+void ProgressBoard::ThreadInHand(const std::string& title) {
+  std::lock_guard<std::mutex> lock(mu_);
+  // "-" marks the end of the thread's download; the visit keeps its name until it ends.
+  if (visit_.active && title != "-") visit_.title = title;
+}
+
+void ProgressBoard::PostsFrom(int first, int last) {
+  std::lock_guard<std::mutex> lock(mu_);
+  visit_.converted = first > 0 ? first - 1 : 0;
+  visit_.last = last;
+}
+
+void ProgressBoard::PostsDone(int next) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (next > 0) visit_.converted = next - 1;
+}
+
+void ProgressBoard::FileBegins() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (visit_.active && std::this_thread::get_id() == visit_thread_) ++visit_.file;
+}
+
+void ProgressBoard::FilesAhead(int count) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (visit_.active && count > 0) visit_.files += count;
+}
+
+void ProgressBoard::Downloading(std::uint64_t so_far, bool ended) {
+  std::lock_guard<std::mutex> lock(mu_);
+  const std::thread::id self = std::this_thread::get_id();
+  const bool visits = visit_.active && self == visit_thread_;
+  if (ended) {
+    downloads_.erase(self);
+    if (visits) {
+      visit_done_bytes_ += so_far;
+      visit_.bytes = visit_done_bytes_;
+    }
+    return;
+  }
+  DownloadSnapshot& d = downloads_[self];
+  if (!d.active) {
+    d.active = true;
+    d.started_ms = SteadyMs();
+  }
+  d.bytes = so_far;
+  if (visits) visit_.bytes = visit_done_bytes_ + so_far;
+}
+
+ProgressSnapshot ProgressBoard::Snapshot() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  ProgressSnapshot s;
+  s.visit = visit_;
+  for (const auto& [thread, d] : downloads_)
+    if (!s.download.active || d.started_ms < s.download.started_ms) s.download = d;
+  return s;
+}
+
+std::string ByteAmountText(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  char text[32];
+  if (bytes < kMiB) std::snprintf(text, sizeof text, "%llu KB", static_cast<unsigned long long>((bytes + 1023) / 1024));
+  else std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / kMiB);
+  return text;
+}
+
+std::string VisitProgressText(const VisitSnapshot& v) {
+  if (!v.active) return "いまはしてないよ";
+  return "【" + (v.title.empty() ? std::string("?") : v.title) + "】 " + Local(v.since) + "から" + Figures(v);
+}
+
+std::string ProgressLineText(const ProgressSnapshot& s, std::int64_t now_ms, std::int64_t after_ms) {
+  if (s.visit.active && now_ms - s.visit.started_ms >= after_ms)
+    return "巡回中【" + (s.visit.title.empty() ? std::string("?") : s.visit.title) + "】" + Figures(s.visit) + " " +
+           std::to_string((now_ms - s.visit.started_ms) / 1000) + "秒";
+  if (s.download.active && now_ms - s.download.started_ms >= after_ms)
+    return "ダウンロード中 " + ByteAmountText(s.download.bytes) + " " +
+           std::to_string((now_ms - s.download.started_ms) / 1000) + "秒";
+  return std::string();
+}
+
+}  // namespace pio
