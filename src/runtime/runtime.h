@@ -7,8 +7,8 @@
 
 #include "platform/http.h"
 #include "platform/thread_scope.h"
-#include "store/store_port.h"
 #include "runtime/show_port.h"
+#include "store/store_port.h"
 
 namespace pio {
 

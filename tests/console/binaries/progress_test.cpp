@@ -287,8 +287,7 @@ TEST(ProgressTest, StatusDuringAVisitAndTheConsoleLinesByRankTerminalAndJournal)
     if (c.journal) {
       for (const std::string& text : {out, err})
         for (const std::string& line : Lines(text))
-          EXPECT_TRUE(line.size() > 3 && line[0] == '<' && line[1] >= '3' && line[1] <= '7' && line[2] == '>')
-              << line;
+          EXPECT_TRUE(line.size() > 3 && line[0] == '<' && line[1] >= '3' && line[1] <= '7' && line[2] == '>') << line;
     }
   }
 }
