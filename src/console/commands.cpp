@@ -85,11 +85,17 @@ const std::vector<Command> kCommands = {
     {"list", "pio list boards|threads|cache", "what the main list shows in that view, numbered, with the count", true,
      ListStep},
     {"remove", "pio remove boards|threads|cache N | pio remove threads|cache URL",
-     "delete line N of that list, or the line of that thread, as the Delete button does", true, RemoveStep},
+     "delete line N of that list, or the line of that thread, as the Delete button does: boards drops a board "
+     "from the search; threads drops a thread's registration and ends its tracking; cache ends a thread's tracking "
+     "(pio remove cache URL stops tracking a thread); an ended thread's page is written a last time at its next "
+     "visit",
+     true, RemoveStep},
     {"add-board", "pio add-board URL KEYWORD1 [KEYWORD2..4] [--ng WORD1 [WORD2]]",
      "register a board to search for new threads", true, AddBoardStep},
     {"add-thread", "pio add-thread [--force] URL",
-     "track a thread (--force registers it again when it is already tracked or skipped)", true, AddThreadStep},
+     "track a thread; one already tracked or skipped is refused unless --force, which registers it anew in "
+     "place of its record (its saved folder kept)",
+     true, AddThreadStep},
     {"reload-boards", "pio reload-boards", "fetch the board table again, then follow board moves", true,
      ReloadBoardsStep},
     {"follow-moves", "pio follow-moves", "point the records of moved boards at their new address", true,

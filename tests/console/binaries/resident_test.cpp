@@ -197,9 +197,27 @@ class ResidentTest : public ::testing::Test {
     EXPECT_TRUE(Has(r.out, "ラブコール：on\nコテ：ピオ\n酉：abc\ndatも保存：on\n移動先：archive/\n")) << r.out;
   }
 
+  // A thread removed from a list is ended by the patrol's next visit, which may come before
+  // the resident stops: until then its record is marked to stop and its address listed; after
+  // it, neither is left.
+  static void ExpectStoppedOrEnded(const std::string& url) {
+    int records = 0;
+    for (const auto& e : fs::directory_iterator("Cache")) {
+      if (e.path().extension() != ".cch") continue;
+      const TrackedThreadHeader h = TrackedThreadHeader::Decode(ReadNative(e.path()));
+      if (h.thread_url != url) continue;
+      ++records;
+      EXPECT_TRUE(h.stop_flag) << e.path();
+    }
+    EXPECT_LE(records, 1);
+    EXPECT_EQ(Has(ReadNative("Cache/AllUrl.txt"), url), records > 0) << ReadNative("Cache/AllUrl.txt");
+  }
+
   // What RunRegistrations did, as the files hold it.
   void ExpectRegistrationsStored() {
-    EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), Thread("4444444444"));
+    const std::string urls = ReadNative("Cache/AllUrl.txt");
+    EXPECT_TRUE(Has(urls, Thread("4444444444"))) << urls;
+    ExpectStoppedOrEnded(Thread("3333333333"));
     std::string settings = ReadNative("Cache/Setting.ini");
     ASSERT_EQ(settings.size(), 420u);
     EXPECT_EQ(NgCount(settings), 1);
@@ -208,16 +226,16 @@ class ResidentTest : public ::testing::Test {
     EXPECT_EQ(Field(settings, 60), "abc");        // trip
     EXPECT_EQ(Field(settings, 214), "archive/");  // archive folder
     EXPECT_EQ(settings[415], 1);                  // raw dat
-    int ita = 0, sure = 0, cch = 0;
+    int ita = 0, sure = 0, live = 0;
     for (const auto& e : fs::directory_iterator("Cache")) {
       std::string ext = e.path().extension().string();
       ita += ext == ".ita";
       sure += ext == ".sure";
-      cch += ext == ".cch";
+      if (ext == ".cch") live += !TrackedThreadHeader::Decode(ReadNative(e.path())).stop_flag;
     }
     EXPECT_EQ(ita, 1);
     EXPECT_EQ(sure, 1);  // the removed registration is gone
-    EXPECT_EQ(cch, 2);   // the removed thread's record stays, marked to stop
+    EXPECT_EQ(live, 1);  // and its thread is no longer patrolled
   }
 
   ScratchDir scratch_;
@@ -578,7 +596,8 @@ TEST_F(ResidentTest, RemoveTakesTheThreadsAddress) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Has(r.err, "板はURLじゃなくて行番号で選んでね")) << r.err;
   EXPECT_EQ(resident.Stop(), 0);
-  EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), Thread("3333333333"));
+  EXPECT_TRUE(Has(ReadNative("Cache/AllUrl.txt"), Thread("3333333333")));
+  ExpectStoppedOrEnded(Thread("4444444444"));
 }
 
 // The board table cannot be had (no server, an error page, a page naming no board): the
@@ -744,13 +763,50 @@ TEST_F(ResidentTest, AddThreadTakesBrowserFormsAndForce) {
     if (resident) {
       EXPECT_EQ(resident->Stop(), 0);
     }
-    // Two registrations of the one thread, its address once in the list.
+    // One record of the one thread, its address once in the list.
     int cch = 0;
     for (const auto& e : fs::directory_iterator("Cache")) cch += e.path().extension() == ".cch";
-    EXPECT_EQ(cch, 2);
+    EXPECT_EQ(cch, 1);
     EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), plain);
   }
   EXPECT_EQ(bbs_.RequestCount("/test/read.cgi/news/3333333333/l501"), 0u);
+}
+
+// A registration removed from its list ends its thread: the patrol writes the last page as
+// skipped and lets the record and the address go, so the thread is patrolled no more and a
+// new registration gives it one record again. Registered twice, it keeps one record.
+TEST_F(ResidentTest, RemovingARegistrationEndsItsThreadAndAddingAgainTracksItOnce) {
+  const std::string url = Thread("3333333333");
+  const std::string page = "Save/" + U("スレ3333333333") + "/index.html";
+  auto records = [] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("Cache")) n += e.path().extension() == ".cch";
+    return n;
+  };
+  ASSERT_EQ(Pio({"add-thread", url}).status, 0);
+  setenv("PIO_TIME_SCALE", "60", 1);
+  Resident resident;
+  unsetenv("PIO_TIME_SCALE");
+  ASSERT_TRUE(resident.Up()) << resident.out();
+  ASSERT_TRUE(WaitFor([&] { return ExistsNative(page); })) << resident.out();
+  Result r = Pio({"remove", "threads", url});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_TRUE(WaitFor([&] { return records() == 0; })) << resident.out();
+  EXPECT_TRUE(Has(ReadNative(page), "<meta Pio-SureMode=\"SKIP\">"));
+  EXPECT_TRUE(Has(Pio({"list", "threads"}).out, "全部で0件だよ。"));
+
+  r = Pio({"add-thread", url});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(records(), 1);
+  for (bool force : {false, true}) {
+    r = Pio(force ? std::vector<std::string>{"add-thread", "--force", url}
+                  : std::vector<std::string>{"add-thread", url});
+    EXPECT_EQ(r.status, force ? 0 : 1) << r.out << r.err;
+    EXPECT_EQ(records(), 1) << force;
+  }
+  EXPECT_TRUE(Has(Pio({"list", "threads"}).out, "全部で1件だよ。"));
+  EXPECT_EQ(resident.Stop(), 0);
+  EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), url);
 }
 
 // Each refused command line says what is wrong in a sentence, then shows the usage, and
