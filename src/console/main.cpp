@@ -1,13 +1,22 @@
-// `pio`: the resident program with a console instead of windows. Run it from the data root.
+// `pio`: the resident program with a console instead of windows. It works in its data folder:
+// the one -C / --data or PIO_DATA names, else the current one.
 // One resident per data folder; a subcommand beside a resident is handed to it, otherwise it
 // runs on its own.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -24,6 +33,7 @@
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "runtime/show_port.h"
+#include "store/data_file.h"
 #include "store/records.h"
 #include "store/settings.h"
 #include "store/tracked_list.h"
@@ -34,9 +44,13 @@ pio::ConsoleUi* g_ui = nullptr;
 
 void PrintHelp(std::FILE* out) {
   std::fputs(
-      "usage: pio [--quiet]         run the resident program until SIGINT, SIGTERM or SIGHUP\n"
-      "                             (run it from the folder that holds Cache/, Save/ and NG/;\n"
-      "                             --quiet leaves only the main log, without the helpers' lines)\n",
+      "usage: pio [-C DIR] [--init] [--quiet]\n"
+      "                             run the resident program until SIGINT, SIGTERM or SIGHUP\n"
+      "                             (--quiet leaves only the main log, without the helpers' lines)\n"
+      "       pio [-C DIR] [--init] COMMAND [ARGUMENTS]\n"
+      "                             -C DIR or --data DIR: the data folder, the one that holds\n"
+      "                             Cache/, Save/ and NG/ (else $PIO_DATA, else the current folder);\n"
+      "                             --init: make the data folder when it has none yet\n",
       out);
   for (const pio::Command& c : pio::Commands()) std::fprintf(out, "       %s\n           %s\n", c.usage, c.summary);
   std::fputs(
@@ -44,7 +58,7 @@ void PrintHelp(std::FILE* out) {
       "       pio --help\n"
       "       pio --version\n"
       "A command run beside a resident in the same folder is handed to it.\n"
-      "Exit status: 0 done, 1 refused or failed, 2 unknown command.\n",
+      "Exit status: 0 done, 1 refused or failed, 2 unknown command or option.\n",
       out);
 }
 
@@ -120,10 +134,31 @@ int RunOneShot(const pio::Command& command, const std::vector<std::string>& args
   return Print(answer);
 }
 
-int RunSubcommand(const pio::Command& command, const std::vector<std::string>& args) {
+// Whether the current folder is a data folder: the program's own files are in Cache/.
+bool HaveDataFolder() {
+  struct stat st {};
+  return ::stat("Cache", &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string CurrentFolder() {
+  char buf[4096];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+int RunSubcommand(const pio::Command& command, const std::vector<std::string>& args, bool init) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::printf("usage: %s\n       %s\n", command.usage, command.summary);
     return 0;
+  }
+  // A command run in the wrong folder would make a second, empty data folder there and work
+  // on it: only --init makes one.
+  if (init && !HaveDataFolder()) pio::CreateDataFolders();
+  if (command.needs_store && !HaveDataFolder()) {
+    std::fprintf(stderr,
+                 "pio %s: %s is no data folder (it has no Cache/); name yours with -C DIR or PIO_DATA, or "
+                 "make one here with --init\n",
+                 command.name, CurrentFolder().c_str());
+    return 1;
   }
   pio::FolderLock lock;
   if (!lock.ShareForCommand()) {
@@ -135,6 +170,11 @@ int RunSubcommand(const pio::Command& command, const std::vector<std::string>& a
 }
 
 int RunResident(bool quiet) {
+  // The resident makes its data folder where it runs, as always; said, so a start in the
+  // wrong folder is noticed.
+  if (!HaveDataFolder())
+    std::fprintf(stderr, "pio: no data folder in %s yet: making Cache/, Save/ and NG/ there\n",
+                 CurrentFolder().c_str());
   pio::FolderLock lock;
   if (!lock.TakeForResident()) {
     if (lock.LockIsLink()) {
@@ -202,6 +242,64 @@ int RunResident(bool quiet) {
   return 0;
 }
 
+// The options before the command, in any order.
+struct GlobalOptions {
+  bool quiet = false;
+  bool init = false;
+  std::optional<std::string> data;  // -C DIR / --data DIR
+};
+
+// Takes the global options off the front of `args`; false (the reason on standard error) for
+// one that lacks its folder.
+bool TakeGlobalOptions(std::vector<std::string>& args, GlobalOptions& options) {
+  while (!args.empty()) {
+    const std::string& a = args[0];
+    if (a == "--quiet") {
+      options.quiet = true;
+    } else if (a == "--init") {
+      options.init = true;
+    } else if (a == "-C" || a == "--data") {
+      if (args.size() < 2 || args[1].empty()) {
+        std::fprintf(stderr, "pio: %s needs the data folder after it\n", a.c_str());
+        return false;
+      }
+      options.data = args[1];
+      args.erase(args.begin());
+    } else if (a.rfind("--data=", 0) == 0 && a.size() > 7) {
+      options.data = a.substr(7);
+    } else {
+      break;
+    }
+    args.erase(args.begin());
+  }
+  return true;
+}
+
+// Goes to the data folder named by -C / --data, else by PIO_DATA; --init makes a missing one.
+bool EnterDataFolder(const GlobalOptions& options) {
+  std::string dir;
+  if (options.data) {
+    dir = *options.data;
+  } else if (const char* env = std::getenv("PIO_DATA"); env && *env) {
+    dir = env;
+  } else {
+    return true;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    if (!options.init) {
+      std::fprintf(stderr, "pio: the data folder %s does not exist; --init makes it\n", dir.c_str());
+      return false;
+    }
+    std::filesystem::create_directories(dir, ec);
+  }
+  if (::chdir(dir.c_str()) != 0) {
+    std::fprintf(stderr, "pio: cannot enter the data folder %s: %s\n", dir.c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,23 +307,27 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   pio::ConnectPortsToRuntime();
   std::vector<std::string> args(argv + 1, argv + argc);
-  bool quiet = false;
-  if (!args.empty() && args[0] == "--quiet") {
-    quiet = true;
-    args.erase(args.begin());
+  GlobalOptions options;
+  if (!TakeGlobalOptions(args, options)) {
+    PrintHelp(stderr);
+    return 2;
   }
-  if (args.empty()) return RunResident(quiet);
-  if (args[0] == "--help" || args[0] == "-h") {
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     PrintHelp(stdout);
     return 0;
   }
-  if (args[0] == "--version" || args[0] == "-V") {
+  if (!args.empty() && (args[0] == "--version" || args[0] == "-V")) {
     std::printf("pio %d\n", pio::kPioVersion);
     return 0;
   }
-  if (const pio::Command* command = pio::FindCommand(args[0]))
-    return RunSubcommand(*command, std::vector<std::string>(args.begin() + 1, args.end()));
-  std::fprintf(stderr, "pio: unknown command '%s'\n", args[0].c_str());
-  PrintHelp(stderr);
-  return 2;
+  const pio::Command* command = args.empty() ? nullptr : pio::FindCommand(args[0]);
+  if (!args.empty() && !command) {
+    if (args[0].rfind("-", 0) == 0) std::fprintf(stderr, "pio: unknown option '%s'\n", args[0].c_str());
+    else std::fprintf(stderr, "pio: unknown command '%s'\n", args[0].c_str());
+    PrintHelp(stderr);
+    return 2;
+  }
+  if (!EnterDataFolder(options)) return 1;
+  if (!command) return RunResident(options.quiet);
+  return RunSubcommand(*command, std::vector<std::string>(args.begin() + 1, args.end()), options.init);
 }

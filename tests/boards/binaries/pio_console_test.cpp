@@ -44,6 +44,7 @@ std::string U(const std::string& sjis) { return platform::Utf8FromSjis(sjis); }
 
 TEST(PioConsoleTest, RegisteredBoardAndThreadEndUpAsPagesInSave) {
   ScratchDir scratch;
+  std::filesystem::create_directory("Cache");  // a data folder, as `pio --init` makes one
   FakeBbs bbs;
   const std::string port = std::to_string(bbs.port());
   setenv("PIO_MENU_URL", bbs.Url("/bbstable.html").c_str(), 1);
@@ -114,6 +115,7 @@ TEST(PioConsoleTest, HostileBoardNamesWriteNothingOutsideTheDataFolder) {
   const std::string data = "l1/l2/l3/data";
   std::filesystem::create_directories(data);
   std::filesystem::current_path(data);
+  std::filesystem::create_directory("Cache");
   const std::string port = std::to_string(bbs.port());
   setenv("PIO_MENU_URL", bbs.Url("/bbstable.html").c_str(), 1);
   setenv("PIO_BOARD_DOMAINS", (".0.0.1:" + port + "/").c_str(), 1);

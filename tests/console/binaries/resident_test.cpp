@@ -87,8 +87,9 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 // A resident pio in the current folder, killed at the end if a test left it running.
 class Resident {
  public:
-  explicit Resident(const std::string& name = "resident", int stdout_fd = -1) : name_(name) {
-    pid_ = Start({}, name, stdout_fd);
+  explicit Resident(const std::string& name = "resident", int stdout_fd = -1, const std::vector<std::string>& args = {})
+      : name_(name) {
+    pid_ = Start(args, name, stdout_fd);
   }
   ~Resident() {
     if (pid_ > 0) {
@@ -141,6 +142,8 @@ std::string Field(const std::string& settings, std::size_t at) {
 class ResidentTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    fs::create_directory("Cache");  // a data folder, as `pio --init` makes one
+    unsetenv("PIO_DATA");
     setenv("PIO_MENU_URL", bbs_.Url("/bbstable.html").c_str(), 1);
     setenv("PIO_BOARD_DOMAINS", (".0.0.1:" + std::to_string(bbs_.port()) + "/").c_str(), 1);
     unsetenv("PIO_TIME_SCALE");  // no periodic job: only the shutdown saves
@@ -312,6 +315,7 @@ TEST_F(ResidentTest, RemoveDeletesTheListedLineInEachView) {
   for (bool with_resident : {false, true}) {
     SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
     ScratchDir folder;
+    fs::create_directory("Cache");
     ASSERT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("見つかる")}).status, 0);
     ASSERT_EQ(Pio({"add-thread", Thread("3333333333")}).status, 0);
     std::unique_ptr<Resident> resident;
@@ -346,6 +350,7 @@ TEST_F(ResidentTest, RemoveDeletesTheListedLineInEachView) {
 }
 
 TEST_F(ResidentTest, StatusTellsWhetherAResidentRunsHere) {
+  ScratchDir fresh;
   Result none = Pio({"status"});
   EXPECT_EQ(none.status, 0);
   EXPECT_TRUE(Has(none.out, "マスター、ここではピオは常駐してないよ。")) << none.out;
@@ -536,6 +541,7 @@ TEST_F(ResidentTest, ReloadBoardsFollowsAMovedBoard) {
   for (bool with_resident : {false, true}) {
     SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
     ScratchDir folder;
+    fs::create_directory("Cache");
     bbs_.SetBody("/bbstable.html",
                  "<HTML>【<B>地震</B>】<BR><A HREF=" + bbs_.Url("/news/") + ">ニュース速報</A><br></HTML>",
                  "text/html");
@@ -681,8 +687,9 @@ TEST_F(ResidentTest, AddThreadRefusesAThreadThatHasLeftItsBoard) {
   }
 }
 
-// Run on their own in a fresh folder, commands that write make the data folders first, as
-// the resident does at its start.
+// Run on their own in a fresh folder, commands that write make the data folders first when
+// asked to with --init, as the resident does at its start; without it they refuse and make
+// nothing (a command typed in the wrong folder).
 TEST_F(ResidentTest, CommandsThatWriteMakeTheDataFoldersInAFreshFolder) {
   struct Case {
     std::vector<std::string> args;
@@ -697,11 +704,71 @@ TEST_F(ResidentTest, CommandsThatWriteMakeTheDataFoldersInAFreshFolder) {
     SCOPED_TRACE(c.args[0]);
     ScratchDir fresh;
     Result r = Pio(c.args);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "is no data folder (it has no Cache/)")) << r.err;
+    EXPECT_TRUE(Has(r.err, "--init")) << r.err;
+    for (const char* folder : {"Cache", "Save", "NG"}) EXPECT_FALSE(fs::exists(folder)) << folder;
+    std::vector<std::string> init{"--init"};
+    init.insert(init.end(), c.args.begin(), c.args.end());
+    r = Pio(init);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(Has(r.out, c.says)) << r.out;
     EXPECT_TRUE(ExistsNative(c.file));
     for (const char* folder : {"Cache", "Save", "NG"}) EXPECT_TRUE(fs::is_directory(folder)) << folder;
   }
+}
+
+// The data folder is named by -C, --data or PIO_DATA (the option first): every command run
+// from elsewhere reaches the resident there, and a folder that does not exist is made only
+// with --init.
+TEST_F(ResidentTest, TheDataFolderIsNamedByOptionOrEnvironment) {
+  fs::create_directories("data/Cache");
+  Resident resident("resident", -1, {"--data", "data"});
+  ASSERT_TRUE(resident.Up()) << resident.out();
+  const std::string running = "マスター、ピオはここで常駐してるよ。(pid " + std::to_string(resident.pid()) + ")";
+  fs::create_directories("elsewhere");
+  struct Case {
+    std::vector<std::string> before;  // options before the command
+    const char* env;                  // PIO_DATA, if set
+  };
+  const std::vector<Case> cases = {
+      {{"-C", "data"}, nullptr},     {{"--data", "data"}, nullptr}, {{"--data=data"}, nullptr}, {{}, "data"},
+      {{"-C", "data"}, "elsewhere"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before.empty() ? std::string("PIO_DATA") : c.before[0]);
+    if (c.env) setenv("PIO_DATA", c.env, 1);
+    std::vector<std::string> status = c.before;
+    status.push_back("status");
+    Result r = Pio(status);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, running)) << r.out;
+    std::vector<std::string> list = c.before;
+    list.insert(list.end(), {"list", "boards"});
+    r = Pio(list);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "全部で0件だよ。")) << r.out;
+    unsetenv("PIO_DATA");
+  }
+  // From here, with nothing named: no resident, and a command makes nothing.
+  fs::remove_all("Cache");
+  EXPECT_TRUE(Has(Pio({"status"}).out, "ここではピオは常駐してないよ。"));
+  Result r = Pio({"add-board", bbs_.Url("/news/"), U("見つかる")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists("Cache"));
+  // A folder that does not exist.
+  r = Pio({"-C", "missing", "list", "boards"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "the data folder missing does not exist; --init makes it")) << r.err;
+  EXPECT_FALSE(fs::exists("missing"));
+  r = Pio({"-C", "made/here", "--init", "add-board", bbs_.Url("/news/"), U("見つかる")});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(fs::exists("made/here/Cache/ita.bbs"));
+  r = Pio({"-C"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Has(r.err, "pio: -C needs the data folder after it")) << r.err;
+  EXPECT_EQ(resident.Stop(), 0);
+  EXPECT_TRUE(fs::exists("data/Save"));
 }
 
 // A board table that came but could not be written is said to be unsaved, not unfetched, by
@@ -851,10 +918,16 @@ TEST_F(ResidentTest, RefusedInputSaysWhyThenShowsTheUsage) {
     EXPECT_NE(usage, std::string::npos) << r.err;
     EXPECT_LT(said, usage) << r.err;
   }
-  EXPECT_FALSE(ExistsNative("Cache")) << "a refused command writes nothing";
+  // A refused command writes nothing; the locks are all there is.
+  for (const auto& e : fs::recursive_directory_iterator(".")) {
+    const std::string path = e.path().string();
+    if (path.rfind("./logs", 0) == 0) continue;
+    EXPECT_TRUE(path == "./Cache" || path == "./Cache/pio.cmd.lock" || path == "./Cache/pio.lock") << path;
+  }
 }
 
 TEST_F(ResidentTest, VersionAndUnknownCommandsHaveTheirOwnStatus) {
+  ScratchDir fresh;
   Result version = Pio({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "pio 16\n");
@@ -1032,6 +1105,7 @@ TEST_F(ResidentTest, QuietLeavesOnlyTheMainLog) {
 }
 
 TEST_F(ResidentTest, EveryCommandHasItsOwnHelp) {
+  ScratchDir fresh;
   Result all = Pio({"--help"});
   ASSERT_EQ(all.status, 0);
   for (const char* name : {"list", "remove", "add-board", "add-thread", "reload-boards", "follow-moves", "options",
