@@ -25,9 +25,8 @@ int UpdateNgStep(CommandContext& c) {
 // Board moves need the board table on disk; `said` is the answer when it is there.
 void AnswerWithBoardTable(CommandContext& c, const char* missing, const char* said) {
   c.finish = [&c, missing, said] {
-    bool have = platform::FileExists(DataPath(FOLDER_CACHE, "ita.bbs"));
-    c.reply.out += have ? said : missing;
-    if (!have) c.status = 1;
+    if (platform::FileExists(DataPath(FOLDER_CACHE, "ita.bbs"))) c.reply.out += said;
+    else ReplyFailure(c, missing);
   };
 }
 
@@ -58,7 +57,7 @@ int CheckUpdateStep(CommandContext& c) {
     if (!*reply) return 0;
     const VersionReply& r = **reply;
     ConsoleStatus user(c.ui);
-    if (r.kind == VersionReply::Kind::NotAReply) user.Tell({kNoVersionReplyText, kPioTitle, true});
+    if (r.kind == VersionReply::Kind::NotAReply) user.Refuse({kNoVersionReplyText, kPioTitle, true});
     if (r.kind != VersionReply::Kind::Reply) return 0;
     // The offer is declined (the console answers no box), so this program never closes for it.
     static_cast<void>(OfferUpdate(r.version, r.message, user));
@@ -68,7 +67,7 @@ int CheckUpdateStep(CommandContext& c) {
   c.finish = [&c, reply] {
     const VersionReply::Kind kind = reply->value_or(VersionReply{}).kind;
     if (kind == VersionReply::Kind::Unreached)
-      c.reply.out += "マスター、バージョン情報を取ってこれなかったよ。。。\r\n";
+      ReplyFailure(c, "マスター、バージョン情報を取ってこれなかったよ。。。\r\n");
     if (kind != VersionReply::Kind::Reply) {
       c.status = 1;
       return;
@@ -100,7 +99,9 @@ const std::vector<Command> kCommands = {
      ReloadBoardsStep},
     {"follow-moves", "pio follow-moves", "point the records of moved boards at their new address", true,
      FollowMovesStep},
-    {"options", "pio options [--handle H] [--trip T] [--love-call on|off] [--save-dat on|off] [--archive DIR]",
+    {"options",
+     "pio options [--handle H] [--trip T] [--love-call on|off] [--save-dat on|off] [--unit KByte|MByte|GByte] "
+     "[--archive DIR]",
      "show the options, or change them as the options dialog does", true, OptionsStep},
     {"archive",
      "pio archive [--dry-run] move-fallen | delete-short [20] | delete-skipped | delete-without-images | "
@@ -121,6 +122,14 @@ const std::vector<Command> kCommands = {
 
 int RefuseExtraArgs(const char* usage) {
   return RefuseInput("マスター、このコマンドには何も付けなくていいよ。", usage);
+}
+
+void ReplyFailure(CommandContext& c, const std::string& sjis) {
+  std::string utf8;
+  for (char ch : platform::Utf8FromSjis(sjis))
+    if (ch != '\r') utf8 += ch;
+  c.reply.err += utf8;
+  c.status = 1;
 }
 
 const char* const kUnknownView = "マスター、リストは boards、threads、cache のどれかだよ。";

@@ -58,7 +58,7 @@ void PrintHelp(std::FILE* out) {
       "       pio --help\n"
       "       pio --version\n"
       "A command run beside a resident in the same folder is handed to it.\n"
-      "Exit status: 0 done, 1 refused or failed, 2 unknown command or option.\n",
+      "Exit status: 0 done, 1 refused or failed, 2 usage error (unknown command or option, wrong arguments).\n",
       out);
 }
 
@@ -72,8 +72,14 @@ pio::ConsoleUi* MakeUi(bool echo_log, bool print_panes) {
   return ui;
 }
 
-// The character's words in the terminal's UTF-8.
-void Say(const char* sjis) { std::fputs(pio::platform::Utf8FromSjis(sjis).c_str(), stdout); }
+// The character's words for a refusal or failure, in the terminal's UTF-8, on standard error.
+void Say(const char* sjis) { std::fputs(pio::platform::Utf8FromSjis(sjis).c_str(), stderr); }
+
+// The command channel's owner is another user: the resident here is not ours to command.
+bool ChannelOfAnotherUser() {
+  struct stat st {};
+  return ::lstat(pio::kChannelPath, &st) == 0 && st.st_uid != ::getuid();
+}
 
 int Print(const pio::CommandAnswer& answer) {
   std::fputs(answer.out.c_str(), stdout);
@@ -85,7 +91,9 @@ int Print(const pio::CommandAnswer& answer) {
 int HandToResident(const std::vector<std::string>& args) {
   std::optional<pio::CommandAnswer> answer = pio::AskResident(pio::kChannelPath, args);
   if (!answer) {
-    Say("マスター、常駐しているピオから返事が無いよ。。。\n");
+    if (ChannelOfAnotherUser())
+      Say("マスター、ここで常駐しているピオは別のユーザーのだよ。そのユーザーで実行してね。\n");
+    else Say("マスター、常駐しているピオから返事が無いよ。。。\n");
     return 1;
   }
   return Print(*answer);

@@ -184,7 +184,7 @@ class ResidentTest : public ::testing::Test {
     EXPECT_TRUE(Has(r.out, "リストから消したよ。")) << r.out;
     r = Pio({"remove", "threads", "5"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Has(r.out, "5番の項目は無いよ。")) << r.out;
+    EXPECT_TRUE(Has(r.err, "5番の項目は無いよ。")) << r.err;
     r = Pio({"list", "boards"});
     EXPECT_TRUE(Has(r.out, "全部で1件だよ。")) << r.out;
 
@@ -197,7 +197,12 @@ class ResidentTest : public ::testing::Test {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(Has(r.out, "オプション、保存したよ。")) << r.out;
     r = Pio({"options"});
-    EXPECT_TRUE(Has(r.out, "ラブコール：on\nコテ：ピオ\n酉：abc\ndatも保存：on\n移動先：archive/\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "ラブコール：on\nコテ：ピオ\n酉：abc\ndatも保存：on\n移動先：archive/\n総DL数の単位：MByte"))
+        << r.out;
+    // The dialog's last setting, the unit of the downloaded total.
+    r = Pio({"options", "--unit", "KByte"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "総DL数の単位：KByte（次回起動後に有効）")) << r.out;
   }
 
   // A thread removed from a list is ended by the patrol's next visit, which may come before
@@ -229,6 +234,7 @@ class ResidentTest : public ::testing::Test {
     EXPECT_EQ(Field(settings, 60), "abc");        // trip
     EXPECT_EQ(Field(settings, 214), "archive/");  // archive folder
     EXPECT_EQ(settings[415], 1);                  // raw dat
+    EXPECT_EQ(settings[416], 1);                  // KByte
     int ita = 0, sure = 0, live = 0;
     for (const auto& e : fs::directory_iterator("Cache")) {
       std::string ext = e.path().extension().string();
@@ -256,7 +262,7 @@ TEST_F(ResidentTest, SecondResidentIsRefusedAndTouchesNothing) {
   std::map<std::string, std::string> before = FolderState();
   Result second = Pio({});
   EXPECT_EQ(second.status, 1);
-  EXPECT_TRUE(Has(second.out, "マスター、このフォルダではもうピオが常駐してるよ。")) << second.out;
+  EXPECT_TRUE(Has(second.err, "マスター、このフォルダではもうピオが常駐してるよ。")) << second.err;
   EXPECT_EQ(FolderState(), before);
   EXPECT_EQ(first.Stop(), 0);
 }
@@ -273,7 +279,7 @@ TEST_F(ResidentTest, PlantedLinksInPlaceOfTheLocksCreateNothing) {
   fs::create_symlink("../planted", "Cache/pio.lock");
   r = Pio({});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Has(r.out, "Cache/pio.lock がリンクになってるから使えないよ。")) << r.out;
+  EXPECT_TRUE(Has(r.err, "Cache/pio.lock がリンクになってるから使えないよ。")) << r.err;
   EXPECT_FALSE(fs::exists(fs::symlink_status("planted")));
 }
 
@@ -333,12 +339,13 @@ TEST_F(ResidentTest, RemoveDeletesTheListedLineInEachView) {
       EXPECT_TRUE(Has(Pio({"list", view}).out, "全部で0件だよ。"));
       r = Pio({"remove", view, "1"});
       EXPECT_EQ(r.status, 1);
-      EXPECT_TRUE(Has(r.out, "[ピオ] 削除する項目が無いんだけど・・・?")) << r.out;
+      EXPECT_TRUE(Has(r.err, "[ピオ] 削除する項目が無いんだけど・・・?")) << r.err;
+      EXPECT_FALSE(Has(r.out, "削除する項目")) << r.out;
     }
     for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
              {"remove", "cache", "0"}, {"remove", "cache", "x"}, {"remove", "all", "1"}, {"list", "all"}}) {
       r = Pio(wrong);
-      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.status, 2);
       EXPECT_TRUE(Has(r.err, "usage: pio " + wrong[0])) << r.err;
     }
     if (resident) {
@@ -417,12 +424,14 @@ TEST_F(ResidentTest, ACommandWhoseSaveFailsSaysWhyAndFails) {
   EXPECT_FALSE(Has(r.out, "保存失敗")) << r.out;
 }
 
-// The dialogs' refusals and results, the same with and without a resident.
+// The dialogs' refusals and results, the same with and without a resident: a result on
+// standard output, a refusal on standard error (with the usage line for a wrong command line,
+// exit 2).
 TEST_F(ResidentTest, OptionsAndArchiveGiveTheDialogsAnswers) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    const char* says;
+    const char* says;  // on standard output for 0, on standard error otherwise
   };
   const std::string long_handle(51, 'h');
   const std::vector<Case> cases = {
@@ -432,16 +441,19 @@ TEST_F(ResidentTest, OptionsAndArchiveGiveTheDialogsAnswers) {
        "[ピオ] マスター、コテと酉が長すぎてピオには覚えきれないよ。。。"},
       {{"options", "--handle", "h"}, 1, "ラブコールがoffだと、コテと酉は入れられないよ。"},
       {{"options", "--archive", "nowhere/"}, 1, "[ピオ] 指定されたフォルダが見つからないみたいなんですけど。。。"},
-      {{"options", "--save-dat", "maybe"}, 1, ""},
-      {{"archive", "move-fallen"}, 1, "[ピオ] 指定されたフォルダが見つからないみたいなんですけど。。。"},
+      {{"options", "--save-dat", "maybe"}, 2, "--save-dat は on か off で答えてね。"},
+      {{"options", "--bogus", "x"}, 2, "「--bogus」って設定はピオには無いよ。"},
+      {{"options", "--unit", "TByte"}, 2, "--unit は KByte、MByte、GByte のどれかだよ。"},
+      {{"archive", "move-fallen"}, 1, "移動先がまだ決まってないよ。pio options --archive DIR で決めてね。"},
+      {{"archive", "--move"}, 2, "--move っていうオプションは無いよ。"},
       {{"archive", "--dry-run", "delete-word", U("消す")},
        0,
        "（お試し）削除することになるフォルダ：1件\n・消すスレ\nお試しだから、何も変えてないよ。\n"},
       {{"archive", "delete-word", U("消す")}, 0, "実行中...\n消すスレ\n完了\n削除したフォルダ：1件\n・消すスレ\n"},
       {{"archive", "delete-skipped"}, 0, "実行中...\n完了\n削除したフォルダ：0件\n"},
       {{"archive", "--dry-run", "move-fallen"}, 1, "[ピオ] 指定されたフォルダが見つからないみたいなんですけど。。。"},
-      {{"archive", "delete-short", "19"}, 1, ""},
-      {{"archive", "delete-word", ""}, 1, ""},
+      {{"archive", "delete-short", "19"}, 2, ""},
+      {{"archive", "delete-word", ""}, 2, ""},
   };
   for (bool with_resident : {false, true}) {
     SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
@@ -457,10 +469,11 @@ TEST_F(ResidentTest, OptionsAndArchiveGiveTheDialogsAnswers) {
       SCOPED_TRACE(c.args[0] + " " + c.args[1]);
       Result r = Pio(c.args);
       EXPECT_EQ(r.status, c.status) << r.out << r.err;
-      EXPECT_TRUE(Has(r.out, c.says)) << r.out;
-      if (c.status == 1 && *c.says == '\0') {
-        EXPECT_TRUE(Has(r.err, "usage: pio ")) << r.err;
+      EXPECT_TRUE(Has(c.status == 0 ? r.out : r.err, c.says)) << r.out << r.err;
+      if (c.status != 0) {
+        EXPECT_FALSE(Has(r.out, "[ピオ]")) << r.out;
       }
+      EXPECT_EQ(Has(r.err, "usage: pio "), c.status == 2) << r.err;
     }
     EXPECT_FALSE(ExistsNative("Save/" + U("消すスレ")));
     EXPECT_TRUE(ExistsNative("Save/" + U("残すスレ")));
@@ -502,7 +515,10 @@ TEST_F(ResidentTest, CheckUpdateReportsAndNeverReplacesItself) {
   };
   const std::vector<Case> cases = {
       {16, 0, {"バージョンアップチェック\n", "バージョンアップ必要無し。\n", "ダウンロードURL：\nhttp://x/\n"}},
-      {17, 0, {"[17] 新しいピオです", "このピオは自分では入れ替わらないから、新しいのはマスターが入れてね。"}},
+      {17,
+       0,
+       {"[17] 新しいピオです", "[ピオ] 新バージョンが利用できます。\n",
+        "このピオは自分では入れ替わらないから、新しいのはマスターが入れてね。"}},
       {0, 1, {"[ピオ] データ取得失敗。"}},
       {-1, 1, {"マスター、バージョン情報を取ってこれなかったよ。。。"}},
   };
@@ -525,7 +541,10 @@ TEST_F(ResidentTest, CheckUpdateReportsAndNeverReplacesItself) {
       if (c.version < 0 && with_resident) continue;  // the resident's address is fixed at its start
       Result r = Pio({"check-update"});
       EXPECT_EQ(r.status, c.status) << r.out << r.err;
-      for (const char* part : c.says) EXPECT_TRUE(Has(r.out, part)) << part << "\n" << r.out;
+      // A failure says so on standard error.
+      for (const char* part : c.says)
+        EXPECT_TRUE(Has(c.status == 0 ? r.out : r.err, part)) << part << "\n" << r.out << r.err;
+      EXPECT_FALSE(Has(r.out, "実行しますか")) << r.out;
     }
     if (resident) {
       EXPECT_EQ(resident->Stop(), 0);
@@ -575,7 +594,7 @@ TEST_F(ResidentTest, ReloadBoardsFollowsAMovedBoard) {
     fs::remove("Cache/ita.bbs");
     r = Pio({"follow-moves"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Has(r.out, "板一覧が無いから")) << r.out;
+    EXPECT_TRUE(Has(r.err, "板一覧が無いから")) << r.err;
   }
 }
 
@@ -595,11 +614,11 @@ TEST_F(ResidentTest, RemoveTakesTheThreadsAddress) {
     EXPECT_TRUE(Has(r.out, "スレ3333333333") && Has(r.out, "全部で1件だよ。")) << r.out;
     r = Pio({"remove", view, Thread("4444444444")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Has(r.out, "マスター、そのURLのスレはこのリストに無いよ。")) << r.out;
+    EXPECT_TRUE(Has(r.err, "マスター、そのURLのスレはこのリストに無いよ。")) << r.err;
     EXPECT_TRUE(Has(Pio({"list", view}).out, "全部で1件だよ。"));
   }
   Result r = Pio({"remove", "boards", bbs_.Url("/news/")});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(Has(r.err, "板はURLじゃなくて行番号で選んでね")) << r.err;
   EXPECT_EQ(resident.Stop(), 0);
   EXPECT_TRUE(Has(ReadNative("Cache/AllUrl.txt"), Thread("3333333333")));
@@ -639,7 +658,7 @@ TEST_F(ResidentTest, ReloadBoardsThatCannotFetchKeepTheBoardTable) {
       if (c.status != 0) bbs_.SetBody("/bbstable.html", c.page, "text/html", c.status);
       Result r = Pio({"reload-boards"});
       EXPECT_EQ(r.status, 1) << r.out << r.err;
-      EXPECT_TRUE(Has(r.out, "マスター、板一覧を取ってこれなかったよ。。。")) << r.out;
+      EXPECT_TRUE(Has(r.err, "マスター、板一覧を取ってこれなかったよ。。。")) << r.err;
       EXPECT_FALSE(Has(r.out, "追いかけたよ")) << r.out;
       // Why, on the command's standard error as the commander's pane line; never in what the
       // character says.
@@ -673,7 +692,8 @@ TEST_F(ResidentTest, AddThreadRefusesAThreadThatHasLeftItsBoard) {
       bbs_.SetGoneThreadPage("/test/read.cgi/news/3333333333/1", page);
       Result r = Pio({"add-thread", Thread("3333333333")});
       EXPECT_EQ(r.status, 1) << r.out << r.err;
-      EXPECT_TRUE(Has(r.out, "登録できないよ。")) << r.out;
+      EXPECT_TRUE(Has(r.err, "[vip] 登録できないよ。スレのページからスレタイが取れなかったよ。")) << r.err;
+      EXPECT_FALSE(Has(r.err, "再クリック")) << r.err;
       EXPECT_FALSE(Has(r.out, "追跡するね")) << r.out;
       EXPECT_TRUE(Has(r.err, "NagatoYuki: スレタイ取得失敗: HTTP 200, the page of a thread that has left its board\n"))
           << r.err;
@@ -771,6 +791,23 @@ TEST_F(ResidentTest, TheDataFolderIsNamedByOptionOrEnvironment) {
   EXPECT_TRUE(fs::exists("data/Save"));
 }
 
+// A command of another user reaches no resident (its channel is its owner's alone): it is
+// told at once whose the resident is, not that the resident did not answer.
+TEST_F(ResidentTest, AnotherUsersCommandIsToldTheResidentIsNotTheirs) {
+  if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root and setpriv to be another user";
+  fs::permissions(".", fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::add);
+  Resident resident;
+  ASSERT_TRUE(resident.Up()) << resident.out();
+  const pid_t pid =
+      SpawnProgram("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", PIO_BINARY_PATH, "status"},
+                   "logs/peer.out", "logs/peer.err");
+  EXPECT_EQ(Wait(pid), 1);
+  EXPECT_TRUE(Has(Err("peer"), "マスター、ここで常駐しているピオは別のユーザーのだよ。")) << Err("peer") << Out("peer");
+  EXPECT_FALSE(Has(Err("peer"), "返事が無いよ")) << Err("peer");
+  EXPECT_EQ(resident.Stop(), 0);
+}
+
 // A board table that came but could not be written is said to be unsaved, not unfetched, by
 // reload-boards and by add-board, which fetches one when there is none.
 TEST_F(ResidentTest, ABoardTableThatCannotBeSavedIsSaidSo) {
@@ -786,12 +823,12 @@ TEST_F(ResidentTest, ABoardTableThatCannotBeSavedIsSaidSo) {
     }
     Result r = Pio({"reload-boards"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, "マスター、板一覧を保存できなかったよ。。。")) << r.out;
-    EXPECT_FALSE(Has(r.out, "取ってこれなかった")) << r.out;
+    EXPECT_TRUE(Has(r.err, "マスター、板一覧を保存できなかったよ。。。")) << r.err;
+    EXPECT_FALSE(Has(r.err, "取ってこれなかった")) << r.err;
     EXPECT_TRUE(Has(r.err, "NagatoYuki: ita.bbs 書き込み失敗: replace Cache\\ita.bbs: ")) << r.err;
     r = Pio({"add-board", bbs_.Url("/news/"), U("見つかる")});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, "マスター、板一覧を保存できなかったから、板を確かめられないよ。。。")) << r.out;
+    EXPECT_TRUE(Has(r.err, "マスター、板一覧を保存できなかったから、板を確かめられないよ。。。")) << r.err;
     if (resident) {
       EXPECT_EQ(resident->Stop(), 0);
     }
@@ -821,11 +858,20 @@ TEST_F(ResidentTest, AddThreadTakesBrowserFormsAndForce) {
       SCOPED_TRACE(form);
       r = Pio({"add-thread", form});
       EXPECT_EQ(r.status, 1) << r.out << r.err;
-      EXPECT_TRUE(Has(r.out, "[ピオ] そのスレ、既に追跡中 or スキップ指定されてる。強制登録する?")) << r.out;
+      // The dialog's question, as what to type instead.
+      EXPECT_TRUE(Has(r.err,
+                      "[ピオ] マスター、そのスレは既に追跡中 or スキップ指定されてるよ。登録し直すなら --force "
+                      "を付けてね。"))
+          << r.err;
+      EXPECT_FALSE(Has(r.out + r.err, "強制登録する?")) << r.out << r.err;
     }
+    // A mistyped option is named, not taken for a second address.
+    r = Pio({"add-thread", "--forse", plain});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "マスター、--forse っていうオプションは無いよ。\nusage: pio add-thread")) << r.err;
     r = Pio({"add-thread", "--force", plain + "l50"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, "強制登録する?")) << r.out;
+    EXPECT_TRUE(Has(r.out, "[ピオ] そのスレ、既に追跡中 or スキップ指定されてたけど、登録し直すね。")) << r.out;
     EXPECT_TRUE(Has(r.out, "【スレ3333333333】、追跡するね。")) << r.out;
     if (resident) {
       EXPECT_EQ(resident->Stop(), 0);
@@ -911,7 +957,8 @@ TEST_F(ResidentTest, RefusedInputSaysWhyThenShowsTheUsage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.says);
     Result r = Pio(c.args);
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.status, 2) << r.out << r.err;  // a usage error
+    EXPECT_EQ(r.out, "") << r.out;
     // The sentence first, then the usage line.
     std::size_t said = r.err.find(c.says), usage = r.err.find("usage: pio " + c.args[0]);
     EXPECT_NE(said, std::string::npos) << r.err;
