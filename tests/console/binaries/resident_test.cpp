@@ -770,9 +770,11 @@ TEST_F(ResidentTest, TheDataFolderIsNamedByOptionOrEnvironment) {
     EXPECT_TRUE(Has(r.out, "全部で0件だよ。")) << r.out;
     unsetenv("PIO_DATA");
   }
-  // From here, with nothing named: no resident, and a command makes nothing.
+  // From here, with nothing named: no resident, said with where to ask; a command makes nothing.
   fs::remove_all("Cache");
-  EXPECT_TRUE(Has(Pio({"status"}).out, "ここではピオは常駐してないよ。"));
+  const std::string here = Pio({"status"}).out;
+  EXPECT_TRUE(Has(here, "ここではピオは常駐してないよ。\nここはデータフォルダじゃないよ")) << here;
+  EXPECT_TRUE(Has(here, "-C DIR か PIO_DATA")) << here;
   Result r = Pio({"add-board", bbs_.Url("/news/"), U("見つかる")});
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(fs::exists("Cache"));
