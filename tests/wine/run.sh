@@ -366,8 +366,9 @@ copy_is_server_dat() {  # the raw dat kept beside the record is the server's fil
 check "unchanged visit asks only for the size" drv wait-text "$SHOW" 1020 "DATのサイズ変化なし。" 60000
 check "size check is a header request" grep -q "^HEAD $DATP " "$reqlog"
 # Logged after the typed address's requests were all handled (the registration came after them).
-check "typed address fetched its first-post page once" \
-  bash -c "[ \"\$(grep -c '^GET /test/read.cgi/news/1111111111/1 ' '$reqlog')\" = 1 ]"
+# Typed twice (the registration, then the one answered Yes): one fetch each, none per key.
+check "typed address fetched its first-post page once per typing" \
+  bash -c "[ \"\$(grep -c '^GET /test/read.cgi/news/1111111111/1 ' '$reqlog')\" = 2 ]"
 # Between the first download and the growth only size checks reach the dat: no body.
 check "unchanged visit transfers no body" bash -c "[ \"\$(grep -F ' $DATP ' '$reqlog' | grep '^GET ' | grep -vc 'body=0\$')\" = 1 ]"
 printf '%s' "名無しさん<>sage<>2009/01/05(月) 07:04:00 ID:Wine0004<> ピオの様子を見に来ました。その4 <>" |
