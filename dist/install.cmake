@@ -32,6 +32,7 @@ install(FILES ${CMAKE_BINARY_DIR}/dist/changelog.gz ${CMAKE_SOURCE_DIR}/dist/cop
 set(CPACK_PACKAGE_NAME pio)
 set(CPACK_PACKAGE_VERSION 16)
 set(CPACK_PACKAGE_CONTACT "Pio developers <pio@example.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Pio developers <pio@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "resident patrol of a 2ch-style bulletin board")
 # The synopsis is the summary; these are the lines under it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -41,10 +41,9 @@ trap cleanup EXIT
 
 if [ "$mode" = real ]; then
   data=${PIO_DATA_DIR:-$root/pio-data}
-  mkdir -p "$data" && cd "$data" || exit 1
   echo "run: data folder $data (the real service)"
   echo "run: catalogue of saved threads $data/Save/index.html (open it in a browser)"
-  exec "$pio_bin"
+  exec "$pio_bin" --data "$data" --init
 fi
 
 data=${PIO_DATA_DIR:-$root/build/demo-data}
@@ -66,7 +65,7 @@ echo "run: data folder $data"
 echo "run: catalogue of saved threads $data/Save/index.html (open it in a browser)"
 
 cd "$data" || exit 1
-"$pio_bin" add-board "$base/demo/" "ピオ" 2>/dev/null
+"$pio_bin" --init add-board "$base/demo/" "ピオ" 2>/dev/null
 "$pio_bin" add-thread "$base/test/read.cgi/demo/1700000001/" 2>/dev/null
 
 # Tell the user where each saved page appears.

@@ -26,7 +26,8 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
   apt_updated=0
 fi
-want wine wine32:i386
+# fonts-wine: without it (--no-install-recommends) the title bars' buttons show no glyphs.
+want wine wine32:i386 fonts-wine
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "setup: installing ${need[*]}"

@@ -9,6 +9,7 @@
 #include "store/board_record.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
+#include "store/record_files.h"
 #include "store/record_transaction.h"
 #include "store/registration_record.h"
 #include "store/text.h"
@@ -82,6 +83,18 @@ Listing FillTrackedView() {
               [](const TrackedThreadHeader& h) { return h.thread_url; });
 }
 
+// Marks a tracked record to stop; the patrol ends it at its next visit. The patrol rewrites
+// the record after each visit; outside one transaction either write could undo the other.
+void StopTracking(const std::string& name) {
+  TrackedRecordTransaction record(name, RecordRead::Whole);
+  if (!record) return;
+  record.header().stop_flag = true;
+  // The body as stored, up to its first NUL.
+  std::size_t nul = record.body().find('\0');
+  if (nul != std::string::npos) record.body().resize(nul);
+  record.CommitWhole();
+}
+
 }  // namespace
 
 const char kNothingToDelete[] = "削除する項目が無いんだけど・・・?";
@@ -108,18 +121,22 @@ Removal RemoveEntry(const Listing& listing, int index) {
   if (listing.kind == ListKind::Boards) {
     DeleteDataFile(FOLDER_CACHE, name);
   } else if (listing.kind == ListKind::Threads) {
-    if (auto bytes = ReadDataFile(FOLDER_CACHE, name)) RemoveTracked(RegistrationRecord::Parse(*bytes).thread_url);
+    // The registration goes, and its thread's tracking ends as the tracked list's removal ends
+    // it: the patrol writes the last page and lets go of the address, so the thread is neither
+    // patrolled on nor tracked twice when it is registered again.
+    if (auto bytes = ReadDataFile(FOLDER_CACHE, name)) {
+      const std::string url = RegistrationRecord::Parse(*bytes).thread_url;
+      const std::vector<std::string> records = TrackedRecordsOf(url);
+      for (const std::string& record : records) {
+        const std::optional<TrackedThreadHeader> header = ReadTrackedHeader(record);
+        if (header && header->origin == ThreadOrigin::User && header->link_file == name) StopTracking(record);
+      }
+      // Nothing will end a thread without a record: its address goes now.
+      if (records.empty()) RemoveTracked(url);
+    }
     DeleteDataFile(FOLDER_CACHE, name);
   } else {
-    // The patrol rewrites this record after each visit; outside one transaction either write
-    // could undo the other.
-    TrackedRecordTransaction record(name, RecordRead::Whole);
-    if (!record) return Removal::Removed;
-    record.header().stop_flag = true;
-    // The body as stored, up to its first NUL (the patrol ends the tracking at its next visit).
-    std::size_t nul = record.body().find('\0');
-    if (nul != std::string::npos) record.body().resize(nul);
-    record.CommitWhole();
+    StopTracking(name);
   }
   return Removal::Removed;
 }

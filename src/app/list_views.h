@@ -34,9 +34,10 @@ enum class Removal {
 };
 extern const char kNothingToDelete[];
 
-// Removes row `index` of `listing` as the Delete button does: a board's record and a
-// registration (with its thread's address) are deleted; a tracked thread is only marked to
-// stop, and its patrol ends it at its next visit.
+// Removes row `index` of `listing` as the Delete button does: a board's record is deleted; a
+// tracked thread is only marked to stop, and its patrol ends it at its next visit (the last
+// page, then the address leaves the tracked list); a registration is deleted and its thread
+// marked to stop the same way.
 Removal RemoveEntry(const Listing& listing, int index);
 
 }  // namespace pio

@@ -41,7 +41,9 @@ Notice ThreadOutcomeNotice(ThreadOutcome outcome);
 
 // Writes the ".sure" and ".cch" records, tracks the address and has the commander refresh the
 // list and count the thread. A tracked or skipped address is registered again only when
-// `status` answers yes (or the request is forced); every earlier listing is removed then.
+// `status` answers yes (or the request is forced): a thread keeps one tracked record, so the
+// one it has becomes this registration (its posts and folder kept, a stop mark cleared), and
+// only a thread listed without one gets new records. The address stays listed once.
 ThreadOutcome RegisterThread(const ThreadRequest& request, StatusPort& status);
 
 }  // namespace pio

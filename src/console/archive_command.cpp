@@ -75,13 +75,20 @@ int ArchiveStep(CommandContext& c) {
   if (!SjisArgs(c.args, args)) return RefuseInput(kUnreadableArgs, kUsage);
   // --dry-run anywhere: say what would be done, change nothing.
   const bool dry_run = TakeFlag(args, "--dry-run");
+  // Only the operation's place: a word to look for may start with anything.
+  if (int refused = RefuseUnknownOption({args.empty() ? std::string() : args[0]}, kUsage)) return refused;
   std::optional<ArchiveRequest> request = RequestOf(args, why);
   if (!request) return RefuseInput(why, kUsage);
   request->dry_run = dry_run;
   auto status = std::make_shared<ConsoleStatus>(c.ui);
   // Refused before anything is queued, as the dialog's button refuses.
   if (ArchiveRefusal refusal = CheckArchiveRequest(*request); refusal != ArchiveRefusal::None) {
-    status->Tell({ArchiveRefusalText(refusal)});
+    status->Refuse({ArchiveRefusalText(refusal)});
+    // The dialog shows where the folders go; here it is a setting of its own.
+    if (refusal == ArchiveRefusal::DestinationMissing)
+      status->Refuse({request->destination.empty()
+                          ? "マスター、移動先がまだ決まってないよ。pio options --archive DIR で決めてね。"
+                          : "移動先は pio options --archive DIR で変えられるよ。"});
     return 1;
   }
   const char* verb = request->op == ArchiveOp::MoveFallen ? "移動" : "削除";
@@ -100,7 +107,7 @@ int ArchiveStep(CommandContext& c) {
   static_cast<void>(QueueArchive(*request, status, [outcome, status](const ArchiveOutcome& o) {
     *outcome = o;
     // A destination removed since the check above.
-    if (o.refusal != ArchiveRefusal::None) status->Tell({ArchiveRefusalText(o.refusal)});
+    if (o.refusal != ArchiveRefusal::None) status->Refuse({ArchiveRefusalText(o.refusal)});
   }));
   // The run ends with its "完了"; the answer lists what it did and what it could not do.
   c.finish = [&c, outcome, verb] {

@@ -68,9 +68,7 @@ std::optional<BoardForm> BoardFormOf(const std::vector<std::string>& args, std::
   return std::nullopt;
 }
 
-void TellUnlessEmpty(ConsoleUi& ui, const Notice& notice) {
-  if (!notice.text.empty()) ConsoleStatus(ui).Tell(notice);
-}
+void Refuse(ConsoleUi& ui, const Notice& notice) { ConsoleStatus(ui).Refuse(notice); }
 
 }  // namespace
 
@@ -78,6 +76,7 @@ int AddBoardStep(CommandContext& c) {
   static const char* const kUsage = "pio add-board URL KEYWORD1 [KEYWORD2..4] [--ng WORD1 [WORD2]]";
   std::vector<std::string> args;
   if (!SjisArgs(c.args, args)) return RefuseInput(kUnreadableArgs, kUsage);
+  if (int refused = RefuseUnknownOption(args, kUsage, {"--ng"})) return refused;
   std::string why;
   std::optional<BoardForm> form = BoardFormOf(args, why);
   if (!form) return RefuseInput(why, kUsage);
@@ -89,15 +88,15 @@ int AddBoardStep(CommandContext& c) {
   c.then = [&c, form = *form, update]() mutable {
     // Without a table every address looks wrong: say why instead.
     if (!HaveBoardList()) {
-      AppendLog(update->value_or(BoardListUpdate::NotFetched) == BoardListUpdate::NotSaved
-                    ? "マスター、板一覧を保存できなかったから、板を確かめられないよ。。。\r\n"
-                    : "マスター、板一覧を取ってこれなかったから、板を確かめられないよ。。。\r\n");
+      Refuse(c.ui, {update->value_or(BoardListUpdate::NotFetched) == BoardListUpdate::NotSaved
+                        ? "マスター、板一覧を保存できなかったから、板を確かめられないよ。。。"
+                        : "マスター、板一覧を取ってこれなかったから、板を確かめられないよ。。。"});
       return 1;
     }
     form.title = BoardTitleIn(LoadBoardList().value_or(std::string()), form.address).value_or(std::string());
     const BoardOutcome outcome = RegisterBoard(form);
     if (!outcome.registered()) {
-      TellUnlessEmpty(c.ui, BoardRefusalNotice(outcome.refusal));
+      Refuse(c.ui, BoardRefusalNotice(outcome.refusal));
       return 1;
     }
     AppendLog("【" + form.title + "】の板、登録したよ。\r\n");
@@ -112,6 +111,7 @@ int AddThreadStep(CommandContext& c) {
   if (!SjisArgs(c.args, args)) return RefuseInput(kUnreadableArgs, kUsage);
   ThreadRequest request;
   request.force = TakeFlag(args, "--force");
+  if (int refused = RefuseUnknownOption(args, kUsage)) return refused;
   if (args.empty() || args[0].empty()) return RefuseInput("マスター、スレのURLを入れてね。", kUsage);
   if (args.size() > 1) return RefuseInput("マスター、スレのURLは1つずつ入れてね。", kUsage);
   // What a browser shows (".../l50", ".../1-100", no final slash) names the same thread:
@@ -132,7 +132,7 @@ int AddThreadStep(CommandContext& c) {
     ConsoleStatus status(c.ui);
     const ThreadOutcome outcome = RegisterThread(request, status);
     if (outcome != ThreadOutcome::Registered) {
-      TellUnlessEmpty(c.ui, ThreadOutcomeNotice(outcome));
+      Refuse(c.ui, ThreadOutcomeNotice(outcome));
       return 1;
     }
     AppendLog("【" + request.names.title + "】、追跡するね。\r\n");
@@ -153,11 +153,10 @@ int ReloadBoardsStep(CommandContext& c) {
   c.finish = [&c, update] {
     switch (update->value_or(BoardListUpdate::NotFetched)) {
       case BoardListUpdate::Updated: c.reply.out += "板一覧を読み直して、移転した板も追いかけたよ。\r\n"; return;
-      case BoardListUpdate::NotSaved: c.reply.out += "マスター、板一覧を保存できなかったよ。。。\r\n"; break;
+      case BoardListUpdate::NotSaved: ReplyFailure(c, "マスター、板一覧を保存できなかったよ。。。\r\n"); return;
       case BoardListUpdate::NotFetched:
-        c.reply.out += "マスター、板一覧を取ってこれなかったよ。。。前の板一覧はそのまま残してあるね。\r\n";
+        ReplyFailure(c, "マスター、板一覧を取ってこれなかったよ。。。前の板一覧はそのまま残してあるね。\r\n");
     }
-    c.status = 1;
   };
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -195,6 +196,8 @@ std::optional<CommandAnswer> AskResident(const char* path, const std::vector<std
     if (!attempt) return std::nullopt;
     if (::connect(attempt.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
       connection = std::move(attempt);
+    } else if (errno == EACCES || errno == EPERM) {
+      return std::nullopt;  // another user's resident: waiting will not let us in
     } else {
       attempt.Reset();
       std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -10,6 +10,9 @@ namespace pio {
 // A command that takes nothing after its name was given something: ピオ says so, then the
 // usage line; returns 1.
 int RefuseExtraArgs(const char* usage);
+// In a `finish`: the command failed, and `sjis` (ピオ's words, CR LF ends) says why on its
+// standard error.
+void ReplyFailure(CommandContext& ctx, const std::string& sjis);
 // The reason for a list view other than boards, threads or cache.
 extern const char* const kUnknownView;
 

@@ -25,9 +25,8 @@ int UpdateNgStep(CommandContext& c) {
 // Board moves need the board table on disk; `said` is the answer when it is there.
 void AnswerWithBoardTable(CommandContext& c, const char* missing, const char* said) {
   c.finish = [&c, missing, said] {
-    bool have = platform::FileExists(DataPath(FOLDER_CACHE, "ita.bbs"));
-    c.reply.out += have ? said : missing;
-    if (!have) c.status = 1;
+    if (platform::FileExists(DataPath(FOLDER_CACHE, "ita.bbs"))) c.reply.out += said;
+    else ReplyFailure(c, missing);
   };
 }
 
@@ -58,7 +57,7 @@ int CheckUpdateStep(CommandContext& c) {
     if (!*reply) return 0;
     const VersionReply& r = **reply;
     ConsoleStatus user(c.ui);
-    if (r.kind == VersionReply::Kind::NotAReply) user.Tell({kNoVersionReplyText, kPioTitle, true});
+    if (r.kind == VersionReply::Kind::NotAReply) user.Refuse({kNoVersionReplyText, kPioTitle, true});
     if (r.kind != VersionReply::Kind::Reply) return 0;
     // The offer is declined (the console answers no box), so this program never closes for it.
     static_cast<void>(OfferUpdate(r.version, r.message, user));
@@ -68,7 +67,7 @@ int CheckUpdateStep(CommandContext& c) {
   c.finish = [&c, reply] {
     const VersionReply::Kind kind = reply->value_or(VersionReply{}).kind;
     if (kind == VersionReply::Kind::Unreached)
-      c.reply.out += "マスター、バージョン情報を取ってこれなかったよ。。。\r\n";
+      ReplyFailure(c, "マスター、バージョン情報を取ってこれなかったよ。。。\r\n");
     if (kind != VersionReply::Kind::Reply) {
       c.status = 1;
       return;
@@ -85,16 +84,24 @@ const std::vector<Command> kCommands = {
     {"list", "pio list boards|threads|cache", "what the main list shows in that view, numbered, with the count", true,
      ListStep},
     {"remove", "pio remove boards|threads|cache N | pio remove threads|cache URL",
-     "delete line N of that list, or the line of that thread, as the Delete button does", true, RemoveStep},
+     "delete line N of that list, or the line of that thread, as the Delete button does: boards drops a board "
+     "from the search; threads drops a thread's registration and ends its tracking; cache ends a thread's tracking "
+     "(pio remove cache URL stops tracking a thread); an ended thread's page is written a last time at its next "
+     "visit",
+     true, RemoveStep},
     {"add-board", "pio add-board URL KEYWORD1 [KEYWORD2..4] [--ng WORD1 [WORD2]]",
      "register a board to search for new threads", true, AddBoardStep},
     {"add-thread", "pio add-thread [--force] URL",
-     "track a thread (--force registers it again when it is already tracked or skipped)", true, AddThreadStep},
+     "track a thread; one already tracked or skipped is refused unless --force, which registers it anew in "
+     "place of its record (its saved folder kept)",
+     true, AddThreadStep},
     {"reload-boards", "pio reload-boards", "fetch the board table again, then follow board moves", true,
      ReloadBoardsStep},
     {"follow-moves", "pio follow-moves", "point the records of moved boards at their new address", true,
      FollowMovesStep},
-    {"options", "pio options [--handle H] [--trip T] [--love-call on|off] [--save-dat on|off] [--archive DIR]",
+    {"options",
+     "pio options [--handle H] [--trip T] [--love-call on|off] [--save-dat on|off] [--unit KByte|MByte|GByte] "
+     "[--archive DIR]",
      "show the options, or change them as the options dialog does", true, OptionsStep},
     {"archive",
      "pio archive [--dry-run] move-fallen | delete-short [20] | delete-skipped | delete-without-images | "
@@ -115,6 +122,14 @@ const std::vector<Command> kCommands = {
 
 int RefuseExtraArgs(const char* usage) {
   return RefuseInput("マスター、このコマンドには何も付けなくていいよ。", usage);
+}
+
+void ReplyFailure(CommandContext& c, const std::string& sjis) {
+  std::string utf8;
+  for (char ch : platform::Utf8FromSjis(sjis))
+    if (ch != '\r') utf8 += ch;
+  c.reply.err += utf8;
+  c.status = 1;
 }
 
 const char* const kUnknownView = "マスター、リストは boards、threads、cache のどれかだよ。";

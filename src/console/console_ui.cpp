@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dialog_words.h"
+
 #include "platform/encoding.h"
 #include "runtime/log.h"
 #include "runtime/messages.h"
@@ -313,11 +315,20 @@ void ConsoleUi::Error(const std::string& utf8) {
 void ConsoleStatus::Status(const std::string& line) { ui_.Reply(line + "\r\n"); }
 
 void ConsoleStatus::Tell(const Notice& notice) {
-  ui_.ShowNotice(notice.text, notice.title, notice.warning ? LineWeight::Warning : LineWeight::Notice);
+  ui_.ShowNotice(ToldWords(notice.text), notice.title, notice.warning ? LineWeight::Warning : LineWeight::Notice);
 }
 
 bool ConsoleStatus::Ask(const Notice& question) {
-  return ui_.MessageBox(question.text, question.title, ui::MB_YESNO_) == ui::ID_YES;
+  // Nobody can answer here: declined, saying what to type instead when an option would answer.
+  if (std::optional<std::string> instead = DeclinedWords(question.text)) Refuse({*instead, question.title});
+  else Tell(question);
+  return false;
+}
+
+void ConsoleStatus::Refuse(const Notice& notice) {
+  const std::string text = ToldWords(notice.text);
+  if (text.empty()) return;
+  ui_.Error("[" + platform::Utf8FromSjis(notice.title) + "] " + WithoutCr(platform::Utf8FromSjis(text)) + "\n");
 }
 
 }  // namespace pio

@@ -127,7 +127,10 @@ class ConsoleStatus : public StatusPort {
   explicit ConsoleStatus(ConsoleUi& ui) : ui_(ui) {}
   void Status(const std::string& line) override;
   void Tell(const Notice& notice) override;
+  // Declined, as a closed box is; a question an option answers is a refusal that names it.
   bool Ask(const Notice& question) override;
+  // A refusal's notice on the command's standard error (nothing for an empty one).
+  void Refuse(const Notice& notice);
 
  private:
   ConsoleUi& ui_;

@@ -81,7 +81,7 @@ int RemoveStep(CommandContext& c) {
     result->removal = RemoveEntry(listing, index);
     if (result->removal == Removal::Removed) result->line = listing.rows[static_cast<std::size_t>(index)].line;
     // The Delete button says so in a box.
-    if (result->removal == Removal::NothingListed) ConsoleStatus(c.ui).Tell({kNothingToDelete});
+    if (result->removal == Removal::NothingListed) ConsoleStatus(c.ui).Refuse({kNothingToDelete});
   });
   if (!queued) return 1;
   c.finish = [&c, line, address, result] {
@@ -90,8 +90,8 @@ int RemoveStep(CommandContext& c) {
       return;
     }
     if (result->removal == Removal::NoSuchRow)
-      c.reply.out += address ? std::string("マスター、そのURLのスレはこのリストに無いよ。\r\n")
-                             : "マスター、" + NumberText(line) + "番の項目は無いよ。\r\n";
+      ReplyFailure(c, address ? std::string("マスター、そのURLのスレはこのリストに無いよ。\r\n")
+                              : "マスター、" + NumberText(line) + "番の項目は無いよ。\r\n");
     c.status = 1;
   };
   return 0;

@@ -1,15 +1,22 @@
-// `pio`: the resident program with a console instead of windows. Run it from the data root.
+// `pio`: the resident program with a console instead of windows. It works in its data folder:
+// the one -C / --data or PIO_DATA names, else the current one.
 // One resident per data folder; a subcommand beside a resident is handed to it, otherwise it
 // runs on its own.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -26,6 +33,8 @@
 #include "runtime/command_args.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
+#include "runtime/show_port.h"
+#include "store/data_file.h"
 #include "store/records.h"
 #include "store/settings.h"
 #include "store/tracked_list.h"
@@ -36,13 +45,16 @@ pio::ConsoleUi* g_ui = nullptr;
 
 void PrintHelp(std::FILE* out) {
   std::fputs(
-      "usage: pio [--quiet|--verbose]\n"
-      "                             run the resident program until SIGINT, SIGTERM or SIGHUP\n"
-      "                             (run it from the folder that holds Cache/, Save/ and NG/);\n"
+      "usage: pio [-C DIR] [--init] [--quiet|--verbose]\n"
+      "                             run the resident program until SIGINT, SIGTERM or SIGHUP;\n"
       "                             it prints the main log, the helpers' lines that report work\n"
       "                             (a thread visited, posts converted, a fall, new threads found)\n"
       "                             and every failure; --quiet leaves the main log, falls, warnings\n"
-      "                             and failures, --verbose adds the helpers' bookkeeping\n",
+      "                             and failures, --verbose adds the helpers' bookkeeping\n"
+      "       pio [-C DIR] [--init] COMMAND [ARGUMENTS]\n"
+      "                             -C DIR or --data DIR: the data folder, the one that holds\n"
+      "                             Cache/, Save/ and NG/ (else $PIO_DATA, else the current folder);\n"
+      "                             --init: make the data folder when it has none yet\n",
       out);
   for (const pio::Command& c : pio::Commands()) std::fprintf(out, "       %s\n           %s\n", c.usage, c.summary);
   std::fputs(
@@ -50,7 +62,7 @@ void PrintHelp(std::FILE* out) {
       "       pio --help\n"
       "       pio --version\n"
       "A command run beside a resident in the same folder is handed to it.\n"
-      "Exit status: 0 done, 1 refused or failed, 2 unknown command.\n",
+      "Exit status: 0 done, 1 refused or failed, 2 usage error (unknown command or option, wrong arguments).\n",
       out);
 }
 
@@ -63,8 +75,14 @@ const pio::Wiring& MakeServices(bool echo_log, pio::LineWeight panes_up_to) {
   return (new pio::Services(ui, ui))->wiring();
 }
 
-// The character's words in the terminal's UTF-8.
-void Say(const char* sjis) { std::fputs(pio::platform::Utf8FromSjis(sjis).c_str(), stdout); }
+// The character's words for a refusal or failure, in the terminal's UTF-8, on standard error.
+void Say(const char* sjis) { std::fputs(pio::platform::Utf8FromSjis(sjis).c_str(), stderr); }
+
+// The command channel's owner is another user: the resident here is not ours to command.
+bool ChannelOfAnotherUser() {
+  struct stat st {};
+  return ::lstat(pio::kChannelPath, &st) == 0 && st.st_uid != ::getuid();
+}
 
 int Print(const pio::CommandAnswer& answer) {
   std::fputs(answer.out.c_str(), stdout);
@@ -76,7 +94,9 @@ int Print(const pio::CommandAnswer& answer) {
 int HandToResident(const std::vector<std::string>& args) {
   std::optional<pio::CommandAnswer> answer = pio::AskResident(pio::kChannelPath, args);
   if (!answer) {
-    Say("マスター、常駐しているピオから返事が無いよ。。。\n");
+    if (ChannelOfAnotherUser())
+      Say("マスター、ここで常駐しているピオは別のユーザーのだよ。そのユーザーで実行してね。\n");
+    else Say("マスター、常駐しているピオから返事が無いよ。。。\n");
     return 1;
   }
   return Print(*answer);
@@ -128,10 +148,31 @@ int RunOneShot(const pio::Command& command, const std::vector<std::string>& args
   return Print(answer);
 }
 
-int RunSubcommand(const pio::Command& command, const std::vector<std::string>& args) {
+// Whether the current folder is a data folder: the program's own files are in Cache/.
+bool HaveDataFolder() {
+  struct stat st {};
+  return ::stat("Cache", &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string CurrentFolder() {
+  char buf[4096];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+int RunSubcommand(const pio::Command& command, const std::vector<std::string>& args, bool init) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::printf("usage: %s\n       %s\n", command.usage, command.summary);
     return 0;
+  }
+  // A command run in the wrong folder would make a second, empty data folder there and work
+  // on it: only --init makes one.
+  if (init && !HaveDataFolder()) pio::CreateDataFolders();
+  if (command.needs_store && !HaveDataFolder()) {
+    std::fprintf(stderr,
+                 "pio %s: %s is no data folder (it has no Cache/); name yours with -C DIR or PIO_DATA, or "
+                 "make one here with --init\n",
+                 command.name, CurrentFolder().c_str());
+    return 1;
   }
   pio::FolderLock lock;
   if (!lock.ShareForCommand()) {
@@ -143,6 +184,11 @@ int RunSubcommand(const pio::Command& command, const std::vector<std::string>& a
 }
 
 int RunResident(pio::LineWeight panes_up_to) {
+  // The resident makes its data folder where it runs, as always; said, so a start in the
+  // wrong folder is noticed.
+  if (!HaveDataFolder())
+    std::fprintf(stderr, "pio: no data folder in %s yet: making Cache/, Save/ and NG/ there\n",
+                 CurrentFolder().c_str());
   pio::FolderLock lock;
   if (!lock.TakeForResident()) {
     if (lock.LockIsLink()) {
@@ -221,30 +267,92 @@ int RunResident(pio::LineWeight panes_up_to) {
   return 0;
 }
 
+// The options before the command, in any order.
+struct GlobalOptions {
+  // Which of the helpers' lines the resident prints, by their rank.
+  pio::LineWeight panes_up_to = pio::LineWeight::Work;
+  bool init = false;
+  std::optional<std::string> data;  // -C DIR / --data DIR
+};
+
+// Takes the global options off the front of `args`; false (the reason on standard error) for
+// one that lacks its folder.
+bool TakeGlobalOptions(std::vector<std::string>& args, GlobalOptions& options) {
+  while (!args.empty()) {
+    const std::string& a = args[0];
+    if (a == "--quiet" || a == "--verbose") {
+      options.panes_up_to = a == "--quiet" ? pio::LineWeight::Notice : pio::LineWeight::Bookkeeping;
+    } else if (a == "--init") {
+      options.init = true;
+    } else if (a == "-C" || a == "--data") {
+      if (args.size() < 2 || args[1].empty()) {
+        std::fprintf(stderr, "pio: %s needs the data folder after it\n", a.c_str());
+        return false;
+      }
+      options.data = args[1];
+      args.erase(args.begin());
+    } else if (a.rfind("--data=", 0) == 0 && a.size() > 7) {
+      options.data = a.substr(7);
+    } else {
+      break;
+    }
+    args.erase(args.begin());
+  }
+  return true;
+}
+
+// Goes to the data folder named by -C / --data, else by PIO_DATA; --init makes a missing one.
+bool EnterDataFolder(const GlobalOptions& options) {
+  std::string dir;
+  if (options.data) {
+    dir = *options.data;
+  } else if (const char* env = std::getenv("PIO_DATA"); env && *env) {
+    dir = env;
+  } else {
+    return true;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    if (!options.init) {
+      std::fprintf(stderr, "pio: the data folder %s does not exist; --init makes it\n", dir.c_str());
+      return false;
+    }
+    std::filesystem::create_directories(dir, ec);
+  }
+  if (::chdir(dir.c_str()) != 0) {
+    std::fprintf(stderr, "pio: cannot enter the data folder %s: %s\n", dir.c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A closed output (`pio | head`) ends the printing, never the program.
   signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
-  // Which of the helpers' lines the resident prints, by their rank.
-  pio::LineWeight panes_up_to = pio::LineWeight::Work;
-  if (!args.empty() && (args[0] == "--quiet" || args[0] == "--verbose")) {
-    panes_up_to = args[0] == "--quiet" ? pio::LineWeight::Notice : pio::LineWeight::Bookkeeping;
-    args.erase(args.begin());
+  GlobalOptions options;
+  if (!TakeGlobalOptions(args, options)) {
+    PrintHelp(stderr);
+    return 2;
   }
-  if (args.empty()) return RunResident(panes_up_to);
-  if (args[0] == "--help" || args[0] == "-h") {
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     PrintHelp(stdout);
     return 0;
   }
-  if (args[0] == "--version" || args[0] == "-V") {
+  if (!args.empty() && (args[0] == "--version" || args[0] == "-V")) {
     std::printf("pio %d\n", pio::kPioVersion);
     return 0;
   }
-  if (const pio::Command* command = pio::FindCommand(args[0]))
-    return RunSubcommand(*command, std::vector<std::string>(args.begin() + 1, args.end()));
-  std::fprintf(stderr, "pio: unknown command '%s'\n", args[0].c_str());
-  PrintHelp(stderr);
-  return 2;
+  const pio::Command* command = args.empty() ? nullptr : pio::FindCommand(args[0]);
+  if (!args.empty() && !command) {
+    if (args[0].rfind("-", 0) == 0) std::fprintf(stderr, "pio: unknown option '%s'\n", args[0].c_str());
+    else std::fprintf(stderr, "pio: unknown command '%s'\n", args[0].c_str());
+    PrintHelp(stderr);
+    return 2;
+  }
+  if (!EnterDataFolder(options)) return 1;
+  if (!command) return RunResident(options.panes_up_to);
+  return RunSubcommand(*command, std::vector<std::string>(args.begin() + 1, args.end()), options.init);
 }

@@ -1,6 +1,8 @@
 // `pio options`: the flags change the options form as the dialog's controls would, and the
 // form is saved with the options' own rules and messages.
+#include <cstdint>
 #include <map>
+#include <utility>
 
 #include "archive/archive_jobs.h"
 #include "command_steps.h"
@@ -12,13 +14,25 @@ namespace pio {
 namespace {
 
 const char* const kUsage =
-    "pio options [--handle H] [--trip T] [--love-call on|off] [--save-dat on|off] [--archive DIR]";
+    "pio options [--handle H] [--trip T] [--love-call on|off] [--save-dat on|off] [--unit KByte|MByte|GByte] "
+    "[--archive DIR]";
 
 const char* OnOff(bool on) { return on ? "on" : "off"; }
 
+// The dialog's radio buttons of the total's unit, by their labels.
+const std::pair<const char*, std::uint8_t> kUnits[] = {
+    {"KByte", kUnitKByte}, {"MByte", kUnitMByte}, {"GByte", kUnitGByte}};
+
+const char* UnitName(std::uint8_t unit) {
+  for (const auto& u : kUnits)
+    if (u.second == unit) return u.first;
+  return "MByte";  // as the dialog shows any other value
+}
+
 std::string Shown(const SettingsBlock& s) {
   return std::string("ラブコール：") + OnOff(s.love_call) + "\r\n" + "コテ：" + s.handle + "\r\n" + "酉：" + s.trip +
-         "\r\n" + "datも保存：" + OnOff(s.write_raw_dat) + "\r\n" + "移動先：" + s.archive_folder + "\r\n";
+         "\r\n" + "datも保存：" + OnOff(s.write_raw_dat) + "\r\n" + "移動先：" + s.archive_folder + "\r\n" +
+         "総DL数の単位：" + UnitName(s.download_unit) + "（次回起動後に有効）\r\n";
 }
 
 // "on" / "off" into `out`; false for anything else.
@@ -36,7 +50,8 @@ int OptionsStep(CommandContext& c) {
   std::map<std::string, std::string> flags;
   for (std::size_t i = 0; i < args.size(); i += 2) {
     const std::string& name = args[i];
-    if (name != "--handle" && name != "--trip" && name != "--love-call" && name != "--save-dat" && name != "--archive")
+    if (name != "--handle" && name != "--trip" && name != "--love-call" && name != "--save-dat" &&
+        name != "--archive" && name != "--unit")
       return RefuseInput("マスター、「" + name + "」って設定はピオには無いよ。", kUsage);
     if (i + 1 == args.size()) return RefuseInput("マスター、" + name + " の後に値を入れてね。", kUsage);
     if (!flags.emplace(name, args[i + 1]).second)
@@ -58,24 +73,34 @@ int OptionsStep(CommandContext& c) {
   if (flags.count("--handle") || flags.count("--trip")) {
     // The dialog's edits take input only while the love call is on.
     if (!form.love_call) {
-      c.ui.Reply("マスター、ラブコールがoffだと、コテと酉は入れられないよ。--love-call on も付けてね。\r\n");
+      ConsoleStatus(c.ui).Refuse(
+          {"マスター、ラブコールがoffだと、コテと酉は入れられないよ。--love-call on も付けてね。"});
       return 1;
     }
     if (flags.count("--handle")) form.handle = flags["--handle"];
     if (flags.count("--trip")) form.trip = flags["--trip"];
   }
   if (flags.count("--save-dat")) form.raw_dat = save_dat;
+  if (flags.count("--unit")) {
+    bool known = false;
+    for (const auto& u : kUnits) {
+      if (flags["--unit"] != u.first) continue;
+      form.unit = u.second;
+      known = true;
+    }
+    if (!known) return RefuseInput("マスター、--unit は KByte、MByte、GByte のどれかだよ。", kUsage);
+  }
   ConsoleStatus status(c.ui);
   // The archive dialog's rule for its destination; checked first so that a refusal stores nothing.
   if (flags.count("--archive")) {
     if (ArchiveRefusal refusal = CheckArchiveDestination(flags["--archive"]); refusal != ArchiveRefusal::None) {
-      status.Tell({ArchiveRefusalText(refusal)});
+      status.Refuse({ArchiveRefusalText(refusal)});
       return 1;
     }
   }
   OptionsOutcome outcome = SaveOptions(form);
   if (outcome.refusal != OptionsRefusal::None) {
-    status.Tell({OptionsRefusalText(outcome.refusal)});
+    status.Refuse({OptionsRefusalText(outcome.refusal)});
     return 1;
   }
   bool written = outcome.written;

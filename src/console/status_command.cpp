@@ -50,6 +50,9 @@ int StatusStep(CommandContext& c) {
   std::string out;
   if (!c.resident) {
     out = "マスター、ここではピオは常駐してないよ。\r\n";
+    // Asked from the wrong folder, the answer would mislead: say where to ask instead.
+    if (!platform::DirectoryExists("Cache"))
+      out += "ここはデータフォルダじゃないよ（Cache/ が無いよ）。-C DIR か PIO_DATA でデータフォルダを教えてね。\r\n";
     out += "追跡中のスレ：" + CountOf(".cch") + "\r\n";
     out += "登録した板：" + CountOf(".ita") + "\r\n";
     out += "後で取り直すリンク：" + NumberText(CountPendingLinks()) + "\r\n";

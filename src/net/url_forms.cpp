@@ -100,7 +100,9 @@ std::optional<ThreadAddresses> ThreadAddressesOnBoard(const std::string& thread_
 
 bool LooksLikeThreadUrl(const std::string& url) { return InStr(1, url, "/read.cgi/") > 0 && CountChar(url, "/") == 7; }
 
-std::optional<std::string> ThreadUrlOfBrowserForm(const std::string& typed) {
+std::optional<std::string> ThreadUrlOfBrowserForm(const std::string& shown) {
+  // A query ("?v=pc") or a fragment ("#50") chooses how the page shows; the thread is the same.
+  const std::string typed = shown.substr(0, shown.find_first_of("?#"));
   const std::string marker = "/read.cgi/";
   const std::size_t at = typed.find(marker);
   // "http://host/test": the three slashes before read.cgi.

@@ -44,9 +44,9 @@ std::optional<ThreadAddresses> ThreadAddressesOnBoard(const std::string& thread_
 bool LooksLikeThreadUrl(const std::string& url);
 
 // The thread address behind the forms a browser shows of it: the address itself, without its
-// final slash, or followed by a view of some posts ("l50", "1-100", "50", "-100", "n", "50n").
-// None when the text is no read.cgi address of a board and a numeric key, or when its view is
-// none of those.
+// final slash, or followed by a view of some posts ("l50", "1-100", "50", "-100", "n", "50n"),
+// each also with a query or a fragment after it ("?v=pc", "#50"). None when the text is no read.cgi address of a board
+// and a numeric key, or when its view is none of those.
 std::optional<std::string> ThreadUrlOfBrowserForm(const std::string& typed);
 
 }  // namespace pio

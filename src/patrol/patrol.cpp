@@ -96,11 +96,14 @@ std::optional<std::string> NextRecordName() {
 }
 
 // Takes over the fields other threads may have changed since the visit read the record: the
-// list deletion sets stop_flag, a board move rewrites the addresses.
+// list deletion sets stop_flag, a board move rewrites the addresses, a forced registration
+// takes the record over for the user.
 void MergeConcurrentChanges(TrackedThreadHeader& ours, const TrackedThreadHeader& current) {
   ours.thread_url = current.thread_url;
   ours.dat_url = current.dat_url;
   ours.board_name = current.board_name;
+  ours.link_file = current.link_file;
+  ours.origin = current.origin;
   if (current.stop_flag) ours.stop_flag = true;
 }
 
@@ -172,9 +175,11 @@ void RecordChosenFolder(const std::string& name, const TrackedThreadHeader& head
 // by this thread is never written; the body is read for it here), then the record and, for a
 // thread the user registered, its registration record. A thread that ends before any post
 // reached a page takes the folder its unfinished first visit left with it. Returns the header
-// the ending was based on.
-TrackedThreadHeader EndTracking(const std::string& name, TrackedThreadRecord& record, int page_mode) {
+// the ending was based on; none when `page_mode` is SKIP and the stored record is no longer
+// marked to stop (a forced registration took it over since the visit read it).
+std::optional<TrackedThreadHeader> EndTracking(const std::string& name, TrackedThreadRecord& record, int page_mode) {
   TrackedRecordTransaction stored(name, RecordRead::Whole);
+  if (stored && page_mode == PAGE_SKIP && !stored.header().stop_flag) return std::nullopt;
   if (stored) {
     MergeConcurrentChanges(record.header, stored.header());
     // A body already read holds the last try of the pending links; otherwise the stored one.
@@ -194,9 +199,13 @@ void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
   ForgetOtherPages(name);
   LastTryOfPendingLinks(name, record);
   Log("\r\n　スキップ処理...", LineWeight::Work);
-  TrackedThreadHeader header = EndTracking(name, record, PAGE_SKIP);
+  const std::optional<TrackedThreadHeader> header = EndTracking(name, record, PAGE_SKIP);
+  if (!header) {
+    Log("取りやめ\r\n");
+    return;
+  }
   // A thread found by the search keeps its address listed, so the search does not take it again.
-  if (header.origin == ThreadOrigin::User) RemoveTracked(header.thread_url);
+  if (header->origin == ThreadOrigin::User) RemoveTracked(header->thread_url);
   PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 2);
   Log("完了\r\n");
 }
@@ -205,7 +214,7 @@ void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
   ForgetOtherPages(name);
   LastTryOfPendingLinks(name, record);
   Log("　DAT落ちorzファイル片付け...", LineWeight::Notice);
-  TrackedThreadHeader header = EndTracking(name, record, PAGE_DOWN);
+  const TrackedThreadHeader header = *EndTracking(name, record, PAGE_DOWN);
   if (header.origin == ThreadOrigin::User) PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
   RemoveTracked(header.thread_url);
   PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 2);

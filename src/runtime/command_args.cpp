@@ -1,5 +1,6 @@
 #include "runtime/command_args.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -35,7 +36,17 @@ const char* const kUnreadableArgs =
 
 int RefuseInput(const std::string& reason_sjis, const std::string& usage) {
   CommandError(platform::Utf8FromSjis(reason_sjis) + "\n" + "usage: " + usage + "\n");
-  return 1;
+  return kUsageStatus;
+}
+
+int RefuseUnknownOption(const std::vector<std::string>& args, const std::string& usage,
+                        const std::vector<std::string>& known) {
+  for (const std::string& a : args) {
+    if (a.size() < 3 || a.compare(0, 2, "--") != 0) continue;
+    if (std::find(known.begin(), known.end(), a) != known.end()) continue;
+    return RefuseInput("マスター、" + a + " っていうオプションは無いよ。", usage);
+  }
+  return 0;
 }
 
 void SetCommandErrorSink(CommandErrorSink sink) { g_error_sink.store(sink); }

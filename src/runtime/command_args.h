@@ -17,9 +17,15 @@ using ConsoleThen = std::function<int()>;
 // holds a character Shift_JIS cannot (it would become "?" and change the meaning).
 bool SjisArgs(const std::vector<std::string>& utf8, std::vector<std::string>& sjis);
 
+// The exit status of a refused command line, as Debian's tools have it.
+constexpr int kUsageStatus = 2;
 // A refused command line: ピオ's reason (Shift_JIS, one line, saying what is wrong and what is
-// allowed), then the usage line, both to whoever ran the command. Returns 1.
+// allowed), then the usage line, both to whoever ran the command. Returns kUsageStatus.
 int RefuseInput(const std::string& reason_sjis, const std::string& usage);
+// The first of `args` that looks like an option ("--…") and is not one of `known`, refused as
+// an unknown option (not given another option's reason); 0 when there is none.
+int RefuseUnknownOption(const std::vector<std::string>& args, const std::string& usage,
+                        const std::vector<std::string>& known = {});
 // Removes the first `flag` from `args` wherever it stands; true when there was one.
 bool TakeFlag(std::vector<std::string>& args, const std::string& flag);
 // The reason for arguments SjisArgs refused.

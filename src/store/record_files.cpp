@@ -1,5 +1,6 @@
 #include "store/record_files.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/fs.h"
@@ -18,6 +19,17 @@ std::optional<TrackedThreadHeader> ReadTrackedHeader(const std::string& name) {
   std::optional<std::string> head = platform::ReadFileHead(DataPath(FOLDER_CACHE, name), tracked_record::kHeaderSize);
   if (!head || head->size() < tracked_record::kHeaderSize) return std::nullopt;
   return TrackedThreadHeader::Decode(*head);
+}
+
+std::vector<std::string> TrackedRecordsOf(const std::string& thread_url) {
+  std::vector<std::string> names;
+  for (const std::string& name : platform::ListFilesWithSuffix("Cache", ".cch")) {
+    std::optional<TrackedThreadHeader> header = ReadTrackedHeader(name);
+    if (header && header->thread_url == thread_url) names.push_back(name);
+  }
+  // Stamp order is creation order; some file systems list in hash order.
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool WriteTrackedRecord(const std::string& name, const TrackedThreadRecord& record) {

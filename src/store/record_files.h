@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "store/fixed_record.h"
 #include "store/records.h"
@@ -18,6 +19,9 @@ std::optional<TrackedThreadRecord> ReadTrackedRecord(const std::string& name);
 // The header of a ".cch" record alone (the body is not read); none when the file is missing
 // or shorter than its header.
 std::optional<TrackedThreadHeader> ReadTrackedHeader(const std::string& name);
+// The ".cch" records of the thread at `thread_url`, oldest first: one, or none when it is not
+// tracked (an older version could leave two).
+std::vector<std::string> TrackedRecordsOf(const std::string& thread_url);
 // Writes header and body in one replace-write (body_length set to the body's size). The file
 // ends with exactly the bytes a header write followed by a body append would leave.
 [[nodiscard]] bool WriteTrackedRecord(const std::string& name, const TrackedThreadRecord& record);

@@ -211,7 +211,7 @@ TEST_F(ThreadDialog, ATrackedThreadIsRegisteredAgainOnlyOnYes) {
   EXPECT_EQ(ui.Boxes().size(), 2u);
   std::size_t records = 0;
   for (const std::string& name : test::NamesIn("Cache")) records += name.find(".cch") != std::string::npos;
-  EXPECT_EQ(records, 2u);
+  EXPECT_EQ(records, 1u);  // the thread's record is replaced, never doubled
 }
 
 // A front end without the dialogs queues the jobs under the same messages: the commander

@@ -182,6 +182,37 @@ TEST_F(ListViewsTest, RemoveTakesTheRowAtTheIndexOfEachList) {
   }
 }
 
+// Removing a registration ends its thread's tracking the way the tracked list's removal does:
+// its record (and only that one) is marked to stop and leaves the tracked list, the address
+// stays listed until the patrol ends the record, so registering it again is refused meanwhile.
+TEST_F(ListViewsTest, RemovingARegistrationStopsItsTrackedRecord) {
+  SetTrackedListText(kUrlA + kUrlB);
+  Registration("20090105070305001.sure", "A", kUrlA);
+  Registration("20090105070305003.sure", "B", kUrlB);
+  auto user_record = [](const std::string& name, const std::string& url, const std::string& sure) {
+    TrackedThreadRecord r;
+    r.header.title = "T";
+    r.header.thread_url = url;
+    r.header.link_file = sure;
+    r.header.origin = ThreadOrigin::User;
+    r.body = "<dd>body</dd>";
+    ASSERT_TRUE(WriteTrackedRecord(name, r));
+  };
+  user_record("20090105070305002.cch", kUrlA, "20090105070305001.sure");
+  user_record("20090105070305004.cch", kUrlB, "20090105070305003.sure");
+  ASSERT_EQ(ListEntries(ListKind::Cache).rows.size(), 2u);
+
+  const Listing listing = ListEntries(ListKind::Threads);
+  ASSERT_EQ(RemoveEntry(listing, RowOfThread(listing, kUrlA)), Removal::Removed);
+  EXPECT_FALSE(test::ExistsNative("Cache/20090105070305001.sure"));
+  const auto stopped = ReadTrackedHeader("20090105070305002.cch");
+  ASSERT_TRUE(stopped.has_value());
+  EXPECT_TRUE(stopped->stop_flag);
+  EXPECT_FALSE(ReadTrackedHeader("20090105070305004.cch")->stop_flag);
+  EXPECT_EQ(RowOfThread(ListEntries(ListKind::Cache), kUrlA), -1);
+  EXPECT_EQ(TrackedListText(), kUrlA + kUrlB);
+}
+
 // --- ita.bbs ---
 
 std::string Entry(const std::string& title, const std::string& url) {

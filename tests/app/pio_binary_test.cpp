@@ -24,8 +24,7 @@ class PioProcess {
   explicit PioProcess(const char* flag = nullptr) {
     pid_ = fork();
     if (pid_ == 0) {
-      std::freopen("out.txt", "w", stdout);
-      std::freopen("err.txt", "w", stderr);
+      if (!std::freopen("out.txt", "w", stdout) || !std::freopen("err.txt", "w", stderr)) _exit(126);
       setenv("PIO_TIME_SCALE", "100", 1);
       setenv("PIO_MENU_URL", "http://127.0.0.1:9/bbstable.html", 1);  // nothing listens there
       execl(PIO_BINARY, "pio", flag, static_cast<char*>(nullptr));

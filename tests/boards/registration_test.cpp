@@ -1,6 +1,7 @@
 // Registering a board and a thread: the jobs called with the requests a dialog or a command
 // makes, and what they write, post and say.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "boards/board_jobs.h"
@@ -8,7 +9,9 @@
 #include "boards/thread_folder.h"
 #include "boards/thread_registration.h"
 #include "boards_fixture.h"
+#include "platform/fs.h"
 #include "runtime/messages.h"
+#include "store/record_files.h"
 #include "store/registration_record.h"
 #include "store/tracked_list.h"
 #include "store/tracked_thread.h"
@@ -322,14 +325,15 @@ TEST_F(ThreadRegistrationTest, TrackedAddressIsRegisteredAgainOnlyWhenTheUserSay
 
   user_.Answer(true);
   ASSERT_EQ(RegisterThread(request, user_), ThreadOutcome::Registered);
-  EXPECT_EQ(CacheFiles(".cch").size(), 2u);
-  EXPECT_EQ(CacheFiles(".sure").size(), 2u);
+  // Still one record and one registration: the thread is patrolled once, into one folder.
+  EXPECT_EQ(CacheFiles(".cch").size(), 1u);
+  EXPECT_EQ(CacheFiles(".sure").size(), 1u);
   EXPECT_TRUE(SaveTrackedList());
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "AllUrl.txt"), address_);
 }
 
-// A forced request asks nothing: the question is told as said, and the thread registered
-// again, once however often the address was listed.
+// A forced request asks nothing: the question is told as said, once, and the thread
+// registered again, its address listed once however often it was listed.
 TEST_F(ThreadRegistrationTest, AForcedRequestTellsTheQuestionAndRegistersAgain) {
   ThreadRequest request = Looked(address_);
   ASSERT_EQ(RegisterThread(request, user_), ThreadOutcome::Registered);
@@ -337,11 +341,88 @@ TEST_F(ThreadRegistrationTest, AForcedRequestTellsTheQuestionAndRegistersAgain) 
   request.force = true;
   ASSERT_EQ(RegisterThread(request, user_), ThreadOutcome::Registered);
   EXPECT_TRUE(user_.Asked().empty());
-  ASSERT_EQ(user_.Told().size(), 2u);
+  ASSERT_EQ(user_.Told().size(), 1u);
   EXPECT_EQ(user_.Told()[0].text, "そのスレ、既に追跡中 or スキップ指定されてる。強制登録する?");
-  EXPECT_EQ(CacheFiles(".cch").size(), 2u);
+  EXPECT_EQ(CacheFiles(".cch").size(), 1u);
   EXPECT_TRUE(SaveTrackedList());
   EXPECT_EQ(ReadDataFile(FOLDER_CACHE, "AllUrl.txt"), address_);
+}
+
+// A forced registration of a thread that has a tracked record takes that record over: one
+// record stays, under its name, with its posts and folder, marked as the user's registration
+// and no longer to stop, its registration record naming it. A thread listed without a record
+// (the search's thread a SKIP ended) is tracked afresh.
+TEST_F(ThreadRegistrationTest, AForcedRegistrationReplacesTheThreadsRecord) {
+  auto record = [&](const std::string& name, ThreadOrigin origin, const std::string& link, bool stop) {
+    TrackedThreadRecord r;
+    r.header.thread_url = address_;
+    r.header.title = "テストスレ";
+    r.header.folder = "テストスレ";
+    r.header.res_count = 5;
+    r.header.origin = origin;
+    r.header.link_file = link;
+    r.header.stop_flag = stop;
+    r.body = "<dt>1</dt>";
+    ASSERT_TRUE(WriteTrackedRecord(name, r));
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    const char* kept;  // the record left; "" for a new one
+  };
+  const std::vector<Case> cases = {
+      {"a registration removed from the list",
+       [&] { record("20090105070305002.cch", ThreadOrigin::User, "20090105070305001.sure", true); },
+       "20090105070305002.cch"},
+      {"found by the search",
+       [&] { record("20090105070305002.cch", ThreadOrigin::Search, "20090105070305000.ita", false); },
+       "20090105070305002.cch"},
+      {"two records an older version left",
+       [&] {
+         record("20090105070305002.cch", ThreadOrigin::User, "20090105070305001.sure", false);
+         ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "20090105070305003.sure", std::string(336, '\0'), 0));
+         record("20090105070305004.cch", ThreadOrigin::User, "20090105070305003.sure", false);
+       },
+       "20090105070305002.cch"},
+      {"skipped, no record", [] {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir folder;
+    CreateDataFolders();
+    ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "ita.bbs", BoardListEntryBytes("ニュース速報", board_url_), 0));
+    ASSERT_TRUE(platform::MakeDirectory("Save\\テストスレ"));
+    SetTrackedListText(address_);
+    c.write();
+    ThreadRequest request = Looked(address_);
+    request.force = true;
+    ASSERT_EQ(RegisterThread(request, user_), ThreadOutcome::Registered);
+
+    const std::vector<std::string> records = CacheFiles(".cch");
+    ASSERT_EQ(records.size(), 1u);
+    const std::vector<std::string> registrations = CacheFiles(".sure");
+    ASSERT_EQ(registrations.size(), 1u);
+    const std::optional<TrackedThreadRecord> stored = ReadTrackedRecord(records[0]);
+    ASSERT_TRUE(stored.has_value());
+    const TrackedThreadHeader& h = stored->header;
+    EXPECT_EQ(h.origin, ThreadOrigin::User);
+    EXPECT_FALSE(h.stop_flag);
+    EXPECT_EQ(h.link_file, registrations[0]);
+    EXPECT_EQ(h.board_name, "ニュース速報");
+    const std::optional<std::string> sure = ReadDataFile(FOLDER_CACHE, registrations[0]);
+    ASSERT_TRUE(sure.has_value());
+    EXPECT_EQ(RegistrationRecord::Parse(*sure).cache_file, records[0]);
+    if (*c.kept) {
+      EXPECT_EQ(records[0], c.kept);
+      EXPECT_EQ(h.folder, "テストスレ");
+      EXPECT_EQ(h.res_count, 5);
+      EXPECT_EQ(stored->body, "<dt>1</dt>");
+    } else {
+      EXPECT_EQ(h.folder, "テストスレPart_1");  // an existing folder of the title may be another thread's
+      EXPECT_EQ(h.res_count, 0);
+    }
+    EXPECT_EQ(TrackedListText(), address_);
+  }
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ TEST(LooksLikeThreadUrl, ReadCgiAndSevenSlashes) {
 // What a browser's address bar shows for a thread, and the thread address it stands for.
 TEST(ThreadUrlOfBrowserForm, ViewsOfPostsGiveThePlainThreadAddress) {
   const std::string plain = "http://ex.2ch.net/test/read.cgi/news/1234567890/";
-  for (const char* tail : {"", "/", "/l50", "/l50/", "/1-100", "/1-100/", "/50", "/-100", "/n", "/50n", "/1-"}) {
+  for (const char* tail : {"", "/", "/l50", "/l50/", "/1-100", "/1-100/", "/50", "/-100", "/n", "/50n", "/1-", "/?v=pc",
+                           "?v=pc", "/l50?v=pc&x=1", "/#50", "/l50/?guid=ON#r5"}) {
     SCOPED_TRACE(tail);
     EXPECT_EQ(ThreadUrlOfBrowserForm("http://ex.2ch.net/test/read.cgi/news/1234567890" + std::string(tail)), plain);
   }
@@ -107,7 +108,8 @@ TEST(ThreadUrlOfBrowserForm, ViewsOfPostsGiveThePlainThreadAddress) {
                             "http://ex.2ch.net/a/test/read.cgi/news/123/",       // read.cgi one folder too deep
                             "http://ex.2ch.net/news/dat/123.dat",                // the dat address
                             "ttp://ex.2ch.net/test/read.cgi/news/123/",          // not http
-                            "http://ex.2ch.net/test/read.cgi/news/123/?v=1"}) {
+                            "http://ex.2ch.net/test/read.cgi/news/123/x?v=1",    // no view, then a query
+                            "http://ex.2ch.net/test/read.cgi?board=news&key=123"}) {
     SCOPED_TRACE(wrong);
     EXPECT_EQ(ThreadUrlOfBrowserForm(wrong), std::nullopt);
   }

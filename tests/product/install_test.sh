@@ -16,9 +16,10 @@ prefix="$work/some prefix 100%"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install"; }
 unit="$prefix/lib/systemd/user/pio.service"
 [ -f "$unit" ] || fail "no unit at $unit"
-grep -qxF "ExecStart=\"${prefix//%/%%}/bin/pio\"" "$unit" || fail "unit does not start $prefix/bin/pio: $(grep ExecStart "$unit")"
+grep -qxF "ExecStart=\"${prefix//%/%%}/bin/pio\" --data %h/pio-data --init" "$unit" || fail "unit does not start $prefix/bin/pio: $(grep ExecStart "$unit")"
 grep -qE "^(Wants|Requires|After)=.*network-online" "$unit" && fail "the user unit waits for network-online.target, which a user manager lacks"
-systemd-analyze verify "$unit" || fail "systemd-analyze verify rejects the installed unit"
+# The manual page it names is under the scratch prefix, not where man looks.
+systemd-analyze verify --man=no "$unit" || fail "systemd-analyze verify rejects the installed unit"
 man1="$prefix/share/man/man1/pio.1.gz"
 [ -f "$man1" ] || fail "no manual page at $man1"
 
@@ -60,7 +61,7 @@ touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
 dpkg_root() { dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless --log=/dev/null "$@"; }
 dpkg_root -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i into a scratch root"; }
 [ -x "$root/usr/bin/pio" ] || fail "pio not installed in the scratch root"
-grep -qxF 'ExecStart="/usr/bin/pio"' "$root/usr/lib/systemd/user/pio.service" || fail "the package's unit does not start /usr/bin/pio"
+grep -qxF 'ExecStart="/usr/bin/pio" --data %h/pio-data --init' "$root/usr/lib/systemd/user/pio.service" || fail "the package's unit does not start /usr/bin/pio"
 dpkg_root -r pio >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -r"; }
 left=$(cd "$root" && find usr -type f 2>/dev/null)
 [ -z "$left" ] || fail "files left after removal: $left"

@@ -242,6 +242,19 @@ shot dialog-sure "$SURE"
 drv click "$SURE" 1001 >/dev/null
 check "thread dialog closes after 登録！" drv wait-gone "$SURE" 10000
 check "thread records written" bash -c 'ls Cache/*.sure Cache/*.cch >/dev/null 2>&1'
+# The same thread again: the question is as before, and Yes replaces the thread's record
+# rather than adding a second one (two records would patrol it twice into two folders).
+drv click "$MAIN" 1005 >/dev/null
+check "thread dialog opens again" drv wait-visible "$SURE" 10000
+drv type "$SURE" 1004 "$base/test/read.cgi/news/1111111111/" >/dev/null
+check "thread title fetched again" drv wait-text "$SURE" 1025 "ピオ観察スレ" 20000
+drv click "$SURE" 1001 >/dev/null
+box=$(drv msgbox 10000)
+check "a tracked thread gets the question" contains "$box" "そのスレ、既に追跡中 or スキップ指定されてる。強制登録する?"
+drv click "ピオ" 6 >/dev/null  # IDYES
+check "thread dialog closes after Yes" drv wait-gone "$SURE" 10000
+check "Yes leaves one record of the thread" bash -c \
+  '[ "$(grep -la "read.cgi/news/1111111111/" Cache/*.cch | wc -l)" = 1 ] && [ "$(grep -la "read.cgi/news/1111111111/" Cache/*.sure | wc -l)" = 1 ]'
 
 # --- options -------------------------------------------------------------------------------------
 OPT="設定"
@@ -353,8 +366,9 @@ copy_is_server_dat() {  # the raw dat kept beside the record is the server's fil
 check "unchanged visit asks only for the size" drv wait-text "$SHOW" 1020 "DATのサイズ変化なし。" 60000
 check "size check is a header request" grep -q "^HEAD $DATP " "$reqlog"
 # Logged after the typed address's requests were all handled (the registration came after them).
-check "typed address fetched its first-post page once" \
-  bash -c "[ \"\$(grep -c '^GET /test/read.cgi/news/1111111111/1 ' '$reqlog')\" = 1 ]"
+# Typed twice (the registration, then the one answered Yes): one fetch each, none per key.
+check "typed address fetched its first-post page once per typing" \
+  bash -c "[ \"\$(grep -c '^GET /test/read.cgi/news/1111111111/1 ' '$reqlog')\" = 2 ]"
 # Between the first download and the growth only size checks reach the dat: no body.
 check "unchanged visit transfers no body" bash -c "[ \"\$(grep -F ' $DATP ' '$reqlog' | grep '^GET ' | grep -vc 'body=0\$')\" = 1 ]"
 printf '%s' "名無しさん<>sage<>2009/01/05(月) 07:04:00 ID:Wine0004<> ピオの様子を見に来ました。その4 <>" |

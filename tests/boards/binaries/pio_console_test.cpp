@@ -44,6 +44,7 @@ std::string U(const std::string& sjis) { return platform::Utf8FromSjis(sjis); }
 
 TEST(PioConsoleTest, RegisteredBoardAndThreadEndUpAsPagesInSave) {
   ScratchDir scratch;
+  std::filesystem::create_directory("Cache");  // a data folder, as `pio --init` makes one
   FakeBbs bbs;
   const std::string port = std::to_string(bbs.port());
   setenv("PIO_MENU_URL", bbs.Url("/bbstable.html").c_str(), 1);
@@ -61,14 +62,15 @@ TEST(PioConsoleTest, RegisteredBoardAndThreadEndUpAsPagesInSave) {
 
   // Refused registrations: an unknown board, an address without its final slash.
   EXPECT_EQ(RunPio({"add-board", bbs.Url("/nosuch/"), U("スレ")}, "refused-board"), 1);
-  EXPECT_NE(ReadNative("refused-board.out").find(U("入力項目が不十分か")), std::string::npos)
-      << ReadNative("refused-board.out");
-  EXPECT_EQ(RunPio({"add-thread", bbs.Url("/test/read.cgi/news/3333333333/x/")}, "refused-thread"), 1);
+  EXPECT_NE(ReadNative("refused-board.err").find(U("入力項目が不十分か")), std::string::npos)
+      << ReadNative("refused-board.err");
+  // Not a thread's address at all: a usage error.
+  EXPECT_EQ(RunPio({"add-thread", bbs.Url("/test/read.cgi/news/3333333333/x/")}, "refused-thread"), 2);
   EXPECT_EQ(bbs.RequestCount("/test/read.cgi/news/3333333333/1"), 0u);
   // A thread that does not exist: its error page has a title, which is not the thread's.
   EXPECT_EQ(RunPio({"add-thread", bbs.Url("/test/read.cgi/news/4444444444/")}, "missing-thread"), 1);
-  EXPECT_NE(ReadNative("missing-thread.out").find(U("登録できないよ")), std::string::npos)
-      << ReadNative("missing-thread.out");
+  EXPECT_NE(ReadNative("missing-thread.err").find(U("登録できないよ")), std::string::npos)
+      << ReadNative("missing-thread.err");
   EXPECT_EQ(bbs.RequestCount("/test/read.cgi/news/4444444444/1"), 1u);
   EXPECT_FALSE(ExistsNative("Save/404 Not Found"));
 
@@ -114,6 +116,7 @@ TEST(PioConsoleTest, HostileBoardNamesWriteNothingOutsideTheDataFolder) {
   const std::string data = "l1/l2/l3/data";
   std::filesystem::create_directories(data);
   std::filesystem::current_path(data);
+  std::filesystem::create_directory("Cache");
   const std::string port = std::to_string(bbs.port());
   setenv("PIO_MENU_URL", bbs.Url("/bbstable.html").c_str(), 1);
   setenv("PIO_BOARD_DOMAINS", (".0.0.1:" + port + "/").c_str(), 1);
@@ -131,9 +134,9 @@ TEST(PioConsoleTest, HostileBoardNamesWriteNothingOutsideTheDataFolder) {
 
   // Typed by the user: refused in words.
   EXPECT_EQ(RunPio({"add-board", hostile, U("見つかる")}, "hostile-board"), 1);
-  EXPECT_NE(ReadNative("hostile-board.out").find(U("マスター、その板URLは板の名前がおかしいから登録できないよ。")),
+  EXPECT_NE(ReadNative("hostile-board.err").find(U("マスター、その板URLは板の名前がおかしいから登録できないよ。")),
             std::string::npos)
-      << ReadNative("hostile-board.out");
+      << ReadNative("hostile-board.err");
   EXPECT_EQ(ReadNative("Cache/ita.bbs").find("pwn"), std::string::npos);
 
   // Registered by an earlier version: the search pass passes it by without a word.

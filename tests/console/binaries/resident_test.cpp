@@ -87,8 +87,9 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 // A resident pio in the current folder, killed at the end if a test left it running.
 class Resident {
  public:
-  explicit Resident(const std::string& name = "resident", int stdout_fd = -1) : name_(name) {
-    pid_ = Start({}, name, stdout_fd);
+  explicit Resident(const std::string& name = "resident", int stdout_fd = -1, const std::vector<std::string>& args = {})
+      : name_(name) {
+    pid_ = Start(args, name, stdout_fd);
   }
   ~Resident() {
     if (pid_ > 0) {
@@ -141,6 +142,8 @@ std::string Field(const std::string& settings, std::size_t at) {
 class ResidentTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    fs::create_directory("Cache");  // a data folder, as `pio --init` makes one
+    unsetenv("PIO_DATA");
     setenv("PIO_MENU_URL", bbs_.Url("/bbstable.html").c_str(), 1);
     setenv("PIO_BOARD_DOMAINS", (".0.0.1:" + std::to_string(bbs_.port()) + "/").c_str(), 1);
     unsetenv("PIO_TIME_SCALE");  // no periodic job: only the shutdown saves
@@ -181,7 +184,7 @@ class ResidentTest : public ::testing::Test {
     EXPECT_TRUE(Has(r.out, "リストから消したよ。")) << r.out;
     r = Pio({"remove", "threads", "5"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Has(r.out, "5番の項目は無いよ。")) << r.out;
+    EXPECT_TRUE(Has(r.err, "5番の項目は無いよ。")) << r.err;
     r = Pio({"list", "boards"});
     EXPECT_TRUE(Has(r.out, "全部で1件だよ。")) << r.out;
 
@@ -194,12 +197,35 @@ class ResidentTest : public ::testing::Test {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(Has(r.out, "オプション、保存したよ。")) << r.out;
     r = Pio({"options"});
-    EXPECT_TRUE(Has(r.out, "ラブコール：on\nコテ：ピオ\n酉：abc\ndatも保存：on\n移動先：archive/\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "ラブコール：on\nコテ：ピオ\n酉：abc\ndatも保存：on\n移動先：archive/\n総DL数の単位：MByte"))
+        << r.out;
+    // The dialog's last setting, the unit of the downloaded total.
+    r = Pio({"options", "--unit", "KByte"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "総DL数の単位：KByte（次回起動後に有効）")) << r.out;
+  }
+
+  // A thread removed from a list is ended by the patrol's next visit, which may come before
+  // the resident stops: until then its record is marked to stop and its address listed; after
+  // it, neither is left.
+  static void ExpectStoppedOrEnded(const std::string& url) {
+    int records = 0;
+    for (const auto& e : fs::directory_iterator("Cache")) {
+      if (e.path().extension() != ".cch") continue;
+      const TrackedThreadHeader h = TrackedThreadHeader::Decode(ReadNative(e.path()));
+      if (h.thread_url != url) continue;
+      ++records;
+      EXPECT_TRUE(h.stop_flag) << e.path();
+    }
+    EXPECT_LE(records, 1);
+    EXPECT_EQ(Has(ReadNative("Cache/AllUrl.txt"), url), records > 0) << ReadNative("Cache/AllUrl.txt");
   }
 
   // What RunRegistrations did, as the files hold it.
   void ExpectRegistrationsStored() {
-    EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), Thread("4444444444"));
+    const std::string urls = ReadNative("Cache/AllUrl.txt");
+    EXPECT_TRUE(Has(urls, Thread("4444444444"))) << urls;
+    ExpectStoppedOrEnded(Thread("3333333333"));
     std::string settings = ReadNative("Cache/Setting.ini");
     ASSERT_EQ(settings.size(), 420u);
     EXPECT_EQ(NgCount(settings), 1);
@@ -208,16 +234,17 @@ class ResidentTest : public ::testing::Test {
     EXPECT_EQ(Field(settings, 60), "abc");        // trip
     EXPECT_EQ(Field(settings, 214), "archive/");  // archive folder
     EXPECT_EQ(settings[415], 1);                  // raw dat
-    int ita = 0, sure = 0, cch = 0;
+    EXPECT_EQ(settings[416], 1);                  // KByte
+    int ita = 0, sure = 0, live = 0;
     for (const auto& e : fs::directory_iterator("Cache")) {
       std::string ext = e.path().extension().string();
       ita += ext == ".ita";
       sure += ext == ".sure";
-      cch += ext == ".cch";
+      if (ext == ".cch") live += !TrackedThreadHeader::Decode(ReadNative(e.path())).stop_flag;
     }
     EXPECT_EQ(ita, 1);
     EXPECT_EQ(sure, 1);  // the removed registration is gone
-    EXPECT_EQ(cch, 2);   // the removed thread's record stays, marked to stop
+    EXPECT_EQ(live, 1);  // and its thread is no longer patrolled
   }
 
   ScratchDir scratch_;
@@ -235,7 +262,7 @@ TEST_F(ResidentTest, SecondResidentIsRefusedAndTouchesNothing) {
   std::map<std::string, std::string> before = FolderState();
   Result second = Pio({});
   EXPECT_EQ(second.status, 1);
-  EXPECT_TRUE(Has(second.out, "マスター、このフォルダではもうピオが常駐してるよ。")) << second.out;
+  EXPECT_TRUE(Has(second.err, "マスター、このフォルダではもうピオが常駐してるよ。")) << second.err;
   EXPECT_EQ(FolderState(), before);
   EXPECT_EQ(first.Stop(), 0);
 }
@@ -252,7 +279,7 @@ TEST_F(ResidentTest, PlantedLinksInPlaceOfTheLocksCreateNothing) {
   fs::create_symlink("../planted", "Cache/pio.lock");
   r = Pio({});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Has(r.out, "Cache/pio.lock がリンクになってるから使えないよ。")) << r.out;
+  EXPECT_TRUE(Has(r.err, "Cache/pio.lock がリンクになってるから使えないよ。")) << r.err;
   EXPECT_FALSE(fs::exists(fs::symlink_status("planted")));
 }
 
@@ -294,6 +321,7 @@ TEST_F(ResidentTest, RemoveDeletesTheListedLineInEachView) {
   for (bool with_resident : {false, true}) {
     SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
     ScratchDir folder;
+    fs::create_directory("Cache");
     ASSERT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("見つかる")}).status, 0);
     ASSERT_EQ(Pio({"add-thread", Thread("3333333333")}).status, 0);
     std::unique_ptr<Resident> resident;
@@ -311,12 +339,13 @@ TEST_F(ResidentTest, RemoveDeletesTheListedLineInEachView) {
       EXPECT_TRUE(Has(Pio({"list", view}).out, "全部で0件だよ。"));
       r = Pio({"remove", view, "1"});
       EXPECT_EQ(r.status, 1);
-      EXPECT_TRUE(Has(r.out, "[ピオ] 削除する項目が無いんだけど・・・?")) << r.out;
+      EXPECT_TRUE(Has(r.err, "[ピオ] 削除する項目が無いんだけど・・・?")) << r.err;
+      EXPECT_FALSE(Has(r.out, "削除する項目")) << r.out;
     }
     for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
              {"remove", "cache", "0"}, {"remove", "cache", "x"}, {"remove", "all", "1"}, {"list", "all"}}) {
       r = Pio(wrong);
-      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.status, 2);
       EXPECT_TRUE(Has(r.err, "usage: pio " + wrong[0])) << r.err;
     }
     if (resident) {
@@ -328,6 +357,7 @@ TEST_F(ResidentTest, RemoveDeletesTheListedLineInEachView) {
 }
 
 TEST_F(ResidentTest, StatusTellsWhetherAResidentRunsHere) {
+  ScratchDir fresh;
   Result none = Pio({"status"});
   EXPECT_EQ(none.status, 0);
   EXPECT_TRUE(Has(none.out, "マスター、ここではピオは常駐してないよ。")) << none.out;
@@ -394,12 +424,14 @@ TEST_F(ResidentTest, ACommandWhoseSaveFailsSaysWhyAndFails) {
   EXPECT_FALSE(Has(r.out, "保存失敗")) << r.out;
 }
 
-// The dialogs' refusals and results, the same with and without a resident.
+// The dialogs' refusals and results, the same with and without a resident: a result on
+// standard output, a refusal on standard error (with the usage line for a wrong command line,
+// exit 2).
 TEST_F(ResidentTest, OptionsAndArchiveGiveTheDialogsAnswers) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    const char* says;
+    const char* says;  // on standard output for 0, on standard error otherwise
   };
   const std::string long_handle(51, 'h');
   const std::vector<Case> cases = {
@@ -409,16 +441,19 @@ TEST_F(ResidentTest, OptionsAndArchiveGiveTheDialogsAnswers) {
        "[ピオ] マスター、コテと酉が長すぎてピオには覚えきれないよ。。。"},
       {{"options", "--handle", "h"}, 1, "ラブコールがoffだと、コテと酉は入れられないよ。"},
       {{"options", "--archive", "nowhere/"}, 1, "[ピオ] 指定されたフォルダが見つからないみたいなんですけど。。。"},
-      {{"options", "--save-dat", "maybe"}, 1, ""},
-      {{"archive", "move-fallen"}, 1, "[ピオ] 指定されたフォルダが見つからないみたいなんですけど。。。"},
+      {{"options", "--save-dat", "maybe"}, 2, "--save-dat は on か off で答えてね。"},
+      {{"options", "--bogus", "x"}, 2, "「--bogus」って設定はピオには無いよ。"},
+      {{"options", "--unit", "TByte"}, 2, "--unit は KByte、MByte、GByte のどれかだよ。"},
+      {{"archive", "move-fallen"}, 1, "移動先がまだ決まってないよ。pio options --archive DIR で決めてね。"},
+      {{"archive", "--move"}, 2, "--move っていうオプションは無いよ。"},
       {{"archive", "--dry-run", "delete-word", U("消す")},
        0,
        "（お試し）削除することになるフォルダ：1件\n・消すスレ\nお試しだから、何も変えてないよ。\n"},
       {{"archive", "delete-word", U("消す")}, 0, "実行中...\n消すスレ\n完了\n削除したフォルダ：1件\n・消すスレ\n"},
       {{"archive", "delete-skipped"}, 0, "実行中...\n完了\n削除したフォルダ：0件\n"},
       {{"archive", "--dry-run", "move-fallen"}, 1, "[ピオ] 指定されたフォルダが見つからないみたいなんですけど。。。"},
-      {{"archive", "delete-short", "19"}, 1, ""},
-      {{"archive", "delete-word", ""}, 1, ""},
+      {{"archive", "delete-short", "19"}, 2, ""},
+      {{"archive", "delete-word", ""}, 2, ""},
   };
   for (bool with_resident : {false, true}) {
     SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
@@ -434,10 +469,11 @@ TEST_F(ResidentTest, OptionsAndArchiveGiveTheDialogsAnswers) {
       SCOPED_TRACE(c.args[0] + " " + c.args[1]);
       Result r = Pio(c.args);
       EXPECT_EQ(r.status, c.status) << r.out << r.err;
-      EXPECT_TRUE(Has(r.out, c.says)) << r.out;
-      if (c.status == 1 && *c.says == '\0') {
-        EXPECT_TRUE(Has(r.err, "usage: pio ")) << r.err;
+      EXPECT_TRUE(Has(c.status == 0 ? r.out : r.err, c.says)) << r.out << r.err;
+      if (c.status != 0) {
+        EXPECT_FALSE(Has(r.out, "[ピオ]")) << r.out;
       }
+      EXPECT_EQ(Has(r.err, "usage: pio "), c.status == 2) << r.err;
     }
     EXPECT_FALSE(ExistsNative("Save/" + U("消すスレ")));
     EXPECT_TRUE(ExistsNative("Save/" + U("残すスレ")));
@@ -479,7 +515,10 @@ TEST_F(ResidentTest, CheckUpdateReportsAndNeverReplacesItself) {
   };
   const std::vector<Case> cases = {
       {16, 0, {"バージョンアップチェック\n", "バージョンアップ必要無し。\n", "ダウンロードURL：\nhttp://x/\n"}},
-      {17, 0, {"[17] 新しいピオです", "このピオは自分では入れ替わらないから、新しいのはマスターが入れてね。"}},
+      {17,
+       0,
+       {"[17] 新しいピオです", "[ピオ] 新バージョンが利用できます。\n",
+        "このピオは自分では入れ替わらないから、新しいのはマスターが入れてね。"}},
       {0, 1, {"[ピオ] データ取得失敗。"}},
       {-1, 1, {"マスター、バージョン情報を取ってこれなかったよ。。。"}},
   };
@@ -502,7 +541,10 @@ TEST_F(ResidentTest, CheckUpdateReportsAndNeverReplacesItself) {
       if (c.version < 0 && with_resident) continue;  // the resident's address is fixed at its start
       Result r = Pio({"check-update"});
       EXPECT_EQ(r.status, c.status) << r.out << r.err;
-      for (const char* part : c.says) EXPECT_TRUE(Has(r.out, part)) << part << "\n" << r.out;
+      // A failure says so on standard error.
+      for (const char* part : c.says)
+        EXPECT_TRUE(Has(c.status == 0 ? r.out : r.err, part)) << part << "\n" << r.out << r.err;
+      EXPECT_FALSE(Has(r.out, "実行しますか")) << r.out;
     }
     if (resident) {
       EXPECT_EQ(resident->Stop(), 0);
@@ -518,6 +560,7 @@ TEST_F(ResidentTest, ReloadBoardsFollowsAMovedBoard) {
   for (bool with_resident : {false, true}) {
     SCOPED_TRACE(with_resident ? "beside a resident" : "on its own");
     ScratchDir folder;
+    fs::create_directory("Cache");
     bbs_.SetBody("/bbstable.html",
                  "<HTML>【<B>地震</B>】<BR><A HREF=" + bbs_.Url("/news/") + ">ニュース速報</A><br></HTML>",
                  "text/html");
@@ -551,7 +594,7 @@ TEST_F(ResidentTest, ReloadBoardsFollowsAMovedBoard) {
     fs::remove("Cache/ita.bbs");
     r = Pio({"follow-moves"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Has(r.out, "板一覧が無いから")) << r.out;
+    EXPECT_TRUE(Has(r.err, "板一覧が無いから")) << r.err;
   }
 }
 
@@ -571,14 +614,15 @@ TEST_F(ResidentTest, RemoveTakesTheThreadsAddress) {
     EXPECT_TRUE(Has(r.out, "スレ3333333333") && Has(r.out, "全部で1件だよ。")) << r.out;
     r = Pio({"remove", view, Thread("4444444444")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Has(r.out, "マスター、そのURLのスレはこのリストに無いよ。")) << r.out;
+    EXPECT_TRUE(Has(r.err, "マスター、そのURLのスレはこのリストに無いよ。")) << r.err;
     EXPECT_TRUE(Has(Pio({"list", view}).out, "全部で1件だよ。"));
   }
   Result r = Pio({"remove", "boards", bbs_.Url("/news/")});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(Has(r.err, "板はURLじゃなくて行番号で選んでね")) << r.err;
   EXPECT_EQ(resident.Stop(), 0);
-  EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), Thread("3333333333"));
+  EXPECT_TRUE(Has(ReadNative("Cache/AllUrl.txt"), Thread("3333333333")));
+  ExpectStoppedOrEnded(Thread("4444444444"));
 }
 
 // The board table cannot be had (no server, an error page, a page naming no board): the
@@ -614,7 +658,7 @@ TEST_F(ResidentTest, ReloadBoardsThatCannotFetchKeepTheBoardTable) {
       if (c.status != 0) bbs_.SetBody("/bbstable.html", c.page, "text/html", c.status);
       Result r = Pio({"reload-boards"});
       EXPECT_EQ(r.status, 1) << r.out << r.err;
-      EXPECT_TRUE(Has(r.out, "マスター、板一覧を取ってこれなかったよ。。。")) << r.out;
+      EXPECT_TRUE(Has(r.err, "マスター、板一覧を取ってこれなかったよ。。。")) << r.err;
       EXPECT_FALSE(Has(r.out, "追いかけたよ")) << r.out;
       // Why, on the command's standard error as the commander's pane line; never in what the
       // character says.
@@ -648,7 +692,8 @@ TEST_F(ResidentTest, AddThreadRefusesAThreadThatHasLeftItsBoard) {
       bbs_.SetGoneThreadPage("/test/read.cgi/news/3333333333/1", page);
       Result r = Pio({"add-thread", Thread("3333333333")});
       EXPECT_EQ(r.status, 1) << r.out << r.err;
-      EXPECT_TRUE(Has(r.out, "登録できないよ。")) << r.out;
+      EXPECT_TRUE(Has(r.err, "[vip] 登録できないよ。スレのページからスレタイが取れなかったよ。")) << r.err;
+      EXPECT_FALSE(Has(r.err, "再クリック")) << r.err;
       EXPECT_FALSE(Has(r.out, "追跡するね")) << r.out;
       EXPECT_TRUE(Has(r.err, "NagatoYuki: スレタイ取得失敗: HTTP 200, the page of a thread that has left its board\n"))
           << r.err;
@@ -662,8 +707,9 @@ TEST_F(ResidentTest, AddThreadRefusesAThreadThatHasLeftItsBoard) {
   }
 }
 
-// Run on their own in a fresh folder, commands that write make the data folders first, as
-// the resident does at its start.
+// Run on their own in a fresh folder, commands that write make the data folders first when
+// asked to with --init, as the resident does at its start; without it they refuse and make
+// nothing (a command typed in the wrong folder).
 TEST_F(ResidentTest, CommandsThatWriteMakeTheDataFoldersInAFreshFolder) {
   struct Case {
     std::vector<std::string> args;
@@ -678,11 +724,90 @@ TEST_F(ResidentTest, CommandsThatWriteMakeTheDataFoldersInAFreshFolder) {
     SCOPED_TRACE(c.args[0]);
     ScratchDir fresh;
     Result r = Pio(c.args);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "is no data folder (it has no Cache/)")) << r.err;
+    EXPECT_TRUE(Has(r.err, "--init")) << r.err;
+    for (const char* folder : {"Cache", "Save", "NG"}) EXPECT_FALSE(fs::exists(folder)) << folder;
+    std::vector<std::string> init{"--init"};
+    init.insert(init.end(), c.args.begin(), c.args.end());
+    r = Pio(init);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(Has(r.out, c.says)) << r.out;
     EXPECT_TRUE(ExistsNative(c.file));
     for (const char* folder : {"Cache", "Save", "NG"}) EXPECT_TRUE(fs::is_directory(folder)) << folder;
   }
+}
+
+// The data folder is named by -C, --data or PIO_DATA (the option first): every command run
+// from elsewhere reaches the resident there, and a folder that does not exist is made only
+// with --init.
+TEST_F(ResidentTest, TheDataFolderIsNamedByOptionOrEnvironment) {
+  fs::create_directories("data/Cache");
+  Resident resident("resident", -1, {"--data", "data"});
+  ASSERT_TRUE(resident.Up()) << resident.out();
+  const std::string running = "マスター、ピオはここで常駐してるよ。(pid " + std::to_string(resident.pid()) + ")";
+  fs::create_directories("elsewhere");
+  struct Case {
+    std::vector<std::string> before;  // options before the command
+    const char* env;                  // PIO_DATA, if set
+  };
+  const std::vector<Case> cases = {
+      {{"-C", "data"}, nullptr},     {{"--data", "data"}, nullptr}, {{"--data=data"}, nullptr}, {{}, "data"},
+      {{"-C", "data"}, "elsewhere"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before.empty() ? std::string("PIO_DATA") : c.before[0]);
+    if (c.env) setenv("PIO_DATA", c.env, 1);
+    std::vector<std::string> status = c.before;
+    status.push_back("status");
+    Result r = Pio(status);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, running)) << r.out;
+    std::vector<std::string> list = c.before;
+    list.insert(list.end(), {"list", "boards"});
+    r = Pio(list);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "全部で0件だよ。")) << r.out;
+    unsetenv("PIO_DATA");
+  }
+  // From here, with nothing named: no resident, said with where to ask; a command makes nothing.
+  fs::remove_all("Cache");
+  const std::string here = Pio({"status"}).out;
+  EXPECT_TRUE(Has(here, "ここではピオは常駐してないよ。\nここはデータフォルダじゃないよ")) << here;
+  EXPECT_TRUE(Has(here, "-C DIR か PIO_DATA")) << here;
+  Result r = Pio({"add-board", bbs_.Url("/news/"), U("見つかる")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists("Cache"));
+  // A folder that does not exist.
+  r = Pio({"-C", "missing", "list", "boards"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "the data folder missing does not exist; --init makes it")) << r.err;
+  EXPECT_FALSE(fs::exists("missing"));
+  r = Pio({"-C", "made/here", "--init", "add-board", bbs_.Url("/news/"), U("見つかる")});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(fs::exists("made/here/Cache/ita.bbs"));
+  r = Pio({"-C"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Has(r.err, "pio: -C needs the data folder after it")) << r.err;
+  EXPECT_EQ(resident.Stop(), 0);
+  EXPECT_TRUE(fs::exists("data/Save"));
+}
+
+// A command of another user reaches no resident (its channel is its owner's alone): it is
+// told at once whose the resident is, not that the resident did not answer.
+TEST_F(ResidentTest, AnotherUsersCommandIsToldTheResidentIsNotTheirs) {
+  if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root and setpriv to be another user";
+  fs::permissions(".", fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::add);
+  Resident resident;
+  ASSERT_TRUE(resident.Up()) << resident.out();
+  const pid_t pid =
+      SpawnProgram("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", PIO_BINARY_PATH, "status"},
+                   "logs/peer.out", "logs/peer.err");
+  EXPECT_EQ(Wait(pid), 1);
+  EXPECT_TRUE(Has(Err("peer"), "マスター、ここで常駐しているピオは別のユーザーのだよ。")) << Err("peer") << Out("peer");
+  EXPECT_FALSE(Has(Err("peer"), "返事が無いよ")) << Err("peer");
+  EXPECT_EQ(resident.Stop(), 0);
 }
 
 // A board table that came but could not be written is said to be unsaved, not unfetched, by
@@ -700,12 +825,12 @@ TEST_F(ResidentTest, ABoardTableThatCannotBeSavedIsSaidSo) {
     }
     Result r = Pio({"reload-boards"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, "マスター、板一覧を保存できなかったよ。。。")) << r.out;
-    EXPECT_FALSE(Has(r.out, "取ってこれなかった")) << r.out;
+    EXPECT_TRUE(Has(r.err, "マスター、板一覧を保存できなかったよ。。。")) << r.err;
+    EXPECT_FALSE(Has(r.err, "取ってこれなかった")) << r.err;
     EXPECT_TRUE(Has(r.err, "NagatoYuki: ita.bbs 書き込み失敗: replace Cache\\ita.bbs: ")) << r.err;
     r = Pio({"add-board", bbs_.Url("/news/"), U("見つかる")});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, "マスター、板一覧を保存できなかったから、板を確かめられないよ。。。")) << r.out;
+    EXPECT_TRUE(Has(r.err, "マスター、板一覧を保存できなかったから、板を確かめられないよ。。。")) << r.err;
     if (resident) {
       EXPECT_EQ(resident->Stop(), 0);
     }
@@ -735,22 +860,68 @@ TEST_F(ResidentTest, AddThreadTakesBrowserFormsAndForce) {
       SCOPED_TRACE(form);
       r = Pio({"add-thread", form});
       EXPECT_EQ(r.status, 1) << r.out << r.err;
-      EXPECT_TRUE(Has(r.out, "[ピオ] そのスレ、既に追跡中 or スキップ指定されてる。強制登録する?")) << r.out;
+      // The dialog's question, as what to type instead.
+      EXPECT_TRUE(Has(r.err,
+                      "[ピオ] マスター、そのスレは既に追跡中 or スキップ指定されてるよ。登録し直すなら --force "
+                      "を付けてね。"))
+          << r.err;
+      EXPECT_FALSE(Has(r.out + r.err, "強制登録する?")) << r.out << r.err;
     }
+    // A mistyped option is named, not taken for a second address.
+    r = Pio({"add-thread", "--forse", plain});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "マスター、--forse っていうオプションは無いよ。\nusage: pio add-thread")) << r.err;
     r = Pio({"add-thread", "--force", plain + "l50"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, "強制登録する?")) << r.out;
+    EXPECT_TRUE(Has(r.out, "[ピオ] そのスレ、既に追跡中 or スキップ指定されてたけど、登録し直すね。")) << r.out;
     EXPECT_TRUE(Has(r.out, "【スレ3333333333】、追跡するね。")) << r.out;
     if (resident) {
       EXPECT_EQ(resident->Stop(), 0);
     }
-    // Two registrations of the one thread, its address once in the list.
+    // One record of the one thread, its address once in the list.
     int cch = 0;
     for (const auto& e : fs::directory_iterator("Cache")) cch += e.path().extension() == ".cch";
-    EXPECT_EQ(cch, 2);
+    EXPECT_EQ(cch, 1);
     EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), plain);
   }
   EXPECT_EQ(bbs_.RequestCount("/test/read.cgi/news/3333333333/l501"), 0u);
+}
+
+// A registration removed from its list ends its thread: the patrol writes the last page as
+// skipped and lets the record and the address go, so the thread is patrolled no more and a
+// new registration gives it one record again. Registered twice, it keeps one record.
+TEST_F(ResidentTest, RemovingARegistrationEndsItsThreadAndAddingAgainTracksItOnce) {
+  const std::string url = Thread("3333333333");
+  const std::string page = "Save/" + U("スレ3333333333") + "/index.html";
+  auto records = [] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("Cache")) n += e.path().extension() == ".cch";
+    return n;
+  };
+  ASSERT_EQ(Pio({"add-thread", url}).status, 0);
+  setenv("PIO_TIME_SCALE", "60", 1);
+  Resident resident;
+  unsetenv("PIO_TIME_SCALE");
+  ASSERT_TRUE(resident.Up()) << resident.out();
+  ASSERT_TRUE(WaitFor([&] { return ExistsNative(page); })) << resident.out();
+  Result r = Pio({"remove", "threads", url});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_TRUE(WaitFor([&] { return records() == 0; })) << resident.out();
+  EXPECT_TRUE(Has(ReadNative(page), "<meta Pio-SureMode=\"SKIP\">"));
+  EXPECT_TRUE(Has(Pio({"list", "threads"}).out, "全部で0件だよ。"));
+
+  r = Pio({"add-thread", url});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(records(), 1);
+  for (bool force : {false, true}) {
+    r = Pio(force ? std::vector<std::string>{"add-thread", "--force", url}
+                  : std::vector<std::string>{"add-thread", url});
+    EXPECT_EQ(r.status, force ? 0 : 1) << r.out << r.err;
+    EXPECT_EQ(records(), 1) << force;
+  }
+  EXPECT_TRUE(Has(Pio({"list", "threads"}).out, "全部で1件だよ。"));
+  EXPECT_EQ(resident.Stop(), 0);
+  EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), url);
 }
 
 // Each refused command line says what is wrong in a sentence, then shows the usage, and
@@ -788,17 +959,24 @@ TEST_F(ResidentTest, RefusedInputSaysWhyThenShowsTheUsage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.says);
     Result r = Pio(c.args);
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.status, 2) << r.out << r.err;  // a usage error
+    EXPECT_EQ(r.out, "") << r.out;
     // The sentence first, then the usage line.
     std::size_t said = r.err.find(c.says), usage = r.err.find("usage: pio " + c.args[0]);
     EXPECT_NE(said, std::string::npos) << r.err;
     EXPECT_NE(usage, std::string::npos) << r.err;
     EXPECT_LT(said, usage) << r.err;
   }
-  EXPECT_FALSE(ExistsNative("Cache")) << "a refused command writes nothing";
+  // A refused command writes nothing; the locks are all there is.
+  for (const auto& e : fs::recursive_directory_iterator(".")) {
+    const std::string path = e.path().string();
+    if (path.rfind("./logs", 0) == 0) continue;
+    EXPECT_TRUE(path == "./Cache" || path == "./Cache/pio.cmd.lock" || path == "./Cache/pio.lock") << path;
+  }
 }
 
 TEST_F(ResidentTest, VersionAndUnknownCommandsHaveTheirOwnStatus) {
+  ScratchDir fresh;
   Result version = Pio({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "pio 16\n");
@@ -976,6 +1154,7 @@ TEST_F(ResidentTest, QuietLeavesOnlyTheMainLog) {
 }
 
 TEST_F(ResidentTest, EveryCommandHasItsOwnHelp) {
+  ScratchDir fresh;
   Result all = Pio({"--help"});
   ASSERT_EQ(all.status, 0);
   for (const char* name : {"list", "remove", "add-board", "add-thread", "reload-boards", "follow-moves", "options",
