@@ -14,6 +14,8 @@ struct LocalTime {
 // Milliseconds of program time since an arbitrary origin, wrapping like a 32-bit tick count.
 std::uint32_t TickCount();
 LocalTime Now();
+// The local wall-clock time of a moment given as seconds since 1970 (UTC).
+LocalTime LocalTimeAt(std::int64_t unix_seconds);
 // Program time as seconds since 1970 (UTC): the wall clock, sped up as the tick is. Unlike the
 // tick it keeps its meaning across restarts (at the normal speed).
 std::int64_t UnixTimeNow();

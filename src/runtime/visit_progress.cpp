@@ -8,10 +8,9 @@ namespace pio {
 namespace {
 
 std::string Local(std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  const platform::LocalTime lt = platform::LocalTimeAt(static_cast<std::int64_t>(t));
   char text[16];
-  std::strftime(text, sizeof text, "%H:%M:%S", &tm);
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", lt.hour, lt.minute, lt.second);
   return text;
 }
 

@@ -57,6 +57,13 @@ void SleepMs(std::uint32_t ms) {
   std::this_thread::sleep_for(std::chrono::microseconds(static_cast<std::uint64_t>(ms * 1000.0 / TimeScale())));
 }
 
+LocalTime LocalTimeAt(std::int64_t unix_seconds) {
+  const std::time_t tt = static_cast<std::time_t>(unix_seconds);
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
+}
+
 std::int64_t RealMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();

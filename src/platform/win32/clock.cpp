@@ -75,4 +75,14 @@ void SleepMs(std::uint32_t ms) { ::Sleep(static_cast<DWORD>(ms / TimeScale())); 
 
 std::int64_t RealMs() { return static_cast<std::int64_t>(::GetTickCount64()); }
 
+LocalTime LocalTimeAt(std::int64_t unix_seconds) {
+  // FILETIME counts 100 ns from 1601.
+  constexpr std::int64_t kSeconds1601To1970 = 11644473600;
+  const std::uint64_t ticks = static_cast<std::uint64_t>(unix_seconds + kSeconds1601To1970) * 10000000u;
+  FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME utc{}, st{};
+  if (!::FileTimeToSystemTime(&ft, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &st)) st = utc;
+  return LocalTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, 0};
+}
+
 }  // namespace pio::platform
