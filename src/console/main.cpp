@@ -42,6 +42,8 @@
 namespace {
 
 pio::ConsoleUi* g_ui = nullptr;
+// Kept (and never optimised away), so the leak check at exit sees the services reachable.
+[[gnu::used]] pio::Services* g_services = nullptr;
 
 void PrintHelp(std::FILE* out) {
   std::fputs(
@@ -72,7 +74,8 @@ const pio::Wiring& MakeServices(bool echo_log, pio::LineWeight panes_up_to) {
   auto* ui = new pio::ConsoleUi(echo_log, static_cast<int>(panes_up_to));
   g_ui = ui;
   pio::SetCommandErrorSink([](const std::string& text) { g_ui->Error(text); });
-  return (new pio::Services(ui, ui))->wiring();
+  g_services = new pio::Services(ui, ui);
+  return g_services->wiring();
 }
 
 // The character's words for a refusal or failure, in the terminal's UTF-8, on standard error.
