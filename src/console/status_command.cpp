@@ -2,10 +2,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include "app/commander.h"
 #include "app/shell.h"
 #include "command_steps.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "runtime/activity.h"
 #include "runtime/visit_progress.h"
@@ -27,10 +29,10 @@ std::string CountOf(const char* suffix) {
 }
 
 std::string LocalTime(std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  const platform::LocalTime lt = platform::LocalTimeAt(static_cast<std::int64_t>(t));
   char text[32];
-  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &tm);
+  std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", lt.year, lt.month, lt.day, lt.hour, lt.minute,
+                lt.second);
   return text;
 }
 
