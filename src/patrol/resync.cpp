@@ -199,13 +199,6 @@ Resync ResyncSavedPosts(std::string_view dat, const std::string* copy, const Tra
     if (!server_markup[j]) server_markup[j] = PostMarkupOf(SplitDatLine(server[j - 1]));
     return *server_markup[j];
   };
-  std::unordered_map<std::string_view, std::vector<int>> by_line;
-  std::unordered_map<std::string, std::vector<int>> by_markup;
-  for (int j = 1; j <= total; ++j) {
-    by_line[server[j - 1]].push_back(j);
-    if (by_key) by_markup[MarkupKey(markup_at(j))].push_back(j);
-  }
-
   // Most visits find nothing removed: when every saved post is the server's post of its own
   // number, that is the answer, even where several posts look alike (a burst in one second).
   bool in_place = saved <= total;
@@ -214,6 +207,13 @@ Resync ResyncSavedPosts(std::string_view dat, const std::string* copy, const Tra
     else in_place = key_of[i] && MarkupKey(markup_at(i)) == *key_of[i];
   }
   if (in_place) return out;
+
+  std::unordered_map<std::string_view, std::vector<int>> by_line;
+  std::unordered_map<std::string, std::vector<int>> by_markup;
+  for (int j = 1; j <= total; ++j) {
+    by_line[server[j - 1]].push_back(j);
+    if (by_key) by_markup[MarkupKey(markup_at(j))].push_back(j);
+  }
 
   // From the last saved post back, each to the last server line before the one the post
   // after it took.
