@@ -8,6 +8,7 @@
 #include "patrol/convert.h"
 #include "patrol/dat_delta.h"
 #include "patrol/fallen_answer.h"
+#include "patrol/follow_series.h"
 #include "patrol/link_retry.h"
 #include "patrol/patrol.h"
 #include "patrol/patrol_jobs.h"
@@ -34,6 +35,9 @@ namespace {
 
 constexpr std::uint32_t kReadIntervalMs = 300000;
 constexpr std::uint32_t kVisitLimitMs = 600000;
+// Past this many posts a thread's next part is looked for; a thread ends at 1000.
+constexpr int kNearTheEnd = 950;
+constexpr int kThreadEnd = 1000;
 
 // What the patrol says during the visit under way, for the status's last visit.
 thread_local std::string* t_visit_words = nullptr;
@@ -212,6 +216,8 @@ void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
 
 void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
   ForgetOtherPages(name);
+  // The copy goes with the record; its late posts may name the next part.
+  const std::string dat = ReadDatCopy(name).value_or(std::string());
   LastTryOfPendingLinks(name, record);
   Log("　DAT落ちorzファイル片付け...", LineWeight::Notice);
   const TrackedThreadHeader header = *EndTracking(name, record, PAGE_DOWN);
@@ -220,6 +226,7 @@ void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
   PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 2);
   Log("完了\r\n");
   PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
+  FollowSeries(header, dat);
 }
 
 // What a dat download came to. The status decides before the content, by the answer table:
@@ -377,12 +384,16 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
     case ConvertOutcome::Converted: Log("完了\r\n"); break;
   }
   Log("　ファイルに書き出し中...");
+  // A thread that passes the mark near its end, or reaches its end, in this conversion.
+  const bool near_end = (converted_from < kNearTheEnd && r.res_count >= kNearTheEnd) ||
+                        (converted_from < kThreadEnd && r.res_count >= kThreadEnd);
   h.header_size = static_cast<std::int32_t>(TrackedThreadHeader::kSize);
   h.res_count = static_cast<std::uint16_t>(r.res_count);
   h.id_mode = r.id_seen || resync.id_seen ? IdMode::WithIds : IdMode::NoIds;
   h.last_read_tick = r.start_tick;
   h.last_dat_size = r.size_to_store;
   h.stop_flag = r.skip;
+  const TrackedThreadHeader ended = h;
   if (resync.needed) {
     // The kept posts' waiting links under their new numbers, before the record (a kill
     // between leaves entries that the next reading finds nowhere and drops).
@@ -396,6 +407,7 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
     StoreConversion(name, std::move(record), converted_from, download);
   }
   Log("完了\r\n");
+  if (near_end) FollowSeries(ended, dat);
   return true;
 }
 

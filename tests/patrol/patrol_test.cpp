@@ -820,7 +820,9 @@ class DatDeltaTest : public PatrolTest {
     }
     o.page = Page();
     o.copy = DatCopy();
-    o.requests = bbs.Requests();
+    // A fall also has the board's subject list read for the next part; these runs are the dat's.
+    for (const test::RecordedRequest& request : bbs.Requests())
+      if (request.path != "/board/subject.txt") o.requests.push_back(request);
     for (const test::Posted& p : test::TakePosted())
       if (p.worker == Worker::NagatoYuki && p.msg == TM_ADD_DOWNLOADED) o.downloaded.push_back(p.wparam);
     return o;
