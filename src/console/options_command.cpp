@@ -15,7 +15,7 @@ namespace {
 
 const char* const kUsage =
     "pio options [--handle H] [--trip T] [--love-call on|off] [--save-dat on|off] [--unit KByte|MByte|GByte] "
-    "[--archive DIR]";
+    "[--archive DIR] [--follow on|off] [--alerts on|off] [--alert-words W1,W2..] [--on-alert CMD]";
 
 const char* OnOff(bool on) { return on ? "on" : "off"; }
 
@@ -35,6 +35,14 @@ std::string Shown(const SettingsBlock& s) {
          "総DL数の単位：" + UnitName(s.download_unit) + "（次回起動後に有効）\r\n";
 }
 
+std::string Shown(const SettingsBlock& s, const OptionsForm& form) {
+  const std::string words = JoinAlertWords(form.alert_words);
+  return Shown(s) + "次スレ追跡：" + OnOff(form.follow) + "\r\n" + "お知らせ：" + OnOff(form.alerts) + "\r\n" +
+         "お知らせの言葉：" + words + "\r\n" + "お知らせコマンド：" + form.on_alert + "\r\n";
+}
+
+std::string ShownOptions() { return Shown(Settings(), CurrentOptions()); }
+
 // "on" / "off" into `out`; false for anything else.
 bool ParseOnOff(const std::string& text, bool& out) {
   if (text != "on" && text != "off") return false;
@@ -51,25 +59,26 @@ int OptionsStep(CommandContext& c) {
   for (std::size_t i = 0; i < args.size(); i += 2) {
     const std::string& name = args[i];
     if (name != "--handle" && name != "--trip" && name != "--love-call" && name != "--save-dat" &&
-        name != "--archive" && name != "--unit")
+        name != "--archive" && name != "--unit" && name != "--follow" && name != "--alerts" &&
+        name != "--alert-words" && name != "--on-alert")
       return RefuseInput("マスター、「" + name + "」って設定はピオには無いよ。", kUsage);
     if (i + 1 == args.size()) return RefuseInput("マスター、" + name + " の後に値を入れてね。", kUsage);
     if (!flags.emplace(name, args[i + 1]).second)
       return RefuseInput("マスター、" + name + " は1回だけにしてね。", kUsage);
   }
-  bool love_call = false, save_dat = false;
-  for (const char* name : {"--love-call", "--save-dat"}) {
-    if (flags.count(name) && !ParseOnOff(flags[name], name == std::string("--love-call") ? love_call : save_dat))
+  std::map<std::string, bool> switches;
+  for (const char* name : {"--love-call", "--save-dat", "--follow", "--alerts"}) {
+    if (flags.count(name) && !ParseOnOff(flags[name], switches[name]))
       return RefuseInput(std::string("マスター、") + name + " は on か off で答えてね。", kUsage);
   }
 
   if (flags.empty()) {
-    c.ui.Reply(Shown(Settings()));
+    c.ui.Reply(ShownOptions());
     return 0;
   }
 
   OptionsForm form = CurrentOptions();
-  if (flags.count("--love-call")) form.love_call = love_call;
+  if (flags.count("--love-call")) form.love_call = switches["--love-call"];
   if (flags.count("--handle") || flags.count("--trip")) {
     // The dialog's edits take input only while the love call is on.
     if (!form.love_call) {
@@ -80,7 +89,11 @@ int OptionsStep(CommandContext& c) {
     if (flags.count("--handle")) form.handle = flags["--handle"];
     if (flags.count("--trip")) form.trip = flags["--trip"];
   }
-  if (flags.count("--save-dat")) form.raw_dat = save_dat;
+  if (flags.count("--save-dat")) form.raw_dat = switches["--save-dat"];
+  if (flags.count("--follow")) form.follow = switches["--follow"];
+  if (flags.count("--alerts")) form.alerts = switches["--alerts"];
+  if (flags.count("--alert-words")) form.alert_words = SplitAlertWords(flags["--alert-words"]);
+  if (flags.count("--on-alert")) form.on_alert = flags["--on-alert"];
   if (flags.count("--unit")) {
     bool known = false;
     for (const auto& u : kUnits) {
@@ -111,10 +124,10 @@ int OptionsStep(CommandContext& c) {
   // The dialog closes whether or not its save worked (a later save writes the options); a
   // command says which. Its failure was told with the reason already, once.
   if (!written) {
-    c.ui.Reply("マスター、オプションを保存できなかったよ。。。\r\n" + Shown(Settings()));
+    c.ui.Reply("マスター、オプションを保存できなかったよ。。。\r\n" + ShownOptions());
     return 1;
   }
-  c.ui.Reply("オプション、保存したよ。\r\n" + Shown(Settings()));
+  c.ui.Reply("オプション、保存したよ。\r\n" + ShownOptions());
   return 0;
 }
 

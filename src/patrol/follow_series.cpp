@@ -15,6 +15,7 @@
 #include "patrol/next_part.h"
 #include "runtime/runtime.h"
 #include "store/data_file.h"
+#include "store/follow_settings.h"
 #include "store/tracked_list.h"
 
 namespace pio {
@@ -101,6 +102,7 @@ std::string FollowedPart(const std::string& thread_url) {
 }
 
 bool FollowSeries(const TrackedThreadHeader& header, const std::string& dat) {
+  if (!CurrentFollowSettings().follow) return false;
   std::lock_guard<std::mutex> lock(g_chain_mu);
   const std::vector<std::pair<std::string, std::string>> chain = ReadChain();
   for (const auto& link : chain)

@@ -9,6 +9,7 @@
 #include "patrol/patrol_fixture.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
+#include "store/follow_settings.h"
 #include "store/record_files.h"
 #include "store/settings.h"
 #include "store/tracked_list.h"
@@ -147,6 +148,15 @@ TEST_F(FollowSeriesTest, ANextPartWhosePageCannotBeReadIsLookedForAgain) {
   bbs.SetBody("/board/subject.txt", "123.dat<>スレ Part1 (30)\n456.dat<>スレ Part2 (1)\n");
   Store("スレ Part1");
   TrackedThreadHeader header = *ReadTrackedHeader(kRecord);
+  // With following off nothing is asked for.
+  FollowSettings off;
+  off.follow = false;
+  ASSERT_TRUE(StoreFollowSettings(off));
+  ServeThread("456", "スレ Part2");
+  EXPECT_FALSE(FollowSeries(header, ""));
+  EXPECT_EQ(bbs.RequestCount(), 0u);
+  ASSERT_TRUE(StoreFollowSettings(FollowSettings()));
+  bbs.SetBody("/test/read.cgi/board/456/1", "", "text/html", 404);
   EXPECT_FALSE(FollowSeries(header, ""));  // no page for 456 yet
   EXPECT_EQ(FollowedPart(ThreadUrl("123")), "");
   ServeThread("456", "スレ Part2");
