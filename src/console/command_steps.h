@@ -30,6 +30,7 @@ int ArchiveStep(CommandContext& ctx);
 // status_command.cpp
 int StatusStep(CommandContext& ctx);
 int AboutStep(CommandContext& ctx);
+int AlertsStep(CommandContext& ctx);
 // The resident's start, for `pio status`.
 void SetResidentSince(std::time_t since);
 

@@ -12,6 +12,7 @@
 #include "net/answer_outcome.h"
 #include "net/http.h"
 #include "net/url_forms.h"
+#include "patrol/alerts.h"
 #include "patrol/next_part.h"
 #include "runtime/runtime.h"
 #include "store/data_file.h"

@@ -5,6 +5,7 @@
 
 #include "net/answer_outcome.h"
 #include "net/http.h"
+#include "patrol/alerts.h"
 #include "patrol/convert.h"
 #include "patrol/dat_delta.h"
 #include "patrol/fallen_answer.h"
@@ -24,6 +25,7 @@
 #include "runtime/show_port.h"
 #include "store/data_file.h"
 #include "store/folder_names.h"
+#include "store/follow_settings.h"
 #include "store/pending_links.h"
 #include "store/record_files.h"
 #include "store/record_transaction.h"
@@ -199,6 +201,37 @@ std::optional<TrackedThreadHeader> EndTracking(const std::string& name, TrackedT
   return record.header;
 }
 
+// An alert about the thread of `header` (and its post `post`, when not 0); the page's anchor is
+// the post number's own id.
+Alert AlertAbout(AlertKind kind, const TrackedThreadHeader& header, int post = 0) {
+  Alert alert;
+  alert.kind = kind;
+  alert.board = header.board_name;
+  alert.title = header.title;
+  alert.post = post;
+  alert.page = DataPath(FOLDER_SAVE, header.folder + "\\index.html") + (post ? "#n" + std::to_string(post) : "");
+  return alert;
+}
+
+// The alerts of a conversion: replies to the user's posts and alert words among the posts
+// after `converted_from` (none on a thread's first reading, whose posts are all old news), and
+// the thread passing 950 posts.
+void RaisePostAlerts(const TrackedThreadHeader& header, const std::string& dat, int converted_from) {
+  const FollowSettings settings = CurrentFollowSettings();
+  if (!settings.alerts) return;
+  if (converted_from > 0) {
+    for (const Alert& found : PostAlerts(dat, converted_from, OwnPostName(), settings.alert_words)) {
+      Alert alert = AlertAbout(found.kind, header, found.post);
+      alert.name = found.name;
+      alert.text = found.text;
+      alert.word = found.word;
+      RaiseAlert(alert);
+    }
+  }
+  if (converted_from < kNearTheEnd && header.res_count >= kNearTheEnd)
+    RaiseAlert(AlertAbout(AlertKind::NearEnd, header));
+}
+
 void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
   ForgetOtherPages(name);
   LastTryOfPendingLinks(name, record);
@@ -226,6 +259,7 @@ void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
   PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 2);
   Log("完了\r\n");
   PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
+  RaiseAlert(AlertAbout(AlertKind::Fallen, header));
   FollowSeries(header, dat);
 }
 
@@ -407,6 +441,7 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
     StoreConversion(name, std::move(record), converted_from, download);
   }
   Log("完了\r\n");
+  RaisePostAlerts(ended, dat, converted_from);
   if (near_end) FollowSeries(ended, dat);
   return true;
 }

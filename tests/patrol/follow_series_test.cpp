@@ -5,8 +5,7 @@
 
 #include <string>
 
-#include "patrol/patrol.h"
-#include "patrol/patrol_fixture.h"
+#include "board_thread_fixture.h"
 #include "platform/fs.h"
 #include "store/data_file.h"
 #include "store/follow_settings.h"
@@ -20,25 +19,10 @@
 namespace pio {
 namespace {
 
-constexpr const char* kRecord = "20090105070305042.cch";
-constexpr const char* kDatPath = "/board/dat/123.dat";
-
 std::string Post(const std::string& body) { return "名無し<>sage<>2009/01/05(月) 07:03:05<> " + body + " <>\n"; }
 
-class FollowSeriesTest : public ::testing::Test {
+class FollowSeriesTest : public test::BoardThreadTest {
  protected:
-  test::ScratchDir scratch;
-  test::FakeBbs bbs;
-  test::WindowModel window;
-  test::TestClock clock;
-  test::TestServices services{&clock};
-
-  void SetUp() override {
-    CreateDataFolders();
-    ReplaceSettings(NewSettingsBlock());
-    SetTrackedListText("");
-  }
-  std::string ThreadUrl(const std::string& key) { return bbs.Url("/test/read.cgi/board/" + key + "/"); }
   void ServeThread(const std::string& key, const std::string& title) {
     bbs.SetBody("/test/read.cgi/board/" + key + "/1", "<html><head><title>" + title + "</title></head></html>",
                 "text/html");
@@ -48,22 +32,6 @@ class FollowSeriesTest : public ::testing::Test {
     std::string dat;
     for (int i = 1; i <= count; ++i) dat += Post(i == link_at ? link_text : "本文");
     return dat;
-  }
-  void Store(const std::string& title) {
-    TrackedThreadRecord r;
-    r.header.link_file = "20090101000000000.ita";
-    r.header.thread_url = ThreadUrl("123");
-    r.header.dat_url = bbs.Url(kDatPath);
-    r.header.title = title;
-    r.header.board_name = "テスト板";
-    r.header.origin = ThreadOrigin::Search;
-    r.header.folder = title;
-    ASSERT_TRUE(WriteTrackedRecord(kRecord, r));
-    AddTracked(r.header.thread_url);
-  }
-  void Visit() {
-    clock.tick += 400000;
-    PatrolThread(kRecord);
   }
   // How many tracking records name the thread of `key`.
   int RecordsOf(const std::string& key) {

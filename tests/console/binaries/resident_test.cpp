@@ -215,6 +215,9 @@ class ResidentTest : public ::testing::Test {
     EXPECT_TRUE(
         Has(r.out, "次スレ追跡：off\nお知らせ：on\nお知らせの言葉：ピオ,次スレ\nお知らせコマンド：/bin/true x\n"))
         << r.out;
+    r = Pio({"alerts"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "マスター、お知らせはまだ無いよ。")) << r.out;
   }
 
   // A thread removed from a list is ended by the patrol's next visit, which may come before
