@@ -99,10 +99,7 @@ const std::vector<Command> kCommands = {
      ReloadBoardsStep},
     {"follow-moves", "pio follow-moves", "point the records of moved boards at their new address", true,
      FollowMovesStep},
-    {"options",
-     "pio options [--handle H] [--trip T] [--love-call on|off] [--save-dat on|off] [--unit KByte|MByte|GByte] "
-     "[--archive DIR] [--follow on|off] [--alerts on|off] [--alert-words W1,W2..] [--on-alert CMD]",
-     "show the options, or change them as the options dialog does", true, OptionsStep},
+    {"options", kOptionsUsage, "show the options, or change them as the options dialog does", true, OptionsStep},
     {"archive",
      "pio archive [--dry-run] move-fallen | delete-short [20] | delete-skipped | delete-without-images | "
      "delete-word WORD",

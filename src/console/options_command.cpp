@@ -11,11 +11,12 @@
 #include "store/settings.h"
 
 namespace pio {
-namespace {
 
-const char* const kUsage =
+const char* const kOptionsUsage =
     "pio options [--handle H] [--trip T] [--love-call on|off] [--save-dat on|off] [--unit KByte|MByte|GByte] "
     "[--archive DIR] [--follow on|off] [--alerts on|off] [--alert-words W1,W2..] [--on-alert CMD]";
+
+namespace {
 
 const char* OnOff(bool on) { return on ? "on" : "off"; }
 
@@ -36,9 +37,9 @@ std::string Shown(const SettingsBlock& s) {
 }
 
 std::string Shown(const SettingsBlock& s, const OptionsForm& form) {
-  const std::string words = JoinAlertWords(form.alert_words);
-  return Shown(s) + "次スレ追跡：" + OnOff(form.follow) + "\r\n" + "お知らせ：" + OnOff(form.alerts) + "\r\n" +
-         "お知らせの言葉：" + words + "\r\n" + "お知らせコマンド：" + form.on_alert + "\r\n";
+  const std::string words = JoinAlertWords(form.series.alert_words);
+  return Shown(s) + "次スレ追跡：" + OnOff(form.series.follow) + "\r\n" + "お知らせ：" + OnOff(form.series.alerts) +
+         "\r\n" + "お知らせの言葉：" + words + "\r\n" + "お知らせコマンド：" + form.series.on_alert + "\r\n";
 }
 
 std::string ShownOptions() { return Shown(Settings(), CurrentOptions()); }
@@ -54,22 +55,22 @@ bool ParseOnOff(const std::string& text, bool& out) {
 
 int OptionsStep(CommandContext& c) {
   std::vector<std::string> args;
-  if (!SjisArgs(c.args, args)) return RefuseInput(kUnreadableArgs, kUsage);
+  if (!SjisArgs(c.args, args)) return RefuseInput(kUnreadableArgs, kOptionsUsage);
   std::map<std::string, std::string> flags;
   for (std::size_t i = 0; i < args.size(); i += 2) {
     const std::string& name = args[i];
     if (name != "--handle" && name != "--trip" && name != "--love-call" && name != "--save-dat" &&
         name != "--archive" && name != "--unit" && name != "--follow" && name != "--alerts" &&
         name != "--alert-words" && name != "--on-alert")
-      return RefuseInput("マスター、「" + name + "」って設定はピオには無いよ。", kUsage);
-    if (i + 1 == args.size()) return RefuseInput("マスター、" + name + " の後に値を入れてね。", kUsage);
+      return RefuseInput("マスター、「" + name + "」って設定はピオには無いよ。", kOptionsUsage);
+    if (i + 1 == args.size()) return RefuseInput("マスター、" + name + " の後に値を入れてね。", kOptionsUsage);
     if (!flags.emplace(name, args[i + 1]).second)
-      return RefuseInput("マスター、" + name + " は1回だけにしてね。", kUsage);
+      return RefuseInput("マスター、" + name + " は1回だけにしてね。", kOptionsUsage);
   }
   std::map<std::string, bool> switches;
   for (const char* name : {"--love-call", "--save-dat", "--follow", "--alerts"}) {
     if (flags.count(name) && !ParseOnOff(flags[name], switches[name]))
-      return RefuseInput(std::string("マスター、") + name + " は on か off で答えてね。", kUsage);
+      return RefuseInput(std::string("マスター、") + name + " は on か off で答えてね。", kOptionsUsage);
   }
 
   if (flags.empty()) {
@@ -90,10 +91,10 @@ int OptionsStep(CommandContext& c) {
     if (flags.count("--trip")) form.trip = flags["--trip"];
   }
   if (flags.count("--save-dat")) form.raw_dat = switches["--save-dat"];
-  if (flags.count("--follow")) form.follow = switches["--follow"];
-  if (flags.count("--alerts")) form.alerts = switches["--alerts"];
-  if (flags.count("--alert-words")) form.alert_words = SplitAlertWords(flags["--alert-words"]);
-  if (flags.count("--on-alert")) form.on_alert = flags["--on-alert"];
+  if (flags.count("--follow")) form.series.follow = switches["--follow"];
+  if (flags.count("--alerts")) form.series.alerts = switches["--alerts"];
+  if (flags.count("--alert-words")) form.series.alert_words = SplitAlertWords(flags["--alert-words"]);
+  if (flags.count("--on-alert")) form.series.on_alert = flags["--on-alert"];
   if (flags.count("--unit")) {
     bool known = false;
     for (const auto& u : kUnits) {
@@ -101,7 +102,7 @@ int OptionsStep(CommandContext& c) {
       form.unit = u.second;
       known = true;
     }
-    if (!known) return RefuseInput("マスター、--unit は KByte、MByte、GByte のどれかだよ。", kUsage);
+    if (!known) return RefuseInput("マスター、--unit は KByte、MByte、GByte のどれかだよ。", kOptionsUsage);
   }
   ConsoleStatus status(c.ui);
   // The archive dialog's rule for its destination; checked first so that a refusal stores nothing.

@@ -14,10 +14,11 @@ namespace {
 bool OneLine(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
 
 OptionsRefusal CheckAlerts(const OptionsForm& form) {
-  if (form.alert_words.size() > kMaxAlertWords) return OptionsRefusal::AlertWords;
-  for (const std::string& word : form.alert_words)
+  if (form.series.alert_words.size() > kMaxAlertWords) return OptionsRefusal::AlertWords;
+  for (const std::string& word : form.series.alert_words)
     if (word.empty() || word.size() > kMaxAlertWord || !OneLine(word)) return OptionsRefusal::AlertWords;
-  if (form.on_alert.size() > kMaxAlertCommand || !OneLine(form.on_alert)) return OptionsRefusal::AlertCommand;
+  if (form.series.on_alert.size() > kMaxAlertCommand || !OneLine(form.series.on_alert))
+    return OptionsRefusal::AlertCommand;
   return OptionsRefusal::None;
 }
 
@@ -74,11 +75,7 @@ OptionsForm CurrentOptions() {
   }
   form.raw_dat = s.write_raw_dat;
   form.unit = s.download_unit;
-  const FollowSettings follow = CurrentFollowSettings();
-  form.follow = follow.follow;
-  form.alerts = follow.alerts;
-  form.alert_words = follow.alert_words;
-  form.on_alert = follow.on_alert;
+  form.series = CurrentFollowSettings();
   return form;
 }
 
@@ -100,8 +97,7 @@ OptionsOutcome SaveOptions(const OptionsForm& form) {
   // A command run on its own in a fresh folder finds no Cache\ yet.
   CreateDataFolders();
   outcome.written = SaveSettings();
-  FollowSettings follow{form.follow, form.alerts, form.alert_words, form.on_alert};
-  if (follow != CurrentFollowSettings() && !StoreFollowSettings(follow)) {
+  if (form.series != CurrentFollowSettings() && !StoreFollowSettings(form.series)) {
     LogFileFailure("Follow.ini 保存失敗");
     outcome.written = false;
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "store/follow_settings.h"
+
 namespace pio {
 
 // Field limits of the settings: handle and trip 50 bytes each, and the love-call name built
@@ -27,10 +29,9 @@ struct OptionsForm {
   std::string handle, trip;        // taken only with the love call on
   bool raw_dat = false;            // write the raw dat file as well
   std::uint8_t unit = kUnitMByte;  // another value is saved as kUnitMByte
-  bool follow = true;              // track the next part of a series by itself
-  bool alerts = false;             // tell of replies, alert words, threads near their end or fallen
-  std::vector<std::string> alert_words;
-  std::string on_alert;  // the command an alert runs (the console program's)
+  // Following a series and the alerts, as Cache\Follow.ini keeps them: an option added there
+  // reaches the form, CurrentOptions and SaveOptions without a change here.
+  FollowSettings series;
 };
 
 enum class OptionsRefusal { None, MissingField, TooLong, AlertWords, AlertCommand };

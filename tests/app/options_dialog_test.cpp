@@ -129,7 +129,7 @@ TEST_F(OptionsDialog, OpeningShowsTheStoredSettings) {
 // by "完了"; the alert command, which the dialog does not show, stays.
 TEST_F(OptionsDialog, FollowAndAlertControls) {
   OptionsForm form = CurrentOptions();
-  form.on_alert = "notify-send";
+  form.series.on_alert = "notify-send";
   ASSERT_TRUE(SaveOptions(form).written);
   InitOptionsDialog();
   EXPECT_TRUE(ui.IsChecked(Slot::Option, od::kFollow));
@@ -140,10 +140,10 @@ TEST_F(OptionsDialog, FollowAndAlertControls) {
   ui.SetText(Slot::Option, od::kAlertWords, "ピオ,,次スレ");
   ASSERT_TRUE(OptionsDialogDone());
   const OptionsForm stored = CurrentOptions();
-  EXPECT_FALSE(stored.follow);
-  EXPECT_TRUE(stored.alerts);
-  EXPECT_EQ(stored.alert_words, (std::vector<std::string>{"ピオ", "次スレ"}));
-  EXPECT_EQ(stored.on_alert, "notify-send");
+  EXPECT_FALSE(stored.series.follow);
+  EXPECT_TRUE(stored.series.alerts);
+  EXPECT_EQ(stored.series.alert_words, (std::vector<std::string>{"ピオ", "次スレ"}));
+  EXPECT_EQ(stored.series.on_alert, "notify-send");
   InitOptionsDialog();
   EXPECT_FALSE(ui.IsChecked(Slot::Option, od::kFollow));
   EXPECT_EQ(ui.GetText(Slot::Option, od::kAlertWords), "ピオ,次スレ");

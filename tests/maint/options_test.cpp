@@ -143,23 +143,23 @@ TEST_F(Options, HandleAndTripTooLongForTheRecordAreRefusedNotCut) {
 // would not stay one line of the file are refused with nothing stored.
 TEST_F(Options, FollowAndAlertOptionsKeepTheSettingsBlockAsItWas) {
   OptionsForm shown = CurrentOptions();
-  EXPECT_TRUE(shown.follow);
-  EXPECT_FALSE(shown.alerts);
-  EXPECT_TRUE(shown.alert_words.empty());
+  EXPECT_TRUE(shown.series.follow);
+  EXPECT_FALSE(shown.series.alerts);
+  EXPECT_TRUE(shown.series.alert_words.empty());
 
   OptionsForm form;
-  form.follow = false;
-  form.alerts = true;
-  form.alert_words = {"ピオ", "次スレ"};
-  form.on_alert = "notify-send ピオ";
+  form.series.follow = false;
+  form.series.alerts = true;
+  form.series.alert_words = {"ピオ", "次スレ"};
+  form.series.on_alert = "notify-send ピオ";
   ASSERT_TRUE(SaveOptions(form).written);
   const std::string block = SavedFile();
   EXPECT_EQ(block, NewSettingsBlock().Bytes());
   const OptionsForm stored = CurrentOptions();
-  EXPECT_FALSE(stored.follow);
-  EXPECT_TRUE(stored.alerts);
-  EXPECT_EQ(stored.alert_words, form.alert_words);
-  EXPECT_EQ(stored.on_alert, form.on_alert);
+  EXPECT_FALSE(stored.series.follow);
+  EXPECT_TRUE(stored.series.alerts);
+  EXPECT_EQ(stored.series.alert_words, form.series.alert_words);
+  EXPECT_EQ(stored.series.on_alert, form.series.on_alert);
 
   struct Case {
     std::vector<std::string> words;
@@ -175,11 +175,11 @@ TEST_F(Options, FollowAndAlertOptionsKeepTheSettingsBlockAsItWas) {
   };
   for (const Case& c : cases) {
     OptionsForm bad = stored;
-    bad.alert_words = c.words;
-    bad.on_alert = c.command;
+    bad.series.alert_words = c.words;
+    bad.series.on_alert = c.command;
     EXPECT_EQ(SaveOptions(bad).refusal, c.refusal);
-    EXPECT_EQ(CurrentOptions().alert_words, form.alert_words);
-    EXPECT_EQ(CurrentOptions().on_alert, form.on_alert);
+    EXPECT_EQ(CurrentOptions().series.alert_words, form.series.alert_words);
+    EXPECT_EQ(CurrentOptions().series.on_alert, form.series.on_alert);
   }
   EXPECT_EQ(SplitAlertWords(",a,,b,"), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(JoinAlertWords({"a", "b"}), "a,b");
