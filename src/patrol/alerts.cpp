@@ -246,7 +246,11 @@ std::string OwnPostName() {
 void RaiseAlert(const Alert& alert) {
   const FollowSettings settings = CurrentFollowSettings();
   if (!settings.alerts) return;
-  if (const std::string said = Said(alert); !said.empty()) AppendLog(said);
+  const std::string said = Said(alert);
+  if (!said.empty()) AppendLog(said);
+  std::string headline = said.empty() ? "【" + alert.title + "】の次スレ、【" + alert.next_title + "】" : said;
+  while (!headline.empty() && (headline.back() == '\n' || headline.back() == '\r')) headline.pop_back();
+  Shown().AlertRaised(headline, alert.text, alert.page);
   Remember(alert);
   RunAlertCommand(settings.on_alert, alert);
 }

@@ -119,6 +119,11 @@ TEST_F(AlertsTest, ReplyWordAndFallReachTheLogTheListAndTheCommandUnchanged) {
                              platform::Utf8FromSjis("テストスレ") + "\n== POST\n3\n== NAME\n" +
                              platform::Utf8FromSjis("名無し") + "\n== TEXT\n" + text + "\n== WORD\n\n== PAGE\n" +
                              platform::Utf8FromSjis("Save/テストスレ/index.html#n3") + "\n"));
+  // The tray's balloon: what ピオ said, the post's text, and its place in the saved page.
+  ASSERT_EQ(window.balloons.size(), 1u);
+  EXPECT_EQ(window.balloons[0].headline, "【テストスレ】の3番で、マスターにレスが来てるよ！");
+  EXPECT_EQ(window.balloons[0].text, "\"$(touch pwned)\" `touch pwned2` 'q' >>1\n二行目");
+  EXPECT_EQ(window.balloons[0].page, "Save\\テストスレ\\index.html#n3");
   EXPECT_FALSE(test::ExistsNative("pwned"));
   EXPECT_FALSE(test::ExistsNative("pwned2"));
 
