@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -170,7 +171,7 @@ void RunAlertCommand(const std::string& command, const Alert& a) {
       {"PIO_ALERT_PAGE", a.page.empty() ? std::string() : platform::NativePathText(a.page)},
       {"PIO_ALERT_NEXT_TITLE", EnvValue(a.next_title)},
   };
-  std::thread([argv = std::move(argv), env = std::move(env)] {
+  auto run_it = [argv = std::move(argv), env = std::move(env)] {
     const platform::CommandRun run = platform::RunCommand(argv, env, kCommandDeadlineMs, kCommandOutput);
     g_running.fetch_sub(1);
     std::string reason;
@@ -180,7 +181,14 @@ void RunAlertCommand(const std::string& command, const Alert& a) {
     // Told by the patrol's helper, which the command never holds.
     if (!reason.empty())
       PostCallToWorker(Worker::IzumiKonata, [reason] { LogFailureReason("お知らせコマンド失敗", reason); });
-  }).detach();
+  };
+  // A thread the system refuses leaves the alert without its command, and the program running.
+  try {
+    std::thread(std::move(run_it)).detach();
+  } catch (const std::system_error& e) {
+    g_running.fetch_sub(1);
+    LogFailureReason("お知らせコマンド失敗", e.what());
+  }
 }
 
 }  // namespace

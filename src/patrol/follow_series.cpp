@@ -30,9 +30,13 @@ constexpr int kTitleFetches = 3;
 
 std::mutex g_chain_mu;
 
-std::vector<std::pair<std::string, std::string>> ReadChain() {
+// A line cut short by a kill: the next line must not be appended to it.
+bool EndsCut(const std::string& text) { return !text.empty() && text.back() != '\n'; }
+
+std::vector<std::pair<std::string, std::string>> ReadChain(bool* cut = nullptr) {
   std::vector<std::pair<std::string, std::string>> chain;
   const std::string text = ReadDataFile(FOLDER_CACHE, kChainFile).value_or("");
+  if (cut) *cut = EndsCut(text);
   for (std::size_t from = 0, lf; (lf = text.find('\n', from)) != std::string::npos; from = lf + 1) {
     const std::string line = text.substr(from, lf - from);
     const std::size_t tab = line.find('\t');
@@ -105,7 +109,8 @@ std::string FollowedPart(const std::string& thread_url) {
 bool FollowSeries(const TrackedThreadHeader& header, const std::string& dat) {
   if (!CurrentFollowSettings().follow) return false;
   std::lock_guard<std::mutex> lock(g_chain_mu);
-  const std::vector<std::pair<std::string, std::string>> chain = ReadChain();
+  bool cut = false;
+  const std::vector<std::pair<std::string, std::string>> chain = ReadChain(&cut);
   for (const auto& link : chain)
     if (link.first == header.thread_url) return false;
   const std::optional<NextPart> next = FindNextPart(header, dat, chain);
@@ -114,8 +119,8 @@ bool FollowSeries(const TrackedThreadHeader& header, const std::string& dat) {
   // A next part the user tracks already is followed all the same; one whose page could not be
   // read is looked for again at the thread's next turn.
   if (!added && !IsTracked(next->url)) return false;
-  if (!WriteDataFile(FOLDER_CACHE, kChainFile, header.thread_url + "\t" + next->url + "\n", 1))
-    LogFileFailure("次スレ記録書き込み失敗");
+  const std::string line = (cut ? "\n" : "") + header.thread_url + "\t" + next->url + "\n";
+  if (!WriteDataFile(FOLDER_CACHE, kChainFile, line, 1)) LogFileFailure("次スレ記録書き込み失敗");
   if (added) AppendLog("【" + header.title + "】の次スレ、【" + next->title + "】を見つけたよ。追いかけるね♪\r\n");
   return added;
 }

@@ -127,10 +127,13 @@ TEST_F(FollowSeriesTest, ANextPartWhosePageCannotBeReadIsLookedForAgain) {
   bbs.SetBody("/test/read.cgi/board/456/1", "", "text/html", 404);
   EXPECT_FALSE(FollowSeries(header, ""));  // no page for 456 yet
   EXPECT_EQ(FollowedPart(ThreadUrl("123")), "");
+  // A line another thread's following left cut short by a kill stays apart from this one.
+  ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "NextPart.txt", ThreadUrl("100") + "\t" + ThreadUrl("1"), 0));
   ServeThread("456", "スレ Part2");
   EXPECT_TRUE(FollowSeries(header, ""));
   EXPECT_FALSE(FollowSeries(header, ""));
   EXPECT_EQ(RecordsOf("456"), 1);
+  EXPECT_EQ(FollowedPart(ThreadUrl("123")), ThreadUrl("456"));
 }
 
 }  // namespace
