@@ -121,8 +121,15 @@ bool FollowSeries(const TrackedThreadHeader& header, const std::string& dat) {
   if (!added && !IsTracked(next->url)) return false;
   const std::string line = (cut ? "\n" : "") + header.thread_url + "\t" + next->url + "\n";
   if (!WriteDataFile(FOLDER_CACHE, kChainFile, line, 1)) LogFileFailure("次スレ記録書き込み失敗");
-  if (added) AppendLog("【" + header.title + "】の次スレ、【" + next->title + "】を見つけたよ。追いかけるね♪\r\n");
-  return added;
+  if (!added) return false;
+  AppendLog("【" + header.title + "】の次スレ、【" + next->title + "】を見つけたよ。追いかけるね♪\r\n");
+  Alert alert;
+  alert.kind = AlertKind::NextPart;
+  alert.board = header.board_name;
+  alert.title = header.title;
+  alert.next_title = next->title;
+  RaiseAlert(alert);
+  return true;
 }
 
 }  // namespace pio

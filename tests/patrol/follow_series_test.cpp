@@ -7,6 +7,7 @@
 
 #include "board_thread_fixture.h"
 #include "platform/fs.h"
+#include "store/alert_log.h"
 #include "store/data_file.h"
 #include "store/follow_settings.h"
 #include "store/record_files.h"
@@ -130,7 +131,18 @@ TEST_F(FollowSeriesTest, ANextPartWhosePageCannotBeReadIsLookedForAgain) {
   // A line another thread's following left cut short by a kill stays apart from this one.
   ASSERT_TRUE(WriteDataFile(FOLDER_CACHE, "NextPart.txt", ThreadUrl("100") + "\t" + ThreadUrl("1"), 0));
   ServeThread("456", "スレ Part2");
+  FollowSettings alerts;
+  alerts.alerts = true;
+  ASSERT_TRUE(StoreFollowSettings(alerts));
   EXPECT_TRUE(FollowSeries(header, ""));
+  // With the alerts on, the finding is an alert too: kept, and a balloon; the log line is
+  // the finding's own.
+  const std::vector<std::string> kept = RecentAlertLines();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(kept[0].find("\tnext-part\tスレ Part1\t0\tスレ Part2\t"), std::string::npos) << kept[0];
+  ASSERT_EQ(window.balloons.size(), 1u);
+  EXPECT_EQ(window.balloons[0].headline, "【スレ Part1】の次スレ、【スレ Part2】");
+  EXPECT_EQ(window.TakeMainLog(), "【スレ Part1】の次スレ、【スレ Part2】を見つけたよ。追いかけるね♪\r\n");
   EXPECT_FALSE(FollowSeries(header, ""));
   EXPECT_EQ(RecordsOf("456"), 1);
   EXPECT_EQ(FollowedPart(ThreadUrl("123")), ThreadUrl("456"));
