@@ -218,6 +218,15 @@ class ResidentTest : public ::testing::Test {
     r = Pio({"alerts"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "マスター、お知らせはまだ無いよ。")) << r.out;
+    // As the patrol keeps them: a reply, and a next part found.
+    WriteNative("Cache/Alerts.txt", "2009/01/05 09:05\treply\tスレ1\t3\t名無し\t>>1 \"$(x)\" " + std::string(120, 'a') +
+                                        "\n2009/01/05 09:06\tnext-part\tスレ1\t0\tスレ2\t\n");
+    r = Pio({"alerts"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "最近のお知らせだよ。\n2009/01/05 09:05 reply 【スレ1】 3番 名無し：>>1 \"$(x)\" " +
+                               std::string(100 - 11, 'a') +
+                               "…\n2009/01/05 09:06 next-part 【スレ1】 → 【スレ2】\n全部で2件だよ。"))
+        << r.out;
   }
 
   // A thread removed from a list is ended by the patrol's next visit, which may come before
