@@ -25,6 +25,11 @@ OptionsForm ReadForm() {
   form.unit = u.IsChecked(Slot::Option, od::kKByte)   ? kUnitKByte
               : u.IsChecked(Slot::Option, od::kGByte) ? kUnitGByte
                                                       : kUnitMByte;
+  // What the dialog does not show stays as it is.
+  form.series = CurrentOptions().series;
+  form.series.follow = u.IsChecked(Slot::Option, od::kFollow);
+  form.series.alerts = u.IsChecked(Slot::Option, od::kAlerts);
+  form.series.alert_words = SplitAlertWords(u.GetText(Slot::Option, od::kAlertWords));
   return form;
 }
 
@@ -41,6 +46,9 @@ void InitOptionsDialog() {
   u.SetChecked(Slot::Option, od::kMByte, form.unit == kUnitMByte);
   u.SetChecked(Slot::Option, od::kKByte, form.unit == kUnitKByte);
   u.SetChecked(Slot::Option, od::kGByte, form.unit == kUnitGByte);
+  u.SetChecked(Slot::Option, od::kFollow, form.series.follow);
+  u.SetChecked(Slot::Option, od::kAlerts, form.series.alerts);
+  u.SetText(Slot::Option, od::kAlertWords, JoinAlertWords(form.series.alert_words));
 }
 
 void OnLoveCallClicked() { EnableEdits(ui::TheUi().IsChecked(Slot::Option, od::kLoveCall)); }

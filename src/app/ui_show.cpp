@@ -98,6 +98,10 @@ bool UiShow::VisitLimitLifted() { return TheUi().IsChecked(Slot::Show, debug_ids
 
 void UiShow::Attention() { TheUi().Beep(); }
 
+void UiShow::AlertRaised(const std::string& headline, const std::string& text, const std::string& page) {
+  TheUi().ShowBalloon(headline, text, page);
+}
+
 // Posted, not sent: the close path waits for the patrol's worker to leave its loop.
 void UiShow::CloseRequested() { TheUi().PostMain(WM_CLOSE_MSG, 0, 0); }
 

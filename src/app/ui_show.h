@@ -24,6 +24,7 @@ class UiShow : public ShowPort {
   bool VisitLimitLifted() override;
 
   void Attention() override;
+  void AlertRaised(const std::string& headline, const std::string& text, const std::string& page) override;
   void CloseRequested() override;
 };
 

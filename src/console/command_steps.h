@@ -25,11 +25,14 @@ int ListStep(CommandContext& ctx);
 int RemoveStep(CommandContext& ctx);
 // options_command.cpp
 int OptionsStep(CommandContext& ctx);
+// Its usage line, for the command table too (one place to name a new option).
+extern const char* const kOptionsUsage;
 // archive_command.cpp
 int ArchiveStep(CommandContext& ctx);
 // status_command.cpp
 int StatusStep(CommandContext& ctx);
 int AboutStep(CommandContext& ctx);
+int AlertsStep(CommandContext& ctx);
 // The resident's start, for `pio status`.
 void SetResidentSince(std::time_t since);
 

@@ -99,10 +99,7 @@ const std::vector<Command> kCommands = {
      ReloadBoardsStep},
     {"follow-moves", "pio follow-moves", "point the records of moved boards at their new address", true,
      FollowMovesStep},
-    {"options",
-     "pio options [--handle H] [--trip T] [--love-call on|off] [--save-dat on|off] [--unit KByte|MByte|GByte] "
-     "[--archive DIR]",
-     "show the options, or change them as the options dialog does", true, OptionsStep},
+    {"options", kOptionsUsage, "show the options, or change them as the options dialog does", true, OptionsStep},
     {"archive",
      "pio archive [--dry-run] move-fallen | delete-short [20] | delete-skipped | delete-without-images | "
      "delete-word WORD",
@@ -116,6 +113,10 @@ const std::vector<Command> kCommands = {
      false, CatalogueStep},
     {"about", "pio about", "name and version", false, AboutStep},
     {"status", "pio status", "whether a resident runs here, since when, and what it is doing", false, StatusStep},
+    {"alerts", "pio alerts",
+     "the recent alerts: replies to your posts, alert words, threads near their end or fallen, "
+     "next parts found",
+     false, AlertsStep},
 };
 
 }  // namespace

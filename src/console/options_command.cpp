@@ -11,11 +11,12 @@
 #include "store/settings.h"
 
 namespace pio {
-namespace {
 
-const char* const kUsage =
+const char* const kOptionsUsage =
     "pio options [--handle H] [--trip T] [--love-call on|off] [--save-dat on|off] [--unit KByte|MByte|GByte] "
-    "[--archive DIR]";
+    "[--archive DIR] [--follow on|off] [--alerts on|off] [--alert-words W1,W2..] [--on-alert CMD]";
+
+namespace {
 
 const char* OnOff(bool on) { return on ? "on" : "off"; }
 
@@ -35,6 +36,14 @@ std::string Shown(const SettingsBlock& s) {
          "総DL数の単位：" + UnitName(s.download_unit) + "（次回起動後に有効）\r\n";
 }
 
+std::string Shown(const SettingsBlock& s, const OptionsForm& form) {
+  const std::string words = JoinAlertWords(form.series.alert_words);
+  return Shown(s) + "次スレ追跡：" + OnOff(form.series.follow) + "\r\n" + "お知らせ：" + OnOff(form.series.alerts) +
+         "\r\n" + "お知らせの言葉：" + words + "\r\n" + "お知らせコマンド：" + form.series.on_alert + "\r\n";
+}
+
+std::string ShownOptions() { return Shown(Settings(), CurrentOptions()); }
+
 // "on" / "off" into `out`; false for anything else.
 bool ParseOnOff(const std::string& text, bool& out) {
   if (text != "on" && text != "off") return false;
@@ -46,30 +55,31 @@ bool ParseOnOff(const std::string& text, bool& out) {
 
 int OptionsStep(CommandContext& c) {
   std::vector<std::string> args;
-  if (!SjisArgs(c.args, args)) return RefuseInput(kUnreadableArgs, kUsage);
+  if (!SjisArgs(c.args, args)) return RefuseInput(kUnreadableArgs, kOptionsUsage);
   std::map<std::string, std::string> flags;
   for (std::size_t i = 0; i < args.size(); i += 2) {
     const std::string& name = args[i];
     if (name != "--handle" && name != "--trip" && name != "--love-call" && name != "--save-dat" &&
-        name != "--archive" && name != "--unit")
-      return RefuseInput("マスター、「" + name + "」って設定はピオには無いよ。", kUsage);
-    if (i + 1 == args.size()) return RefuseInput("マスター、" + name + " の後に値を入れてね。", kUsage);
+        name != "--archive" && name != "--unit" && name != "--follow" && name != "--alerts" &&
+        name != "--alert-words" && name != "--on-alert")
+      return RefuseInput("マスター、「" + name + "」って設定はピオには無いよ。", kOptionsUsage);
+    if (i + 1 == args.size()) return RefuseInput("マスター、" + name + " の後に値を入れてね。", kOptionsUsage);
     if (!flags.emplace(name, args[i + 1]).second)
-      return RefuseInput("マスター、" + name + " は1回だけにしてね。", kUsage);
+      return RefuseInput("マスター、" + name + " は1回だけにしてね。", kOptionsUsage);
   }
-  bool love_call = false, save_dat = false;
-  for (const char* name : {"--love-call", "--save-dat"}) {
-    if (flags.count(name) && !ParseOnOff(flags[name], name == std::string("--love-call") ? love_call : save_dat))
-      return RefuseInput(std::string("マスター、") + name + " は on か off で答えてね。", kUsage);
+  std::map<std::string, bool> switches;
+  for (const char* name : {"--love-call", "--save-dat", "--follow", "--alerts"}) {
+    if (flags.count(name) && !ParseOnOff(flags[name], switches[name]))
+      return RefuseInput(std::string("マスター、") + name + " は on か off で答えてね。", kOptionsUsage);
   }
 
   if (flags.empty()) {
-    c.ui.Reply(Shown(Settings()));
+    c.ui.Reply(ShownOptions());
     return 0;
   }
 
   OptionsForm form = CurrentOptions();
-  if (flags.count("--love-call")) form.love_call = love_call;
+  if (flags.count("--love-call")) form.love_call = switches["--love-call"];
   if (flags.count("--handle") || flags.count("--trip")) {
     // The dialog's edits take input only while the love call is on.
     if (!form.love_call) {
@@ -80,7 +90,11 @@ int OptionsStep(CommandContext& c) {
     if (flags.count("--handle")) form.handle = flags["--handle"];
     if (flags.count("--trip")) form.trip = flags["--trip"];
   }
-  if (flags.count("--save-dat")) form.raw_dat = save_dat;
+  if (flags.count("--save-dat")) form.raw_dat = switches["--save-dat"];
+  if (flags.count("--follow")) form.series.follow = switches["--follow"];
+  if (flags.count("--alerts")) form.series.alerts = switches["--alerts"];
+  if (flags.count("--alert-words")) form.series.alert_words = SplitAlertWords(flags["--alert-words"]);
+  if (flags.count("--on-alert")) form.series.on_alert = flags["--on-alert"];
   if (flags.count("--unit")) {
     bool known = false;
     for (const auto& u : kUnits) {
@@ -88,7 +102,7 @@ int OptionsStep(CommandContext& c) {
       form.unit = u.second;
       known = true;
     }
-    if (!known) return RefuseInput("マスター、--unit は KByte、MByte、GByte のどれかだよ。", kUsage);
+    if (!known) return RefuseInput("マスター、--unit は KByte、MByte、GByte のどれかだよ。", kOptionsUsage);
   }
   ConsoleStatus status(c.ui);
   // The archive dialog's rule for its destination; checked first so that a refusal stores nothing.
@@ -111,10 +125,10 @@ int OptionsStep(CommandContext& c) {
   // The dialog closes whether or not its save worked (a later save writes the options); a
   // command says which. Its failure was told with the reason already, once.
   if (!written) {
-    c.ui.Reply("マスター、オプションを保存できなかったよ。。。\r\n" + Shown(Settings()));
+    c.ui.Reply("マスター、オプションを保存できなかったよ。。。\r\n" + ShownOptions());
     return 1;
   }
-  c.ui.Reply("オプション、保存したよ。\r\n" + Shown(Settings()));
+  c.ui.Reply("オプション、保存したよ。\r\n" + ShownOptions());
   return 0;
 }
 

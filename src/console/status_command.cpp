@@ -1,4 +1,4 @@
-// `pio status` and `pio about`.
+// `pio status`, `pio alerts` and `pio about`.
 #include <unistd.h>
 
 #include <atomic>
@@ -11,9 +11,11 @@
 #include "platform/fs.h"
 #include "runtime/activity.h"
 #include "runtime/visit_progress.h"
+#include "store/alert_log.h"
 #include "store/data_file.h"
 #include "store/pending_links.h"
 #include "store/records.h"
+#include "store/sjis.h"
 #include "store/text.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_layouts.h"
@@ -98,6 +100,38 @@ int AboutStep(CommandContext& c) {
   const ui::WindowSpec& about = ui::AboutDialogSpec();
   c.ui.Reply(Caption(about, about_dialog::kName) + "\r\n" + Caption(about, about_dialog::kVersionLabel) +
              NumberText(kPioVersion) + Caption(about, about_dialog::kVersionUnit) + "\r\n");
+  return 0;
+}
+
+int AlertsStep(CommandContext& c) {
+  if (!c.args.empty()) return RefuseExtraArgs("pio alerts");
+  const std::vector<std::string> lines = RecentAlertLines();
+  if (lines.empty()) {
+    c.ui.Reply("マスター、お知らせはまだ無いよ。\r\n");
+    return 0;
+  }
+  std::string out = "最近のお知らせだよ。\r\n";
+  for (const std::string& line : lines) {
+    // time, kind, title, post, name (the next title for a next part), text
+    std::vector<std::string> f;
+    for (std::size_t from = 0;;) {
+      const std::size_t tab = line.find('\t', from);
+      f.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+      if (tab == std::string::npos) break;
+      from = tab + 1;
+    }
+    f.resize(6);
+    out += f[0] + " " + f[1] + " 【" + f[2] + "】";
+    if (f[3] != "0" && !f[3].empty()) out += " " + f[3] + "番";
+    if (f[1] == "next-part") out += " → 【" + f[4] + "】";
+    else if (!f[4].empty()) out += " " + f[4];
+    if (!f[5].empty()) {
+      const std::string text = CutAtCharBoundary(f[5], 100);
+      out += "：" + text + (text.size() < f[5].size() ? "…" : "");
+    }
+    out += "\r\n";
+  }
+  c.ui.Reply(out + "全部で" + NumberText(static_cast<std::int32_t>(lines.size())) + "件だよ。\r\n");
   return 0;
 }
 

@@ -2,13 +2,28 @@
 
 #include <string>
 
+#include "runtime/runtime.h"
 #include "store/data_file.h"
+#include "store/follow_settings.h"
 #include "store/settings.h"
 
 namespace pio {
 namespace {
 
+// Each word and the command are one line of their file.
+bool OneLine(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
+
+OptionsRefusal CheckAlerts(const OptionsForm& form) {
+  if (form.series.alert_words.size() > kMaxAlertWords) return OptionsRefusal::AlertWords;
+  for (const std::string& word : form.series.alert_words)
+    if (word.empty() || word.size() > kMaxAlertWord || !OneLine(word)) return OptionsRefusal::AlertWords;
+  if (form.series.on_alert.size() > kMaxAlertCommand || !OneLine(form.series.on_alert))
+    return OptionsRefusal::AlertCommand;
+  return OptionsRefusal::None;
+}
+
 OptionsRefusal Check(const OptionsForm& form) {
+  if (OptionsRefusal alerts = CheckAlerts(form); alerts != OptionsRefusal::None) return alerts;
   if (!form.love_call) return OptionsRefusal::None;
   if (form.handle.empty() || form.trip.empty()) return OptionsRefusal::MissingField;
   // Cutting would store a name no post ever carries; the user shortens it instead.
@@ -27,8 +42,27 @@ const char* OptionsRefusalText(OptionsRefusal refusal) {
     case OptionsRefusal::TooLong:
       return "マスター、コテと酉が長すぎてピオには覚えきれないよ。。。\r\n"
              "コテも酉も50バイトまで、二つ合わせて90バイトまでにしてね。";
+    case OptionsRefusal::AlertWords: return "マスター、お知らせの言葉は10個まで、1つ1～50バイトにしてね。";
+    case OptionsRefusal::AlertCommand: return "マスター、お知らせのコマンドは1行、500バイトまでにしてね。";
   }
   return "";
+}
+
+std::vector<std::string> SplitAlertWords(const std::string& line) {
+  std::vector<std::string> words;
+  for (std::size_t from = 0; from < line.size();) {
+    std::size_t comma = line.find(',', from);
+    if (comma == std::string::npos) comma = line.size();
+    if (comma > from) words.push_back(line.substr(from, comma - from));
+    from = comma + 1;
+  }
+  return words;
+}
+
+std::string JoinAlertWords(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) line += (line.empty() ? "" : ",") + word;
+  return line;
 }
 
 OptionsForm CurrentOptions() {
@@ -41,6 +75,7 @@ OptionsForm CurrentOptions() {
   }
   form.raw_dat = s.write_raw_dat;
   form.unit = s.download_unit;
+  form.series = CurrentFollowSettings();
   return form;
 }
 
@@ -62,6 +97,10 @@ OptionsOutcome SaveOptions(const OptionsForm& form) {
   // A command run on its own in a fresh folder finds no Cache\ yet.
   CreateDataFolders();
   outcome.written = SaveSettings();
+  if (form.series != CurrentFollowSettings() && !StoreFollowSettings(form.series)) {
+    LogFileFailure("Follow.ini 保存失敗");
+    outcome.written = false;
+  }
   return outcome;
 }
 

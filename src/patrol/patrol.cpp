@@ -5,9 +5,11 @@
 
 #include "net/answer_outcome.h"
 #include "net/http.h"
+#include "patrol/alerts.h"
 #include "patrol/convert.h"
 #include "patrol/dat_delta.h"
 #include "patrol/fallen_answer.h"
+#include "patrol/follow_series.h"
 #include "patrol/link_retry.h"
 #include "patrol/patrol.h"
 #include "patrol/patrol_jobs.h"
@@ -23,6 +25,7 @@
 #include "runtime/show_port.h"
 #include "store/data_file.h"
 #include "store/folder_names.h"
+#include "store/follow_settings.h"
 #include "store/pending_links.h"
 #include "store/record_files.h"
 #include "store/record_transaction.h"
@@ -34,6 +37,9 @@ namespace {
 
 constexpr std::uint32_t kReadIntervalMs = 300000;
 constexpr std::uint32_t kVisitLimitMs = 600000;
+// Past this many posts a thread's next part is looked for; a thread ends at 1000.
+constexpr int kNearTheEnd = 950;
+constexpr int kThreadEnd = 1000;
 
 // What the patrol says during the visit under way, for the status's last visit.
 thread_local std::string* t_visit_words = nullptr;
@@ -195,6 +201,37 @@ std::optional<TrackedThreadHeader> EndTracking(const std::string& name, TrackedT
   return record.header;
 }
 
+// An alert about the thread of `header` (and its post `post`, when not 0); the page's anchor is
+// the post number's own id.
+Alert AlertAbout(AlertKind kind, const TrackedThreadHeader& header, int post = 0) {
+  Alert alert;
+  alert.kind = kind;
+  alert.board = header.board_name;
+  alert.title = header.title;
+  alert.post = post;
+  alert.page = DataPath(FOLDER_SAVE, header.folder + "\\index.html") + (post ? "#n" + std::to_string(post) : "");
+  return alert;
+}
+
+// The alerts of a conversion: replies to the user's posts and alert words among the posts
+// after `converted_from` (none on a thread's first reading, whose posts are all old news), and
+// the thread passing 950 posts.
+void RaisePostAlerts(const TrackedThreadHeader& header, const std::string& dat, int converted_from) {
+  const FollowSettings settings = CurrentFollowSettings();
+  if (!settings.alerts) return;
+  if (converted_from > 0) {
+    for (const Alert& found : PostAlerts(dat, converted_from, OwnPostName(), settings.alert_words)) {
+      Alert alert = AlertAbout(found.kind, header, found.post);
+      alert.name = found.name;
+      alert.text = found.text;
+      alert.word = found.word;
+      RaiseAlert(alert);
+    }
+  }
+  if (converted_from < kNearTheEnd && header.res_count >= kNearTheEnd)
+    RaiseAlert(AlertAbout(AlertKind::NearEnd, header));
+}
+
 void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
   ForgetOtherPages(name);
   LastTryOfPendingLinks(name, record);
@@ -212,6 +249,8 @@ void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
 
 void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
   ForgetOtherPages(name);
+  // The copy goes with the record; its late posts may name the next part.
+  const std::string dat = ReadDatCopy(name).value_or(std::string());
   LastTryOfPendingLinks(name, record);
   Log("　DAT落ちorzファイル片付け...", LineWeight::Notice);
   const TrackedThreadHeader header = *EndTracking(name, record, PAGE_DOWN);
@@ -220,6 +259,8 @@ void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
   PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 2);
   Log("完了\r\n");
   PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
+  RaiseAlert(AlertAbout(AlertKind::Fallen, header));
+  FollowSeries(header, dat);
 }
 
 // What a dat download came to. The status decides before the content, by the answer table:
@@ -377,12 +418,16 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
     case ConvertOutcome::Converted: Log("完了\r\n"); break;
   }
   Log("　ファイルに書き出し中...");
+  // A thread that passes the mark near its end, or reaches its end, in this conversion.
+  const bool near_end = (converted_from < kNearTheEnd && r.res_count >= kNearTheEnd) ||
+                        (converted_from < kThreadEnd && r.res_count >= kThreadEnd);
   h.header_size = static_cast<std::int32_t>(TrackedThreadHeader::kSize);
   h.res_count = static_cast<std::uint16_t>(r.res_count);
   h.id_mode = r.id_seen || resync.id_seen ? IdMode::WithIds : IdMode::NoIds;
   h.last_read_tick = r.start_tick;
   h.last_dat_size = r.size_to_store;
   h.stop_flag = r.skip;
+  const TrackedThreadHeader ended = h;
   if (resync.needed) {
     // The kept posts' waiting links under their new numbers, before the record (a kill
     // between leaves entries that the next reading finds nowhere and drops).
@@ -396,6 +441,8 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
     StoreConversion(name, std::move(record), converted_from, download);
   }
   Log("完了\r\n");
+  RaisePostAlerts(ended, dat, converted_from);
+  if (near_end) FollowSeries(ended, dat);
   return true;
 }
 

@@ -64,6 +64,9 @@ class ShowPort {
   virtual void Attention() {}
   // The master's post asked the program to close, once this visit is over.
   virtual void CloseRequested() {}
+  // An alert was raised: `headline` is what ピオ said of it, `text` the post's text (may be
+  // empty), `page` the saved page (a store path) with the post's anchor, to open on request.
+  virtual void AlertRaised(const std::string&, const std::string&, const std::string&) {}
 };
 
 // The calling thread's port, as its wiring installed it; one that shows nothing when it has

@@ -124,6 +124,10 @@ constexpr int kKByte = 1006;
 constexpr int kMByte = 1007;
 constexpr int kGByte = 1012;
 constexpr int kUnitNote = 1014;  // "※次回起動後に有効。"
+constexpr int kFollow = 1033;    // check box: track a series' next part
+constexpr int kAlerts = 1034;    // check box: alerts
+constexpr int kAlertWordsLabel = 1035;
+constexpr int kAlertWords = 1036;  // edit: the alert words, separated by ","
 }  // namespace options_dialog
 
 // Dialog "Vup" (version-up in progress).

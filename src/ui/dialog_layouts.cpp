@@ -102,6 +102,10 @@ const WindowSpec& OptionDialogSpec() {
           {kMByte, B, "MByte", BS_AUTORADIOBUTTON, 0, 302, 27, 60, 15},
           {kGByte, B, "GByte", BS_AUTORADIOBUTTON, 0, 363, 27, 63, 15},
           {kUnitNote, S, "※次回起動後に有効。", SS_LEFT | WS_GROUP, 0, 255, 49, 172, 14},
+          {kFollow, B, "次スレを追いかける", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 231, 78, 120, 15},
+          {kAlerts, B, "お知らせ", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 355, 78, 90, 15},
+          {kAlertWordsLabel, S, "言葉(,区切り)", SS_LEFT, 0, 231, 100, 80, 12},
+          {kAlertWords, E, "", kEdit, WS_EX_CLIENTEDGE, 312, 96, 148, 21},
       }};
   return spec;
 }

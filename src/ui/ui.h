@@ -68,6 +68,9 @@ class Ui {
   virtual int ShowDialog(const std::string&) { return 0; }
   // Opens the folder "Save" in the system's file browser.
   virtual void OpenSaveFolder() {}
+  // A balloon from the tray icon, while the program sits there; clicking it opens `page` (a
+  // store path, "#anchor" allowed) in the browser. Nothing without a tray icon.
+  virtual void ShowBalloon(const std::string&, const std::string&, const std::string&) {}
 };
 
 // A UI that shows nothing and remembers nothing: no window exists, a box is closed without a

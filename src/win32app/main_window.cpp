@@ -7,6 +7,9 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <memory>
+#include <string>
+
 #include "app/shell.h"
 #include "app/ui_show.h"
 #include "app/wiring.h"
@@ -62,7 +65,43 @@ void OnMove(HWND hwnd) {
   }
 }
 
+// What a click on the last balloon opens: a file address of the saved page, with its anchor.
+std::wstring g_balloon_page;
+
+std::wstring PageAddress(const std::string& page) {
+  const std::size_t hash = page.find('#');
+  const std::wstring path = Wide(page.substr(0, hash));
+  std::wstring full(MAX_PATH * 4, L'\0');
+  const DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return std::wstring();
+  full.resize(n);
+  for (wchar_t& c : full)
+    if (c == L'\\') c = L'/';
+  return L"file:///" + full + (hash == std::string::npos ? L"" : Wide(page.substr(hash)));
+}
+
+// An alert's balloon, from the icon while the window sits in the tray (otherwise the main log
+// shows it already). The icon's own record keeps its first layout; the balloon needs the second.
+void OnBalloon(HWND hwnd, LPARAM lp) {
+  std::unique_ptr<TrayBalloon> balloon(reinterpret_cast<TrayBalloon*>(lp));
+  if (!g_tray.hWnd || ::IsIconic(hwnd) != TRUE) return;
+  NOTIFYICONDATAW info{};
+  info.cbSize = NOTIFYICONDATAW_V2_SIZE;
+  info.hWnd = hwnd;
+  info.uID = kTrayIconId;
+  info.uFlags = NIF_INFO;
+  info.dwInfoFlags = NIIF_INFO;
+  ::lstrcpynW(info.szInfoTitle, balloon->title.c_str(), ARRAYSIZE(info.szInfoTitle));
+  ::lstrcpynW(info.szInfo, balloon->text.empty() ? L" " : balloon->text.c_str(), ARRAYSIZE(info.szInfo));
+  if (::Shell_NotifyIconW(NIM_MODIFY, &info)) g_balloon_page = PageAddress(balloon->page);
+}
+
 void OnTray(HWND hwnd, LPARAM mouse) {
+  if (mouse == NIN_BALLOONUSERCLICK) {
+    if (!g_balloon_page.empty())
+      ::ShellExecuteW(hwnd, L"open", g_balloon_page.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return;
+  }
   if (mouse != WM_LBUTTONDOWN) return;
   ::ShowWindow(hwnd, SW_SHOWNORMAL);
   ::SetForegroundWindow(hwnd);
@@ -105,6 +144,7 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER: OnMainTimer(static_cast<int>(wp)); return 0;
     case WM_MOVE: OnMove(hwnd); return 0;
     case AM_TRAY: OnTray(hwnd, lp); return 0;
+    case kBalloonMsg: OnBalloon(hwnd, lp); return 0;
     case kSetTimerMsg: ::SetTimer(hwnd, wp, static_cast<UINT>(lp), nullptr); return 0;
     case kKillTimerMsg: ::KillTimer(hwnd, wp); return 0;
     case WM_CLOSE: HandleMainMessage(WM_CLOSE_MSG, 0, 0); return 0;

@@ -259,6 +259,11 @@ void WinUi::OpenSaveFolder() {
   ::ShellExecuteW(SlotWindow(ui::Slot::Main), L"open", L"Save", nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+void WinUi::ShowBalloon(const std::string& headline, const std::string& text, const std::string& page) {
+  auto* balloon = new TrayBalloon{Wide(headline), Wide(text), page};
+  if (!::PostMessageW(SlotWindow(ui::Slot::Main), kBalloonMsg, 0, reinterpret_cast<LPARAM>(balloon))) delete balloon;
+}
+
 WinUi& TheWinUi() {
   static WinUi ui;
   return ui;

@@ -17,6 +17,13 @@ namespace pio::win {
 // belongs to the thread that owns its window).
 constexpr UINT kSetTimerMsg = WM_APP + 1;   // wParam id, lParam real period
 constexpr UINT kKillTimerMsg = WM_APP + 2;  // wParam id
+// A tray balloon asked for by another thread: lParam is a TrayBalloon the main window takes.
+constexpr UINT kBalloonMsg = WM_APP + 3;
+
+struct TrayBalloon {
+  std::wstring title, text;
+  std::string page;  // store path, "#anchor" allowed
+};
 
 HINSTANCE Instance();
 bool OnMainThread();
@@ -84,6 +91,7 @@ class WinUi : public ui::Ui {
   void DestroyMainWindow() override;
   int ShowDialog(const std::string& name) override;
   void OpenSaveFolder() override;
+  void ShowBalloon(const std::string& headline, const std::string& text, const std::string& page) override;
 };
 
 WinUi& TheWinUi();

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/options_dialog.h"
+#include "maint/options.h"
 #include "store/data_file.h"
 #include "store/settings.h"
 #include "support/recording_ui.h"
@@ -121,6 +123,30 @@ TEST_F(OptionsDialog, OpeningShowsTheStoredSettings) {
   ui.SetChecked(Slot::Option, od::kLoveCall, true);
   OnLoveCallClicked();
   EXPECT_TRUE(ui.Enabled(Slot::Option, od::kTrip));
+}
+
+// Following and alerts: shown as stored (a fresh folder follows and has no alerts), read back
+// by "完了"; the alert command, which the dialog does not show, stays.
+TEST_F(OptionsDialog, FollowAndAlertControls) {
+  OptionsForm form = CurrentOptions();
+  form.series.on_alert = "notify-send";
+  ASSERT_TRUE(SaveOptions(form).written);
+  InitOptionsDialog();
+  EXPECT_TRUE(ui.IsChecked(Slot::Option, od::kFollow));
+  EXPECT_FALSE(ui.IsChecked(Slot::Option, od::kAlerts));
+  EXPECT_EQ(ui.GetText(Slot::Option, od::kAlertWords), "");
+  ui.SetChecked(Slot::Option, od::kFollow, false);
+  ui.SetChecked(Slot::Option, od::kAlerts, true);
+  ui.SetText(Slot::Option, od::kAlertWords, "ピオ,,次スレ");
+  ASSERT_TRUE(OptionsDialogDone());
+  const OptionsForm stored = CurrentOptions();
+  EXPECT_FALSE(stored.series.follow);
+  EXPECT_TRUE(stored.series.alerts);
+  EXPECT_EQ(stored.series.alert_words, (std::vector<std::string>{"ピオ", "次スレ"}));
+  EXPECT_EQ(stored.series.on_alert, "notify-send");
+  InitOptionsDialog();
+  EXPECT_FALSE(ui.IsChecked(Slot::Option, od::kFollow));
+  EXPECT_EQ(ui.GetText(Slot::Option, od::kAlertWords), "ピオ,次スレ");
 }
 
 // Which lengths fit is the options' own rule (tests/maint/options_test.cpp); the dialog tells

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "maint/options.h"
 #include "store/data_file.h"
@@ -135,6 +136,53 @@ TEST_F(Options, HandleAndTripTooLongForTheRecordAreRefusedNotCut) {
   EXPECT_STREQ(OptionsRefusalText(OptionsRefusal::TooLong),
                "マスター、コテと酉が長すぎてピオには覚えきれないよ。。。\r\n"
                "コテも酉も50バイトまで、二つ合わせて90バイトまでにしてね。");
+}
+
+// The series and alert options live in their own file: a folder without it follows series and
+// has no alerts, the block an older version reads keeps its bytes, and words or a command that
+// would not stay one line of the file are refused with nothing stored.
+TEST_F(Options, FollowAndAlertOptionsKeepTheSettingsBlockAsItWas) {
+  OptionsForm shown = CurrentOptions();
+  EXPECT_TRUE(shown.series.follow);
+  EXPECT_FALSE(shown.series.alerts);
+  EXPECT_TRUE(shown.series.alert_words.empty());
+
+  OptionsForm form;
+  form.series.follow = false;
+  form.series.alerts = true;
+  form.series.alert_words = {"ピオ", "次スレ"};
+  form.series.on_alert = "notify-send ピオ";
+  ASSERT_TRUE(SaveOptions(form).written);
+  const std::string block = SavedFile();
+  EXPECT_EQ(block, NewSettingsBlock().Bytes());
+  const OptionsForm stored = CurrentOptions();
+  EXPECT_FALSE(stored.series.follow);
+  EXPECT_TRUE(stored.series.alerts);
+  EXPECT_EQ(stored.series.alert_words, form.series.alert_words);
+  EXPECT_EQ(stored.series.on_alert, form.series.on_alert);
+
+  struct Case {
+    std::vector<std::string> words;
+    std::string command;
+    OptionsRefusal refusal;
+  } cases[] = {
+      {{"a\r\nfollow=on"}, "", OptionsRefusal::AlertWords},
+      {{""}, "", OptionsRefusal::AlertWords},
+      {{std::string(51, 'w')}, "", OptionsRefusal::AlertWords},
+      {std::vector<std::string>(11, "w"), "", OptionsRefusal::AlertWords},
+      {{"w"}, "cmd\nfollow=on", OptionsRefusal::AlertCommand},
+      {{"w"}, std::string(501, 'c'), OptionsRefusal::AlertCommand},
+  };
+  for (const Case& c : cases) {
+    OptionsForm bad = stored;
+    bad.series.alert_words = c.words;
+    bad.series.on_alert = c.command;
+    EXPECT_EQ(SaveOptions(bad).refusal, c.refusal);
+    EXPECT_EQ(CurrentOptions().series.alert_words, form.series.alert_words);
+    EXPECT_EQ(CurrentOptions().series.on_alert, form.series.on_alert);
+  }
+  EXPECT_EQ(SplitAlertWords(",a,,b,"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(JoinAlertWords({"a", "b"}), "a,b");
 }
 
 }  // namespace

@@ -820,7 +820,9 @@ class DatDeltaTest : public PatrolTest {
     }
     o.page = Page();
     o.copy = DatCopy();
-    o.requests = bbs.Requests();
+    // A fall also has the board's subject list read for the next part; these runs are the dat's.
+    for (const test::RecordedRequest& request : bbs.Requests())
+      if (request.path != "/board/subject.txt") o.requests.push_back(request);
     for (const test::Posted& p : test::TakePosted())
       if (p.worker == Worker::NagatoYuki && p.msg == TM_ADD_DOWNLOADED) o.downloaded.push_back(p.wparam);
     return o;
@@ -1681,6 +1683,39 @@ TEST_F(NginxPatrolTest, NginxNotFoundEndsTheTracking) {
   ExpectPostsOf(dat);
   EXPECT_EQ(Page().find("nginx"), std::string::npos);
   EXPECT_EQ(RawCopy(), dat);
+}
+
+// A series on a real server: the thread reaches its end with its next part linked in a late
+// post; the link is checked against nginx's (compressed) subject list, and the next part is
+// tracked, saved, and not taken again when the old thread falls.
+TEST_F(NginxPatrolTest, AThreadReachingItsEndIsFollowedToTheLinkedNextPart) {
+  thread_url = nginx.Url("/test/read.cgi/board/123/");
+  const std::string next_url = nginx.Url("/test/read.cgi/board/456/");
+  nginx.Put("/board/subject.txt", "456.dat<>テストスレ Part2 (1)\n123.dat<>テストスレ (1000)\n");
+  nginx.Put("/test/read.cgi/board/456/1", "<html><head><title>テストスレ Part2</title></head></html>");
+  nginx.Put("/board/dat/456.dat", Posts(1, 2));
+  nginx.Put(kDatPath, Posts(1, 989) + Post(990, " 次スレ " + next_url) + Posts(991, 1000));
+  Store(NewRecord());
+  Visit();
+  EXPECT_EQ(Stored().header.res_count, 1000);
+  EXPECT_NE(window.TakeMainLog().find("【テストスレ】の次スレ、【テストスレ Part2】を見つけたよ。"), std::string::npos);
+  auto next_records = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : platform::ListFilesWithSuffix("Cache", ".cch"))
+      if (ReadTrackedHeader(name).value_or(TrackedThreadHeader()).thread_url == next_url) names.push_back(name);
+    return names;
+  };
+  ASSERT_EQ(next_records().size(), 1u);
+  clock.tick += 400000;
+  PatrolThread(next_records()[0]);
+  const std::string page = Page("テストスレ Part2");
+  EXPECT_NE(page.find("2番目の書き込み"), std::string::npos);
+
+  nginx.Remove(kDatPath);
+  Visit();
+  EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord)));
+  EXPECT_EQ(next_records().size(), 1u);
+  EXPECT_EQ(window.TakeMainLog().find("次スレ"), std::string::npos);
 }
 
 // The reported case on a real server: the dat happens to be exactly as long as nginx's own 404

@@ -84,6 +84,14 @@ class RecordingUi : public ui::Ui {
   void KillTimer(int) override {}
   int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
   void Beep() override {}
+  // The balloons shown: headline, text and page, in order.
+  struct Balloon {
+    std::string headline, text, page;
+  };
+  std::vector<Balloon> balloons;
+  void ShowBalloon(const std::string& headline, const std::string& text, const std::string& page) override {
+    balloons.push_back({headline, text, page});
+  }
 
  private:
   using Key = std::pair<ui::Slot, int>;

@@ -26,4 +26,12 @@ bool StartProgram(const std::string& path) {
   return true;
 }
 
+CommandRun RunCommand(const std::vector<std::string>&, const std::vector<std::pair<std::string, std::string>>&,
+                      std::uint32_t, std::size_t) {
+  // The Windows program tells an alert from its tray icon and runs no command for it.
+  CommandRun run;
+  run.failure = "not available on Windows";
+  return run;
+}
+
 }  // namespace pio::platform

@@ -203,6 +203,30 @@ class ResidentTest : public ::testing::Test {
     r = Pio({"options", "--unit", "KByte"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(Has(r.out, "総DL数の単位：KByte（次回起動後に有効）")) << r.out;
+    // The options the settings block has no room for; a word with a line break is refused.
+    r = Pio({"options"});
+    EXPECT_TRUE(Has(r.out, "次スレ追跡：on\nお知らせ：off\nお知らせの言葉：\nお知らせコマンド：\n")) << r.out;
+    r = Pio({"options", "--alert-words", "a\nb"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "お知らせの言葉は10個まで")) << r.err;
+    r = Pio({"options", "--follow", "off", "--alerts", "on", "--alert-words", U("ピオ,次スレ"), "--on-alert",
+             "/bin/true x"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(
+        Has(r.out, "次スレ追跡：off\nお知らせ：on\nお知らせの言葉：ピオ,次スレ\nお知らせコマンド：/bin/true x\n"))
+        << r.out;
+    r = Pio({"alerts"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "マスター、お知らせはまだ無いよ。")) << r.out;
+    // As the patrol keeps them: a reply, and a next part found.
+    WriteNative("Cache/Alerts.txt", "2009/01/05 09:05\treply\tスレ1\t3\t名無し\t>>1 \"$(x)\" " + std::string(120, 'a') +
+                                        "\n2009/01/05 09:06\tnext-part\tスレ1\t0\tスレ2\t\n");
+    r = Pio({"alerts"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "最近のお知らせだよ。\n2009/01/05 09:05 reply 【スレ1】 3番 名無し：>>1 \"$(x)\" " +
+                               std::string(100 - 11, 'a') +
+                               "…\n2009/01/05 09:06 next-part 【スレ1】 → 【スレ2】\n全部で2件だよ。"))
+        << r.out;
   }
 
   // A thread removed from a list is ended by the patrol's next visit, which may come before
@@ -229,12 +253,16 @@ class ResidentTest : public ::testing::Test {
     std::string settings = ReadNative("Cache/Setting.ini");
     ASSERT_EQ(settings.size(), 420u);
     EXPECT_EQ(NgCount(settings), 1);
-    EXPECT_EQ(settings[8], 1);                    // love call
-    EXPECT_EQ(Field(settings, 9), "ピオ");        // handle
-    EXPECT_EQ(Field(settings, 60), "abc");        // trip
-    EXPECT_EQ(Field(settings, 214), "archive/");  // archive folder
-    EXPECT_EQ(settings[415], 1);                  // raw dat
-    EXPECT_EQ(settings[416], 1);                  // KByte
+    EXPECT_EQ(settings[8], 1);                              // love call
+    EXPECT_EQ(Field(settings, 9), "ピオ");                  // handle
+    EXPECT_EQ(Field(settings, 60), "abc");                  // trip
+    EXPECT_EQ(Field(settings, 214), "archive/");            // archive folder
+    EXPECT_EQ(settings[415], 1);                            // raw dat
+    EXPECT_EQ(settings[416], 1);                            // KByte
+    EXPECT_EQ(settings.substr(417), std::string(3, '\0'));  // the new options stay out of the block
+    EXPECT_EQ(ReadNative("Cache/Follow.ini"),
+              "follow=off\r\nalerts=on\r\nword=ピオ\r\nword=次スレ"
+              "\r\non_alert=/bin/true x\r\n");
     int ita = 0, sure = 0, live = 0;
     for (const auto& e : fs::directory_iterator("Cache")) {
       std::string ext = e.path().extension().string();
