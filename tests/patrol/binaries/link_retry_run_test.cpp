@@ -79,12 +79,16 @@ struct World {
   std::string Written(int t, int post, int i) { return "ttp://" + host + PicturePath(t, post, i); }
 
   // Pictures in img\ whose bytes are the uploader's; a file with other bytes is a fault.
-  int SavedPictures(std::vector<std::string>& faults) {
+  // A killed writer's temporary file is swept at the next start; `temps_left` makes one a fault.
+  int SavedPictures(std::vector<std::string>& faults, bool temps_left = false) {
     int saved = 0;
     for (int t = 0; t < threads; ++t) {
       if (!ExistsNative(Img(t))) continue;  // not visited yet
       for (const std::string& name : NamesIn(Img(t))) {
-        if (name.find(".tmp") != std::string::npos) continue;  // a replace-write a kill left
+        if (name.find(".pio-tmp-") != std::string::npos) {
+          if (temps_left) faults.push_back("thread " + std::to_string(t) + ": " + name + " left behind");
+          continue;
+        }
         const int post = std::atoi(name.substr(0, 4).c_str());
         const int i = std::atoi(name.substr(5).c_str()) - 1;
         if (post < 1 || post > kPostsPerThread || i < 0 || i >= kPicturesPerPost ||
@@ -259,7 +263,7 @@ TEST(LinkRetryRun, KillsDuringRetriesLeaveNoTornPictureNoDuplicatedLinkNoStrayEn
   StopPio(pid);
   unsetenv("PIO_TIME_SCALE");
   std::vector<std::string> last;
-  EXPECT_EQ(world.SavedPictures(last), total);
+  EXPECT_EQ(world.SavedPictures(last, true), total);
   world.CheckRecords(last);
   EXPECT_TRUE(last.empty()) << last.front();
   EXPECT_FALSE(listed);
