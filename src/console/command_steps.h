@@ -32,5 +32,8 @@ int StatusStep(CommandContext& ctx);
 int AboutStep(CommandContext& ctx);
 // The resident's start, for `pio status`.
 void SetResidentSince(std::time_t since);
+// The resident's answer to `pio status` (Shift_JIS, CR LF), from any thread: it reads only what
+// the helpers publish, so it answers while the start-up or another command is under way.
+std::string ResidentStatusText(ConsoleUi& ui);
 
 }  // namespace pio

@@ -66,6 +66,8 @@ class ConsoleUi : public ui::LoopUi, public ShowPort {
   }
   void LinkedFilesAhead(int count) override { progress_.FilesAhead(count); }
   void Downloading(std::uint64_t so_far, bool ended) override { progress_.Downloading(so_far, ended); }
+  void JobProgress(const std::string& name, int done, int total) override { progress_.JobProgress(name, done, total); }
+  void JobEnds() override { progress_.JobEnds(); }
   ProgressSnapshot Progress() const { return progress_.Snapshot(); }
 
   // From now on the progress line is drawn on stdout (a terminal) by ProgressTick.

@@ -235,13 +235,18 @@ int RunResident(pio::LineWeight panes_up_to) {
   if (server->Listen(pio::kChannelPath)) {
     const pio::Wiring* const services = &wiring;
     std::thread([ui, services] {
-      server->Serve([ui, services](const std::vector<std::string>& args) {
-        pio::WiringScope client_wired(*services);
-        while (!ready && !ui->Loop().Closed()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const pio::Command* command = args.empty() ? nullptr : pio::FindCommand(args[0]);
-        if (!command) return pio::CommandAnswer{2, "", "pio: unknown command\n"};
-        return pio::RunCommand(*ui, *command, std::vector<std::string>(args.begin() + 1, args.end()), true);
-      });
+      server->Serve(
+          [ui, services](const std::vector<std::string>& args) {
+            pio::WiringScope client_wired(*services);
+            while (!ready && !ui->Loop().Closed()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const pio::Command* command = args.empty() ? nullptr : pio::FindCommand(args[0]);
+            if (!command) return pio::CommandAnswer{2, "", "pio: unknown command\n"};
+            return pio::RunCommand(*ui, *command, std::vector<std::string>(args.begin() + 1, args.end()), true);
+          },
+          [ui, services](const std::vector<std::string>& args) {
+            pio::WiringScope client_wired(*services);
+            return pio::AnswerAtOnce(*ui, args);
+          });
     }).detach();
   } else {
     std::fputs("pio: no command channel in Cache/; subcommands cannot reach this resident\n", stderr);
@@ -259,12 +264,19 @@ int RunResident(pio::LineWeight panes_up_to) {
     }
   }).detach();
 
+  // The progress line is redrawn a few times a second by a thread of its own, so it moves
+  // while the main thread is busy too (the catalogue's build at start, `pio catalogue`).
+  std::atomic<bool> ticking{true};
+  std::thread ticker([ui, &ticking] {
+    while (ticking.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      ui->ProgressTick();
+    }
+  });
   pio::OnMainWindowCreated();
-  // Woken often enough to redraw the progress line a few times a second.
-  while (!ui->Loop().Closed()) {
-    ui->Loop().Pump(250);
-    ui->ProgressTick();
-  }
+  while (!ui->Loop().Closed()) ui->Loop().Pump(250);
+  ticking = false;
+  ticker.join();
   ui->Flush();
   server->Close();
   return 0;

@@ -23,6 +23,7 @@
 #include "store/data_file.h"
 #include "store/records.h"
 #include "store/tracked_thread.h"
+#include "support/recording_show.h"
 #include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
 #include "support/test_services.h"
@@ -237,7 +238,13 @@ TEST_F(Catalogue, RebuildAtStartReadsTheFoldersAsTheyAre) {
   CataloguePageWritten("one", "ignored before the catalogue is built");
   EXPECT_FALSE(ExistsNative("Save/index.html"));
 
-  EXPECT_EQ(RebuildCatalogue(), 2u);
+  {
+    // How far the build is, a folder at a time.
+    test::RecordingShow shown;
+    EXPECT_EQ(RebuildCatalogue(), 2u);
+    EXPECT_EQ(shown.Take(), (std::vector<std::string>{"job カタログ作成 0/2", "job カタログ作成 1/2",
+                                                      "job カタログ作成 2/2", "job end"}));
+  }
   EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"one", "live"}, {"two", "skipped"}}));
   // A folder removed by hand is gone after the next rebuild.
   fs::remove_all("Save/one");

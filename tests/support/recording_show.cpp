@@ -39,6 +39,10 @@ void RecordingShow::PostsDone(int next, std::uint32_t) { Keep("done " + std::to_
 void RecordingShow::LinkScan(int length) { Keep("link scan " + std::to_string(length)); }
 void RecordingShow::LinkAt(int at) { Keep("link at " + std::to_string(at)); }
 void RecordingShow::FetchingFile(bool fetching) { Keep(fetching ? "file" : "file done"); }
+void RecordingShow::JobProgress(const std::string& name, int done, int total) {
+  Keep("job " + name + " " + std::to_string(done) + "/" + std::to_string(total));
+}
+void RecordingShow::JobEnds() { Keep("job end"); }
 bool RecordingShow::VisitLimitLifted() { return limit_lifted.load(); }
 void RecordingShow::Attention() { Keep("attention"); }
 void RecordingShow::CloseRequested() { Keep("close"); }

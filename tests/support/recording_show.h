@@ -37,6 +37,9 @@ class RecordingShow : public ShowPort {
   void LinkScan(int length) override;
   void LinkAt(int at) override;
   void FetchingFile(bool fetching) override;
+  // "job NAME k/n", "job end".
+  void JobProgress(const std::string& name, int done, int total) override;
+  void JobEnds() override;
   bool VisitLimitLifted() override;
   void Attention() override;
   void CloseRequested() override;
