@@ -55,6 +55,8 @@ class ConsoleUi : public ui::LoopUi, public ShowPort {
   // operator of a command run on its own, whose panes are not printed.
   void FailureReasonShown(int pane, const std::string& line) override;
   void CloseRequested() override;
+  // The answered command's standard error.
+  void CommandRemark(const std::string& utf8) override { Error(utf8); }
   // Where a visit and the downloads are, for the progress line and `pio status`.
   void ThreadInHand(const std::string& title) override { progress_.ThreadInHand(title); }
   void VisitBegins() override { progress_.VisitBegins(); }

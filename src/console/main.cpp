@@ -73,7 +73,6 @@ void PrintHelp(std::FILE* out) {
 const pio::Wiring& MakeServices(bool echo_log, pio::LineWeight panes_up_to) {
   auto* ui = new pio::ConsoleUi(echo_log, static_cast<int>(panes_up_to));
   g_ui = ui;
-  pio::SetCommandErrorSink([](const std::string& text) { g_ui->Error(text); });
   g_services = new pio::Services(ui, ui);
   return g_services->wiring();
 }
@@ -143,7 +142,7 @@ int RunOneShot(const pio::Command& command, const std::vector<std::string>& args
   asker.join();
   if (command.needs_store) {
     pio::PostToWorker(pio::Worker::NagatoYuki, pio::WM_QUIT_MSG);
-    while (pio::running_workers.load() != 0) ui->Loop().Pump(20);
+    while (pio::ThisProgram().running_workers.load() != 0) ui->Loop().Pump(20);
     pio::ReleaseWorkers();
     if (pio::TrackedListText() != tracked_before && !pio::SaveTrackedList()) answer.status = 1;
     if (pio::Settings().Bytes() != settings_before && !pio::SaveSettings()) answer.status = 1;

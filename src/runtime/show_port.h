@@ -65,6 +65,11 @@ class ShowPort {
   // The user lifted the visit's time limit; asked between posts.
   virtual bool VisitLimitLifted() { return false; }
 
+  // A command's own remark that is not the character's (a usage line; UTF-8, ending in "\n"),
+  // for whoever ran the command: this process's standard error unless the front end answers
+  // the command elsewhere.
+  virtual void CommandRemark(const std::string& utf8);
+
   // The master's post called for attention.
   virtual void Attention() {}
   // The master's post asked the program to close, once this visit is over.

@@ -4,6 +4,7 @@
 #include "runtime/log.h"
 #include "runtime/thread_queue.h"
 #include "support/fake_bbs.h"
+#include "support/recording_show.h"
 
 #include <cstdlib>
 
@@ -49,8 +50,8 @@ TEST_F(ShellTest, StartsTheWorkersAndSavesOnClose) {
   EXPECT_TRUE(ui.WindowExists(Slot::Show));
   EXPECT_FALSE(ui.IsShown(Slot::Show));
   EXPECT_EQ(ui.ProgressHigh(Slot::Show, debug_ids::kTimerBar), 6000) << "the ten-minute bar's range";
-  EXPECT_FALSE(debug_mode.load());
-  EXPECT_EQ(running_workers.load(), 3);
+  EXPECT_FALSE(ThisProgram().debug_mode.load());
+  EXPECT_EQ(ThisProgram().running_workers.load(), 3);
   EXPECT_FALSE(services.stop().load());
   EXPECT_TRUE(ui.IsChecked(Slot::Main, main_ids::kBoards));
   EXPECT_TRUE(ui.IsChecked(Slot::Show, debug_ids::kRitsu));
@@ -67,7 +68,7 @@ TEST_F(ShellTest, StartsTheWorkersAndSavesOnClose) {
   SetTrackedListText("http://a.2ch.net/test/read.cgi/x/1/");
   ui.PostMain(WM_CLOSE_MSG, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return ui.MainDestroyed(); }));
-  EXPECT_EQ(running_workers.load(), 0);
+  EXPECT_EQ(ThisProgram().running_workers.load(), 0);
   EXPECT_TRUE(services.stop().load());
   EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), "http://a.2ch.net/test/read.cgi/x/1/");
   const std::string settings = ReadNative("Cache/Setting.ini");
@@ -152,12 +153,10 @@ TEST_F(ShellTest, ShutdownLogsItsProgress) {
   WriteNative("Cache/ita.bbs", "");
   StartUp();
   ui.PostMain(WM_CLOSE_MSG, 0, 0);
-  // The log lives with the window; watch it from the observer instead.
-  static std::string log;
-  log.clear();
-  SetLogObserver([](const std::string& t) { log += t; });
+  // The log lives with the window; watch it as it is shown instead.
+  RecordingShow shown;
   ASSERT_TRUE(PumpUntil([&] { return ui.MainDestroyed(); }));
-  SetLogObserver(nullptr);
+  const std::string log = shown.TakeMainLog();
   ASSERT_EQ(log.rfind("終了準備中...", 0), 0u) << log;
   std::size_t dots = log.find("\r\n全スレッド終了確認\r\n");
   ASSERT_NE(dots, std::string::npos);
@@ -210,15 +209,13 @@ TEST_F(ShellTest, LowDiskPromptAnswers) {
 TEST_F(ShellTest, DuplicateInstanceQuits) {
   WriteNative("Cache/ita.bbs", "");
   StartUp();
-  static std::string log;
-  log.clear();
-  SetLogObserver([](const std::string& t) { log += t; });
+  RecordingShow shown;
   HandleMainMessage(AM_ANOTHER_INSTANCE, 0, 0);
-  EXPECT_EQ(log, "\r\nマスター、ピオの多重起動は禁止ですよ。\r\n2ch鯖負荷軽減のため、終了要求を送りますた。\r\n");
-  log.clear();
+  EXPECT_EQ(shown.TakeMainLog(),
+            "\r\nマスター、ピオの多重起動は禁止ですよ。\r\n2ch鯖負荷軽減のため、終了要求を送りますた。\r\n");
   ui.PostMain(AM_DUPLICATE_QUIT, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return ui.MainDestroyed(); }));
-  SetLogObserver(nullptr);
+  const std::string log = shown.TakeMainLog();
   EXPECT_EQ(log.rfind("多重起動した模様。。。\r\n終了準備中...", 0), 0u) << log;
   ASSERT_FALSE(ui.Boxes().empty());
   EXPECT_EQ(ui.Boxes()[0].text, "終了要求を受信しました。多重起動のようです。");

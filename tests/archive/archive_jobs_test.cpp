@@ -105,11 +105,11 @@ TEST_F(ArchiveJobs, EachOperationTellsHowFarItIs) {
     std::vector<std::string> shown;
   };
   const std::vector<Case> cases = {
-      {"delete skipped", {ArchiveOp::DeleteSkipped}, then(scan, one("フォルダ削除"))},
-      {"move fallen", {ArchiveOp::MoveFallen, "", "Archive"}, then(scan, one("フォルダ移動"))},
-      {"delete without images", {ArchiveOp::DeleteImageless}, then(scan, one("フォルダ削除"))},
+      {"delete skipped", {ArchiveOp::DeleteSkipped, "", "", false}, then(scan, one("フォルダ削除"))},
+      {"move fallen", {ArchiveOp::MoveFallen, "", "Archive", false}, then(scan, one("フォルダ移動"))},
+      {"delete without images", {ArchiveOp::DeleteImageless, "", "", false}, then(scan, one("フォルダ削除"))},
       // Names only are compared: nothing to read first.
-      {"delete by word", {ArchiveOp::DeleteByWord, "liv"}, one("フォルダ削除")},
+      {"delete by word", {ArchiveOp::DeleteByWord, "liv", "", false}, one("フォルダ削除")},
       {"a dry run reads only", {ArchiveOp::DeleteEarly, "", "", true}, scan},
   };
   for (const Case& c : cases) {

@@ -124,17 +124,14 @@ std::string RowOf(const std::string& href) {
   return {};
 }
 
+constexpr PageWrittenHook kCatalogueHook = &CataloguePageWritten;
+
 class Catalogue : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CreateDataFolders();
-    SetPageWrittenHook(&CataloguePageWritten);
-  }
-  void TearDown() override {
-    SetPageWrittenHook(nullptr);
-    StopCatalogue();
-  }
+  void SetUp() override { CreateDataFolders(); }
+  void TearDown() override { StopCatalogue(); }
   test::ScratchDir dir;
+  PageWrittenHookScope hook{&kCatalogueHook};
 };
 
 TEST_F(Catalogue, ListsProgramPagesInEveryStateWithTheirFiles) {
@@ -576,9 +573,10 @@ TEST(CatalogueFixture, WriteForTheBrowserSuite) {
   EXPECT_EQ(RebuildCatalogue(), std::size(fixtures));
   // A visit of the live thread after the start: the page then reads its row from the live file
   // and the others' from the archive file.
-  SetPageWrittenHook(&CataloguePageWritten);
-  Write(fixtures[0].thread);
-  SetPageWrittenHook(nullptr);
+  {
+    PageWrittenHookScope hook(&kCatalogueHook);
+    Write(fixtures[0].thread);
+  }
   EXPECT_EQ(DataFiles().size(), 2u);
   EXPECT_NE(ReadNative(std::string("Save/") + kCatalogueLiveName).find(Native(fixtures[0].thread.title)),
             std::string::npos);

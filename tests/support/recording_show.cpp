@@ -12,6 +12,13 @@ std::vector<std::string> RecordingShow::Take() {
   return out;
 }
 
+std::string RecordingShow::TakeMainLog() {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::string out;
+  out.swap(main_log_);
+  return out;
+}
+
 void RecordingShow::Keep(std::string line) {
   std::lock_guard<std::mutex> lock(mu_);
   shown_.push_back(std::move(line));
@@ -22,7 +29,13 @@ ShowPort& RecordingShow::Next() {
   return previous_ ? *previous_ : quiet;
 }
 
-void RecordingShow::MainLog(const std::string& text) { Next().MainLog(text); }
+void RecordingShow::MainLog(const std::string& text) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    main_log_ += text;
+  }
+  Next().MainLog(text);
+}
 void RecordingShow::PaneLog(int pane, const std::string& text) { Next().PaneLog(pane, text); }
 bool RecordingShow::PaneAtLineStart(int pane) { return Next().PaneAtLineStart(pane); }
 void RecordingShow::FailureReasonShown(int pane, const std::string& line) { Next().FailureReasonShown(pane, line); }
