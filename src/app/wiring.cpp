@@ -14,7 +14,8 @@ WiringScope::WiringScope(const Wiring& wiring)
       disk_(wiring.disk),
       starter_(wiring.starter),
       program_(wiring.program),
-      page_written_(wiring.page_written) {}
+      page_written_(wiring.page_written),
+      post_observer_(wiring.post_observer) {}
 
 Wiring ThisThreadWiring() {
   Wiring wiring;
@@ -28,6 +29,7 @@ Wiring ThisThreadWiring() {
   wiring.starter = ProgramStarterScope::Current();
   wiring.program = ProgramStateScope::Current();
   wiring.page_written = PageWrittenHookScope::Current();
+  wiring.post_observer = PostObserverScope::Current();
   return wiring;
 }
 

@@ -14,6 +14,7 @@
 #include "runtime/disk_space.h"
 #include "runtime/runtime.h"
 #include "runtime/show_port.h"
+#include "runtime/thread_queue.h"
 #include "store/store_port.h"
 #include "ui/ui.h"
 
@@ -32,6 +33,7 @@ struct Wiring {
   const ProgramStarter* starter = nullptr;  // none: platform::StartProgram
   ProgramState* program = nullptr;
   const PageWrittenHook* page_written = nullptr;
+  const PostObserver* post_observer = nullptr;  // a test's record of the posts to the workers
 };
 
 // Makes `wiring` the calling thread's while it lives; scopes nest.
@@ -50,6 +52,7 @@ class WiringScope {
   ProgramStarterScope starter_;
   ProgramStateScope program_;
   PageWrittenHookScope page_written_;
+  PostObserverScope post_observer_;
 };
 
 // The wiring the calling thread has, each part as its innermost scope installed it.

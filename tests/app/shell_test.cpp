@@ -7,6 +7,7 @@
 #include "support/recording_show.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace pio::test {
 namespace {
@@ -85,6 +86,7 @@ struct Sent {
 };
 std::vector<Sent> g_sent;  // only the test thread posts here: no worker runs
 void RecordPost(Worker w, unsigned msg, std::uintptr_t wparam, std::intptr_t) { g_sent.push_back({w, msg, wparam}); }
+constexpr PostObserver kRecordPost = &RecordPost;
 
 // What each button, menu item and timer tick hands to whom, in order, and what it says.
 TEST_F(ShellTest, CommandsAndTimersPostTheirRequests) {
@@ -130,7 +132,7 @@ TEST_F(ShellTest, CommandsAndTimersPostTheirRequests) {
        nullptr},
       {"debug 1002", [] { OnDebugCommand(1002); }, {{W::NagatoYuki, TM_TEST, 0}}, "", nullptr},
   };
-  SetPostObserver(&RecordPost);
+  std::optional<PostObserverScope> observed(std::in_place, &kRecordPost);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     g_sent.clear();
@@ -143,7 +145,7 @@ TEST_F(ShellTest, CommandsAndTimersPostTheirRequests) {
     opened.erase(opened.begin(), opened.begin() + static_cast<std::ptrdiff_t>(dialogs));
     EXPECT_EQ(opened, c.dialog ? std::vector<std::string>{c.dialog} : std::vector<std::string>{});
   }
-  SetPostObserver(nullptr);
+  observed.reset();
   // The exit item closes; with no worker running yet that is at once.
   OnMainCommand(1049);
   EXPECT_TRUE(ui.MainDestroyed());
