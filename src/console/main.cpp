@@ -132,14 +132,24 @@ int RunOneShot(const pio::Command& command, const std::vector<std::string>& args
   }
   pio::CommandAnswer answer;
   std::atomic<bool> done{false};
-  std::thread asker([&] {
-    pio::WiringScope asker_wired(wiring);
-    answer = pio::RunCommand(*ui, command, args, false);
-    done = true;
-    ui->Loop().Wake();
-  });
-  while (!done) ui->Loop().Pump(100);
-  asker.join();
+  // A long operation (an archive's, the catalogue's) shows how far it is on a terminal, as the
+  // resident does; the line is gone before the answer.
+  {
+    std::optional<pio::ProgressTicker> ticker;
+    if (pio::ConsoleUi::WantsProgressLine()) {
+      ui->DrawProgressLine();
+      ticker.emplace(*ui);
+    }
+    std::thread asker([&] {
+      pio::WiringScope asker_wired(wiring);
+      answer = pio::RunCommand(*ui, command, args, false);
+      done = true;
+      ui->Loop().Wake();
+    });
+    while (!done) ui->Loop().Pump(100);
+    asker.join();
+  }
+  ui->EndProgressLine();
   if (command.needs_store) {
     pio::PostToWorker(pio::Worker::NagatoYuki, pio::WM_QUIT_MSG);
     while (pio::ThisProgram().running_workers.load() != 0) ui->Loop().Pump(20);
@@ -215,8 +225,7 @@ int RunResident(pio::LineWeight panes_up_to) {
   pio::WiringScope wired(wiring);
   pio::ConsoleUi* ui = g_ui;
   // A terminal watches the work as it goes; a file or the journal gets whole lines only.
-  const char* journal = std::getenv("JOURNAL_STREAM");
-  if (::isatty(STDOUT_FILENO) && !(journal && *journal)) ui->DrawProgressLine();
+  if (pio::ConsoleUi::WantsProgressLine()) ui->DrawProgressLine();
   static std::atomic<bool> ready{false};
   ui->Loop().SetHandlers(
       [](unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
@@ -263,19 +272,11 @@ int RunResident(pio::LineWeight panes_up_to) {
     }
   }).detach();
 
-  // The progress line is redrawn a few times a second by a thread of its own, so it moves
-  // while the main thread is busy too (the catalogue's build at start, `pio catalogue`).
-  std::atomic<bool> ticking{true};
-  std::thread ticker([ui, &ticking] {
-    while (ticking.load()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      ui->ProgressTick();
-    }
-  });
-  pio::OnMainWindowCreated();
-  while (!ui->Loop().Closed()) ui->Loop().Pump(250);
-  ticking = false;
-  ticker.join();
+  {
+    pio::ProgressTicker ticker(*ui);
+    pio::OnMainWindowCreated();
+    while (!ui->Loop().Closed()) ui->Loop().Pump(250);
+  }
   ui->Flush();
   server->Close();
   return 0;

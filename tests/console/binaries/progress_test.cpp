@@ -144,6 +144,10 @@ class Resident {
   // The exit status after SIGINT; -1 when it did not end within a minute.
   int Stop() {
     kill(pid_, SIGINT);
+    return Wait();
+  }
+  // The exit status once it ended; -1 when it did not within a minute.
+  int Wait() {
     for (int i = 0; i < 600; ++i) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -346,6 +350,27 @@ TEST(ProgressTest, ALongCatalogueBuildOrArchiveOperationSaysHowFarItIs) {
   const std::string status = Status();
   EXPECT_FALSE(Has(status, "作業中")) << "a job over is no longer told:\n" << status;
   EXPECT_EQ(pio.Stop(), 0);
+}
+
+// Run on its own on a terminal, an archive operation shows the same line, gone before its
+// answer.
+TEST(ProgressTest, AnArchiveOperationOnItsOwnShowsTheLineBeforeItsAnswer) {
+  ScratchDir scratch;
+  WriteFreshSettings();
+  mkdir("Save", 0700);
+  mkdir("Save/b", 0700);
+  ASSERT_EQ(mkfifo("Save/b/index.html", 0600), 0);
+  Resident command({"archive", "delete-skipped"}, true);
+  ASSERT_TRUE(command.started());
+  const std::string line = "\rフォルダ確認中 0/1 ";
+  ASSERT_TRUE(WaitFor([&] { return Has(command.Out(), line); })) << command.Out();
+  ASSERT_TRUE(LetReaderThrough("Save/b/index.html"));
+  EXPECT_EQ(command.Wait(), 0);
+  ASSERT_TRUE(WaitFor([&] { return Has(command.Out(), "削除したフォルダ：0件"); })) << command.Out();
+  const std::string out = command.Out();
+  const std::size_t answer = out.find("削除したフォルダ：0件");
+  EXPECT_NE(out.find(kClear, out.rfind(line)), std::string::npos) << out;
+  EXPECT_LT(out.find(kClear, out.rfind(line)), answer) << out;
 }
 
 }  // namespace
