@@ -64,7 +64,6 @@ class Archive {
     body_ = body;
   }
   ~Archive() {
-    pio::SetPageWrittenHook(nullptr);
     pio::StopCatalogue();
     fs::current_path(previous_);
     std::error_code ec;
@@ -139,7 +138,8 @@ void BM_GrowingVisit(benchmark::State& state) {
   const Io start = IoNow();
   pio::RebuildCatalogue();
   const double startup_read = IoNow().read - start.read;
-  pio::SetPageWrittenHook(&MeasuredCatalogueUpdate);
+  static constexpr pio::PageWrittenHook kMeasured = &MeasuredCatalogueUpdate;
+  const pio::PageWrittenHookScope measured(&kMeasured);
   // The first visit after the start moves the thread out of its archive file; later ones do not.
   grow();
   g_catalogue_written = 0;

@@ -121,7 +121,7 @@ struct Setup {
     pio::CreateDataFolders();
     pio::ReplaceSettings(pio::NewSettingsBlock());
     pio::SetTrackedListText("");
-    pio::debug_mode = true;  // no five-minute rule between the visits
+    pio::ThisProgram().debug_mode = true;  // no five-minute rule between the visits
     bbs.SetBody(kDatPath, Dat(posts));
     bbs.SetSlow(kDatPath, kPiece, 0);
     pio::TrackedThreadRecord r;
@@ -137,7 +137,7 @@ struct Setup {
     pio::AddTracked(thread_url);
     pio::PatrolThread(kRecord);  // the first visit converts every post
   }
-  ~Setup() { pio::debug_mode = false; }
+  ~Setup() { pio::ThisProgram().debug_mode = false; }
 };
 
 // The byte counts the program reported to the commander since the last call.
@@ -270,7 +270,7 @@ void BM_FirstVisitFromNginx(benchmark::State& state) {
   NginxRoot root;
   if (!root.Ready(state)) return;
   pio::test::NginxServer& nginx = root.nginx;
-  pio::debug_mode = true;
+  pio::ThisProgram().debug_mode = true;
   const std::string dat = Dat(1000);
   nginx.Put(kDatPath, dat);
   double fetched = 0, visits = 0;
@@ -292,7 +292,7 @@ void BM_FirstVisitFromNginx(benchmark::State& state) {
     fetched += static_cast<double>(TakeFetched());
     visits += 1;
   }
-  pio::debug_mode = false;
+  pio::ThisProgram().debug_mode = false;
   state.counters["plain_bytes"] = static_cast<double>(dat.size());
   state.counters["fetched_bytes"] = fetched / visits;
   std::optional<pio::TrackedThreadRecord> r = pio::ReadTrackedRecord(kRecord);

@@ -51,14 +51,14 @@ void OnStartPrepare() {
     AppendLog("前回の書きかけの一時ファイル、" + NumberText(removed) + "個お掃除しといたよ。\r\n");
   u.CreateDebugWindow();
   if (platform::ExecutablePath().find("_debug.exe") != std::string::npos) {
-    debug_mode = true;
+    ThisProgram().debug_mode = true;
     u.SetChecked(Slot::Main, main_ids::kDebug, true);
     u.ShowWindow(Slot::Show, true);
     AppendLog("デバグモードで実行中です\r\n");
   } else {
-    debug_mode = false;
+    ThisProgram().debug_mode = false;
   }
-  running_workers = 0;
+  ThisProgram().running_workers = 0;
   if (platform::InternetConnected()) {
     AppendLog("インターネット接続を確認\r\n");
     u.PostMain(AM_START_THREADS, 0, 0);
@@ -75,9 +75,8 @@ void OnStartThreads() {
   } else if (loaded == SettingsLoad::Missing) {
     ChangeSettings([](SettingsBlock& b) { b.ng_count = 0; });
   }
-  // The catalogue of Save\ follows every page written from now on, starting from the folders
-  // as they are.
-  SetPageWrittenHook(&CataloguePageWritten);
+  // The catalogue of Save\ follows every page written from now on (the wiring tells it of
+  // each), starting from the folders as they are.
   RebuildCatalogue();
   StartWorker(Worker::NagatoYuki);
   AppendLog("長門ちゃん正常起動。\r\n");
@@ -130,7 +129,7 @@ void OnDuplicateQuit() {
 // Shutdown step 1.
 void OnClose() {
   ui::Ui& u = TheUi();
-  if (running_workers.load() == 0) {
+  if (ThisProgram().running_workers.load() == 0) {
     u.DestroyMainWindow();
     return;
   }
@@ -142,7 +141,7 @@ void OnClose() {
 // Shutdown step 2.
 void OnShutdownTick() {
   ui::Ui& u = TheUi();
-  if (running_workers.load() != 0) {
+  if (ThisProgram().running_workers.load() != 0) {
     AppendLog(".");
     return;
   }

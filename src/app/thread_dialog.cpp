@@ -28,7 +28,7 @@ std::atomic<std::uintptr_t> g_address_changes{0};
 }  // namespace
 
 void OnThreadDialogOpened() {
-  if (debug_mode) SetDialogText(sure_dialog::kAddress, kExampleThreadUrl);
+  if (ThisProgram().debug_mode) SetDialogText(sure_dialog::kAddress, kExampleThreadUrl);
 }
 
 void OnThreadAddressChanged() {

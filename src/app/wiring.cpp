@@ -1,5 +1,7 @@
 #include "app/wiring.h"
 
+#include "archive/catalogue.h"
+
 namespace pio {
 
 WiringScope::WiringScope(const Wiring& wiring)
@@ -8,7 +10,12 @@ WiringScope::WiringScope(const Wiring& wiring)
       clock_(wiring.clock),
       store_(wiring.store),
       transfer_(wiring.transfer),
-      stop_(wiring.stop) {}
+      stop_(wiring.stop),
+      disk_(wiring.disk),
+      starter_(wiring.starter),
+      program_(wiring.program),
+      page_written_(wiring.page_written),
+      post_observer_(wiring.post_observer) {}
 
 Wiring ThisThreadWiring() {
   Wiring wiring;
@@ -18,6 +25,11 @@ Wiring ThisThreadWiring() {
   wiring.store = StorePortScope::Current();
   wiring.transfer = platform::TransferHooksScope::Current();
   wiring.stop = StopFlagScope::Current();
+  wiring.disk = FreeDiskProbeScope::Current();
+  wiring.starter = ProgramStarterScope::Current();
+  wiring.program = ProgramStateScope::Current();
+  wiring.page_written = PageWrittenHookScope::Current();
+  wiring.post_observer = PostObserverScope::Current();
   return wiring;
 }
 
@@ -29,6 +41,9 @@ Services::Services(ui::Ui* ui, ShowPort* show, platform::ClockSource* clock)
   wiring_.store = &store_;
   wiring_.transfer = &transfer_;
   wiring_.stop = &stop_;
+  wiring_.program = &program_;
+  static constexpr PageWrittenHook kCatalogue = &CataloguePageWritten;
+  wiring_.page_written = &kCatalogue;
 }
 
 }  // namespace pio

@@ -1,15 +1,20 @@
 // The services the program's threads use — the UI, the show port, the clock, the store's port,
-// the transfers' hooks and the stop request — built once at start-up by a front end (or by a
+// the transfers' hooks, the stop request, the program's own state, and the free-space and program-start replacements a
+// test may give — built once at start-up by a front end (or by a
 // test's fixture) and owned by it. Nothing is installed process-wide: the front end installs the
 // wiring for its main thread, and each worker's start carries the wiring of the thread that
 // started it into the worker, so two programs in one process (two fixtures) keep their own.
 #pragma once
 #include <atomic>
 
+#include "maint/self_update.h"
+#include "patrol/thread_page.h"
 #include "platform/clock.h"
 #include "platform/http.h"
+#include "runtime/disk_space.h"
 #include "runtime/runtime.h"
 #include "runtime/show_port.h"
+#include "runtime/thread_queue.h"
 #include "store/store_port.h"
 #include "ui/ui.h"
 
@@ -24,6 +29,11 @@ struct Wiring {
   const StorePort* store = nullptr;
   const platform::TransferHooks* transfer = nullptr;
   std::atomic<bool>* stop = nullptr;
+  const FreeDiskProbe* disk = nullptr;      // none: the file system's free space
+  const ProgramStarter* starter = nullptr;  // none: platform::StartProgram
+  ProgramState* program = nullptr;
+  const PageWrittenHook* page_written = nullptr;
+  const PostObserver* post_observer = nullptr;  // a test's record of the posts to the workers
 };
 
 // Makes `wiring` the calling thread's while it lives; scopes nest.
@@ -38,13 +48,19 @@ class WiringScope {
   StorePortScope store_;
   platform::TransferHooksScope transfer_;
   StopFlagScope stop_;
+  FreeDiskProbeScope disk_;
+  ProgramStarterScope starter_;
+  ProgramStateScope program_;
+  PageWrittenHookScope page_written_;
+  PostObserverScope post_observer_;
 };
 
 // The wiring the calling thread has, each part as its innermost scope installed it.
 Wiring ThisThreadWiring();
 
 // What a program's start-up builds: the stop request and the ports into the runtime, owned
-// here, with the front end's UI and show port and a clock.
+// here, with the front end's UI and show port and a clock; every page written is told to the
+// archive's catalogue, which follows the writes once it is built.
 class Services {
  public:
   Services(ui::Ui* ui, ShowPort* show, platform::ClockSource* clock = nullptr);
@@ -56,6 +72,7 @@ class Services {
 
  private:
   std::atomic<bool> stop_{false};
+  ProgramState program_;
   const StorePort store_;
   const platform::TransferHooks transfer_;
   Wiring wiring_;

@@ -11,6 +11,7 @@
 #include "archive/saved_page.h"
 #include "platform/fs.h"
 #include "runtime/runtime.h"
+#include "runtime/show_port.h"
 #include "store/data_file.h"
 #include "store/record_files.h"
 #include "store/record_lock.h"
@@ -21,6 +22,9 @@ namespace pio {
 namespace {
 
 std::string FolderPath(const std::string& name) { return DataPath(FOLDER_SAVE, name); }
+
+// The job's name while an operation deletes folders.
+constexpr char kDeleting[] = "フォルダ削除";
 
 // The first "*.dat" file of the folder (case as the Windows search has it), if any.
 std::optional<std::string> FirstDatFile(const std::string& folder) {
@@ -83,14 +87,32 @@ bool HasEmptyImageFolder(const std::string& name) {
 }
 
 // The thread folders whose page head passes `select`, in Save\'s order.
+// Reading every page's head takes a while in a large archive: told as a job of its own.
 template <typename Select>
 std::vector<std::string> ThreadFolders(Select select) {
   std::vector<std::string> out;
-  for (const std::string& name : SaveFolders()) {
+  const std::vector<std::string> folders = SaveFolders();
+  ShownJob job("フォルダ確認", static_cast<int>(folders.size()));
+  int read = 0;
+  for (const std::string& name : folders) {
     std::optional<PageHead> head = ReadPageHead(name);
     if (head && select(*head)) out.push_back(name);
+    job.Done(++read);
   }
   return out;
+}
+
+// The folders an operation acts on, each told to `status` by its name when `named`, and
+// counted as the job's steps.
+template <typename Act>
+void ForEachFolder(const std::vector<std::string>& names, const char* job_name, StatusPort* named, Act act) {
+  ShownJob job(job_name, static_cast<int>(names.size()));
+  int done = 0;
+  for (const std::string& name : names) {
+    if (named) named->Status(name);
+    act(name);
+    job.Done(++done);
+  }
 }
 
 // Record files of tracked threads, by the save folder they write to.
@@ -129,23 +151,21 @@ std::vector<std::string> Candidates(ArchiveOp op, const std::string& word) {
 
 void MoveFallen(const std::string& typed, StatusPort& status, ArchiveOutcome& outcome) {
   std::string destination = WithTrailingSeparator(typed);
-  for (const std::string& name : Candidates(ArchiveOp::MoveFallen, "")) {
-    status.Status(name);
+  ForEachFolder(Candidates(ArchiveOp::MoveFallen, ""), "フォルダ移動", &status, [&](const std::string& name) {
     // Falls back to copy-and-delete on another volume; a failed move leaves the folder
     // where it was.
     const bool moved = platform::MovePath(FolderPath(name), destination + name);
     (moved ? outcome.done : outcome.failed).push_back(name);
     if (!moved) LogFileFailure("フォルダ移動失敗");
-  }
+  });
 }
 
 // DeleteEarly and DeleteSkipped: every candidate goes whole.
 void DeleteEach(ArchiveOp op, StatusPort& status, ArchiveOutcome& outcome) {
-  for (const std::string& name : Candidates(op, "")) {
-    status.Status(name);
+  ForEachFolder(Candidates(op, ""), kDeleting, &status, [&](const std::string& name) {
     DeleteThreadFolder(name);
     CountDeleted(outcome, name);
-  }
+  });
 }
 
 void DeleteByWord(const std::string& word, StatusPort& status, ArchiveOutcome& outcome) {
@@ -154,8 +174,7 @@ void DeleteByWord(const std::string& word, StatusPort& status, ArchiveOutcome& o
   // A live thread may be in the middle of a patrol visit; its record's lock keeps the
   // deletion from landing between the visit's writes.
   std::map<std::string, std::string> records = RecordsByFolder();
-  for (const std::string& name : matches) {
-    status.Status(name);
+  ForEachFolder(matches, kDeleting, &status, [&](const std::string& name) {
     auto record = records.find(name);
     if (record != records.end()) {
       std::unique_lock<std::mutex> lock = LockRecord(record->second);
@@ -164,22 +183,22 @@ void DeleteByWord(const std::string& word, StatusPort& status, ArchiveOutcome& o
       DeleteThreadFolder(name);
     }
     CountDeleted(outcome, name);
-  }
+  });
 }
 
 void DeleteImageless(ArchiveOutcome& outcome) {
-  for (const std::string& name : Candidates(ArchiveOp::DeleteImageless, "")) {
+  ForEachFolder(Candidates(ArchiveOp::DeleteImageless, ""), kDeleting, nullptr, [&](const std::string& name) {
     std::string folder = FolderPath(name);
     // Only an img\ that existed and was empty can be removed.
     if (!platform::RemoveEmptyDirectory(folder + "\\img")) {
       platform::ClearFsFailure();  // not a candidate: no failure of the operation
-      continue;
+      return;
     }
     platform::DeleteFile(folder + "\\index.html");
     DeleteFirstDat(folder);
     platform::RemoveEmptyDirectory(folder);
     CountDeleted(outcome, name);
-  }
+  });
 }
 
 }  // namespace

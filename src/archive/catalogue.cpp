@@ -9,6 +9,7 @@
 #include "boards/thread_folder.h"
 #include "platform/fs.h"
 #include "runtime/runtime.h"
+#include "runtime/show_port.h"
 #include "store/data_file.h"
 #include "viewer/template_text.h"
 
@@ -213,9 +214,14 @@ std::size_t RebuildCatalogue() {
   g_kept.clear();
   g_files.assign(1, {});
   std::vector<Kept*> archived;
-  for (const std::string& folder : SaveFolders()) {
+  const std::vector<std::string> folders = SaveFolders();
+  // A large archive takes a while: how far it is shows on the console and in `pio status`.
+  ShownJob job("カタログ作成", static_cast<int>(folders.size()));
+  int read = 0;
+  for (const std::string& folder : folders) {
     std::optional<Kept> kept = KeptFor(folder, nullptr);
     if (kept) archived.push_back(&(g_kept[folder] = std::move(*kept)));
+    job.Done(++read);
   }
   // Every thread starts in an archive file, oldest first, so a page write later moves only its
   // own thread out into the live file.

@@ -116,12 +116,11 @@ int ArchiveStep(CommandContext& c) {
       return;
     }
     c.reply.out += Listed(std::string(verb) + "したフォルダ：" + Count(outcome->done), outcome->done);
-    if (!outcome->failed.empty()) {
-      c.reply.out +=
-          Listed(std::string("マスター、") + verb + "しきれなかったフォルダがあるよ：" + Count(outcome->failed),
-                 outcome->failed);
-      c.status = 1;
-    }
+    // What it could not do is a failure: standard error, exit 1.
+    if (!outcome->failed.empty())
+      ReplyFailure(
+          c, Listed(std::string("マスター、") + verb + "しきれなかったフォルダがあるよ：" + Count(outcome->failed),
+                    outcome->failed));
   };
   return 0;
 }

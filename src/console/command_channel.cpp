@@ -133,7 +133,8 @@ bool CommandServer::Listen(const char* path) {
   return true;
 }
 
-void CommandServer::Serve(const std::function<CommandAnswer(const std::vector<std::string>&)>& handle) {
+void CommandServer::Serve(const std::function<CommandAnswer(const std::vector<std::string>&)>& handle,
+                          const std::function<std::optional<CommandAnswer>(const std::vector<std::string>&)>& at_once) {
   // Commands run one at a time (they share the main window and the commander); reading a
   // request and writing an answer happen on each client's own thread, so a client that is
   // slow to ask or never reads its answer holds only that thread, and only until its deadline.
@@ -151,7 +152,7 @@ void CommandServer::Serve(const std::function<CommandAnswer(const std::vector<st
     }
     if (clients->load() >= kMaxClients) continue;  // a flood of idle connections gets no threads
     ++*clients;
-    std::thread([connection = std::move(client), handle, run_one, clients]() mutable {
+    std::thread([connection = std::move(client), handle, at_once, run_one, clients]() mutable {
       const int client = connection.Get();
       std::uint32_t count = 0;
       std::vector<std::string> args;
@@ -162,8 +163,11 @@ void CommandServer::Serve(const std::function<CommandAnswer(const std::vector<st
         ok = ReadText(client, args.back(), kMaxArgBytes, asked_by);
       }
       if (ok) {
+        std::optional<CommandAnswer> quick = at_once ? at_once(args) : std::nullopt;
         CommandAnswer answer;
-        {
+        if (quick) {
+          answer = std::move(*quick);
+        } else {
           std::lock_guard<std::mutex> lock(*run_one);
           answer = handle(args);
         }

@@ -25,8 +25,11 @@ class CommandServer {
   ~CommandServer();
   // Binds and listens at `path` (mode 0600), replacing a socket a dead resident left.
   bool Listen(const char* path);
-  // Answers connections until Close (run it on a thread of its own).
-  void Serve(const std::function<CommandAnswer(const std::vector<std::string>& args)>& handle);
+  // Answers connections until Close (run it on a thread of its own): by `at_once` when it has
+  // an answer (a command that only reads, answered even while another runs), else by `handle`,
+  // one command at a time.
+  void Serve(const std::function<CommandAnswer(const std::vector<std::string>& args)>& handle,
+             const std::function<std::optional<CommandAnswer>(const std::vector<std::string>& args)>& at_once = {});
   // Stops accepting and removes the socket file; safe while Serve runs on another thread.
   void Close();
 

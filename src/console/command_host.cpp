@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/shell.h"
+#include "command_steps.h"
 #include "platform/encoding.h"
 #include "runtime/runtime.h"
 #include "runtime/thread_queue.h"
@@ -107,12 +108,17 @@ CommandAnswer RunCommand(ConsoleUi& ui, const Command& command, const std::vecto
   ui.SendMain(AM_CONSOLE_FENCE, 0, 0);
   ui.EndReply();
   if (!run.stepped || run.refused) {
-    reply.out += "マスター、ピオはもう終わるところだから、今は受け付けられないよ。\r\n";
+    reply.err += Utf8Lines("マスター、ピオはもう終わるところだから、今は受け付けられないよ。\r\n");
     ctx.status = 1;
   } else if (ctx.finish) {
     ctx.finish();
   }
   return CommandAnswer{ctx.status, Utf8Lines(reply.out), reply.err};
+}
+
+std::optional<CommandAnswer> AnswerAtOnce(ConsoleUi& ui, const std::vector<std::string>& args) {
+  if (args.size() != 1 || args[0] != "status") return std::nullopt;
+  return CommandAnswer{0, Utf8Lines(ResidentStatusText(ui)), ""};
 }
 
 std::intptr_t HandleConsoleMessage(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {

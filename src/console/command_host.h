@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ const Command* FindCommand(const std::string& name);
 
 // On a thread that is neither the main thread nor the commander, while the main loop runs.
 CommandAnswer RunCommand(ConsoleUi& ui, const Command& command, const std::vector<std::string>& args, bool resident);
+
+// The answer of a command that only reads what the helpers publish (`pio status`), given on
+// the asking client's thread at once, even while the start-up or another command runs; none
+// for every other command line.
+std::optional<CommandAnswer> AnswerAtOnce(ConsoleUi& ui, const std::vector<std::string>& args);
 
 // The main window's handler in the console: AM_CONSOLE_* here, the rest to the shell.
 std::intptr_t HandleConsoleMessage(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);

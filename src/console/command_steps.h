@@ -35,5 +35,8 @@ int AboutStep(CommandContext& ctx);
 int AlertsStep(CommandContext& ctx);
 // The resident's start, for `pio status`.
 void SetResidentSince(std::time_t since);
+// The resident's answer to `pio status` (Shift_JIS, CR LF), from any thread: it reads only what
+// the helpers publish, so it answers while the start-up or another command is under way.
+std::string ResidentStatusText(ConsoleUi& ui);
 
 }  // namespace pio

@@ -283,6 +283,36 @@ void ConsoleUi::ProgressTick() {
   progress_shown_ = true;
 }
 
+bool ConsoleUi::WantsProgressLine() {
+  const char* journal = std::getenv("JOURNAL_STREAM");
+  return ::isatty(STDOUT_FILENO) && !(journal && *journal);
+}
+
+void ConsoleUi::EndProgressLine() {
+  std::lock_guard<std::mutex> lock(print_mu_);
+  draw_progress_ = false;
+  ClearProgressLine();
+}
+
+ProgressTicker::ProgressTicker(ConsoleUi& ui)
+    : thread_([this, &ui] {
+        std::unique_lock<std::mutex> lock(mu_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return !ticking_; })) {
+          lock.unlock();
+          ui.ProgressTick();
+          lock.lock();
+        }
+      }) {}
+
+ProgressTicker::~ProgressTicker() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    ticking_ = false;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
 void ConsoleUi::BeginReply(CommandReply* reply) {
   std::lock_guard<std::mutex> lock(print_mu_);
   reply_ = reply;

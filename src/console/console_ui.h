@@ -10,6 +10,8 @@
 // jobs' status lines, from the main thread and the commander) is also gathered into the
 // command's answer.
 #pragma once
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
@@ -55,6 +57,8 @@ class ConsoleUi : public ui::LoopUi, public ShowPort {
   // operator of a command run on its own, whose panes are not printed.
   void FailureReasonShown(int pane, const std::string& line) override;
   void CloseRequested() override;
+  // The answered command's standard error.
+  void CommandRemark(const std::string& utf8) override { Error(utf8); }
   // Where a visit and the downloads are, for the progress line and `pio status`.
   void ThreadInHand(const std::string& title) override { progress_.ThreadInHand(title); }
   void VisitBegins() override { progress_.VisitBegins(); }
@@ -66,10 +70,16 @@ class ConsoleUi : public ui::LoopUi, public ShowPort {
   }
   void LinkedFilesAhead(int count) override { progress_.FilesAhead(count); }
   void Downloading(std::uint64_t so_far, bool ended) override { progress_.Downloading(so_far, ended); }
+  void JobProgress(const std::string& name, int done, int total) override { progress_.JobProgress(name, done, total); }
+  void JobEnds() override { progress_.JobEnds(); }
   ProgressSnapshot Progress() const { return progress_.Snapshot(); }
 
-  // From now on the progress line is drawn on stdout (a terminal) by ProgressTick.
+  // From now on the progress line is drawn on stdout (a terminal) by ProgressTick; when the
+  // output is a terminal and not the journal's, as `WantsProgressLine` says.
   void DrawProgressLine() { draw_progress_ = true; }
+  static bool WantsProgressLine();
+  // Clears the progress line and draws it no more (before a command's answer is printed).
+  void EndProgressLine();
   // Draws, redraws or clears the progress line as the visit and the downloads stand now.
   void ProgressTick();
 
@@ -108,7 +118,7 @@ class ConsoleUi : public ui::LoopUi, public ShowPort {
   const bool echo_log_;
   const int panes_up_to_;
   const bool journal_;  // the journal reads the output
-  bool draw_progress_ = false;
+  std::atomic<bool> draw_progress_{false};
   bool progress_shown_ = false;  // the progress line stands on the terminal
   ProgressBoard progress_;
   std::mutex print_mu_;
@@ -118,6 +128,23 @@ class ConsoleUi : public ui::LoopUi, public ShowPort {
   std::string log_pending_;     // the main log's line so far (UTF-8), not yet printed
   std::thread::id log_writer_;  // the thread that wrote it
   CommandReply* reply_ = nullptr;
+};
+
+// Redraws the UI's progress line a few times a second on a thread of its own while it lives,
+// so the line moves while the main thread is busy too (the catalogue's build, an archive
+// operation run on its own).
+class ProgressTicker {
+ public:
+  explicit ProgressTicker(ConsoleUi& ui);
+  ~ProgressTicker();
+  ProgressTicker(const ProgressTicker&) = delete;
+  ProgressTicker& operator=(const ProgressTicker&) = delete;
+
+ private:
+  std::mutex mu_;
+  std::condition_variable wake_;
+  bool ticking_ = true;  // with mu_ held
+  std::thread thread_;
 };
 
 // The status port on the console: a job's status lines and messages are the answer of the

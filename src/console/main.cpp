@@ -73,7 +73,6 @@ void PrintHelp(std::FILE* out) {
 const pio::Wiring& MakeServices(bool echo_log, pio::LineWeight panes_up_to) {
   auto* ui = new pio::ConsoleUi(echo_log, static_cast<int>(panes_up_to));
   g_ui = ui;
-  pio::SetCommandErrorSink([](const std::string& text) { g_ui->Error(text); });
   g_services = new pio::Services(ui, ui);
   return g_services->wiring();
 }
@@ -133,17 +132,27 @@ int RunOneShot(const pio::Command& command, const std::vector<std::string>& args
   }
   pio::CommandAnswer answer;
   std::atomic<bool> done{false};
-  std::thread asker([&] {
-    pio::WiringScope asker_wired(wiring);
-    answer = pio::RunCommand(*ui, command, args, false);
-    done = true;
-    ui->Loop().Wake();
-  });
-  while (!done) ui->Loop().Pump(100);
-  asker.join();
+  // A long operation (an archive's, the catalogue's) shows how far it is on a terminal, as the
+  // resident does; the line is gone before the answer.
+  {
+    std::optional<pio::ProgressTicker> ticker;
+    if (pio::ConsoleUi::WantsProgressLine()) {
+      ui->DrawProgressLine();
+      ticker.emplace(*ui);
+    }
+    std::thread asker([&] {
+      pio::WiringScope asker_wired(wiring);
+      answer = pio::RunCommand(*ui, command, args, false);
+      done = true;
+      ui->Loop().Wake();
+    });
+    while (!done) ui->Loop().Pump(100);
+    asker.join();
+  }
+  ui->EndProgressLine();
   if (command.needs_store) {
     pio::PostToWorker(pio::Worker::NagatoYuki, pio::WM_QUIT_MSG);
-    while (pio::running_workers.load() != 0) ui->Loop().Pump(20);
+    while (pio::ThisProgram().running_workers.load() != 0) ui->Loop().Pump(20);
     pio::ReleaseWorkers();
     if (pio::TrackedListText() != tracked_before && !pio::SaveTrackedList()) answer.status = 1;
     if (pio::Settings().Bytes() != settings_before && !pio::SaveSettings()) answer.status = 1;
@@ -216,8 +225,7 @@ int RunResident(pio::LineWeight panes_up_to) {
   pio::WiringScope wired(wiring);
   pio::ConsoleUi* ui = g_ui;
   // A terminal watches the work as it goes; a file or the journal gets whole lines only.
-  const char* journal = std::getenv("JOURNAL_STREAM");
-  if (::isatty(STDOUT_FILENO) && !(journal && *journal)) ui->DrawProgressLine();
+  if (pio::ConsoleUi::WantsProgressLine()) ui->DrawProgressLine();
   static std::atomic<bool> ready{false};
   ui->Loop().SetHandlers(
       [](unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
@@ -235,13 +243,18 @@ int RunResident(pio::LineWeight panes_up_to) {
   if (server->Listen(pio::kChannelPath)) {
     const pio::Wiring* const services = &wiring;
     std::thread([ui, services] {
-      server->Serve([ui, services](const std::vector<std::string>& args) {
-        pio::WiringScope client_wired(*services);
-        while (!ready && !ui->Loop().Closed()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const pio::Command* command = args.empty() ? nullptr : pio::FindCommand(args[0]);
-        if (!command) return pio::CommandAnswer{2, "", "pio: unknown command\n"};
-        return pio::RunCommand(*ui, *command, std::vector<std::string>(args.begin() + 1, args.end()), true);
-      });
+      server->Serve(
+          [ui, services](const std::vector<std::string>& args) {
+            pio::WiringScope client_wired(*services);
+            while (!ready && !ui->Loop().Closed()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const pio::Command* command = args.empty() ? nullptr : pio::FindCommand(args[0]);
+            if (!command) return pio::CommandAnswer{2, "", "pio: unknown command\n"};
+            return pio::RunCommand(*ui, *command, std::vector<std::string>(args.begin() + 1, args.end()), true);
+          },
+          [ui, services](const std::vector<std::string>& args) {
+            pio::WiringScope client_wired(*services);
+            return pio::AnswerAtOnce(*ui, args);
+          });
     }).detach();
   } else {
     std::fputs("pio: no command channel in Cache/; subcommands cannot reach this resident\n", stderr);
@@ -259,11 +272,10 @@ int RunResident(pio::LineWeight panes_up_to) {
     }
   }).detach();
 
-  pio::OnMainWindowCreated();
-  // Woken often enough to redraw the progress line a few times a second.
-  while (!ui->Loop().Closed()) {
-    ui->Loop().Pump(250);
-    ui->ProgressTick();
+  {
+    pio::ProgressTicker ticker(*ui);
+    pio::OnMainWindowCreated();
+    while (!ui->Loop().Closed()) ui->Loop().Pump(250);
   }
   ui->Flush();
   server->Close();

@@ -125,7 +125,8 @@ int OptionsStep(CommandContext& c) {
   // The dialog closes whether or not its save worked (a later save writes the options); a
   // command says which. Its failure was told with the reason already, once.
   if (!written) {
-    c.ui.Reply("マスター、オプションを保存できなかったよ。。。\r\n" + ShownOptions());
+    ReplyFailure(c, "マスター、オプションを保存できなかったよ。。。\r\n");
+    c.ui.Reply(ShownOptions());
     return 1;
   }
   c.ui.Reply("オプション、保存したよ。\r\n" + ShownOptions());

@@ -63,7 +63,13 @@ int StatusStep(CommandContext& c) {
     c.ui.Reply(out);
     return 0;
   }
-  out = "マスター、ピオはここで常駐してるよ。(pid " + NumberText(static_cast<std::int32_t>(::getpid())) + ")\r\n";
+  c.ui.Reply(ResidentStatusText(c.ui));
+  return 0;
+}
+
+std::string ResidentStatusText(ConsoleUi& ui) {
+  std::string out =
+      "マスター、ピオはここで常駐してるよ。(pid " + NumberText(static_cast<std::int32_t>(::getpid())) + ")\r\n";
   out += "起動：" + LocalTime(g_since.load()) + "\r\n";
   const CommanderCounts counts = CurrentCounts();
   out += "追跡中のスレ：" + NumberText(counts.tracked_threads) + "\r\n";
@@ -75,7 +81,10 @@ int StatusStep(CommandContext& c) {
   out += total_label + "：" + NumberText(counts.download_total) + "\r\n";
   const PatrolVisitNote visit = LastPatrolVisit();
   // The visit under way, as far as it has gone.
-  out += "巡回中：" + VisitProgressText(c.ui.Progress().visit) + "\r\n";
+  const ProgressSnapshot progress = ui.Progress();
+  out += "巡回中：" + VisitProgressText(progress.visit) + "\r\n";
+  // A long job (the catalogue's build at start, an archive operation), only while one runs.
+  if (progress.job.active) out += "作業中：" + JobProgressText(progress.job) + "\r\n";
   out += "最後の巡回：" +
          (visit.at ? LocalTime(visit.at) + " 【" + visit.title + "】 " + visit.outcome : std::string("まだだよ")) +
          "\r\n";
@@ -86,13 +95,12 @@ int StatusStep(CommandContext& c) {
     searched =
         LocalTime(pass.at) + " " + NumberText(pass.boards) + "板を見て、新しいスレ" + NumberText(pass.found) + "本";
   out += "最後の検索：" + searched + "\r\n";
-  const std::int64_t due = c.ui.Loop().TimerDueInMs(kPatrolTimer);
+  const std::int64_t due = ui.Loop().TimerDueInMs(kPatrolTimer);
   out += "次の巡回：" +
          (due >= 0 ? LocalTime(std::time(nullptr) + static_cast<std::time_t>((due + 999) / 1000))
                    : std::string("止まってるよ")) +
          "\r\n";
-  c.ui.Reply(out);
-  return 0;
+  return out;
 }
 
 int AboutStep(CommandContext& c) {

@@ -1,6 +1,5 @@
 #include "maint/self_update.h"
 
-#include <atomic>
 #include <cstdint>
 
 #include "maint/maint_jobs.h"
@@ -27,11 +26,9 @@ constexpr Field kReplyUrl{107, 101};
 constexpr int kHandOverTries = 300;  // 100 ms apart
 constexpr int kCleanUpTries = 30;
 
-std::atomic<ProgramStarter> g_starter{nullptr};
-
 bool Start(const std::string& path) {
-  ProgramStarter starter = g_starter.load();
-  return starter ? starter(path) : platform::StartProgram(path);
+  const ProgramStarter* starter = ProgramStarterScope::Current();
+  return starter && *starter ? (*starter)(path) : platform::StartProgram(path);
 }
 
 // Renames `from` to `to`, retrying every 100 ms while `from` is still there.
@@ -46,8 +43,6 @@ bool RenameWhenFree(const std::string& from, const std::string& to, int tries) {
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
-
-void SetProgramStarter(ProgramStarter starter) { g_starter.store(starter); }
 
 const char kNoVersionReplyText[] = "データ取得失敗。\r\n作者さん、もしかしてもう更新する気が無いのかも…？";
 

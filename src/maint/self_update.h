@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/thread_scope.h"
+
 namespace pio {
 
 namespace self_update {
@@ -18,9 +20,9 @@ constexpr std::size_t kReplySize = 208;
 // takes over, so this one must close.
 bool FinishSelfUpdateAs(const std::string& executable_path);
 
-// How the update starts the next executable: platform::StartProgram unless a test replaces
-// it (nullptr restores it).
+// How the update starts the next executable in place of platform::StartProgram (a test's
+// record of the start), installed by the program's wiring for its threads.
 using ProgramStarter = bool (*)(const std::string& path);
-void SetProgramStarter(ProgramStarter starter);
+using ProgramStarterScope = platform::ThreadScoped<const ProgramStarter>;
 
 }  // namespace pio

@@ -489,7 +489,7 @@ void VisitRecord(const std::string& name) {
     FinishSkipped(name, record);
     return;
   }
-  if (start - h.last_read_tick <= kReadIntervalMs && !debug_mode) {
+  if (start - h.last_read_tick <= kReadIntervalMs && !ThisProgram().debug_mode) {
     Log("　あらー。前に読んでから5分経ってないねぇ・・・\r\n");
     return;
   }

@@ -1,8 +1,6 @@
 // The thread page writer.
 #include "patrol/thread_page.h"
 
-#include <atomic>
-
 #include "net/url_forms.h"
 #include "patrol/markup_filter.h"
 #include "platform/fs.h"
@@ -17,8 +15,6 @@
 namespace pio {
 
 namespace {
-
-std::atomic<PageWrittenHook> g_page_written{nullptr};
 
 struct ModeText {
   const char* sure_mode;
@@ -82,9 +78,8 @@ void WriteThreadPage(const TrackedThreadHeader& header, const std::string& body,
     LogFileFailure("ページ書き込み失敗");
     return;
   }
-  if (PageWrittenHook hook = g_page_written.load()) hook(folder, page);
+  const PageWrittenHook* hook = PageWrittenHookScope::Current();
+  if (hook && *hook) (*hook)(folder, page);
 }
-
-void SetPageWrittenHook(PageWrittenHook hook) { g_page_written.store(hook); }
 
 }  // namespace pio

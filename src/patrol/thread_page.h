@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/thread_scope.h"
 #include "store/tracked_thread.h"
 
 namespace pio {
@@ -20,9 +21,10 @@ std::string BuildThreadPage(const TrackedThreadHeader& header, const std::string
 // folder name or does not exist.
 void WriteThreadPage(const TrackedThreadHeader& header, const std::string& body, int mode);
 
-// Told of every page written, with its folder and bytes, on the writing thread. The program
-// sets it at start (the archive's catalogue keeps its entry up to date); none by default.
+// Told of every page written, with its folder and bytes, on the writing thread. The program's
+// wiring hands it to its threads (the archive's catalogue keeps its entry up to date); none on
+// a thread given none.
 using PageWrittenHook = void (*)(const std::string& folder, const std::string& page);
-void SetPageWrittenHook(PageWrittenHook hook);
+using PageWrittenHookScope = platform::ThreadScoped<const PageWrittenHook>;
 
 }  // namespace pio

@@ -1,16 +1,11 @@
 #include "runtime/command_args.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 
 #include "platform/encoding.h"
+#include "runtime/show_port.h"
 
 namespace pio {
-namespace {
-std::atomic<CommandErrorSink> g_error_sink{nullptr};
-}  // namespace
-
 bool SjisArgs(const std::vector<std::string>& utf8, std::vector<std::string>& sjis) {
   sjis.clear();
   for (const std::string& a : utf8) {
@@ -49,14 +44,6 @@ int RefuseUnknownOption(const std::vector<std::string>& args, const std::string&
   return 0;
 }
 
-void SetCommandErrorSink(CommandErrorSink sink) { g_error_sink.store(sink); }
-
-void CommandError(const std::string& utf8_text) {
-  if (CommandErrorSink sink = g_error_sink.load()) {
-    sink(utf8_text);
-    return;
-  }
-  std::fputs(utf8_text.c_str(), stderr);
-}
+void CommandError(const std::string& utf8_text) { Shown().CommandRemark(utf8_text); }
 
 }  // namespace pio

@@ -32,9 +32,7 @@ bool TakeFlag(std::vector<std::string>& args, const std::string& flag);
 extern const char* const kUnreadableArgs;
 
 // A command's own remarks that are not the character's (usage lines, UTF-8, ending in "\n"):
-// the caller's standard error. The front end routes them to whoever ran the command.
+// the calling thread's show port routes them to whoever ran the command.
 void CommandError(const std::string& utf8_text);
-using CommandErrorSink = void (*)(const std::string& utf8_text);
-void SetCommandErrorSink(CommandErrorSink sink);  // nullptr: this process's standard error
 
 }  // namespace pio

@@ -1,21 +1,11 @@
 #include "runtime/disk_space.h"
 
-#include <atomic>
-
 #include "platform/fs.h"
 
 namespace pio {
-namespace {
-
-std::atomic<FreeDiskProbe> g_probe{nullptr};
-
-}  // namespace
-
 std::uint64_t FreeDiskNow() {
-  FreeDiskProbe probe = g_probe.load();
-  return probe ? probe() : platform::FreeDiskBytes();
+  const FreeDiskProbe* probe = FreeDiskProbeScope::Current();
+  return probe && *probe ? (*probe)() : platform::FreeDiskBytes();
 }
-
-void SetFreeDiskProbe(FreeDiskProbe probe) { g_probe.store(probe); }
 
 }  // namespace pio

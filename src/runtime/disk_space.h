@@ -2,16 +2,19 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/thread_scope.h"
+
 namespace pio {
 
 // Below this much free space the program stops saving threads (the low-disk state).
 constexpr std::uint64_t kLowDiskBytes = 104857600;  // 100 MiB
 
-// Free bytes now: platform::FreeDiskBytes, or the test's probe.
+// Free bytes now: the calling thread's probe, or platform::FreeDiskBytes without one.
 std::uint64_t FreeDiskNow();
 
-// Tests replace the free-space reading (nullptr restores platform::FreeDiskBytes).
+// A reading of the free space in place of the file system's (a test's disk that fills up),
+// installed by the program's wiring for its threads.
 using FreeDiskProbe = std::uint64_t (*)();
-void SetFreeDiskProbe(FreeDiskProbe probe);
+using FreeDiskProbeScope = platform::ThreadScoped<const FreeDiskProbe>;
 
 }  // namespace pio

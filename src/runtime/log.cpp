@@ -10,18 +10,12 @@
 namespace pio {
 
 namespace {
-std::atomic<LogObserver> g_log_observer{nullptr};
 thread_local int t_pane = PANE_NAGATOYUKI;
 }  // namespace
 
-void SetLogObserver(LogObserver observer) { g_log_observer.store(observer); }
-
 const char* const kPaneResetLine = "---EditBoxメモリオーバー、リセットします。---\r\n";
 
-void AppendLog(const std::string& text) {
-  if (LogObserver observer = g_log_observer.load()) observer(text);
-  Shown().MainLog(text);
-}
+void AppendLog(const std::string& text) { Shown().MainLog(text); }
 
 void AppendPaneLog(int pane, const std::string& text) { Shown().PaneLog(pane, text); }
 

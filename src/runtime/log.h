@@ -1,6 +1,6 @@
-// The main log and the helpers' panes: the limits of what the windows that show them hold
-// and a hook that sees every main-log text. AppendLog / AppendPaneLog, the writers, are
-// declared in runtime/runtime.h.
+// The main log and the helpers' panes: the limits of what the windows that show them hold.
+// AppendLog / AppendPaneLog, the writers, are declared in runtime/runtime.h; what they write
+// goes to the calling thread's show port.
 #pragma once
 #include <string>
 
@@ -11,9 +11,5 @@ namespace pio {
 constexpr int kMainLogLimit = 10240;
 constexpr int kPaneLimit = 16000;
 extern const char* const kPaneResetLine;
-
-// Sees every text given to AppendLog, whether or not a window shows it (tests use it).
-using LogObserver = void (*)(const std::string& text);
-void SetLogObserver(LogObserver observer);
 
 }  // namespace pio

@@ -5,8 +5,11 @@
 
 namespace pio {
 
-std::atomic<std::uint8_t> running_workers{0};
-std::atomic<bool> debug_mode{false};
+ProgramState& ThisProgram() {
+  static ProgramState unwired;
+  ProgramState* program = ProgramStateScope::Current();
+  return program ? *program : unwired;
+}
 
 bool StopRequested() {
   const std::atomic<bool>* stop = StopFlagScope::Current();

@@ -14,8 +14,16 @@ namespace pio {
 
 enum class Worker { NagatoYuki = 0, TainakaRitsu = 1, IzumiKonata = 2 };
 
-// Number of workers inside their message loop.
-extern std::atomic<std::uint8_t> running_workers;
+// What a running program knows of itself: how many of its workers are inside their message
+// loop, and whether its executable's name contains "_debug.exe". One per program, owned by its
+// wiring (the front end's services, a test's own) and handed to each thread it starts.
+struct ProgramState {
+  std::atomic<std::uint8_t> running_workers{0};
+  std::atomic<bool> debug_mode{false};
+};
+using ProgramStateScope = platform::ThreadScoped<ProgramState>;
+// The calling thread's program; a thread given none shares one with every other such thread.
+ProgramState& ThisProgram();
 // The program's stop request, set when the user asks to quit; long jobs poll it and give up.
 // The flag belongs to the program's wiring, which installs it for each of its threads.
 using StopFlagScope = platform::ThreadScoped<std::atomic<bool>>;
@@ -23,8 +31,6 @@ using StopFlagScope = platform::ThreadScoped<std::atomic<bool>>;
 bool StopRequested();
 // Sets or clears the calling thread's flag; nothing on a thread without one.
 void SetStopRequested(bool stop);
-// The executable's name contains "_debug.exe".
-extern std::atomic<bool> debug_mode;
 
 // A plain post to a worker's queue; false when its queue does not exist (yet or any more).
 bool PostToWorker(Worker worker, unsigned msg, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);

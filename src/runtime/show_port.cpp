@@ -1,6 +1,13 @@
 #include "runtime/show_port.h"
 
+#include <cstdio>
+
 namespace pio {
+
+void ShowPort::CommandRemark(const std::string& utf8) {
+  std::fputs(utf8.c_str(), stderr);
+  std::fflush(stderr);
+}
 
 ShowPort& Shown() {
   static ShowPort quiet;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/thread_scope.h"
 
@@ -57,8 +58,17 @@ class ShowPort {
   // A download on the calling thread: begun or `so_far` body bytes in hand (`ended` false), or
   // over with `so_far` bytes taken from the network (`ended` true).
   virtual void Downloading(std::uint64_t, bool) {}
+  // A long job of the calling thread (the catalogue's build, an archive operation), by its
+  // name: `done` of its `total` steps are done. JobEnds: it is over.
+  virtual void JobProgress(const std::string&, int, int) {}
+  virtual void JobEnds() {}
   // The user lifted the visit's time limit; asked between posts.
   virtual bool VisitLimitLifted() { return false; }
+
+  // A command's own remark that is not the character's (a usage line; UTF-8, ending in "\n"),
+  // for whoever ran the command: this process's standard error unless the front end answers
+  // the command elsewhere.
+  virtual void CommandRemark(const std::string& utf8);
 
   // The master's post called for attention.
   virtual void Attention() {}
@@ -73,5 +83,22 @@ class ShowPort {
 // none.
 ShowPort& Shown();
 using ShowPortScope = platform::ThreadScoped<ShowPort>;
+
+// A long job told to the calling thread's port while it lives: its steps as they are done, and
+// its end however it is left.
+class ShownJob {
+ public:
+  ShownJob(std::string name, int total) : name_(std::move(name)), total_(total) {
+    Shown().JobProgress(name_, 0, total_);
+  }
+  ShownJob(const ShownJob&) = delete;
+  ShownJob& operator=(const ShownJob&) = delete;
+  ~ShownJob() { Shown().JobEnds(); }
+  void Done(int done) { Shown().JobProgress(name_, done, total_); }
+
+ private:
+  const std::string name_;
+  const int total_;
+};
 
 }  // namespace pio

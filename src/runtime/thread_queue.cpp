@@ -1,6 +1,5 @@
 #include "runtime/thread_queue.h"
 
-#include <atomic>
 #include <utility>
 
 #include "runtime/messages.h"
@@ -10,12 +9,12 @@ namespace {
 
 std::mutex g_registry_mu;
 std::shared_ptr<MessageQueue> g_queues[3];
-std::atomic<PostObserver> g_observer{nullptr};
 
 int Index(Worker w) { return static_cast<int>(w); }
 
 bool Post(Worker worker, ThreadMessage m) {
-  if (PostObserver observer = g_observer.load()) observer(worker, m.msg, m.wparam, m.lparam);
+  const PostObserver* observer = PostObserverScope::Current();
+  if (observer && *observer) (*observer)(worker, m.msg, m.wparam, m.lparam);
   std::shared_ptr<MessageQueue> q = WorkerQueue(worker);
   if (!q) return false;
   q->Post(std::move(m));
@@ -61,8 +60,6 @@ std::shared_ptr<MessageQueue> WorkerQueue(Worker worker) {
   std::lock_guard<std::mutex> lock(g_registry_mu);
   return g_queues[Index(worker)];
 }
-
-void SetPostObserver(PostObserver observer) { g_observer.store(observer); }
 
 bool PostToWorker(Worker worker, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
   return Post(worker, ThreadMessage{msg, wparam, lparam, nullptr});

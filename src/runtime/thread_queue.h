@@ -43,8 +43,9 @@ void DestroyWorkerQueue(Worker worker);
 // The worker's queue as it is now (none when it has not created one or has left).
 std::shared_ptr<MessageQueue> WorkerQueue(Worker worker);
 
-// Sees every PostToWorker call, also those that fail (tests record the traffic with it).
+// Sees every PostToWorker call of the threads it is installed for, also those that fail (tests
+// record the traffic with it); a program's wiring hands it to the threads it starts.
 using PostObserver = void (*)(Worker worker, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
-void SetPostObserver(PostObserver observer);
+using PostObserverScope = platform::ThreadScoped<const PostObserver>;
 
 }  // namespace pio

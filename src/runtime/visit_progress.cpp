@@ -92,12 +92,32 @@ void ProgressBoard::Downloading(std::uint64_t so_far, bool ended) {
   if (visits) visit_.bytes = visit_done_bytes_ + so_far;
 }
 
+void ProgressBoard::JobProgress(const std::string& name, int done, int total) {
+  std::lock_guard<std::mutex> lock(mu_);
+  JobSnapshot& j = jobs_[std::this_thread::get_id()];
+  if (!j.active || j.name != name) {
+    j.active = true;
+    j.name = name;
+    j.since = std::time(nullptr);
+    j.started_ms = SteadyMs();
+  }
+  j.done = done;
+  j.total = total;
+}
+
+void ProgressBoard::JobEnds() {
+  std::lock_guard<std::mutex> lock(mu_);
+  jobs_.erase(std::this_thread::get_id());
+}
+
 ProgressSnapshot ProgressBoard::Snapshot() const {
   std::lock_guard<std::mutex> lock(mu_);
   ProgressSnapshot s;
   s.visit = visit_;
   for (const auto& [thread, d] : downloads_)
     if (!s.download.active || d.started_ms < s.download.started_ms) s.download = d;
+  for (const auto& [thread, j] : jobs_)
+    if (!s.job.active || j.started_ms < s.job.started_ms) s.job = j;
   return s;
 }
 
@@ -114,10 +134,18 @@ std::string VisitProgressText(const VisitSnapshot& v) {
   return "【" + (v.title.empty() ? std::string("?") : v.title) + "】 " + Local(v.since) + "から" + Figures(v);
 }
 
+std::string JobProgressText(const JobSnapshot& j) {
+  if (!j.active) return "いまはしてないよ";
+  return j.name + " " + Local(j.since) + "から " + Of(j.done, j.total);
+}
+
 std::string ProgressLineText(const ProgressSnapshot& s, std::int64_t now_ms, std::int64_t after_ms) {
   if (s.visit.active && now_ms - s.visit.started_ms >= after_ms)
     return "巡回中【" + (s.visit.title.empty() ? std::string("?") : s.visit.title) + "】" + Figures(s.visit) + " " +
            std::to_string((now_ms - s.visit.started_ms) / 1000) + "秒";
+  if (s.job.active && now_ms - s.job.started_ms >= after_ms)
+    return s.job.name + "中 " + Of(s.job.done, s.job.total) + " " + std::to_string((now_ms - s.job.started_ms) / 1000) +
+           "秒";
   if (s.download.active && now_ms - s.download.started_ms >= after_ms)
     return "ダウンロード中 " + ByteAmountText(s.download.bytes) + " " +
            std::to_string((now_ms - s.download.started_ms) / 1000) + "秒";

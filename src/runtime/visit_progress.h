@@ -32,8 +32,18 @@ struct DownloadSnapshot {
   std::uint64_t bytes = 0;
 };
 
+// A long job (the catalogue's build, an archive operation): `done` of `total` steps.
+struct JobSnapshot {
+  bool active = false;
+  std::string name;             // Shift_JIS
+  std::time_t since = 0;        // wall clock
+  std::int64_t started_ms = 0;  // SteadyMs
+  int done = 0, total = 0;
+};
+
 struct ProgressSnapshot {
   VisitSnapshot visit;
+  JobSnapshot job;            // the longest-running job under way on any thread
   DownloadSnapshot download;  // the longest-running download under way on any thread
 };
 
@@ -47,6 +57,9 @@ class ProgressBoard {
   void FileBegins();
   void FilesAhead(int count);
   void Downloading(std::uint64_t so_far, bool ended);
+  // A job of the calling thread; one under a new name starts its time anew.
+  void JobProgress(const std::string& name, int done, int total);
+  void JobEnds();
   ProgressSnapshot Snapshot() const;
 
  private:
@@ -55,13 +68,17 @@ class ProgressBoard {
   std::thread::id visit_thread_;
   std::uint64_t visit_done_bytes_ = 0;  // of the visit's transfers already over
   std::map<std::thread::id, DownloadSnapshot> downloads_;
+  std::map<std::thread::id, JobSnapshot> jobs_;
 };
 
 // The visit in progress for `pio status`, one line without its label (Shift_JIS): the thread,
 // since when, posts converted of total, the linked file in hand, bytes so far.
 std::string VisitProgressText(const VisitSnapshot& visit);
-// The console's progress line (Shift_JIS) at `now_ms` (SteadyMs): for a visit or a download
-// that has lasted `after_ms` or more; empty when there is none.
+// The job under way for `pio status`, one line without its label (Shift_JIS): its name, since
+// when, steps done of total.
+std::string JobProgressText(const JobSnapshot& job);
+// The console's progress line (Shift_JIS) at `now_ms` (SteadyMs): for a visit, a job or a
+// download that has lasted `after_ms` or more, in that order; empty when there is none.
 std::string ProgressLineText(const ProgressSnapshot& snapshot, std::int64_t now_ms, std::int64_t after_ms);
 // "512 KB", "1.5 MB" (Shift_JIS digits are ASCII).
 std::string ByteAmountText(std::uint64_t bytes);

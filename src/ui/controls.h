@@ -2,6 +2,7 @@
 // style values are the Win32 numbers (the console model ignores them).
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pio::ui {
@@ -17,6 +18,15 @@ struct ControlSpec {
   int x, y, w, h;  // client coordinates
 };
 
+// A window's outer rectangle in screen coordinates.
+struct ScreenRect {
+  int left, top, right, bottom;
+};
+
+struct ScreenPoint {
+  int x, y;
+};
+
 struct WindowSpec {
   const char* class_name;  // "NORMAL0" or "NORMALDLG"
   const char* caption;     // Shift_JIS
@@ -24,6 +34,14 @@ struct WindowSpec {
   std::uint32_t ex_style;
   int width, height;                  // outer size
   std::vector<ControlSpec> controls;  // in creation order
+  // Where a dialog opens when its place is fixed (screen coordinates); none: centred on the
+  // window that owns it.
+  std::optional<ScreenPoint> place = std::nullopt;
 };
+
+// Where a dialog of `spec` opens over its owner's rectangle `owner`, kept inside `work` (the
+// owner's screen, without the task bar): its fixed place when it has one, else centred on the
+// owner, moved in where it would stand off the screen.
+ScreenPoint DialogPlace(const WindowSpec& spec, const ScreenRect& owner, const ScreenRect& work);
 
 }  // namespace pio::ui

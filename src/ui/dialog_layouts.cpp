@@ -178,10 +178,24 @@ const WindowSpec& AboutDialogSpec() {
           {kVersion, S, "0", SS_RIGHT, 0, 272, 68, 35, 14},
           {kVersionUnit, S, "回", SS_LEFT, 0, 311, 68, 50, 12},
           {kClose, B, "閉じる", BS_PUSHBUTTON, 0, 358, 297, 88, 21},
-      }};
+      },
+      // The About window opens at the screen's corner.
+      ScreenPoint{-1, -1}};
   return spec;
 }
 
 // clang-format on
+
+ScreenPoint DialogPlace(const WindowSpec& spec, const ScreenRect& owner, const ScreenRect& work) {
+  if (spec.place) return *spec.place;
+  auto within = [](int at, int size, int low, int high) {
+    // A dialog larger than the screen keeps its top or left edge on it.
+    if (at + size > high) at = high - size;
+    return at < low ? low : at;
+  };
+  const int x = owner.left + (owner.right - owner.left - spec.width) / 2;
+  const int y = owner.top + (owner.bottom - owner.top - spec.height) / 2;
+  return {within(x, spec.width, work.left, work.right), within(y, spec.height, work.top, work.bottom)};
+}
 
 }  // namespace pio::ui

@@ -278,17 +278,29 @@ struct DialogKind {
   const char* name;
   const DialogFrame& frame;
   WNDPROC proc;
-  bool top_left;  // the About window opens at the screen's corner
 };
 
 const DialogKind kDialogs[] = {
-    {"Ita", kItaFrame, FrameProc<kItaFrame>, false},
-    {"Sure", kSureFrame, FrameProc<kSureFrame>, false},
-    {"Option", kOptionFrame, FrameProc<kOptionFrame>, false},
-    {"Vup", kVupFrame, FrameProc<kVupFrame>, false},
-    {"DatDown", kDatDownFrame, FrameProc<kDatDownFrame>, false},
-    {"Pio", kAboutFrame, FrameProc<kAboutFrame>, true},
+    {"Ita", kItaFrame, FrameProc<kItaFrame>},
+    {"Sure", kSureFrame, FrameProc<kSureFrame>},
+    {"Option", kOptionFrame, FrameProc<kOptionFrame>},
+    {"Vup", kVupFrame, FrameProc<kVupFrame>},
+    {"DatDown", kDatDownFrame, FrameProc<kDatDownFrame>},
+    {"Pio", kAboutFrame, FrameProc<kAboutFrame>},
 };
+
+// Where a dialog opens: as its table says, over the main window on that window's screen; the
+// system's default place while the main window is hidden in the tray or minimised.
+ui::ScreenPoint PlaceOver(const ui::WindowSpec& layout, HWND owner) {
+  RECT r{};
+  MONITORINFO screen{};
+  screen.cbSize = sizeof screen;
+  const bool shown = owner && ::IsWindowVisible(owner) && !::IsIconic(owner) && ::GetWindowRect(owner, &r) &&
+                     ::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &screen);
+  if (!shown && !layout.place) return {CW_USEDEFAULT, CW_USEDEFAULT};
+  const RECT& w = screen.rcWork;
+  return ui::DialogPlace(layout, {r.left, r.top, r.right, r.bottom}, {w.left, w.top, w.right, w.bottom});
+}
 
 }  // namespace
 
@@ -307,9 +319,9 @@ int WinUi::ShowDialog(const std::string& name) {
   if (!kind) return 0;
 
   HWND owner = SlotWindow(ui::Slot::Main);
-  int x = kind->top_left ? -1 : CW_USEDEFAULT;
-  int y = kind->top_left ? -1 : CW_USEDEFAULT;
-  HWND dialog = CreateTopWindow(kind->frame.layout(), owner, x, y, kind->proc);
+  const ui::WindowSpec& layout = kind->frame.layout();
+  const ui::ScreenPoint place = PlaceOver(layout, owner);
+  HWND dialog = CreateTopWindow(layout, owner, place.x, place.y, kind->proc);
   if (!dialog) return 0;
   ::SendMessageW(dialog, WM_INITDIALOG, 0, 0);
   if (kind->frame.slot == ui::Slot::Pio)

@@ -9,6 +9,7 @@
 #include "app/commander.h"
 #include "app/workers.h"
 #include "platform/clock.h"
+#include "runtime/disk_space.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "runtime/thread_queue.h"
@@ -23,6 +24,7 @@
 namespace pio::test {
 
 inline std::uint64_t PlentyOfDisk() { return 50ull << 30; }
+inline constexpr FreeDiskProbe kPlentyOfDisk = &PlentyOfDisk;
 
 class AppTest : public ::testing::Test {
  protected:
@@ -34,17 +36,13 @@ class AppTest : public ::testing::Test {
     CreateDataFolders();
     ReplaceSettings(NewSettingsBlock());
     SetTrackedListText("");
-    SetFreeDiskProbe(&PlentyOfDisk);
   }
-  ~AppTest() override {
-    StopWorkers();
-    SetFreeDiskProbe(nullptr);
-  }
+  ~AppTest() override { StopWorkers(); }
 
   void StopWorkers() {
     ui.OpenGate();
     RequestWorkersStop();
-    EXPECT_TRUE(TestUi::WaitUntil([] { return running_workers.load() == 0; }));
+    EXPECT_TRUE(TestUi::WaitUntil([] { return ThisProgram().running_workers.load() == 0; }));
     ReleaseWorkers();
     services.stop() = false;  // workers started again by hand must not leave at once
   }
@@ -107,6 +105,7 @@ class AppTest : public ::testing::Test {
 
   ScratchDir scratch;
   TestServices services;
+  FreeDiskProbeScope disk{&kPlentyOfDisk};
   TestUi ui;
 };
 

@@ -322,9 +322,10 @@ TEST_F(CommanderTest, FindsTheBoardTitleOfTheTypedAddress) {
 
 std::atomic<std::uint64_t> g_free{50ull << 30};
 std::uint64_t SettableDisk() { return g_free.load(); }
+constexpr FreeDiskProbe kSettableDisk = &SettableDisk;
 
 TEST_F(CommanderTest, LowDiskPausesThePatrolUntilThereIsSpaceAgain) {
-  SetFreeDiskProbe(&SettableDisk);
+  FreeDiskProbeScope settable(&kSettableDisk);
   Start();
   struct Step {
     unsigned before;      // 0 or TM_DISK_RETRY, posted before the periodic job

@@ -4,8 +4,10 @@
 #include "runtime/log.h"
 #include "runtime/thread_queue.h"
 #include "support/fake_bbs.h"
+#include "support/recording_show.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace pio::test {
 namespace {
@@ -49,8 +51,8 @@ TEST_F(ShellTest, StartsTheWorkersAndSavesOnClose) {
   EXPECT_TRUE(ui.WindowExists(Slot::Show));
   EXPECT_FALSE(ui.IsShown(Slot::Show));
   EXPECT_EQ(ui.ProgressHigh(Slot::Show, debug_ids::kTimerBar), 6000) << "the ten-minute bar's range";
-  EXPECT_FALSE(debug_mode.load());
-  EXPECT_EQ(running_workers.load(), 3);
+  EXPECT_FALSE(ThisProgram().debug_mode.load());
+  EXPECT_EQ(ThisProgram().running_workers.load(), 3);
   EXPECT_FALSE(services.stop().load());
   EXPECT_TRUE(ui.IsChecked(Slot::Main, main_ids::kBoards));
   EXPECT_TRUE(ui.IsChecked(Slot::Show, debug_ids::kRitsu));
@@ -67,7 +69,7 @@ TEST_F(ShellTest, StartsTheWorkersAndSavesOnClose) {
   SetTrackedListText("http://a.2ch.net/test/read.cgi/x/1/");
   ui.PostMain(WM_CLOSE_MSG, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return ui.MainDestroyed(); }));
-  EXPECT_EQ(running_workers.load(), 0);
+  EXPECT_EQ(ThisProgram().running_workers.load(), 0);
   EXPECT_TRUE(services.stop().load());
   EXPECT_EQ(ReadNative("Cache/AllUrl.txt"), "http://a.2ch.net/test/read.cgi/x/1/");
   const std::string settings = ReadNative("Cache/Setting.ini");
@@ -84,6 +86,7 @@ struct Sent {
 };
 std::vector<Sent> g_sent;  // only the test thread posts here: no worker runs
 void RecordPost(Worker w, unsigned msg, std::uintptr_t wparam, std::intptr_t) { g_sent.push_back({w, msg, wparam}); }
+constexpr PostObserver kRecordPost = &RecordPost;
 
 // What each button, menu item and timer tick hands to whom, in order, and what it says.
 TEST_F(ShellTest, CommandsAndTimersPostTheirRequests) {
@@ -129,7 +132,7 @@ TEST_F(ShellTest, CommandsAndTimersPostTheirRequests) {
        nullptr},
       {"debug 1002", [] { OnDebugCommand(1002); }, {{W::NagatoYuki, TM_TEST, 0}}, "", nullptr},
   };
-  SetPostObserver(&RecordPost);
+  std::optional<PostObserverScope> observed(std::in_place, &kRecordPost);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     g_sent.clear();
@@ -142,7 +145,7 @@ TEST_F(ShellTest, CommandsAndTimersPostTheirRequests) {
     opened.erase(opened.begin(), opened.begin() + static_cast<std::ptrdiff_t>(dialogs));
     EXPECT_EQ(opened, c.dialog ? std::vector<std::string>{c.dialog} : std::vector<std::string>{});
   }
-  SetPostObserver(nullptr);
+  observed.reset();
   // The exit item closes; with no worker running yet that is at once.
   OnMainCommand(1049);
   EXPECT_TRUE(ui.MainDestroyed());
@@ -152,12 +155,10 @@ TEST_F(ShellTest, ShutdownLogsItsProgress) {
   WriteNative("Cache/ita.bbs", "");
   StartUp();
   ui.PostMain(WM_CLOSE_MSG, 0, 0);
-  // The log lives with the window; watch it from the observer instead.
-  static std::string log;
-  log.clear();
-  SetLogObserver([](const std::string& t) { log += t; });
+  // The log lives with the window; watch it as it is shown instead.
+  RecordingShow shown;
   ASSERT_TRUE(PumpUntil([&] { return ui.MainDestroyed(); }));
-  SetLogObserver(nullptr);
+  const std::string log = shown.TakeMainLog();
   ASSERT_EQ(log.rfind("終了準備中...", 0), 0u) << log;
   std::size_t dots = log.find("\r\n全スレッド終了確認\r\n");
   ASSERT_NE(dots, std::string::npos);
@@ -210,15 +211,13 @@ TEST_F(ShellTest, LowDiskPromptAnswers) {
 TEST_F(ShellTest, DuplicateInstanceQuits) {
   WriteNative("Cache/ita.bbs", "");
   StartUp();
-  static std::string log;
-  log.clear();
-  SetLogObserver([](const std::string& t) { log += t; });
+  RecordingShow shown;
   HandleMainMessage(AM_ANOTHER_INSTANCE, 0, 0);
-  EXPECT_EQ(log, "\r\nマスター、ピオの多重起動は禁止ですよ。\r\n2ch鯖負荷軽減のため、終了要求を送りますた。\r\n");
-  log.clear();
+  EXPECT_EQ(shown.TakeMainLog(),
+            "\r\nマスター、ピオの多重起動は禁止ですよ。\r\n2ch鯖負荷軽減のため、終了要求を送りますた。\r\n");
   ui.PostMain(AM_DUPLICATE_QUIT, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return ui.MainDestroyed(); }));
-  SetLogObserver(nullptr);
+  const std::string log = shown.TakeMainLog();
   EXPECT_EQ(log.rfind("多重起動した模様。。。\r\n終了準備中...", 0), 0u) << log;
   ASSERT_FALSE(ui.Boxes().empty());
   EXPECT_EQ(ui.Boxes()[0].text, "終了要求を受信しました。多重起動のようです。");

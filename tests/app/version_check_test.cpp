@@ -21,6 +21,7 @@ namespace pio {
 namespace {
 
 bool StartsFine(const std::string&) { return true; }
+constexpr ProgramStarter kStartsFine = &StartsFine;
 
 // The 208-byte reply record.
 std::string Reply(int version, const std::string& message, const std::string& url) {
@@ -37,17 +38,13 @@ class VersionHandOver : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("PIO_UPDATE_URL", bbs.Url("/pio/").c_str(), 1);
-    SetProgramStarter(StartsFine);
     test::TakeLog();
     // The main window's procedure: the offer runs on it while the commander waits.
     ui.on_send = [](unsigned msg, std::uintptr_t w, std::intptr_t l) -> std::intptr_t {
       return msg == AM_VERSION_REPLY ? HandleMainMessage(msg, w, l) : 0;
     };
   }
-  void TearDown() override {
-    SetProgramStarter(nullptr);
-    ::unsetenv("PIO_UPDATE_URL");
-  }
+  void TearDown() override { ::unsetenv("PIO_UPDATE_URL"); }
   void Check() {
     Commander commander;
     ThreadMessage m;
@@ -56,6 +53,7 @@ class VersionHandOver : public ::testing::Test {
   }
 
   test::ScratchDir dir;
+  ProgramStarterScope starter{&kStartsFine};
   test::RecordingUi ui;
   test::FakeBbs bbs;
 };

@@ -47,6 +47,33 @@ TEST(VisitProgressTest, AVisitsFiguresFromItsEvents) {
   EXPECT_TRUE(board.Snapshot().download.active);
 }
 
+TEST(VisitProgressTest, AJobByThreadItsTimeFromItsLatestName) {
+  ProgressBoard board;
+  EXPECT_FALSE(board.Snapshot().job.active);
+  EXPECT_EQ(JobProgressText(board.Snapshot().job), "いまはしてないよ");
+  board.JobProgress("確認", 0, 10);
+  const std::int64_t first = board.Snapshot().job.started_ms;
+  board.JobProgress("確認", 4, 10);
+  JobSnapshot j = board.Snapshot().job;
+  EXPECT_TRUE(j.active);
+  EXPECT_EQ(j.started_ms, first);
+  EXPECT_EQ(j.done, 4);
+  const std::string text = JobProgressText(j);
+  EXPECT_EQ(text.rfind("確認 ", 0), 0u) << text;
+  EXPECT_NE(text.find("から 4/10"), std::string::npos) << text;
+  // Another thread's job ending leaves this one.
+  std::thread([&] {
+    board.JobProgress("他", 1, 2);
+    board.JobEnds();
+  }).join();
+  EXPECT_EQ(board.Snapshot().job.name, "確認");
+  board.JobProgress("削除", 0, 3);
+  EXPECT_EQ(board.Snapshot().job.name, "削除");
+  EXPECT_EQ(board.Snapshot().job.total, 3);
+  board.JobEnds();
+  EXPECT_FALSE(board.Snapshot().job.active);
+}
+
 TEST(VisitProgressTest, TheLineShowsWhatHasLastedLongEnough) {
   ProgressSnapshot visit;
   visit.visit.active = true;
@@ -55,6 +82,12 @@ TEST(VisitProgressTest, TheLineShowsWhatHasLastedLongEnough) {
   visit.visit.bytes = 10;
   ProgressSnapshot download;
   download.download = {true, 1000, 3 * 1024 * 1024 / 2};
+  ProgressSnapshot job;
+  job.job = {true, "カタログ作成", 0, 1000, 120, 4000};
+  ProgressSnapshot job_and_download = job;
+  job_and_download.download = download.download;
+  ProgressSnapshot visit_and_job = visit;
+  visit_and_job.job = job.job;
   ProgressSnapshot more_files_than_counted = visit;
   more_files_than_counted.visit.file = 4;
   more_files_than_counted.visit.files = 2;
@@ -70,6 +103,10 @@ TEST(VisitProgressTest, TheLineShowsWhatHasLastedLongEnough) {
       {"a visit long enough", visit, 3000, "巡回中【T】 1 KB 2秒"},
       {"a download long enough", download, 4500, "ダウンロード中 1.5 MB 3秒"},
       {"more files than counted", more_files_than_counted, 5000, "巡回中【T】 リンク先4/4 1 KB 4秒"},
+      {"a job not yet long", job, 2500, ""},
+      {"a job long enough", job, 3000, "カタログ作成中 120/4000 2秒"},
+      {"a job before a download", job_and_download, 3000, "カタログ作成中 120/4000 2秒"},
+      {"a visit before a job", visit_and_job, 3000, "巡回中【T】 1 KB 2秒"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -127,6 +127,36 @@ TEST(WindowTables, EachWindowCreatesItsControlsWithTheFixedIdsInOrder) {
   EXPECT_EQ(menu, (std::vector<int>{1041, 1042, 0, 1043, 1044, 1045, 1046, 0, 1047, 0, 1048, 0, 1049}));
 }
 
+// A dialog opens centred on the main window and whole on that window's screen; only the About
+// window keeps its fixed corner.
+TEST(WindowTables, DialogsOpenCentredOnTheirOwnerInsideTheScreen) {
+  const WindowSpec dialog{"NORMALDLG", "", 0, 0, 200, 100, {}};
+  const ui::ScreenRect screen{0, 0, 1920, 1040};
+  struct Case {
+    const char* name;
+    const WindowSpec& spec;
+    ui::ScreenRect owner, work;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"centred", dialog, {100, 100, 500, 300}, screen, 200, 150},
+      {"held in at the right and bottom", dialog, {1800, 1000, 2162, 1438}, screen, 1720, 940},
+      {"held in at the left and top", dialog, {-300, -400, 62, 38}, screen, 0, 0},
+      {"larger than the screen keeps its corner on it", dialog, {0, 0, 100, 50}, {0, 0, 150, 80}, 0, 0},
+      {"a screen left of the first", dialog, {-1000, 100, -638, 538}, {-1280, 0, 0, 1024}, -919, 269},
+      {"the About window's fixed corner", ui::AboutDialogSpec(), {100, 100, 500, 300}, screen, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ui::ScreenPoint at = ui::DialogPlace(c.spec, c.owner, c.work);
+    EXPECT_EQ(at.x, c.x);
+    EXPECT_EQ(at.y, c.y);
+  }
+  for (const WindowSpec* spec : {&ui::ItaDialogSpec(), &ui::SureDialogSpec(), &ui::OptionDialogSpec(),
+                                 &ui::VupDialogSpec(), &ui::DatDownDialogSpec()})
+    EXPECT_FALSE(spec->place) << spec->caption;
+}
+
 TEST(WindowTables, MenuHoldsEveryCommandOnceAndOnlyTheProfileGreyed) {
   std::set<int> ids;
   for (const ui::MenuItemSpec& item : ui::MainMenuSpec()) {

@@ -150,8 +150,12 @@ TEST(Wiring, AWorkerUsesTheWiringOfTheThreadThatStartedIt) {
     return false;
   };
   EXPECT_TRUE(test::TestUi::WaitUntil(answered));
+  // The worker counts itself in its starter's program, not in the other one's.
+  ProgramState& program = *started_by.services.wiring().program;
+  EXPECT_EQ(program.running_workers.load(), 1);
+  EXPECT_EQ(other.services.wiring().program->running_workers.load(), 0);
   PostToWorker(Worker::TainakaRitsu, WM_QUIT_MSG);
-  EXPECT_TRUE(test::TestUi::WaitUntil([] { return running_workers.load() == 0; }));
+  EXPECT_TRUE(test::TestUi::WaitUntil([&] { return program.running_workers.load() == 0; }));
   ReleaseWorkers();
   EXPECT_TRUE(other.show.Lines().empty());
 }

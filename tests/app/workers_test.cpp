@@ -32,7 +32,7 @@ TEST_F(WorkersTest, GreetRepliesAndFarewellsWithTheMessageCounter) {
     EXPECT_FALSE(PostToWorker(t.worker, TM_HELLO)) << "no queue before the worker runs";
   }
   for (const Texts& t : kTexts) StartWorker(t.worker);
-  EXPECT_EQ(running_workers.load(), 3);
+  EXPECT_EQ(ThisProgram().running_workers.load(), 3);
   for (const Texts& t : kTexts) {
     SCOPED_TRACE(WorkerName(t.worker));
     ASSERT_TRUE(PostToWorker(t.worker, 0x80FF));
@@ -46,7 +46,7 @@ TEST_F(WorkersTest, GreetRepliesAndFarewellsWithTheMessageCounter) {
     EXPECT_EQ(Pane(t.worker), std::string(t.greeting) + "[1] " + t.reply + "[2] " + t.unknown + t.farewell);
     EXPECT_FALSE(PostToWorker(t.worker, TM_HELLO)) << "no queue after the worker left";
   }
-  EXPECT_EQ(running_workers.load(), 0);
+  EXPECT_EQ(ThisProgram().running_workers.load(), 0);
 }
 
 TEST_F(WorkersTest, RitsuWorksThroughItsQueueTheOthersLeaveAfterTheMessageInHand) {
@@ -59,7 +59,7 @@ TEST_F(WorkersTest, RitsuWorksThroughItsQueueTheOthersLeaveAfterTheMessageInHand
   }
   RequestWorkersStop();
   ui.OpenGate();
-  ASSERT_TRUE(TestUi::WaitUntil([] { return running_workers.load() == 0; }));
+  ASSERT_TRUE(TestUi::WaitUntil([] { return ThisProgram().running_workers.load() == 0; }));
   for (const Texts& t : kTexts) {
     SCOPED_TRACE(WorkerName(t.worker));
     std::string handled = std::string("[1] ") + t.reply;

@@ -15,6 +15,7 @@
 #include "store/records.h"
 #include "store/settings.h"
 #include "store/tracked_thread.h"
+#include "support/recording_show.h"
 #include "support/recording_status.h"
 #include "support/scratch_dir.h"
 
@@ -84,6 +85,46 @@ TEST_F(ArchiveJobs, SkippedDeletionLeavesFallenAndLiveThreads) {
   Run(ArchiveOp::DeleteSkipped);
   EXPECT_EQ(SaveNames(), (std::set<std::string>{"down", "live"}));
   EXPECT_EQ(status.Lines(), (std::vector<std::string>{"実行中...", "skip", "完了"}));
+}
+
+// How far each operation is shows as jobs: reading the pages' heads, then acting on each folder.
+TEST_F(ArchiveJobs, EachOperationTellsHowFarItIs) {
+  const std::vector<std::string> scan = {"job フォルダ確認 0/3", "job フォルダ確認 1/3", "job フォルダ確認 2/3",
+                                         "job フォルダ確認 3/3", "job end"};
+  auto one = [](const char* job) {
+    const std::string name = std::string("job ") + job;
+    return std::vector<std::string>{name + " 0/1", name + " 1/1", "job end"};
+  };
+  auto then = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* name;
+    ArchiveRequest request;
+    std::vector<std::string> shown;
+  };
+  const std::vector<Case> cases = {
+      {"delete skipped", {ArchiveOp::DeleteSkipped, "", "", false}, then(scan, one("フォルダ削除"))},
+      {"move fallen", {ArchiveOp::MoveFallen, "", "Archive", false}, then(scan, one("フォルダ移動"))},
+      {"delete without images", {ArchiveOp::DeleteImageless, "", "", false}, then(scan, one("フォルダ削除"))},
+      // Names only are compared: nothing to read first.
+      {"delete by word", {ArchiveOp::DeleteByWord, "liv", "", false}, one("フォルダ削除")},
+      {"a dry run reads only", {ArchiveOp::DeleteEarly, "", "", true}, scan},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("Save");
+    CreateDataFolders();
+    fs::create_directories("Archive");
+    MakeThread("skip", PAGE_SKIP, 300, 2);
+    MakeThread("down", PAGE_DOWN, 3);
+    MakeThread("live", PAGE_BE, 1);
+    test::RecordingShow shown;
+    const ArchiveOutcome outcome = RunArchive(c.request, status);
+    EXPECT_EQ(outcome.done.size(), 1u);
+    EXPECT_EQ(shown.Take(), c.shown);
+  }
 }
 
 TEST_F(ArchiveJobs, ImagelessDeletionNeedsAnEmptyImgFolder) {

@@ -23,6 +23,7 @@
 #include "store/data_file.h"
 #include "store/records.h"
 #include "store/tracked_thread.h"
+#include "support/recording_show.h"
 #include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
 #include "support/test_services.h"
@@ -123,17 +124,14 @@ std::string RowOf(const std::string& href) {
   return {};
 }
 
+constexpr PageWrittenHook kCatalogueHook = &CataloguePageWritten;
+
 class Catalogue : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CreateDataFolders();
-    SetPageWrittenHook(&CataloguePageWritten);
-  }
-  void TearDown() override {
-    SetPageWrittenHook(nullptr);
-    StopCatalogue();
-  }
+  void SetUp() override { CreateDataFolders(); }
+  void TearDown() override { StopCatalogue(); }
   test::ScratchDir dir;
+  PageWrittenHookScope hook{&kCatalogueHook};
 };
 
 TEST_F(Catalogue, ListsProgramPagesInEveryStateWithTheirFiles) {
@@ -237,7 +235,13 @@ TEST_F(Catalogue, RebuildAtStartReadsTheFoldersAsTheyAre) {
   CataloguePageWritten("one", "ignored before the catalogue is built");
   EXPECT_FALSE(ExistsNative("Save/index.html"));
 
-  EXPECT_EQ(RebuildCatalogue(), 2u);
+  {
+    // How far the build is, a folder at a time.
+    test::RecordingShow shown;
+    EXPECT_EQ(RebuildCatalogue(), 2u);
+    EXPECT_EQ(shown.Take(), (std::vector<std::string>{"job カタログ作成 0/2", "job カタログ作成 1/2",
+                                                      "job カタログ作成 2/2", "job end"}));
+  }
   EXPECT_EQ(RowsInFile(), (std::map<std::string, std::string>{{"one", "live"}, {"two", "skipped"}}));
   // A folder removed by hand is gone after the next rebuild.
   fs::remove_all("Save/one");
@@ -569,9 +573,10 @@ TEST(CatalogueFixture, WriteForTheBrowserSuite) {
   EXPECT_EQ(RebuildCatalogue(), std::size(fixtures));
   // A visit of the live thread after the start: the page then reads its row from the live file
   // and the others' from the archive file.
-  SetPageWrittenHook(&CataloguePageWritten);
-  Write(fixtures[0].thread);
-  SetPageWrittenHook(nullptr);
+  {
+    PageWrittenHookScope hook(&kCatalogueHook);
+    Write(fixtures[0].thread);
+  }
   EXPECT_EQ(DataFiles().size(), 2u);
   EXPECT_NE(ReadNative(std::string("Save/") + kCatalogueLiveName).find(Native(fixtures[0].thread.title)),
             std::string::npos);

@@ -33,6 +33,7 @@ bool RecordStart(const std::string& path) {
   g_started.push_back(path);
   return g_start_ok;
 }
+constexpr ProgramStarter kRecordStart = &RecordStart;
 
 // The 208-byte reply record.
 std::string Reply(const std::string& tag, int version, const std::string& message, const std::string& url) {
@@ -53,13 +54,9 @@ class VersionCheck : public ::testing::Test {
     ::setenv("PIO_UPDATE_URL", bbs.Url("/pio/").c_str(), 1);
     g_started.clear();
     g_start_ok = true;
-    SetProgramStarter(RecordStart);
     test::TakeLog();
   }
-  void TearDown() override {
-    SetProgramStarter(nullptr);
-    ::unsetenv("PIO_UPDATE_URL");
-  }
+  void TearDown() override { ::unsetenv("PIO_UPDATE_URL"); }
   // The check, then the offer of what it got, as the commander and the main thread take turns.
   VersionReply CheckThenOffer() {
     VersionReply reply = CheckVersion();
@@ -70,6 +67,7 @@ class VersionCheck : public ::testing::Test {
   }
 
   test::ScratchDir dir;
+  ProgramStarterScope starter{&kRecordStart};
   test::RecordingStatus user;
   test::FakeBbs bbs;
   bool closes = false;
@@ -183,9 +181,7 @@ class SelfUpdateSwap : public ::testing::Test {
   void SetUp() override {
     g_started.clear();
     g_start_ok = true;
-    SetProgramStarter(RecordStart);
   }
-  void TearDown() override { SetProgramStarter(nullptr); }
   // The running executable as the platform reports it: the full path, Shift_JIS.
   std::string Running(const std::string& name) { return platform::SjisFromUtf8(dir.path()) + "/" + name; }
   // One start; counts it when it says to close.
@@ -193,6 +189,7 @@ class SelfUpdateSwap : public ::testing::Test {
   const std::string profile_native = platform::Utf8FromSjis(su::kProfileFile);
 
   test::ScratchDir dir;
+  ProgramStarterScope starter{&kRecordStart};
   int closes = 0;
 };
 

@@ -57,7 +57,7 @@ class LinkRetryTest : public ::testing::Test {
   std::string host;  // "127.0.0.1:PORT", as posters write it after "ttp://"
 
   void SetUp() override {
-    debug_mode = false;
+    ThisProgram().debug_mode = false;
     host = bbs.BaseUrl().substr(7);
     // Post 1: two images and an archive; the middle image is the one the tests trouble.
     // Post 2: one image on another spelling of the host (another host to the patrol).

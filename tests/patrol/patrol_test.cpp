@@ -172,11 +172,11 @@ class PatrolTest : public ::testing::Test {
     CreateDataFolders();
     ReplaceSettings(NewSettingsBlock());
     SetTrackedListText("");
-    debug_mode = false;
+    ThisProgram().debug_mode = false;
     thread_url = bbs.Url("/test/read.cgi/board/123/");
     dat_url = bbs.Url(kDatPath);
   }
-  void TearDown() override { debug_mode = false; }
+  void TearDown() override { ThisProgram().debug_mode = false; }
 
   // A record as registration leaves it (origin 2 with its ".sure" companion), or a copy of
   // `base` with changes.
@@ -390,7 +390,7 @@ TEST_F(PatrolTest, FiveMinuteRuleUnlessDebugMode) {
     r.header.last_read_tick = clock.tick - c.since_last_read;
     r.header.last_dat_size = static_cast<int>(kPost1.size());
     Store(r);
-    debug_mode = c.debug;
+    ThisProgram().debug_mode = c.debug;
     bbs.ClearRequests();
     PatrolThread(kRecord);
     EXPECT_EQ(Requests(), c.visits ? 1u : 0u) << c.since_last_read << " " << c.debug;
@@ -779,7 +779,7 @@ TEST_F(PatrolTest, PatrolNextTakesRecordsInTurnAndWraps) {
   ASSERT_TRUE(WriteTrackedRecord("20090105070305043.cch", second));
 
   BeginPatrol();
-  debug_mode = true;  // every visit goes to the network
+  ThisProgram().debug_mode = true;  // every visit goes to the network
   for (int i = 0; i < 4; ++i) RunPatrolJob();
   EndPatrol();
   // Each record twice: size and download, then size unchanged.
@@ -1295,7 +1295,7 @@ TEST_F(DatDeltaTest, APageThatSaysNothingEndsTheThreadOnlyWhenItPersists) {
     SCOPED_TRACE(c.name);
     Follow({first});
     std::string dat = first;
-    debug_mode = c.debug;
+    ThisProgram().debug_mode = c.debug;
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE(i);
       const Step& step = c.steps[i];
@@ -1319,7 +1319,7 @@ TEST_F(DatDeltaTest, APageThatSaysNothingEndsTheThreadOnlyWhenItPersists) {
                   std::string::npos);
       }
     }
-    debug_mode = false;
+    ThisProgram().debug_mode = false;
   }
 }
 

@@ -47,6 +47,8 @@ std::uint64_t SavedBytes() {
 // The disk has room for 1500 bytes beyond the low-disk reserve, less what the thread saved.
 std::uint64_t AlmostFullDisk() { return kLowDiskBytes + 1500 - SavedBytes(); }
 std::uint64_t PlentyOfDisk() { return 1ull << 40; }
+constexpr FreeDiskProbe kAlmostFullDisk = &AlmostFullDisk;
+constexpr FreeDiskProbe kPlentyOfDisk = &PlentyOfDisk;
 
 class VisitBudgetTest : public ::testing::Test {
  protected:
@@ -54,10 +56,8 @@ class VisitBudgetTest : public ::testing::Test {
     CreateDataFolders();
     ReplaceSettings(NewSettingsBlock());
     UpdateNgList();  // no NG\ folder: filtering off
-    SetFreeDiskProbe(&PlentyOfDisk);
     test::TakePosted();
   }
-  void TearDown() override { SetFreeDiskProbe(nullptr); }
 
   std::string Link(const std::string& name) { return bbs.Url("/" + name); }
   static std::string Post(const std::string& body) { return "n<>sage<>2009/01/05(月) 07:03:05<> " + body + " <>t\n"; }
@@ -86,6 +86,7 @@ class VisitBudgetTest : public ::testing::Test {
   test::FakeBbs bbs;
   test::WindowModel window;
   test::TestServices services;
+  FreeDiskProbeScope disk{&kPlentyOfDisk};
 };
 
 // Program time that began the visit 599 s before the first post and then follows real time:
@@ -133,7 +134,7 @@ TEST_F(VisitBudgetTest, LinkDownloadsEndAtTheVisitsTimeLimit) {
 TEST_F(VisitBudgetTest, SavingStopsShortOfTheLowDiskReserve) {
   for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
     bbs.SetBody(std::string("/") + name, BinaryFile(1000), "image/jpeg");
-  SetFreeDiskProbe(&AlmostFullDisk);
+  FreeDiskProbeScope almost_full(&kAlmostFullDisk);
   const std::string dat = Post(Link("a.jpg") + " " + Link("b.jpg") + " " + Link("c.jpg")) + Post(Link("d.jpg"));
   TrackedThreadRecord record = Fresh();
   ConvertResult r = ConvertNewPosts(dat, record, platform::TickCount());

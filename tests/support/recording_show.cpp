@@ -12,6 +12,13 @@ std::vector<std::string> RecordingShow::Take() {
   return out;
 }
 
+std::string RecordingShow::TakeMainLog() {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::string out;
+  out.swap(main_log_);
+  return out;
+}
+
 void RecordingShow::Keep(std::string line) {
   std::lock_guard<std::mutex> lock(mu_);
   shown_.push_back(std::move(line));
@@ -22,7 +29,13 @@ ShowPort& RecordingShow::Next() {
   return previous_ ? *previous_ : quiet;
 }
 
-void RecordingShow::MainLog(const std::string& text) { Next().MainLog(text); }
+void RecordingShow::MainLog(const std::string& text) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    main_log_ += text;
+  }
+  Next().MainLog(text);
+}
 void RecordingShow::PaneLog(int pane, const std::string& text) { Next().PaneLog(pane, text); }
 bool RecordingShow::PaneAtLineStart(int pane) { return Next().PaneAtLineStart(pane); }
 void RecordingShow::FailureReasonShown(int pane, const std::string& line) { Next().FailureReasonShown(pane, line); }
@@ -39,6 +52,10 @@ void RecordingShow::PostsDone(int next, std::uint32_t) { Keep("done " + std::to_
 void RecordingShow::LinkScan(int length) { Keep("link scan " + std::to_string(length)); }
 void RecordingShow::LinkAt(int at) { Keep("link at " + std::to_string(at)); }
 void RecordingShow::FetchingFile(bool fetching) { Keep(fetching ? "file" : "file done"); }
+void RecordingShow::JobProgress(const std::string& name, int done, int total) {
+  Keep("job " + name + " " + std::to_string(done) + "/" + std::to_string(total));
+}
+void RecordingShow::JobEnds() { Keep("job end"); }
 bool RecordingShow::VisitLimitLifted() { return limit_lifted.load(); }
 void RecordingShow::Attention() { Keep("attention"); }
 void RecordingShow::CloseRequested() { Keep("close"); }

@@ -23,6 +23,8 @@ class RecordingShow : public ShowPort {
   std::atomic<bool> limit_lifted{false};
   // What was shown since the last call; emptied.
   std::vector<std::string> Take();
+  // The main log's texts given through this port, run together; emptied.
+  std::string TakeMainLog();
 
   void MainLog(const std::string& text) override;
   void PaneLog(int pane, const std::string& text) override;
@@ -37,6 +39,9 @@ class RecordingShow : public ShowPort {
   void LinkScan(int length) override;
   void LinkAt(int at) override;
   void FetchingFile(bool fetching) override;
+  // "job NAME k/n", "job end".
+  void JobProgress(const std::string& name, int done, int total) override;
+  void JobEnds() override;
   bool VisitLimitLifted() override;
   void Attention() override;
   void CloseRequested() override;
@@ -48,6 +53,7 @@ class RecordingShow : public ShowPort {
   ShowPort& Next();
   std::mutex mu_;
   std::vector<std::string> shown_;
+  std::string main_log_;
 };
 
 }  // namespace pio::test

@@ -23,9 +23,9 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 // The UTF-8 source file the pieces are made from, found beside this test's own source.
 std::string SourceFile(const std::string& name) {
-  std::string here = __FILE__;
-  std::string root = here.substr(0, here.rfind("/tests/viewer/"));
-  std::ifstream in(root + "/src/viewer/" + name, std::ios::binary);
+  // The tests' folder as the build names it: __FILE__ may be relative to the build folder (a
+  // compiler cache makes it so), which a test run from elsewhere cannot follow.
+  std::ifstream in(std::string(PIO_TEST_SOURCE_DIR) + "/../src/viewer/" + name, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();

@@ -114,6 +114,12 @@ wait_file() {  # path, seconds
   for i in $(seq $(($2 * 10))); do [ -e "$1" ] && return 0; sleep 0.1; done
   echo "no file $1 after $2 s"; return 1
 }
+centred() {  # dialog, owner: the dialog's centre within a pixel of its owner's
+  local d o
+  d=($(drv rect "$1")) && o=($(drv rect "$2")) || { echo "no window"; return 1; }
+  local dx=$((2 * d[0] + d[2] - 2 * o[0] - o[2])) dy=$((2 * d[1] + d[3] - 2 * o[1] - o[3]))
+  [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] || { echo "dialog at ${d[*]}, owner at ${o[*]}"; return 1; }
+}
 contains() { grep -qF -- "$2" <<<"$1" || { echo "expected \"$2\" in:"; echo "$1"; return 1; }; }
 sjis_field() { dd if="$1" bs=1 skip="$2" count="$3" 2>/dev/null | tr -d '\0' | iconv -f CP932 -t UTF-8; }
 dismiss_box() {  # caption: answers a message box if one is open
@@ -210,6 +216,7 @@ check "a press on the tray icon restores the window" drv wait-visible "$MAIN" 50
 ITA="板登録"
 drv click "$MAIN" 1001 >/dev/null
 check "board dialog opens" drv wait-visible "$ITA" 10000
+check "board dialog opens centred on the main window" centred "$ITA" "$MAIN"
 check "main window disabled while the dialog is open" wait_disabled "$MAIN"
 check "board dialog starts in the address" wait_focus "$ITA" 1004
 drv set "$ITA" 1021 "ピオピオピオピオピオピオピオピオピオピオ" >/dev/null

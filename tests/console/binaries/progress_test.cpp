@@ -144,6 +144,10 @@ class Resident {
   // The exit status after SIGINT; -1 when it did not end within a minute.
   int Stop() {
     kill(pid_, SIGINT);
+    return Wait();
+  }
+  // The exit status once it ended; -1 when it did not within a minute.
+  int Wait() {
     for (int i = 0; i < 600; ++i) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -290,6 +294,83 @@ TEST(ProgressTest, StatusDuringAVisitAndTheConsoleLinesByRankTerminalAndJournal)
           EXPECT_TRUE(line.size() > 3 && line[0] == '<' && line[1] >= '3' && line[1] <= '7' && line[2] == '>') << line;
     }
   }
+}
+
+// Lets one reader through the pipe at `path` once a reader waits on it (opening it for writing
+// then closing it gives the reader an empty read); false when none came within 90 s.
+bool LetReaderThrough(const std::string& path) {
+  return WaitFor([&] {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) return false;  // no reader yet
+    close(fd);
+    return true;
+  });
+}
+
+// The catalogue's build at start and an archive operation, each held on a saved page it reads
+// (a pipe whose writer the test opens when it is ready): `pio status` answers meanwhile and tells
+// the job and how far it is, and the terminal shows it on the progress line.
+TEST(ProgressTest, ALongCatalogueBuildOrArchiveOperationSaysHowFarItIs) {
+  ScratchDir scratch;
+  WriteFreshSettings();
+  WriteNative("Cache/ita.bbs", "");  // no board table to fetch
+  WriteNative("Save/a/index.html", "<html></html>");
+  mkdir("Save/b", 0700);
+  ASSERT_EQ(mkfifo("Save/b/index.html", 0600), 0);
+  Resident pio({}, true);
+  ASSERT_TRUE(pio.started());
+
+  struct Phase {
+    const char* status_has;  // the status's line of the job
+    const char* line_has;    // the progress line
+  };
+  const Phase start{"作業中：カタログ作成 ", "\rカタログ作成中 "};
+  const Phase archive{"作業中：フォルダ確認 ", "\rフォルダ確認中 "};
+  pid_t command = -1;
+  for (const Phase* phase : {&start, &archive}) {
+    SCOPED_TRACE(phase->status_has);
+    if (phase == &archive) {
+      ASSERT_TRUE(WaitFor([&] { return Has(pio.Out(), "板常駐とスレ巡回の開始..."); })) << pio.Out();
+      command = SpawnProgram(PIO_BINARY_PATH, {"archive", "delete-skipped"}, "logs/archive.out", "logs/archive.err");
+      ASSERT_GT(command, 0);
+    }
+    std::string status;
+    ASSERT_TRUE(WaitFor([&] {
+      status = Status();
+      return Has(status, phase->status_has);
+    })) << status;
+    EXPECT_TRUE(Has(status, "から ")) << status;
+    EXPECT_TRUE(Has(status, "/2\n")) << status;
+    ASSERT_TRUE(WaitFor([&] { return Has(pio.Out(), phase->line_has); })) << pio.Out();
+    ASSERT_TRUE(LetReaderThrough("Save/b/index.html"));
+  }
+  int exit_status = -1;
+  ASSERT_TRUE(WaitFor([&] { return waitpid(command, &exit_status, WNOHANG) == command; }));
+  EXPECT_TRUE(WIFEXITED(exit_status) && WEXITSTATUS(exit_status) == 0) << ReadNative("logs/archive.err");
+  const std::string status = Status();
+  EXPECT_FALSE(Has(status, "作業中")) << "a job over is no longer told:\n" << status;
+  EXPECT_EQ(pio.Stop(), 0);
+}
+
+// Run on its own on a terminal, an archive operation shows the same line, gone before its
+// answer.
+TEST(ProgressTest, AnArchiveOperationOnItsOwnShowsTheLineBeforeItsAnswer) {
+  ScratchDir scratch;
+  WriteFreshSettings();
+  mkdir("Save", 0700);
+  mkdir("Save/b", 0700);
+  ASSERT_EQ(mkfifo("Save/b/index.html", 0600), 0);
+  Resident command({"archive", "delete-skipped"}, true);
+  ASSERT_TRUE(command.started());
+  const std::string line = "\rフォルダ確認中 0/1 ";
+  ASSERT_TRUE(WaitFor([&] { return Has(command.Out(), line); })) << command.Out();
+  ASSERT_TRUE(LetReaderThrough("Save/b/index.html"));
+  EXPECT_EQ(command.Wait(), 0);
+  ASSERT_TRUE(WaitFor([&] { return Has(command.Out(), "削除したフォルダ：0件"); })) << command.Out();
+  const std::string out = command.Out();
+  const std::size_t answer = out.find("削除したフォルダ：0件");
+  EXPECT_NE(out.find(kClear, out.rfind(line)), std::string::npos) << out;
+  EXPECT_LT(out.find(kClear, out.rfind(line)), answer) << out;
 }
 
 }  // namespace

@@ -447,7 +447,8 @@ TEST_F(ResidentTest, ACommandWhoseSaveFailsSaysWhyAndFails) {
   const std::size_t at = r.err.find(told);
   EXPECT_NE(at, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(told, at + 1), std::string::npos) << "told once: " << r.err;
-  EXPECT_TRUE(Has(r.out, "マスター、オプションを保存できなかったよ。。。")) << r.out;
+  EXPECT_TRUE(Has(r.err, "マスター、オプションを保存できなかったよ。。。\n")) << r.err;
+  EXPECT_FALSE(Has(r.out, "保存できなかった")) << r.out;
   EXPECT_FALSE(Has(r.out, "保存したよ")) << r.out;
   EXPECT_FALSE(Has(r.out, "保存失敗")) << r.out;
 }
@@ -479,6 +480,10 @@ TEST_F(ResidentTest, OptionsAndArchiveGiveTheDialogsAnswers) {
        "（お試し）削除することになるフォルダ：1件\n・消すスレ\nお試しだから、何も変えてないよ。\n"},
       {{"archive", "delete-word", U("消す")}, 0, "実行中...\n消すスレ\n完了\n削除したフォルダ：1件\n・消すスレ\n"},
       {{"archive", "delete-skipped"}, 0, "実行中...\n完了\n削除したフォルダ：0件\n"},
+      // A file of the user's keeps its folder: a failure, listed on standard error.
+      {{"archive", "delete-word", U("しぶとい")},
+       1,
+       "マスター、削除しきれなかったフォルダがあるよ：1件\n・しぶといスレ\n"},
       {{"archive", "--dry-run", "move-fallen"}, 1, "[ピオ] 指定されたフォルダが見つからないみたいなんですけど。。。"},
       {{"archive", "delete-short", "19"}, 2, ""},
       {{"archive", "delete-word", ""}, 2, ""},
@@ -488,6 +493,9 @@ TEST_F(ResidentTest, OptionsAndArchiveGiveTheDialogsAnswers) {
     fs::create_directories("Save/" + U("消すスレ"));
     WriteNative("Save/" + U("消すスレ") + "/index.html", "<html></html>");
     fs::create_directories("Save/" + U("残すスレ"));
+    fs::create_directories("Save/" + U("しぶといスレ"));
+    WriteNative("Save/" + U("しぶといスレ") + "/index.html", "<html></html>");
+    WriteNative("Save/" + U("しぶといスレ") + "/mine.txt", "the user's own");
     std::unique_ptr<Resident> resident;
     if (with_resident) {
       resident = std::make_unique<Resident>();
@@ -500,6 +508,9 @@ TEST_F(ResidentTest, OptionsAndArchiveGiveTheDialogsAnswers) {
       EXPECT_TRUE(Has(c.status == 0 ? r.out : r.err, c.says)) << r.out << r.err;
       if (c.status != 0) {
         EXPECT_FALSE(Has(r.out, "[ピオ]")) << r.out;
+        if (*c.says) {
+          EXPECT_FALSE(Has(r.out, c.says)) << r.out;
+        }
       }
       EXPECT_EQ(Has(r.err, "usage: pio "), c.status == 2) << r.err;
     }
@@ -835,6 +846,29 @@ TEST_F(ResidentTest, AnotherUsersCommandIsToldTheResidentIsNotTheirs) {
   EXPECT_EQ(Wait(pid), 1);
   EXPECT_TRUE(Has(Err("peer"), "マスター、ここで常駐しているピオは別のユーザーのだよ。")) << Err("peer") << Out("peer");
   EXPECT_FALSE(Has(Err("peer"), "返事が無いよ")) << Err("peer");
+  EXPECT_EQ(resident.Stop(), 0);
+}
+
+// `pio status` answers while another command is under way (here a board table that comes
+// slowly), so a long archive operation can be watched from it.
+TEST_F(ResidentTest, StatusAnswersWhileAnotherCommandRuns) {
+  Resident resident;
+  ASSERT_TRUE(resident.Up()) << resident.out();
+  // The start's own fetch of the table is over first.
+  ASSERT_TRUE(WaitFor([] { return fs::exists("Cache/ita.bbs"); }));
+  const std::uint64_t sent_before = bbs_.BodyBytesSent("/bbstable.html");
+  bbs_.SetSlow("/bbstable.html", 1, 500);
+  bbs_.SetHeld("/bbstable.html", true);
+  const pid_t reload = Start({"reload-boards"}, "held");
+  ASSERT_GT(reload, 0);
+  ASSERT_TRUE(WaitFor([&] { return bbs_.BodyBytesSent("/bbstable.html") > sent_before; }));
+  Result r = Pio({"status"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Has(r.out, "マスター、ピオはここで常駐してるよ。")) << r.out;
+  EXPECT_TRUE(Has(r.out, "次の巡回：")) << r.out;
+  EXPECT_EQ(waitpid(reload, nullptr, WNOHANG), 0) << "the reload was over before the status answered";
+  bbs_.SetHeld("/bbstable.html", false);
+  EXPECT_EQ(Wait(reload), 0) << Out("held") << Err("held");
   EXPECT_EQ(resident.Stop(), 0);
 }
 
