@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/fs.h"
+#include "store/page_end.h"
 #include "store/record_files.h"
 #include "store/record_lock.h"
 #include "store/store_port.h"
@@ -19,6 +20,8 @@ TrackedRecordTransaction::TrackedRecordTransaction(std::string name, RecordRead 
           record_->header.HasCurrentSize() && record_->header.body_length == static_cast<std::int32_t>(read_body_size_);
     }
   } else if (std::optional<TrackedThreadHeader> header = ReadTrackedHeader(name_)) {
+    read_current_ = header->HasCurrentSize() && header->body_length >= 0;
+    read_body_length_ = header->body_length;
     record_.emplace();
     record_->header = std::move(*header);
   }
@@ -55,8 +58,37 @@ bool TrackedRecordTransaction::CommitAppend() {
   return Logged(WriteTrackedRecord(name_, *record_));
 }
 
+bool TrackedRecordTransaction::ReadBody() {
+  if (!record_) return false;
+  if (whole_) return true;
+  std::optional<TrackedThreadRecord> stored = ReadTrackedRecord(name_);
+  if (!stored) return false;
+  record_->body = std::move(stored->body);
+  whole_ = true;
+  read_body_size_ = record_->body.size();
+  appendable_ =
+      stored->header.HasCurrentSize() && stored->header.body_length == static_cast<std::int32_t>(read_body_size_);
+  return true;
+}
+
+std::optional<std::string> TrackedRecordTransaction::StoredBodyTail(std::size_t n) const {
+  if (!record_ || whole_ || !read_current_) return std::nullopt;
+  return ReadTrackedBodyTail(name_, static_cast<std::size_t>(read_body_length_), n);
+}
+
+bool TrackedRecordTransaction::CommitAdded(const std::string& added) {
+  if (!record_) return false;
+  if (!whole_ && read_current_) {
+    if (AppendTrackedBytes(name_, record_->header, static_cast<std::size_t>(read_body_length_), added)) return true;
+  }
+  if (!whole_ && !ReadBody()) return false;
+  record_->body += added;
+  return Logged(WriteTrackedRecord(name_, *record_));
+}
+
 bool TrackedRecordTransaction::CommitWhole() {
   if (!record_) return false;
+  ForgetPagePlace(name_);
   return Logged(WriteTrackedRecord(name_, *record_));
 }
 

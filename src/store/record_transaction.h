@@ -31,6 +31,12 @@ class TrackedRecordTransaction {
   // the body is empty unless the caller sets it.
   TrackedThreadHeader& header() { return record_->header; }
   std::string& body() { return record_->body; }
+  // After a Header read: reads the stored body into body(), keeping the header as changed, so
+  // the transaction goes on as after a Whole read. False when the record is gone meanwhile.
+  bool ReadBody();
+  // After a Header read: the last `n` bytes of the stored body (fewer when it is shorter), read
+  // without the rest; none when the file is not the current header with body_length bytes.
+  std::optional<std::string> StoredBodyTail(std::size_t n) const;
 
   // Each commit returns true when the record was written. With no record it writes nothing.
   //
@@ -46,7 +52,13 @@ class TrackedRecordTransaction {
   // replaced instead when the file is not the current header followed by exactly that body,
   // or when the append fails.
   bool CommitAppend();
-  // Header and body in one replace-write (body_length set to the body's size).
+  // After a Header read, the bytes to add after the stored body: written after it (cutting off
+  // what a killed append left there), then the header in place as the commit point, its
+  // body_length grown by them. When the file is not the current header followed by at least
+  // body_length bytes, or the append fails, the whole record is read and replaced.
+  bool CommitAdded(const std::string& added);
+  // Header and body in one replace-write (body_length set to the body's size). What the page
+  // end file says about the page is dropped first: the body may no longer be the page's.
   bool CommitWhole();
   // Deletes the record with its dat copy and pending links, whether it was read or not.
   void Delete();
@@ -62,6 +74,9 @@ class TrackedRecordTransaction {
   // current one with a body_length of exactly that size.
   std::size_t read_body_size_ = 0;
   bool appendable_ = false;
+  // After a Header read: whether the file's header was the current one, and its body_length.
+  bool read_current_ = false;
+  std::int32_t read_body_length_ = 0;
 };
 
 // The record read under its lock (no write is halfway through it); none when there is none.
