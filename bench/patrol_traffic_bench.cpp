@@ -1,10 +1,10 @@
 // Traffic and disk use of one patrol visit and one subject download against the local fake
 // BBS: requests, body bytes the server sent, bytes written to files and bytes read from them
 // (split into the record, the dat copy and the rest), per visit, for an unchanged 1000-post
-// thread, threads of 100, 1000 and 10000 posts with one new post, and an unchanged subject list. The figures are counters (per iteration);
-// the times are only for orientation. The server sends bodies in 16 KiB pieces so a client that hangs up early is
-// counted for what it really took. "fetched_bytes" is what the program's fetches reported received (TM_ADD_DOWNLOADED):
-// the body bytes without those the size check let in.
+// thread, threads of 100, 1000 and 10000 posts with one new post, and an unchanged subject list. The figures are
+// counters (per iteration); the times are only for orientation. The server sends bodies in 16 KiB pieces so a client
+// that hangs up early is counted for what it really took. "fetched_bytes" is what the program's fetches reported
+// received (TM_ADD_DOWNLOADED): the body bytes without those the size check let in.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
