@@ -1716,6 +1716,12 @@ TEST_F(NginxPatrolTest, GrowthComesAsDeltasAndEveryPostOnce) {
     nginx.Put(kDatPath, dat);
     Visit();
     ExpectPostsOf(dat);
+    // Byte for byte what one whole conversion of the server's dat writes.
+    PostsDraft whole = DraftNewPosts(dat, 0, CommandWatch{});
+    CompleteDraft(whole.markup, whole, whole.posts.size(), {}, nullptr);
+    const TrackedThreadRecord r = Stored();
+    EXPECT_TRUE(SameBytes(r.body, whole.markup));
+    EXPECT_TRUE(SameBytes(Page(), BuildThreadPage(r.header, whole.markup, PAGE_BE, clock.Local())));
     EXPECT_EQ(DatCopy(), dat);
     // The raw copy beside the page, from the first conversion on.
     EXPECT_EQ(RawCopy(), dat);
