@@ -639,8 +639,9 @@ void PatrolNext() {
 }
 
 void BeginPatrol() {
-  // Pending links of a thread whose record is gone are never tried.
+  // Pending links of a thread whose record is gone are never tried; nor is its page grown.
   RemoveOrphanPendingLists();
+  RemoveOrphanPageEnds();
   OpenEnumeration();
 }
 void RunPatrolJob() { PatrolNext(); }

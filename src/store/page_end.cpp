@@ -76,6 +76,18 @@ bool WritePageEnd(const std::string& record_name, const PageEnd& end) {
   return ReplaceDataFile(FOLDER_CACHE, name, PageEndText(end));
 }
 
+int RemoveOrphanPageEnds() {
+  int removed = 0;
+  for (const std::string& name : platform::ListFilesWithSuffix("Cache", ".end")) {
+    std::string_view stem = name;
+    stem.remove_suffix(4);
+    if (platform::FileExists(DataPath(FOLDER_CACHE, std::string(stem) + ".cch"))) continue;
+    DeleteDataFile(FOLDER_CACHE, name);
+    ++removed;
+  }
+  return removed;
+}
+
 void ForgetPagePlace(const std::string& record_name) {
   PageEnd end = ReadPageEnd(record_name);
   if (!end.KnowsPage()) return;

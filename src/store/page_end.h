@@ -38,6 +38,10 @@ PageEnd ReadPageEnd(const std::string& record_name);
 // the page or the record's body other than by adding posts at the end.
 void ForgetPagePlace(const std::string& record_name);
 
+// Deletes the .end files whose record is gone (an older version deleted the record without
+// them). Returns how many.
+int RemoveOrphanPageEnds();
+
 // The text form (exposed for tests): "pio-page-end 1", the five numbers and a checksum.
 std::string PageEndText(const PageEnd& end);
 PageEnd ParsePageEnd(const std::string& text);

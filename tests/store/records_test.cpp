@@ -313,6 +313,13 @@ TEST(RecordFiles, PageEndFileIsUsedOnlyAsWritten) {
   ASSERT_TRUE(WritePageEnd("a.cch", end));
   DeleteTrackedRecord("a.cch");
   EXPECT_FALSE(test::ExistsNative("Cache/a.end"));
+  // One whose record an older version deleted is removed; one beside its record stays.
+  test::WriteNative("Cache/b.cch", "r");
+  ASSERT_TRUE(WritePageEnd("a.cch", end));
+  ASSERT_TRUE(WritePageEnd("b.cch", end));
+  EXPECT_EQ(RemoveOrphanPageEnds(), 1);
+  EXPECT_FALSE(test::ExistsNative("Cache/a.end"));
+  EXPECT_TRUE(test::ExistsNative("Cache/b.end"));
 }
 
 // The header rewritten in place leaves the body and anything after it untouched.
