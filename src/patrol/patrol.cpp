@@ -128,23 +128,9 @@ struct DatText {
   std::int64_t Lines() const { return base_lines + std::count(text.begin(), text.end(), '\n'); }
 };
 
-// Stores the dat copy and, in the page end file, what it holds now (or that it is not known).
-// Under the record's lock.
-void StoreCopyOf(const std::string& name, const DatText& dat, PageEnd& end) {
-  if (StoreDatCopyFrom(name, dat.text, dat.base, dat.kept)) {
-    std::optional<std::int64_t> size = platform::FileSize(DataPath(FOLDER_CACHE, DatCopyName(name)));
-    end.dat_size = size ? *size : -1;
-    end.dat_lines = size ? dat.Lines() : -1;
-  } else {
-    LogFileFailure("datコピー書き込み失敗");
-    end.ForgetDat();
-  }
-}
-
-// The page end file as the visit leaves it: a failed write deletes it, so it never describes
-// what is no longer there.
-void NotePageEnd(const std::string& name, const PageEnd& end) {
-  if (!WritePageEnd(name, end)) DeleteDataFile(FOLDER_CACHE, PageEndName(name));
+// Stores the dat copy, noting in the record's .end file what it holds now.
+void StoreCopyOf(TrackedRecordTransaction& record, const DatText& dat) {
+  if (!record.StoreDatCopy(dat.text, dat.base, dat.kept, dat.Lines())) LogFileFailure("datコピー書き込み失敗");
 }
 
 // Keeps a visit that changed no post: its read time goes into the header the file holds now,
@@ -157,9 +143,8 @@ void StoreReadTick(const std::string& name, std::uint32_t tick, const DatText* d
   // A header of another size: the record is rewritten whole in the current layout.
   if (!record.CommitHeaderOrWhole() && !record) return;
   if (!dat) return;
-  PageEnd end = ReadPageEnd(name);
-  StoreCopyOf(name, *dat, end);
-  NotePageEnd(name, end);
+  StoreCopyOf(record, *dat);
+  record.CommitPageEnd();
 }
 
 // Where the page written now has its parts, or that it is not known.
@@ -191,7 +176,7 @@ void StoreConversion(const std::string& name, TrackedThreadRecord converted, int
   const bool current = record.header().HasCurrentSize() && stored_length >= 0;
   record.header() = std::move(converted.header);
   record.header().body_length = stored_length;
-  PageEnd end = ReadPageEnd(name);
+  const PageEnd& end = record.page_end();
   std::optional<PagePlace> place;
   if (current && end.KnowsPage() && end.body == stored_length) {
     if (std::optional<std::string> tail = record.StoredBodyTail(kBodyTailCheck))
@@ -205,13 +190,13 @@ void StoreConversion(const std::string& name, TrackedThreadRecord converted, int
   } else {
     if (!record.ReadBody()) return;
     record.body() += converted.body;
-    ForgetPagePlace(name);
+    record.ForgetPagePlace();
     place = WriteThreadPage(record.header(), record.body(), PAGE_BE);
     record.CommitAppend();
   }
-  NotePlace(end, place);
-  StoreCopyOf(name, dat, end);
-  NotePageEnd(name, end);
+  NotePlace(record.page_end(), place);
+  StoreCopyOf(record, dat);
+  record.CommitPageEnd();
 }
 
 // Stores a re-synced conversion under the record's lock: `resynced.body` is the whole body now.
@@ -224,14 +209,13 @@ void StoreResync(const std::string& name, TrackedThreadRecord resynced, int conv
   MergeConcurrentChanges(resynced.header, record.header());
   record.header() = std::move(resynced.header);
   record.body() = std::move(resynced.body);
-  ForgetPagePlace(name);
+  record.ForgetPagePlace();
   const std::optional<PagePlace> place = WriteThreadPage(record.header(), record.body(), PAGE_BE);
   // The old copy stays with the old record.
   if (!record.CommitWhole()) return;
-  PageEnd end;
-  NotePlace(end, place);
-  StoreCopyOf(name, dat, end);
-  NotePageEnd(name, end);
+  NotePlace(record.page_end(), place);
+  StoreCopyOf(record, dat);
+  record.CommitPageEnd();
 }
 
 // Names the save folder a first conversion chose in the stored header at once, before any
@@ -257,7 +241,7 @@ std::optional<TrackedThreadHeader> EndTracking(const std::string& name, TrackedT
     // A body already read holds the last try of the pending links; otherwise the stored one.
     if (record.body.empty()) record.body = std::move(stored.body());
     // The final page is no live page to grow.
-    ForgetPagePlace(name);
+    stored.ForgetPagePlace();
     if (record.header.res_count > 0) WriteThreadPage(record.header, record.body, page_mode);
   }
   if (record.header.res_count == 0) RemoveUnfinishedFolder(record.header);

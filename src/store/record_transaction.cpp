@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/fs.h"
+#include "store/data_file.h"
 #include "store/page_end.h"
 #include "store/record_files.h"
 #include "store/record_lock.h"
@@ -88,11 +89,35 @@ bool TrackedRecordTransaction::CommitAdded(const std::string& added) {
 
 bool TrackedRecordTransaction::CommitWhole() {
   if (!record_) return false;
-  ForgetPagePlace(name_);
+  ForgetPagePlace();
   return Logged(WriteTrackedRecord(name_, *record_));
 }
 
 void TrackedRecordTransaction::Delete() { DeleteTrackedRecord(name_); }
+
+PageEnd& TrackedRecordTransaction::page_end() {
+  if (!page_end_) page_end_ = ReadPageEnd(name_);
+  return *page_end_;
+}
+
+void TrackedRecordTransaction::ForgetPagePlace() {
+  pio::ForgetPagePlace(name_);
+  if (page_end_) page_end_->ForgetPage();
+}
+
+bool TrackedRecordTransaction::StoreDatCopy(const std::string& text, std::size_t base, std::size_t kept,
+                                            std::int64_t lines) {
+  PageEnd& end = page_end();
+  std::optional<std::int64_t> size;
+  if (StoreDatCopyFrom(name_, text, base, kept)) size = platform::FileSize(DataPath(FOLDER_CACHE, DatCopyName(name_)));
+  end.dat_size = size ? *size : -1;
+  end.dat_lines = size ? lines : -1;
+  return size.has_value();
+}
+
+void TrackedRecordTransaction::CommitPageEnd() {
+  if (!WritePageEnd(name_, page_end())) DeleteDataFile(FOLDER_CACHE, PageEndName(name_));
+}
 
 std::optional<TrackedThreadRecord> ReadTrackedRecordLocked(const std::string& name) {
   auto lock = LockRecord(name);

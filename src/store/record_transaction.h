@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "store/page_end.h"
 #include "store/tracked_thread.h"
 
 namespace pio {
@@ -60,8 +61,21 @@ class TrackedRecordTransaction {
   // Header and body in one replace-write (body_length set to the body's size). What the page
   // end file says about the page is dropped first: the body may no longer be the page's.
   bool CommitWhole();
-  // Deletes the record with its dat copy and pending links, whether it was read or not.
+  // Deletes the record with its dat copy, .end file and pending links, whether it was read or not.
   void Delete();
+
+  // The thread's other files under the same lock. The .end file as read at the first call,
+  // with what this transaction has changed in it since.
+  PageEnd& page_end();
+  // Drops what the .end file says about the page, at once: before the page or the body is
+  // rewritten other than by adding posts at the end.
+  void ForgetPagePlace();
+  // Stores the dat copy (StoreDatCopyFrom; `lines`: the dat's whole lines) and notes in
+  // page_end() what the copy holds now, or that it is not known. False when the write failed.
+  bool StoreDatCopy(const std::string& text, std::size_t base, std::size_t kept, std::int64_t lines);
+  // Writes page_end() as the .end file (deleted when that fails, so it never describes what is
+  // no longer there).
+  void CommitPageEnd();
 
  private:
   bool Logged(bool written);
@@ -69,6 +83,7 @@ class TrackedRecordTransaction {
   std::string name_;
   std::unique_lock<std::mutex> lock_;
   std::optional<TrackedThreadRecord> record_;
+  std::optional<PageEnd> page_end_;
   bool whole_ = false;
   // What the file held after the header: the body's size, and whether the header was the
   // current one with a body_length of exactly that size.

@@ -199,7 +199,11 @@ TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord)
   const int campaign = CampaignKills();
   for (int i = 0; i < campaign; ++i) {
     pid_t pid = StartPio();
-    ASSERT_GT(pid, 0);
+    // The grower thread must be joined before the test ends, also when this fails.
+    if (pid <= 0) {
+      faults.push_back("pio could not be started");
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(150 + rng() % 1200));
     kill(pid, SIGKILL);
     int status = 0;
