@@ -84,19 +84,22 @@ std::string CheckThread(int t, bool exact) {
   if (h.body_length < 0 || static_cast<std::size_t>(h.body_length) + TrackedThreadHeader::kSize > file.size())
     return "body_length past the end of the file";
   const int posts = h.res_count;
-  // Each converted post once, in order, and none beyond res_count.
-  std::size_t at = 0;
-  for (int n = 1; n <= posts + 1; ++n) {
-    const std::string id = "id=\"bo" + std::to_string(n) + "\"";
-    std::size_t found = r->body.find(id, at);
-    if (n > posts) {
-      if (found != std::string::npos) return "post past res_count in the body";
-      break;
+  // Each converted post once, in order, and none beyond res_count: the posts' divs, read in
+  // one pass (a long campaign's threads run to thousands of posts), are 1, 2, ... res_count.
+  const std::string div = "id=\"bo";
+  int n = 0;
+  for (std::size_t at = r->body.find(div); at != std::string::npos; at = r->body.find(div, at + 1)) {
+    const std::size_t digits = at + div.size();
+    const std::size_t end = r->body.find('"', digits);
+    if (end == std::string::npos) return "post " + std::to_string(n + 1) + " cut short";
+    const std::string number = r->body.substr(digits, end - digits);
+    if (number != std::to_string(n + 1)) {
+      if (number == std::to_string(n)) return "post " + number + " twice";
+      return "post " + std::to_string(n + 1) + " missing from the body";
     }
-    if (found == std::string::npos) return "post " + std::to_string(n) + " missing from the body";
-    if (r->body.find(id, found + 1) != std::string::npos) return "post " + std::to_string(n) + " twice";
-    at = found;
+    if (++n > posts) return "post past res_count in the body";
   }
+  if (n < posts) return "post " + std::to_string(n + 1) + " missing from the body";
   if (posts == 0) return std::string();
   const std::string page = ReadNative("Save/" + platform::Utf8FromSjis(h.folder) + "/index.html");
   if (page.find(r->body) == std::string::npos) return "page does not hold the record's posts";
