@@ -1,10 +1,10 @@
 // Traffic and disk use of one patrol visit and one subject download against the local fake
 // BBS: requests, body bytes the server sent, bytes written to files and bytes read from them
 // (split into the record, the dat copy and the rest), per visit, for an unchanged 1000-post
-// thread, the same thread with one new post, and an unchanged subject list. The figures are counters (per iteration);
-// the times are only for orientation. The server sends bodies in 16 KiB pieces so a client that hangs up early is
-// counted for what it really took. "fetched_bytes" is what the program's fetches reported received (TM_ADD_DOWNLOADED):
-// the body bytes without those the size check let in.
+// thread, threads of 100, 1000 and 10000 posts with one new post, and an unchanged subject list. The figures are
+// counters (per iteration); the times are only for orientation. The server sends bodies in 16 KiB pieces so a client
+// that hangs up early is counted for what it really took. "fetched_bytes" is what the program's fetches reported
+// received (TM_ADD_DOWNLOADED): the body bytes without those the size check let in.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -111,13 +111,13 @@ std::string Dat(int posts) {
   return dat;
 }
 
-// A scratch data root with a tracked thread whose 1000 posts are converted already.
+// A scratch data root with a tracked thread whose posts (1000 unless told) are converted already.
 struct Setup {
   pio::test::ScratchDir scratch;
   pio::test::FakeBbs bbs;
-  int posts = 1000;
+  int posts;
 
-  Setup() {
+  explicit Setup(int thread_posts = 1000) : posts(thread_posts) {
     pio::CreateDataFolders();
     pio::ReplaceSettings(pio::NewSettingsBlock());
     pio::SetTrackedListText("");
@@ -201,23 +201,35 @@ void BM_UnchangedThreadVisit(benchmark::State& state) {
 }
 BENCHMARK(BM_UnchangedThreadVisit)->Iterations(20)->Unit(benchmark::kMillisecond);
 
+// The saved page's size now.
+double PageBytes() { return static_cast<double>(pio::platform::FileSize("Save\\bench\\index.html").value_or(0)); }
+
+// One new post on a thread of state.range(0) posts: what a growing visit writes and reads,
+// and how that compares with what the post adds to the page ("page_growth").
 void BM_OneNewPostVisit(benchmark::State& state) {
-  Setup s;
+  Setup s(static_cast<int>(state.range(0)));
   pio::PatrolThread(kRecord);
   Totals totals;
+  double growth = 0;
   for (auto _ : state) {
     state.PauseTiming();
     s.bbs.AppendBody(kDatPath, Post(++s.posts));
     const FileCounts from = Start(s.bbs);
+    const double page_before = PageBytes();
     state.ResumeTiming();
     pio::PatrolThread(kRecord);
     totals.Add(s.bbs, from);
+    state.PauseTiming();
+    growth += PageBytes() - page_before;
+    state.ResumeTiming();
   }
   totals.Report(state);
+  state.counters["page_growth"] = growth / totals.visits;
+  state.counters["written_per_growth"] = totals.written / growth;
   std::optional<pio::TrackedThreadRecord> r = pio::ReadTrackedRecord(kRecord);
   if (!r || r->header.res_count != s.posts) state.SkipWithError("the new posts were not converted");
 }
-BENCHMARK(BM_OneNewPostVisit)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneNewPostVisit)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_UnchangedSubjectList(benchmark::State& state) {
   pio::test::ScratchDir scratch;

@@ -204,11 +204,25 @@ const char* AlertKindName(AlertKind kind) {
   return "";
 }
 
-std::vector<Alert> PostAlerts(const std::string& dat, int from, const std::string& own_name,
-                              const std::vector<std::string>& words) {
+std::vector<Alert> PostAlerts(const std::string& dat, int first, int from, const std::string& own_name,
+                              const std::vector<std::string>& words, const std::function<std::string()>& whole_dat) {
   std::vector<Alert> alerts;
   std::set<int> own;
-  int number = 0;
+  // The user's posts before `dat`, read from the whole thread once a post answers one of them.
+  bool earlier_known = first == 0 || !whole_dat;
+  auto know_earlier = [&] {
+    earlier_known = true;
+    const std::string whole = whole_dat();
+    int number = 0;
+    for (std::size_t at = 0; at < whole.size() && number < first;) {
+      std::size_t lf = whole.find('\n', at);
+      if (lf == std::string::npos) lf = whole.size();
+      ++number;
+      if (Fields(whole.substr(at, lf - at))[0] == own_name) own.insert(number);
+      at = lf + 1;
+    }
+  };
+  int number = first;
   for (std::size_t at = 0; at < dat.size() && alerts.size() < kAlertsPerVisit;) {
     std::size_t lf = dat.find('\n', at);
     if (lf == std::string::npos) lf = dat.size();
@@ -223,8 +237,9 @@ std::vector<Alert> PostAlerts(const std::string& dat, int from, const std::strin
     base.post = number;
     base.name = PlainText(f[0]);
     base.text = text;
-    if (!mine) {
+    if (!mine && !own_name.empty()) {
       for (int answered : Answered(text)) {
+        if (answered <= first && !earlier_known) know_earlier();
         if (!own.count(answered)) continue;
         Alert reply = base;
         reply.kind = AlertKind::Reply;

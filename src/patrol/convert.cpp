@@ -73,21 +73,45 @@ bool IsOwnUnfinishedFolder(const std::string& folder, const TrackedThreadHeader&
   return true;
 }
 
-// Writes the raw dat (up to its first NUL) beside the page as <key>.dat.
-void WriteRawDatCopy(const std::string& dat, const TrackedThreadHeader& header) {
-  AppendPaneLog(PANE_IZUMIKONATA, "　DATを書き出し中...");
+// The raw dat's name under Save\ (<folder>\<key>.dat); none when it may not be written there.
+std::optional<std::string> RawDatName(const TrackedThreadHeader& header) {
   const std::string& folder = header.folder;
   std::string key = KeyOf(header.thread_url);
   std::string file = key + ".dat";
   // The copy goes only into the thread's own folder, once a conversion has made it.
-  if (IsPlainName(folder) && !key.empty() && IsPlainName(file) && platform::DirectoryExists(SavePath(folder))) {
+  if (!IsPlainName(folder) || key.empty() || !IsPlainName(file) || !platform::DirectoryExists(SavePath(folder)))
+    return std::nullopt;
+  return folder + "\\" + file;
+}
+
+// Writes the raw dat (up to its first NUL) beside the page as <key>.dat. A dat given from its
+// middle is appended to the file that holds its first bytes.
+void WriteRawDatCopy(const std::string& dat, DatStart from, const TrackedThreadHeader& header) {
+  AppendPaneLog(PANE_IZUMIKONATA, "　DATを書き出し中...");
+  if (std::optional<std::string> name = RawDatName(header)) {
     const std::string text = dat.substr(0, std::strlen(dat.c_str()));
-    if (!ReplaceDataFile(FOLDER_SAVE, folder + "\\" + file, text)) LogFileFailure("dat書き出し失敗");
+    const bool written = from.base == 0
+                             ? ReplaceDataFile(FOLDER_SAVE, *name, text)
+                             : RawDatCopyContinues(header, dat, from.base) &&
+                                   WriteDataFileTail(FOLDER_SAVE, *name, static_cast<std::int64_t>(from.base), text);
+    if (!written) LogFileFailure("dat書き出し失敗");
   }
   AppendPaneLog(PANE_IZUMIKONATA, "完了\r\n");
 }
 
 }  // namespace
+
+bool RawDatCopyContinues(const TrackedThreadHeader& header, const std::string& text, std::size_t base) {
+  std::optional<std::string> name = RawDatName(header);
+  if (!name) return false;
+  const std::string path = DataPath(FOLDER_SAVE, *name);
+  std::optional<std::int64_t> size = platform::FileSize(path);
+  if (!size || *size < static_cast<std::int64_t>(base) || static_cast<std::size_t>(*size) - base > text.size())
+    return false;
+  const std::size_t held = static_cast<std::size_t>(*size) - base;
+  std::optional<std::string> part = platform::ReadFileHead(path, held, base);
+  return part && part->size() == held && text.compare(0, held, *part) == 0;
+}
 
 int SpliceText(std::string& text, int from, int to, std::string_view insert) {
   const int len = static_cast<int>(text.size());
@@ -160,6 +184,12 @@ void RemoveUnfinishedFolder(const TrackedThreadHeader& header) {
 
 ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& record, std::uint32_t start_tick,
                               const std::function<void(const TrackedThreadHeader&)>& folder_chosen) {
+  return ConvertNewPosts(dat, DatStart{}, record, start_tick, folder_chosen);
+}
+
+ConvertResult ConvertNewPosts(const std::string& dat, DatStart dat_start, TrackedThreadRecord& record,
+                              std::uint32_t start_tick,
+                              const std::function<void(const TrackedThreadHeader&)>& folder_chosen) {
   ConvertResult result;
   result.start_tick = start_tick;
   TrackedThreadHeader& header = record.header;
@@ -171,11 +201,11 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   // The new posts are drafted at the end of the body; those the visit does not take are
   // dropped again when it is completed.
   const std::size_t body_before = record.body.size();
-  const PostsDraft draft =
-      DraftNewPosts(dat, res_count, CommandWatch{settings.love_call, settings.love_call_name}, record.body);
+  const PostsDraft draft = DraftNewPosts(dat, res_count, CommandWatch{settings.love_call, settings.love_call_name},
+                                         record.body, dat_start.lines);
   if (draft.posts.empty()) {
     // Beside a page an earlier conversion wrote.
-    if (raw_copy && res_count > 0) WriteRawDatCopy(dat, header);
+    if (raw_copy && res_count > 0) WriteRawDatCopy(dat, dat_start, header);
     return result;
   }
 
@@ -190,7 +220,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   result.outcome = ConvertOutcome::Converted;
   if (res_count == 0 && folder != first_folder && folder_chosen) folder_chosen(header);
   // After the folder is made, so a thread's first conversion keeps its dat too.
-  if (raw_copy) WriteRawDatCopy(dat, header);
+  if (raw_copy) WriteRawDatCopy(dat, dat_start, header);
 
   ShowPort& shown = Shown();
   const std::string title = header.title;
@@ -199,7 +229,7 @@ ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& recor
   shown.PostsFrom(n, draft.total);
   // Every file link of the new posts, as the draft found them.
   shown.LinkedFilesAhead(static_cast<int>(draft.links.size()));
-  std::int64_t size_to_store = static_cast<std::int64_t>(dat.size());
+  std::int64_t size_to_store = static_cast<std::int64_t>(dat_start.base + dat.size());
   bool close = false;
   std::size_t taken = 0;            // posts the visit keeps
   std::vector<LinkResult> fetched;  // what became of their links, in link order

@@ -53,6 +53,17 @@ struct ConvertResult {
   std::vector<PendingLink> pending;  // links of the appended posts to try again (tries, due unset)
 };
 
+// Where a dat text given from its middle starts: after `base` bytes holding `lines` whole lines.
+struct DatStart {
+  std::size_t base = 0;
+  int lines = 0;
+};
+
+// True when the raw dat Save\<folder>\<key>.dat already holds the dat's first `base` bytes, as
+// far as can be seen without reading them: it is no shorter, and what it holds from `base` on
+// starts `text` (the dat from `base` on). It is then written by appending.
+bool RawDatCopyContinues(const TrackedThreadHeader& header, const std::string& text, std::size_t base);
+
 // Converts the posts of `dat` beyond the record's res_count and appends them to record.body:
 // the posts are drafted at once (DraftNewPosts), then taken one by one, as the visit's time,
 // budget and stop request allow: its command acted on, its linked files fetched and saved,
@@ -61,6 +72,12 @@ struct ConvertResult {
 // with the header naming the new folder before any post is converted or picture saved, so the
 // caller can store the name at once. `start_tick` is when the visit began.
 ConvertResult ConvertNewPosts(const std::string& dat, TrackedThreadRecord& record, std::uint32_t start_tick,
+                              const std::function<void(const TrackedThreadHeader&)>& folder_chosen = nullptr);
+// The same for a dat given from its middle (`dat_start.lines` at most the record's res_count).
+// The raw dat beside the page is then written by appending, when it continues (otherwise it is
+// left as it is and the failure logged).
+ConvertResult ConvertNewPosts(const std::string& dat, DatStart dat_start, TrackedThreadRecord& record,
+                              std::uint32_t start_tick,
                               const std::function<void(const TrackedThreadHeader&)>& folder_chosen = nullptr);
 
 }  // namespace pio

@@ -10,10 +10,17 @@ std::size_t OverlapStart(const std::string& copy) {
 
 std::optional<std::string> DeltaAfterCopy(const HttpAnswer& answer, const std::string& copy, std::size_t from,
                                           std::int64_t size_check) {
-  if (answer.status != 206 || from > copy.size()) return std::nullopt;
+  if (from > copy.size()) return std::nullopt;
+  return DeltaAfterOverlap(answer, std::string_view(copy).substr(from), from, size_check);
+}
+
+std::optional<std::string> DeltaAfterOverlap(const HttpAnswer& answer, std::string_view copy_part, std::size_t from,
+                                             std::int64_t size_check) {
+  if (answer.status != 206) return std::nullopt;
   if (answer.content_type.find("multipart/") != std::string::npos) return std::nullopt;
-  const std::size_t overlap = copy.size() - from;
-  if (answer.body.size() < overlap || answer.body.compare(0, overlap, copy, from, overlap) != 0) return std::nullopt;
+  const std::size_t overlap = copy_part.size();
+  if (answer.body.size() < overlap || std::string_view(answer.body).substr(0, overlap) != copy_part)
+    return std::nullopt;
   if (answer.range_first >= 0) {
     if (answer.range_first != static_cast<std::int64_t>(from)) return std::nullopt;
     if (answer.range_last - answer.range_first + 1 != static_cast<std::int64_t>(answer.body.size()))

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/http.h"
 
@@ -21,5 +22,8 @@ std::size_t OverlapStart(const std::string& copy);
 // body and ends at the end of a file of `size_check` bytes.
 std::optional<std::string> DeltaAfterCopy(const HttpAnswer& answer, const std::string& copy, std::size_t from,
                                           std::int64_t size_check);
+// The same for a copy of which only the bytes from `from` to its end are at hand (`overlap`).
+std::optional<std::string> DeltaAfterOverlap(const HttpAnswer& answer, std::string_view overlap, std::size_t from,
+                                             std::int64_t size_check);
 
 }  // namespace pio

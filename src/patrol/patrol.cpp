@@ -1,4 +1,5 @@
 // IzumiKonata's patrol: one tracked thread per TM_WORK, from the size check to the page.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,9 +27,11 @@
 #include "store/data_file.h"
 #include "store/folder_names.h"
 #include "store/follow_settings.h"
+#include "store/page_end.h"
 #include "store/pending_links.h"
 #include "store/record_files.h"
 #include "store/record_transaction.h"
+#include "store/settings.h"
 #include "store/tracked_list.h"
 
 namespace pio {
@@ -114,14 +117,27 @@ void MergeConcurrentChanges(TrackedThreadHeader& ours, const TrackedThreadHeader
 }
 
 // The dat text a visit converts, and how many of its first bytes the dat copy already holds.
+// A visit that read only the copy's last line holds the dat from that line on: `text` starts
+// at byte `base`, after `base_lines` whole lines.
 struct DatText {
   std::string text;
+  std::size_t base = 0;
+  int base_lines = 0;
   std::size_t kept = 0;
   // The saved posts are the first lines of `text`: it is the dat copy and what the server added.
   bool continues_copy = false;
   // The copy, when `text` does not continue it.
   std::optional<std::string> copy;
+
+  std::size_t size() const { return base + text.size(); }
+  // Whole lines in the dat.
+  std::int64_t Lines() const { return base_lines + std::count(text.begin(), text.end(), '\n'); }
 };
+
+// Stores the dat copy, noting in the record's .end file what it holds now.
+void StoreCopyOf(TrackedRecordTransaction& record, const DatText& dat) {
+  if (!record.StoreDatCopy(dat.text, dat.base, dat.kept, dat.Lines())) LogFileFailure("datコピー書き込み失敗");
+}
 
 // Keeps a visit that changed no post: its read time goes into the header the file holds now,
 // rewritten in place, so changes other threads made meanwhile stay and the body is never read.
@@ -132,24 +148,61 @@ void StoreReadTick(const std::string& name, std::uint32_t tick, const DatText* d
   record.header().last_read_tick = tick;
   // A header of another size: the record is rewritten whole in the current layout.
   if (!record.CommitHeaderOrWhole() && !record) return;
-  if (dat && !StoreDatCopy(name, dat->text, dat->kept)) LogFileFailure("datコピー書き込み失敗");
+  if (!dat) return;
+  StoreCopyOf(record, *dat);
+  record.CommitPageEnd();
 }
 
+// Where the page written now has its parts, or that it is not known.
+void NotePlace(PageEnd& end, const std::optional<PagePlace>& place) {
+  end.ForgetPage();
+  if (!place) return;
+  end.head = static_cast<std::int64_t>(place->head);
+  end.body = static_cast<std::int64_t>(place->body);
+  end.shape = place->shape;
+}
+
+// The record body's last bytes a page grown in place must hold before its end.
+constexpr std::size_t kBodyTailCheck = 4096;
+
 // Stores a conversion under the record's lock: `converted.body` holds only the posts this visit
-// converted, which follow the posts from `converted_from` on. The stored body is read here,
-// once, for the page; the new posts are appended to the file and the header rewritten in
-// place (the whole record is replaced when the file is not in that shape). A record that is
-// gone, or whose post count moved meanwhile, is left as it is: the next visit converts again.
-// Then the dat copy.
+// converted, which follow the posts from `converted_from` on. When the page end file knows
+// where the live page's end begins, the page grows in place (GrowThreadPage) and the stored body
+// is never read; otherwise it is read, once, for a whole page. Then the new posts are appended
+// to the record with the header rewritten in place as the commit point (the whole record is
+// replaced when the file is not in that shape), then the dat copy and, last, the page end file.
+// A record that is gone, or whose post count moved meanwhile, is left as it is: the next visit
+// converts again.
 void StoreConversion(const std::string& name, TrackedThreadRecord converted, int converted_from, const DatText& dat) {
-  TrackedRecordTransaction record(name, RecordRead::Whole);
+  TrackedRecordTransaction record(name, RecordRead::Header);
   if (!record || record.header().res_count != converted_from) return;
   MergeConcurrentChanges(converted.header, record.header());
+  const std::int32_t stored_length = record.header().body_length;
+  // Only a file in the current layout takes posts at its end.
+  const bool current = record.header().HasCurrentSize() && stored_length >= 0;
   record.header() = std::move(converted.header);
-  record.body() += converted.body;
-  WriteThreadPage(record.header(), record.body(), PAGE_BE);
-  record.CommitAppend();
-  if (!StoreDatCopy(name, dat.text, dat.kept)) LogFileFailure("datコピー書き込み失敗");
+  record.header().body_length = stored_length;
+  const PageEnd& end = record.page_end();
+  std::optional<PagePlace> place;
+  if (current && end.KnowsPage() && end.body == stored_length) {
+    if (std::optional<std::string> tail = record.StoredBodyTail(kBodyTailCheck))
+      place = GrowThreadPage(record.header(),
+                             PagePlace{static_cast<std::size_t>(end.head), static_cast<std::size_t>(end.body),
+                                       static_cast<std::uint32_t>(end.shape)},
+                             *tail, converted.body);
+  }
+  if (place) {
+    record.CommitAdded(converted.body);
+  } else {
+    if (!record.ReadBody()) return;
+    record.body() += converted.body;
+    record.ForgetPagePlace();
+    place = WriteThreadPage(record.header(), record.body(), PAGE_BE);
+    record.CommitAppend();
+  }
+  NotePlace(record.page_end(), place);
+  StoreCopyOf(record, dat);
+  record.CommitPageEnd();
 }
 
 // Stores a re-synced conversion under the record's lock: `resynced.body` is the whole body now.
@@ -162,10 +215,13 @@ void StoreResync(const std::string& name, TrackedThreadRecord resynced, int conv
   MergeConcurrentChanges(resynced.header, record.header());
   record.header() = std::move(resynced.header);
   record.body() = std::move(resynced.body);
-  WriteThreadPage(record.header(), record.body(), PAGE_BE);
+  record.ForgetPagePlace();
+  const std::optional<PagePlace> place = WriteThreadPage(record.header(), record.body(), PAGE_BE);
   // The old copy stays with the old record.
   if (!record.CommitWhole()) return;
-  if (!StoreDatCopy(name, dat.text, 0)) LogFileFailure("datコピー書き込み失敗");
+  NotePlace(record.page_end(), place);
+  StoreCopyOf(record, dat);
+  record.CommitPageEnd();
 }
 
 // Names the save folder a first conversion chose in the stored header at once, before any
@@ -190,6 +246,8 @@ std::optional<TrackedThreadHeader> EndTracking(const std::string& name, TrackedT
     MergeConcurrentChanges(record.header, stored.header());
     // A body already read holds the last try of the pending links; otherwise the stored one.
     if (record.body.empty()) record.body = std::move(stored.body());
+    // The final page is no live page to grow.
+    stored.ForgetPagePlace();
     if (record.header.res_count > 0) WriteThreadPage(record.header, record.body, page_mode);
   }
   if (record.header.res_count == 0) RemoveUnfinishedFolder(record.header);
@@ -216,11 +274,16 @@ Alert AlertAbout(AlertKind kind, const TrackedThreadHeader& header, int post = 0
 // The alerts of a conversion: replies to the user's posts and alert words among the posts
 // after `converted_from` (none on a thread's first reading, whose posts are all old news), and
 // the thread passing 950 posts.
-void RaisePostAlerts(const TrackedThreadHeader& header, const std::string& dat, int converted_from) {
+void RaisePostAlerts(const std::string& name, const TrackedThreadHeader& header, const DatText& dat,
+                     int converted_from) {
   const FollowSettings settings = CurrentFollowSettings();
   if (!settings.alerts) return;
   if (converted_from > 0) {
-    for (const Alert& found : PostAlerts(dat, converted_from, OwnPostName(), settings.alert_words)) {
+    // The copy, stored by now, holds the posts before the new part; read only when a new post
+    // answers one of them.
+    auto whole = [&] { return ReadDatCopy(name).value_or(std::string()); };
+    for (const Alert& found :
+         PostAlerts(dat.text, dat.base_lines, converted_from, OwnPostName(), settings.alert_words, whole)) {
       Alert alert = AlertAbout(found.kind, header, found.post);
       alert.name = found.name;
       alert.text = found.text;
@@ -317,20 +380,49 @@ DatOutcome DownloadWholeDat(const std::string& dat_url, DatText& out, DatFailure
   return outcome;
 }
 
+// The dat copy as far as a visit needs it: from its last line on, when the page end file
+// vouches for the copy's size and line count and no line before the last is left to convert;
+// otherwise whole.
+struct LocalCopy {
+  std::string bytes;  // the copy from `base` on
+  std::size_t base = 0;
+  int base_lines = 0;
+  std::size_t size() const { return base + bytes.size(); }
+};
+
+std::optional<LocalCopy> ReadLocalCopy(const std::string& name, int res_count) {
+  const PageEnd end = ReadPageEnd(name);
+  if (end.KnowsDat() && end.dat_lines >= 1 && end.dat_lines <= static_cast<std::int64_t>(res_count) + 1) {
+    std::optional<DatCopyTail> tail = ReadDatCopyTail(name);
+    if (tail && tail->size == tail->file_size && static_cast<std::int64_t>(tail->file_size) == end.dat_size)
+      return LocalCopy{std::move(tail->line), tail->line_at, static_cast<int>(end.dat_lines - 1)};
+  }
+  std::optional<std::string> whole = ReadDatCopy(name);
+  if (!whole) return std::nullopt;
+  return LocalCopy{std::move(*whole), 0, 0};
+}
+
+// The whole copy, for an answer that must be compared with all of it.
+std::optional<std::string> WholeCopy(const std::string& name, LocalCopy& local) {
+  if (local.base == 0) return std::move(local.bytes);
+  return ReadDatCopy(name);
+}
+
 // The dat as the server has it now. With a local copy only what follows it is asked for,
 // from the start of the copy's last line; the answer is taken only when it proves that it
-// continues the copy (DeltaAfterCopy). A 200 is the whole file of a server that ignores the
+// continues the copy (DeltaAfterOverlap). A 200 is the whole file of a server that ignores the
 // range only when it starts with the copy: a server that sends just the asked part with a
 // 200 is asked again. Any other content answer (416, another start, a multi-part or HTML
 // answer) means a whole download. The copy and what is added stay within the dat bound
-// (`size_check` above it fails at once). `failure` says why a transfer failed.
-DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std::int64_t size_check, DatText& out,
-                       DatFailure& failure) {
+// (`size_check` above it fails at once). `failure` says why a transfer failed. A delta leaves
+// `out` holding the dat from the copy's last line on when only that line was read.
+DatOutcome DownloadDat(const std::string& name, int res_count, const std::string& dat_url, std::int64_t size_check,
+                       DatText& out, DatFailure& failure) {
   const std::uint64_t bound = LimitsOf(FetchKind::Dat).max_bytes;
   if (static_cast<std::uint64_t>(size_check) > bound) return TooLarge(failure);
-  std::optional<std::string> local = ReadDatCopy(name);
+  std::optional<LocalCopy> local = ReadLocalCopy(name, res_count);
   if (local) {
-    const std::size_t from = OverlapStart(*local);
+    const std::size_t from = local->base + OverlapStart(local->bytes);
     HttpAnswer answer;
     const bool answered = HttpFetchRange(dat_url, from, answer, FetchKind::Dat);
     failure.reason = answer.reason;
@@ -340,16 +432,22 @@ DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std:
     }
     const AnswerOutcome judged = OutcomeOf(RequestKind::RangedDat, answer.status);
     if (judged != AnswerOutcome::Content && judged != AnswerOutcome::AskWhole) return DatOutcomeOf(judged);
-    if (answer.status == 200 && answer.body.starts_with(*local)) {
-      out.kept = local->size();
-      out.text = std::move(answer.body);
-      out.continues_copy = true;
-      return DatOutcome::Content;
+    if (answer.status == 200) {
+      std::optional<std::string> whole = local->base == 0 ? local->bytes : ReadDatCopy(name);
+      if (whole && answer.body.starts_with(*whole)) {
+        out.kept = whole->size();
+        out.text = std::move(answer.body);
+        out.continues_copy = true;
+        return DatOutcome::Content;
+      }
     }
-    if (std::optional<std::string> added = DeltaAfterCopy(answer, *local, from, size_check)) {
+    const std::string_view overlap = std::string_view(local->bytes).substr(from - local->base);
+    if (std::optional<std::string> added = DeltaAfterOverlap(answer, overlap, from, size_check)) {
       if (local->size() + added->size() > bound) return TooLarge(failure);
       out.kept = local->size();
-      out.text = std::move(*local);
+      out.base = local->base;
+      out.base_lines = local->base_lines;
+      out.text = std::move(local->bytes);
       out.text += *added;
       out.continues_copy = true;
       return DatOutcome::Content;
@@ -357,20 +455,37 @@ DatOutcome DownloadDat(const std::string& name, const std::string& dat_url, std:
   }
   const DatOutcome outcome = DownloadWholeDat(dat_url, out, failure);
   if (outcome == DatOutcome::Content && local) {
-    out.continues_copy = out.text.starts_with(*local);
-    if (!out.continues_copy) out.copy = std::move(local);
+    if (std::optional<std::string> whole = WholeCopy(name, *local)) {
+      out.continues_copy = out.text.starts_with(*whole);
+      if (!out.continues_copy) out.copy = std::move(whole);
+    }
   }
   return outcome;
+}
+
+// Makes `dat` hold the whole dat, its first bytes read from the copy; false when they cannot be.
+bool ReadWholeDat(const std::string& name, DatText& dat) {
+  if (dat.base == 0) return true;
+  std::optional<std::string> copy = ReadDatCopy(name);
+  if (!copy || copy->size() < dat.base) return false;
+  copy->resize(dat.base);
+  *copy += dat.text;
+  dat.text = std::move(*copy);
+  dat.base = 0;
+  dat.base_lines = 0;
+  return true;
 }
 
 // When the dat is not the saved copy plus new lines, the saved posts are found in it and the
 // body rebuilt in the server's numbering (ResyncSavedPosts); the new posts after them are
 // converted as usual. A dat without one whole line is not taken for the thread's state: the
 // visit keeps everything as it is. False when the tracking ended.
-bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const DatText& download,
-                     std::uint32_t start) {
-  const std::string& dat = download.text;
+bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, DatText& download, std::uint32_t start) {
   TrackedThreadHeader& h = record.header;
+  // The raw dat beside the page is appended to only when it holds the dat's first bytes.
+  if (download.base > 0 && Settings().write_raw_dat && !RawDatCopyContinues(h, download.text, download.base))
+    ReadWholeDat(name, download);
+  const std::string& dat = download.text;
   // The record's body is not read for the conversion: the new posts are collected on their own.
   const int converted_from = h.res_count;
   Resync resync;
@@ -396,12 +511,12 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
       h.res_count = static_cast<std::uint16_t>(resync.res_count);
     }
   }
-  ConvertResult r =
-      ConvertNewPosts(dat, record, start, [&](const TrackedThreadHeader& chosen) { RecordChosenFolder(name, chosen); });
+  ConvertResult r = ConvertNewPosts(dat, DatStart{download.base, download.base_lines}, record, start,
+                                    [&](const TrackedThreadHeader& chosen) { RecordChosenFolder(name, chosen); });
   if (resync.needed && r.outcome == ConvertOutcome::NothingNew) {
     // The rebuilt body is this visit's conversion.
     r.res_count = resync.res_count;
-    r.size_to_store = static_cast<std::int32_t>(dat.size());
+    r.size_to_store = static_cast<std::int32_t>(download.size());
   }
   switch (r.outcome) {
     case ConvertOutcome::NothingNew:
@@ -441,15 +556,17 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, const
     StoreConversion(name, std::move(record), converted_from, download);
   }
   Log("完了\r\n");
-  RaisePostAlerts(ended, dat, converted_from);
-  if (near_end) FollowSeries(ended, dat);
+  RaisePostAlerts(name, ended, download, converted_from);
+  // The late posts are read from the thread's whole dat: the copy, when the visit held only the
+  // new part.
+  if (near_end) FollowSeries(ended, download.base == 0 ? dat : ReadDatCopy(name).value_or(std::string()));
   return true;
 }
 
 // A 200 answer to the dat download: the dat is converted; the service's page for a fallen
 // thread ends the tracking; any other page is a failed download until such pages persist.
 // False when the tracking ended.
-bool TakeDatAnswer(const std::string& name, TrackedThreadRecord& record, const DatText& download, std::uint32_t start) {
+bool TakeDatAnswer(const std::string& name, TrackedThreadRecord& record, DatText& download, std::uint32_t start) {
   const DatAnswer answer = ReadDatAnswer(download.text);
   if (answer == DatAnswer::OtherPage && !OtherPagePersists(name, start)) {
     Log("失敗...なんで？\r\n", LineWeight::Warning);
@@ -524,7 +641,7 @@ void VisitRecord(const std::string& name) {
   Log("　datをダウンロード中...");
   DatText dat;
   DatFailure failure;
-  const DatOutcome outcome = DownloadDat(name, dat_url, size, dat, failure);
+  const DatOutcome outcome = DownloadDat(name, h.res_count, dat_url, size, dat, failure);
   g_held_dats.Note(name, failure.failure, start);
   bool tracked = true;
   switch (outcome) {
@@ -560,8 +677,9 @@ void PatrolNext() {
 }
 
 void BeginPatrol() {
-  // Pending links of a thread whose record is gone are never tried.
+  // Pending links of a thread whose record is gone are never tried; nor is its page grown.
   RemoveOrphanPendingLists();
+  RemoveOrphanPageEnds();
   OpenEnumeration();
 }
 void RunPatrolJob() { PatrolNext(); }

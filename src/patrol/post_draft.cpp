@@ -244,16 +244,18 @@ void AppendHeaderOf(std::string& out, int number, const PostMarkup& m) {
   AppendHeaderPieces(out, Decimal(number).View(), text(m.name), text(m.mail), text(m.date), m.has_id, text(m.id));
 }
 
-PostsDraft DraftNewPosts(std::string_view dat, int res_count, const CommandWatch& watch, std::string& markup) {
+PostsDraft DraftNewPosts(std::string_view dat, int res_count, const CommandWatch& watch, std::string& markup,
+                         int lines_before) {
   PostsDraft draft;
+  res_count = std::max(res_count, 0);
+  lines_before = std::clamp(lines_before, 0, res_count);
   // The new posts are found by counting line ends, without parsing the posts already converted.
-  draft.total = static_cast<int>(std::count(dat.begin(), dat.end(), '\n'));
+  draft.total = lines_before + static_cast<int>(std::count(dat.begin(), dat.end(), '\n'));
   // Posts beyond the field's limit are left alone.
   const int last = std::min(draft.total, kMaxResCount);
-  res_count = std::max(res_count, 0);
   if (last <= res_count) return draft;
   std::size_t pos = 0;
-  for (int seen = 0; seen < res_count; ++seen) pos = dat.find('\n', pos) + 1;
+  for (int seen = lines_before; seen < res_count; ++seen) pos = dat.find('\n', pos) + 1;
   // Room for the new fragments at once: each is its line and about this much markup.
   constexpr std::size_t kMarkupPerPost = 512;
   markup.reserve(markup.size() + (dat.size() - pos) + static_cast<std::size_t>(last - res_count) * kMarkupPerPost);

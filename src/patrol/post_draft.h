@@ -81,8 +81,10 @@ struct PostsDraft {
 
 // Drafts the posts of `dat` after the first `res_count` lines, up to and including the first
 // of: the dat's last whole line, post kMaxResCount, a post that commands SKIP or CLOSE. No post
-// when nothing is new. The fragments are appended to `markup`; positions are in it.
-PostsDraft DraftNewPosts(std::string_view dat, int res_count, const CommandWatch& watch, std::string& markup);
+// when nothing is new. The fragments are appended to `markup`; positions are in it. A `dat`
+// given from its middle starts after `lines_before` whole lines (at most `res_count`).
+PostsDraft DraftNewPosts(std::string_view dat, int res_count, const CommandWatch& watch, std::string& markup,
+                         int lines_before = 0);
 // The same into the draft's own `markup`.
 PostsDraft DraftNewPosts(std::string_view dat, int res_count, const CommandWatch& watch);
 // A draft of one body piece alone, as post `number`, in its own `markup` (`body_at` 0).

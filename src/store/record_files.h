@@ -41,6 +41,17 @@ std::vector<std::string> TrackedRecordsOf(const std::string& thread_url);
 // header leaves the old record, whose readers ignore the bytes past its body_length.
 [[nodiscard]] bool AppendTrackedBody(const std::string& name, const TrackedThreadRecord& record, std::size_t kept);
 
+// For a record file that holds a 504-byte header and at least `kept` body bytes: writes
+// `added` after the first `kept` (cutting off anything after them), has it on the disk, then
+// rewrites the header in place with body_length kept + added's size as the commit point.
+// False, with the record as it was or with bytes past its body_length that readers ignore,
+// when the file is shorter or a write fails.
+[[nodiscard]] bool AppendTrackedBytes(const std::string& name, const TrackedThreadHeader& header, std::size_t kept,
+                                      const std::string& added);
+// The last `n` bytes (fewer when it is shorter) of a record's first `body_length` body bytes,
+// read without the rest; none when the file is shorter than header and body.
+std::optional<std::string> ReadTrackedBodyTail(const std::string& name, std::size_t body_length, std::size_t n);
+
 // The raw dat of a tracked thread as last downloaded, kept beside its record in Cache\ under
 // the record's stamp with ".dat": a later visit asks the server only for what follows it.
 std::string DatCopyName(const std::string& record_name);
@@ -51,8 +62,24 @@ std::optional<std::string> ReadDatCopy(const std::string& record_name);
 // rest is appended; otherwise the file is replaced whole. False when the write failed (the next
 // visit then downloads the whole dat, or what the copy lacks).
 [[nodiscard]] bool StoreDatCopy(const std::string& record_name, const std::string& dat, std::size_t kept);
-// Deletes a tracked thread's record, its dat copy and its pending links (those first, so
-// neither outlives its record).
+// The copy's last whole line and what the copy holds, read from its end without the rest.
+struct DatCopyTail {
+  std::string line;           // the last whole line with its LF
+  std::size_t line_at = 0;    // where it starts in the copy
+  std::size_t size = 0;       // the copy's bytes up to and including that LF
+  std::size_t file_size = 0;  // the file's bytes (a line cut by a killed append included)
+};
+// None when there is no copy, it holds no whole line, or its last line is longer than the
+// bounded read (the caller then reads the whole copy).
+std::optional<DatCopyTail> ReadDatCopyTail(const std::string& record_name);
+// Stores the dat whose bytes from `base` on are `text` (the first `base` bytes being the
+// copy's own): what follows the `kept` bytes the file holds is appended. When the file does not
+// hold exactly `kept` bytes the copy is replaced by the whole dat if `base` is 0, else deleted
+// (the next visit then downloads the whole). False when the write failed.
+[[nodiscard]] bool StoreDatCopyFrom(const std::string& record_name, const std::string& text, std::size_t base,
+                                    std::size_t kept);
+// Deletes a tracked thread's record, its dat copy, its page end file and its pending links
+// (those first, so none outlives its record).
 void DeleteTrackedRecord(const std::string& record_name);
 
 }  // namespace pio

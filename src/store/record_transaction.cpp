@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "platform/fs.h"
+#include "store/data_file.h"
+#include "store/page_end.h"
 #include "store/record_files.h"
 #include "store/record_lock.h"
 #include "store/store_port.h"
@@ -19,6 +21,8 @@ TrackedRecordTransaction::TrackedRecordTransaction(std::string name, RecordRead 
           record_->header.HasCurrentSize() && record_->header.body_length == static_cast<std::int32_t>(read_body_size_);
     }
   } else if (std::optional<TrackedThreadHeader> header = ReadTrackedHeader(name_)) {
+    read_current_ = header->HasCurrentSize() && header->body_length >= 0;
+    read_body_length_ = header->body_length;
     record_.emplace();
     record_->header = std::move(*header);
   }
@@ -55,12 +59,65 @@ bool TrackedRecordTransaction::CommitAppend() {
   return Logged(WriteTrackedRecord(name_, *record_));
 }
 
+bool TrackedRecordTransaction::ReadBody() {
+  if (!record_) return false;
+  if (whole_) return true;
+  std::optional<TrackedThreadRecord> stored = ReadTrackedRecord(name_);
+  if (!stored) return false;
+  record_->body = std::move(stored->body);
+  whole_ = true;
+  read_body_size_ = record_->body.size();
+  appendable_ =
+      stored->header.HasCurrentSize() && stored->header.body_length == static_cast<std::int32_t>(read_body_size_);
+  return true;
+}
+
+std::optional<std::string> TrackedRecordTransaction::StoredBodyTail(std::size_t n) const {
+  if (!record_ || whole_ || !read_current_) return std::nullopt;
+  return ReadTrackedBodyTail(name_, static_cast<std::size_t>(read_body_length_), n);
+}
+
+bool TrackedRecordTransaction::CommitAdded(const std::string& added) {
+  if (!record_) return false;
+  if (!whole_ && read_current_) {
+    if (AppendTrackedBytes(name_, record_->header, static_cast<std::size_t>(read_body_length_), added)) return true;
+  }
+  if (!whole_ && !ReadBody()) return false;
+  record_->body += added;
+  return Logged(WriteTrackedRecord(name_, *record_));
+}
+
 bool TrackedRecordTransaction::CommitWhole() {
   if (!record_) return false;
+  ForgetPagePlace();
   return Logged(WriteTrackedRecord(name_, *record_));
 }
 
 void TrackedRecordTransaction::Delete() { DeleteTrackedRecord(name_); }
+
+PageEnd& TrackedRecordTransaction::page_end() {
+  if (!page_end_) page_end_ = ReadPageEnd(name_);
+  return *page_end_;
+}
+
+void TrackedRecordTransaction::ForgetPagePlace() {
+  pio::ForgetPagePlace(name_);
+  if (page_end_) page_end_->ForgetPage();
+}
+
+bool TrackedRecordTransaction::StoreDatCopy(const std::string& text, std::size_t base, std::size_t kept,
+                                            std::int64_t lines) {
+  PageEnd& end = page_end();
+  std::optional<std::int64_t> size;
+  if (StoreDatCopyFrom(name_, text, base, kept)) size = platform::FileSize(DataPath(FOLDER_CACHE, DatCopyName(name_)));
+  end.dat_size = size ? *size : -1;
+  end.dat_lines = size ? lines : -1;
+  return size.has_value();
+}
+
+void TrackedRecordTransaction::CommitPageEnd() {
+  if (!WritePageEnd(name_, page_end())) DeleteDataFile(FOLDER_CACHE, PageEndName(name_));
+}
 
 std::optional<TrackedThreadRecord> ReadTrackedRecordLocked(const std::string& name) {
   auto lock = LockRecord(name);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "store/page_end.h"
 #include "store/tracked_thread.h"
 
 namespace pio {
@@ -31,6 +32,12 @@ class TrackedRecordTransaction {
   // the body is empty unless the caller sets it.
   TrackedThreadHeader& header() { return record_->header; }
   std::string& body() { return record_->body; }
+  // After a Header read: reads the stored body into body(), keeping the header as changed, so
+  // the transaction goes on as after a Whole read. False when the record is gone meanwhile.
+  bool ReadBody();
+  // After a Header read: the last `n` bytes of the stored body (fewer when it is shorter), read
+  // without the rest; none when the file is not the current header with body_length bytes.
+  std::optional<std::string> StoredBodyTail(std::size_t n) const;
 
   // Each commit returns true when the record was written. With no record it writes nothing.
   //
@@ -46,10 +53,29 @@ class TrackedRecordTransaction {
   // replaced instead when the file is not the current header followed by exactly that body,
   // or when the append fails.
   bool CommitAppend();
-  // Header and body in one replace-write (body_length set to the body's size).
+  // After a Header read, the bytes to add after the stored body: written after it (cutting off
+  // what a killed append left there), then the header in place as the commit point, its
+  // body_length grown by them. When the file is not the current header followed by at least
+  // body_length bytes, or the append fails, the whole record is read and replaced.
+  bool CommitAdded(const std::string& added);
+  // Header and body in one replace-write (body_length set to the body's size). What the page
+  // end file says about the page is dropped first: the body may no longer be the page's.
   bool CommitWhole();
-  // Deletes the record with its dat copy and pending links, whether it was read or not.
+  // Deletes the record with its dat copy, .end file and pending links, whether it was read or not.
   void Delete();
+
+  // The thread's other files under the same lock. The .end file as read at the first call,
+  // with what this transaction has changed in it since.
+  PageEnd& page_end();
+  // Drops what the .end file says about the page, at once: before the page or the body is
+  // rewritten other than by adding posts at the end.
+  void ForgetPagePlace();
+  // Stores the dat copy (StoreDatCopyFrom; `lines`: the dat's whole lines) and notes in
+  // page_end() what the copy holds now, or that it is not known. False when the write failed.
+  bool StoreDatCopy(const std::string& text, std::size_t base, std::size_t kept, std::int64_t lines);
+  // Writes page_end() as the .end file (deleted when that fails, so it never describes what is
+  // no longer there).
+  void CommitPageEnd();
 
  private:
   bool Logged(bool written);
@@ -57,11 +83,15 @@ class TrackedRecordTransaction {
   std::string name_;
   std::unique_lock<std::mutex> lock_;
   std::optional<TrackedThreadRecord> record_;
+  std::optional<PageEnd> page_end_;
   bool whole_ = false;
   // What the file held after the header: the body's size, and whether the header was the
   // current one with a body_length of exactly that size.
   std::size_t read_body_size_ = 0;
   bool appendable_ = false;
+  // After a Header read: whether the file's header was the current one, and its body_length.
+  bool read_current_ = false;
+  std::int32_t read_body_length_ = 0;
 };
 
 // The record read under its lock (no write is halfway through it); none when there is none.

@@ -44,7 +44,7 @@ TEST(PostAlertsTest, RepliesToOwnPostsAndAlertWords) {
     int post;
   };
   const std::vector<Want> want = {{AlertKind::Reply, 4}, {AlertKind::Reply, 7}, {AlertKind::Word, 8}};
-  const std::vector<Alert> got = PostAlerts(dat, 3, kMe, {"ピオ"});
+  const std::vector<Alert> got = PostAlerts(dat, 0, 3, kMe, {"ピオ"});
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(got[i].kind, want[i].kind) << i;
@@ -54,8 +54,35 @@ TEST(PostAlertsTest, RepliesToOwnPostsAndAlertWords) {
   EXPECT_EQ(got[2].text, "ピオ\nって\"何\"？");
   EXPECT_EQ(got[2].word, "ピオ");
   // Without the user's name no reply is anyone's; posts up to `from` are old news.
-  EXPECT_EQ(PostAlerts(dat, 3, "", {}).size(), 0u);
-  EXPECT_EQ(PostAlerts(dat, 9, kMe, {"ピオ"}).size(), 0u);
+  EXPECT_EQ(PostAlerts(dat, 0, 3, "", {}).size(), 0u);
+  EXPECT_EQ(PostAlerts(dat, 0, 9, kMe, {"ピオ"}).size(), 0u);
+
+  // A visit holding only the new part numbers it after the saved posts and learns the user's
+  // earlier posts from the whole thread, read once and only when a post answers one of them.
+  const std::size_t cut = [&] {
+    std::size_t at = 0;
+    for (int i = 0; i < 3; ++i) at = dat.find('\n', at) + 1;
+    return at;
+  }();
+  int reads = 0;
+  auto whole = [&] {
+    ++reads;
+    return dat;
+  };
+  const std::vector<Alert> tail = PostAlerts(dat.substr(cut), 3, 3, kMe, {"ピオ"}, whole);
+  ASSERT_EQ(tail.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(tail[i].post, want[i].post) << i;
+  EXPECT_EQ(reads, 1);
+  const std::size_t eighth = [&] {
+    std::size_t at = 0;
+    for (int i = 0; i < 7; ++i) at = dat.find('\n', at) + 1;
+    return at;
+  }();
+  reads = 0;
+  const std::vector<Alert> words = PostAlerts(dat.substr(eighth), 7, 7, kMe, {"ピオ"}, whole);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].post, 8);
+  EXPECT_EQ(reads, 0);
 }
 
 TEST(RunCommandTest, DeadlineAndOutputBound) {

@@ -170,6 +170,29 @@ TEST_F(LinkRetryTest, APassingFailureComesAtALaterVisitExactlyAsASmoothRunWrites
   EXPECT_NE(log.find("/img/x.png...NGファイルだったから保存しないね。\r\n"), std::string::npos);
 }
 
+// A link that comes at a retry rewrites the page whole; the posts of later visits are added to
+// that page in place, and it ends as a smooth run of all the posts writes it.
+TEST_F(LinkRetryTest, PostsAddedAfterARetryGrowThePageItRewrote) {
+  const std::string later = "名無し<>sage<>2009/01/05(月) 07:05:05 ID:AbCdEfGh<> 後から <>\n";
+  const std::string dat = bbs.Body(kDatPath);
+  bbs.SetBody(kDatPath, dat + later + later);
+  const RunResult smooth = Smooth();
+  bbs.SetBody(kDatPath, dat);
+  bbs.SetFaults("/img/x.png", {Fault::Busy});
+  const RunResult grown = Run([&] {
+    Visit();
+    Visit(kLinkRetryWaitS[0] * 1000 + 1000);
+    ASSERT_TRUE(ReadPendingLinks(kRecord).empty());
+    bbs.AppendBody(kDatPath, later);
+    Visit();
+    bbs.AppendBody(kDatPath, later);
+    Visit();
+  });
+  EXPECT_EQ(grown.record_body, smooth.record_body);
+  EXPECT_TRUE(grown.page == smooth.page);
+  EXPECT_EQ(grown.files, smooth.files);
+}
+
 TEST_F(LinkRetryTest, FinalFailuresAreNeverTriedAgain) {
   struct Case {
     const char* name;

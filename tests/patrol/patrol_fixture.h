@@ -19,14 +19,15 @@ struct WindowModel : RecordingUi {
   std::string TakeMainLog() { return TakeText(ui::Slot::Main, main_ids::kLog); }
 };
 
-// Program time under the test's control: a fixed local time (2009-01-05 09:05) and a tick
-// that moves by `step` each time it is read.
+// Program time under the test's control: a local time the test sets (2009-01-05 09:05 unless
+// changed) and a tick that moves by `step` each time it is read.
 class TestClock : public platform::ClockSource {
  public:
   std::atomic<std::uint32_t> tick{10000000};
   std::atomic<std::uint32_t> step{0};
+  std::atomic<int> hour{9}, minute{5};
   std::uint32_t Tick() override { return tick.fetch_add(step.load()); }
-  platform::LocalTime Local() override { return {2009, 1, 5, 9, 5, 7, 0}; }
+  platform::LocalTime Local() override { return {2009, 1, 5, hour.load(), minute.load(), 7, 0}; }
 };
 
 // Messages posted to the commander since the last call.

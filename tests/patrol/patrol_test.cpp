@@ -19,11 +19,13 @@
 #include "patrol/convert.h"
 #include "patrol/patrol_fixture.h"
 #include "patrol/patrol_jobs.h"
+#include "patrol/thread_page.h"
 #include "platform/fs.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "store/data_file.h"
 #include "store/record_files.h"
+#include "store/record_transaction.h"
 #include "store/settings.h"
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
@@ -1514,6 +1516,145 @@ TEST_F(DatDeltaTest, APartAnsweredWith200IsAskedAgainWhole) {
   EXPECT_EQ(DatCopy(), Lines({1, 2, 3, 4, 5}));
 }
 
+// Two pages compared byte for byte; a difference is told by where it starts, not by the
+// pages' whole text.
+::testing::AssertionResult SameBytes(const std::string& got, const std::string& want) {
+  if (got == want) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  return ::testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size() << ", first difference at "
+                                       << at << ": \"" << got.substr(at, 60) << "\" against \"" << want.substr(at, 60)
+                                       << "\"";
+}
+
+// The saved page's file identity: a whole rewrite replaces the file, a growth in place keeps it.
+ino_t PageInode() {
+  struct stat st {};
+  return ::stat(platform::NativePathText("Save\\テストスレ\\index.html").c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Visits that add posts grow the page in place while its head keeps its length (the time and
+// the post count of the same number of digits), and rewrite it whole when it does not; after
+// every visit the page is byte for byte what a whole write of the record gives, and at the end
+// record, page and copy are what one whole conversion of the server's dat writes.
+TEST_F(DatDeltaTest, GrowingVisitsLeaveWhatOneWholeConversionWrites) {
+  struct Step {
+    int last_post, hour, minute;
+    bool in_place;
+  };
+  const std::vector<Step> steps = {
+      {3, 9, 5, false},     // the first page
+      {4, 9, 5, true},      // one post
+      {6, 9, 7, true},      // two posts, another minute of the same length
+      {7, 9, 12, false},    // the minute grows a digit
+      {10, 9, 12, false},   // the post count grows a digit
+      {11, 9, 13, true},    // and the next visit grows in place again
+      {12, 10, 13, false},  // the hour grows a digit
+      {15, 10, 14, true},
+  };
+  ChangeSettings([](SettingsBlock& st) { st.write_raw_dat = true; });
+  Store(NewRecord());
+  std::vector<int> lines;
+  ino_t inode = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.last_post);
+    while (static_cast<int>(lines.size()) < step.last_post) lines.push_back(static_cast<int>(lines.size()) + 1);
+    bbs.SetBody(kDatPath, Lines(lines));
+    clock.hour = step.hour;
+    clock.minute = step.minute;
+    Visit();
+    const TrackedThreadRecord r = Stored();
+    ASSERT_EQ(r.header.res_count, step.last_post);
+    EXPECT_TRUE(SameBytes(Page(), BuildThreadPage(r.header, r.body, PAGE_BE, clock.Local())));
+    EXPECT_EQ(PageInode() == inode, step.in_place);
+    inode = PageInode();
+    EXPECT_EQ(DatCopy(), Lines(lines));
+    EXPECT_EQ(ReadDataFile(FOLDER_SAVE, "テストスレ\\123.dat").value_or(""), Lines(lines));
+  }
+  const Outcome grown{RecordBytes(), Page(), DatCopy(), {}, {}};
+  const Outcome whole = Follow({Lines(lines)});
+  TrackedThreadRecord grown_record = *TrackedThreadRecord::Parse(grown.record);
+  grown_record.header.last_read_tick = 0;
+  EXPECT_TRUE(SameBytes(grown_record.Bytes(), whole.record));
+  EXPECT_TRUE(SameBytes(grown.page, whole.page));
+  EXPECT_EQ(grown.copy, whole.copy);
+}
+
+// What the file beside the record says is used only when the page, the record and the copy
+// still are what it describes: anything else that changed them leads to a whole rewrite and
+// the same page as ever. The thread is long enough that a change to an early post lies outside
+// the body bytes a growth compares.
+TEST_F(DatDeltaTest, AStaleOrDamagedPageEndFileLeadsToAWholeRewrite) {
+  const std::string end_file = "20090105070305042.end";
+  const std::string page_file = "テストスレ\\index.html";
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"end file missing", [&] { DeleteDataFile(FOLDER_CACHE, end_file); }},
+      {"end file cut short",
+       [&] {
+         const std::string text = ReadDataFile(FOLDER_CACHE, end_file).value_or("");
+         ASSERT_TRUE(ReplaceDataFile(FOLDER_CACHE, end_file, text.substr(0, text.size() / 2)));
+       }},
+      {"end file with a changed number",
+       [&] {
+         std::string text = ReadDataFile(FOLDER_CACHE, end_file).value_or("");
+         const std::size_t digit = text.find_first_of("123456789", text.find(' ', 13));
+         ASSERT_NE(digit, std::string::npos);
+         text[digit] = text[digit] == '9' ? '8' : static_cast<char>(text[digit] + 1);
+         ASSERT_TRUE(ReplaceDataFile(FOLDER_CACHE, end_file, text));
+       }},
+      {"page replaced by another of the same size",
+       [&] {
+         std::string page = Page();
+         page[page.size() - TemplateText(5).size() - 300] ^= 0x01;
+         ASSERT_TRUE(ReplaceDataFile(FOLDER_SAVE, page_file, page));
+       }},
+      {"page cut short", [&] { ASSERT_TRUE(ReplaceDataFile(FOLDER_SAVE, page_file, Page().substr(0, 1000))); }},
+      {"page deleted", [&] { DeleteDataFile(FOLDER_SAVE, page_file); }},
+      {"record body rewritten whole, same length",
+       [&] {
+         TrackedRecordTransaction record(kRecord, RecordRead::Whole);
+         const std::string was = "本文2<", now = "本文X<";
+         const std::size_t at = record.body().find(was);
+         ASSERT_NE(at, std::string::npos);
+         record.body().replace(at, was.size(), now);
+         ASSERT_TRUE(record.CommitWhole());
+       }},
+      {"dat copy grown by another writer", [&] { EXPECT_TRUE(WriteDataFile(FOLDER_CACHE, kCopy, Line(22), 1)); }},
+  };
+  std::vector<int> first(20);
+  for (int k = 1; k <= 20; ++k) first[k - 1] = k;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RemoveTree("Save\\テストスレ");
+    DeleteDataFile(FOLDER_CACHE, kCopy);
+    DeleteDataFile(FOLDER_CACHE, end_file);
+    Store(NewRecord());
+    bbs.SetBody(kDatPath, Lines(first));
+    Visit();
+    bbs.AppendBody(kDatPath, Line(21));
+    Visit();
+    c.change();
+    bbs.AppendBody(kDatPath, Line(22) + Line(23));
+    Visit();
+    const TrackedThreadRecord r = Stored();
+    EXPECT_EQ(r.header.res_count, 23);
+    EXPECT_TRUE(SameBytes(Page(), BuildThreadPage(r.header, r.body, PAGE_BE, clock.Local())));
+    EXPECT_EQ(ShownPosts(Page()).size(), 23u);
+    EXPECT_EQ(DatCopy(), Lines(first) + Line(21) + Line(22) + Line(23));
+    // And the visit after it grows the page again.
+    const ino_t inode = PageInode();
+    bbs.AppendBody(kDatPath, Line(24));
+    Visit();
+    EXPECT_EQ(PageInode(), inode);
+    const TrackedThreadRecord after = Stored();
+    EXPECT_TRUE(SameBytes(Page(), BuildThreadPage(after.header, after.body, PAGE_BE, clock.Local())));
+  }
+}
+
 // Against a real web server: Debian's nginx serving the board tree, gzip on for text.
 class NginxPatrolTest : public PatrolTest {
  protected:
@@ -1577,6 +1718,12 @@ TEST_F(NginxPatrolTest, GrowthComesAsDeltasAndEveryPostOnce) {
     nginx.Put(kDatPath, dat);
     Visit();
     ExpectPostsOf(dat);
+    // Byte for byte what one whole conversion of the server's dat writes.
+    PostsDraft whole = DraftNewPosts(dat, 0, CommandWatch{});
+    CompleteDraft(whole.markup, whole, whole.posts.size(), {}, nullptr);
+    const TrackedThreadRecord r = Stored();
+    EXPECT_TRUE(SameBytes(r.body, whole.markup));
+    EXPECT_TRUE(SameBytes(Page(), BuildThreadPage(r.header, whole.markup, PAGE_BE, clock.Local())));
     EXPECT_EQ(DatCopy(), dat);
     // The raw copy beside the page, from the first conversion on.
     EXPECT_EQ(RawCopy(), dat);

@@ -5,6 +5,7 @@
 #include "store/board_record.h"
 #include "store/data_file.h"
 #include "store/fixed_record.h"
+#include "store/page_end.h"
 #include "store/record_files.h"
 #include "store/records.h"
 #include "store/registration_record.h"
@@ -250,6 +251,75 @@ TEST(RecordFiles, DatCopyAppendsOnlyToWhatItHolds) {
   DeleteTrackedRecord("a.cch");
   EXPECT_FALSE(test::ExistsNative("Cache/a.cch"));
   EXPECT_FALSE(test::ExistsNative("Cache/a.dat"));
+}
+
+// The copy's last whole line read from its end: a short line from a small read, a longer one
+// from a larger read, none when it is longer still (the caller reads the whole copy).
+TEST(RecordFiles, DatCopyTailIsItsLastWholeLine) {
+  test::ScratchDir scratch;
+  CreateDataFolders();
+  EXPECT_FALSE(ReadDatCopyTail("a.cch"));
+  const std::string early(9000, 'e'), mid(5000, 'm'), huge(70000, 'h');
+  struct Case {
+    const char* name;
+    std::string on_disk;
+    std::optional<std::string> line;
+    std::size_t line_at;
+  } cases[] = {
+      {"one line", "1\n", "1\n", 0},
+      {"short last line", early + "\n2\n", "2\n", early.size() + 1},
+      {"line cut by a killed append", early + "\n2\n3", "2\n", early.size() + 1},
+      {"last line over the small read", early + "\n" + mid + "\n", mid + "\n", early.size() + 1},
+      {"last line over the larger read", early + "\n" + huge + "\n", std::nullopt, 0},
+      {"no line end", "no line end", std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteNative("Cache/a.dat", c.on_disk);
+    std::optional<DatCopyTail> tail = ReadDatCopyTail("a.cch");
+    ASSERT_EQ(tail.has_value(), c.line.has_value());
+    if (!tail) continue;
+    EXPECT_EQ(tail->line, *c.line);
+    EXPECT_EQ(tail->line_at, c.line_at);
+    EXPECT_EQ(tail->size, c.line_at + c.line->size());
+    EXPECT_EQ(tail->file_size, c.on_disk.size());
+  }
+}
+
+// The .end file reads back what was written; anything cut, changed or of another form reads as
+// nothing known, and writing nothing known deletes it.
+TEST(RecordFiles, PageEndFileIsUsedOnlyAsWritten) {
+  test::ScratchDir scratch;
+  CreateDataFolders();
+  EXPECT_EQ(PageEndName("20090105070305042.cch"), "20090105070305042.end");
+  const PageEnd end{21000, 640000, 12345, 214000, 1000};
+  ASSERT_TRUE(WritePageEnd("a.cch", end));
+  EXPECT_EQ(ReadPageEnd("a.cch"), end);
+  const std::string text = test::ReadNative("Cache/a.end");
+  std::string changed = text;
+  changed[changed.find("640000")] = '7';
+  for (const std::string& bad :
+       {text.substr(0, text.size() - 2), changed, std::string("pio-page-end 2") + text.substr(14), std::string()}) {
+    test::WriteNative("Cache/a.end", bad);
+    EXPECT_EQ(ReadPageEnd("a.cch"), PageEnd()) << bad;
+  }
+  ASSERT_TRUE(WritePageEnd("a.cch", end));
+  ForgetPagePlace("a.cch");
+  PageEnd dat_only = end;
+  dat_only.ForgetPage();
+  EXPECT_EQ(ReadPageEnd("a.cch"), dat_only);
+  ASSERT_TRUE(WritePageEnd("a.cch", PageEnd()));
+  EXPECT_FALSE(test::ExistsNative("Cache/a.end"));
+  ASSERT_TRUE(WritePageEnd("a.cch", end));
+  DeleteTrackedRecord("a.cch");
+  EXPECT_FALSE(test::ExistsNative("Cache/a.end"));
+  // One whose record an older version deleted is removed; one beside its record stays.
+  test::WriteNative("Cache/b.cch", "r");
+  ASSERT_TRUE(WritePageEnd("a.cch", end));
+  ASSERT_TRUE(WritePageEnd("b.cch", end));
+  EXPECT_EQ(RemoveOrphanPageEnds(), 1);
+  EXPECT_FALSE(test::ExistsNative("Cache/a.end"));
+  EXPECT_TRUE(test::ExistsNative("Cache/b.end"));
 }
 
 // The header rewritten in place leaves the body and anything after it untouched.

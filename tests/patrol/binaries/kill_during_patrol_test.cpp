@@ -1,7 +1,9 @@
 // Hard kills during the patrol of growing threads: the resident `pio` (its clock sped up) is
 // killed with SIGKILL at random moments while the fake BBS keeps adding posts; after every
-// kill each record must be readable and each page consistent with its record. A last run
-// without kills must then bring every thread up to date with every post exactly once.
+// kill each record must be readable and each page consistent with its record, its head whole.
+// A last run without kills must then bring every thread up to date with every post exactly
+// once, each page byte for byte what one whole conversion of the server's dat writes.
+// PIO_KILL_CAMPAIGN=N runs N kills instead of the suite's short campaign.
 // Then first visits cut by kills: threads whose titles are no folder name, with slow pictures.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -20,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "patrol/post_draft.h"
+#include "patrol/thread_page.h"
 #include "platform/encoding.h"
 #include "store/fixed_record.h"
 #include "store/records.h"
@@ -36,6 +41,11 @@ namespace {
 
 constexpr int kThreads = 4;
 constexpr int kKills = 40;
+
+int CampaignKills() {
+  const char* n = std::getenv("PIO_KILL_CAMPAIGN");
+  return n && std::atoi(n) > 0 ? std::atoi(n) : kKills;
+}
 
 pid_t StartPio() {
   std::string binary = PIO_BINARY_PATH;
@@ -74,24 +84,81 @@ std::string CheckThread(int t, bool exact) {
   if (h.body_length < 0 || static_cast<std::size_t>(h.body_length) + TrackedThreadHeader::kSize > file.size())
     return "body_length past the end of the file";
   const int posts = h.res_count;
-  // Each converted post once, in order, and none beyond res_count.
-  std::size_t at = 0;
-  for (int n = 1; n <= posts + 1; ++n) {
-    const std::string id = "id=\"bo" + std::to_string(n) + "\"";
-    std::size_t found = r->body.find(id, at);
-    if (n > posts) {
-      if (found != std::string::npos) return "post past res_count in the body";
-      break;
+  // Each converted post once, in order, and none beyond res_count: the posts' divs, read in
+  // one pass (a long campaign's threads run to thousands of posts), are 1, 2, ... res_count.
+  const std::string div = "id=\"bo";
+  int n = 0;
+  for (std::size_t at = r->body.find(div); at != std::string::npos; at = r->body.find(div, at + 1)) {
+    const std::size_t digits = at + div.size();
+    const std::size_t end = r->body.find('"', digits);
+    if (end == std::string::npos) return "post " + std::to_string(n + 1) + " cut short";
+    const std::string number = r->body.substr(digits, end - digits);
+    if (number != std::to_string(n + 1)) {
+      if (number == std::to_string(n)) return "post " + number + " twice";
+      return "post " + std::to_string(n + 1) + " missing from the body";
     }
-    if (found == std::string::npos) return "post " + std::to_string(n) + " missing from the body";
-    if (r->body.find(id, found + 1) != std::string::npos) return "post " + std::to_string(n) + " twice";
-    at = found;
+    if (++n > posts) return "post past res_count in the body";
   }
+  if (n < posts) return "post " + std::to_string(n + 1) + " missing from the body";
   if (posts == 0) return std::string();
   const std::string page = ReadNative("Save/" + platform::Utf8FromSjis(h.folder) + "/index.html");
   if (page.find(r->body) == std::string::npos) return "page does not hold the record's posts";
   const std::string count = "<meta Pio-ResCount=\"" + std::to_string(posts) + "\">";
   if (exact && page.find(count) == std::string::npos) return "page's post count differs from the record's";
+  return std::string();
+}
+
+// The page's head, read back: its post count and the time its information text shows. None
+// when it is not a whole live head.
+struct ShownHead {
+  int res_count = -1;
+  platform::LocalTime time{};
+};
+std::optional<ShownHead> ReadHead(const std::string& page) {
+  ShownHead head;
+  const std::string live = "<meta Pio-SureMode=\"BE\">\r\n\t\t<meta Pio-ResCount=\"";
+  const std::size_t count = page.find(live);
+  if (count == std::string::npos || std::sscanf(page.c_str() + count + live.size(), "%d\">", &head.res_count) != 1)
+    return std::nullopt;
+  const std::string info = "<span class=\"info\">";
+  const std::size_t script_end = page.find("</script>");
+  const std::size_t at = script_end == std::string::npos ? std::string::npos : page.find(info, script_end);
+  platform::LocalTime& t = head.time;
+  if (at == std::string::npos || std::sscanf(page.c_str() + at + info.size(), "%d年%d月%d日　%d時%d分", &t.year,
+                                             &t.month, &t.day, &t.hour, &t.minute) != 5)
+    return std::nullopt;
+  return head;
+}
+
+// The body one whole conversion of `dat` writes (posts without file links).
+std::string WholeBody(const std::string& dat) {
+  PostsDraft draft = DraftNewPosts(dat, 0, CommandWatch{});
+  CompleteDraft(draft.markup, draft, draft.posts.size(), {}, nullptr);
+  return draft.markup;
+}
+
+// Thread t's page after a kill: a whole live head whose post count is at least the record's
+// (the page is written before the record). Empty when so, else what is wrong.
+std::string CheckHead(int t) {
+  std::optional<TrackedThreadRecord> r = TrackedThreadRecord::Parse(ReadNative(RecordName(t)));
+  if (!r || r->header.res_count == 0) return std::string();
+  const std::string page = ReadNative("Save/" + platform::Utf8FromSjis(r->header.folder) + "/index.html");
+  std::optional<ShownHead> head = ReadHead(page);
+  if (!head) return "torn head";
+  if (head->res_count < r->header.res_count) return "head counts fewer posts than the record";
+  return std::string();
+}
+
+// Thread t's record and page against one whole conversion of the server's dat, byte for byte.
+std::string CheckWhole(int t, const std::string& dat) {
+  std::optional<TrackedThreadRecord> r = TrackedThreadRecord::Parse(ReadNative(RecordName(t)));
+  if (!r) return "record missing";
+  const std::string body = WholeBody(dat);
+  if (r->body != body) return "record's body differs from a whole conversion";
+  const std::string page = ReadNative("Save/" + platform::Utf8FromSjis(r->header.folder) + "/index.html");
+  std::optional<ShownHead> head = ReadHead(page);
+  if (!head) return "torn head";
+  if (page != BuildThreadPage(r->header, body, PAGE_BE, head->time)) return "page differs from a whole conversion";
   return std::string();
 }
 
@@ -132,9 +199,14 @@ TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord)
   std::mt19937 rng(20091205);
   int kills = 0;
   std::vector<std::string> faults;
-  for (int i = 0; i < kKills; ++i) {
+  const int campaign = CampaignKills();
+  for (int i = 0; i < campaign; ++i) {
     pid_t pid = StartPio();
-    ASSERT_GT(pid, 0);
+    // The grower thread must be joined before the test ends, also when this fails.
+    if (pid <= 0) {
+      faults.push_back("pio could not be started");
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(150 + rng() % 1200));
     kill(pid, SIGKILL);
     int status = 0;
@@ -142,6 +214,7 @@ TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord)
     ++kills;
     for (int t = 0; t < kThreads; ++t) {
       std::string fault = CheckThread(t, false);
+      if (fault.empty()) fault = CheckHead(t);
       if (!fault.empty())
         faults.push_back("kill " + std::to_string(kills) + ", thread " + std::to_string(t) + ": " + fault);
     }
@@ -167,13 +240,19 @@ TEST(KillDuringPatrolTest, EveryRecordStaysReadableAndEveryPageMatchesItsRecord)
   StopPio(pid);
   unsetenv("PIO_TIME_SCALE");
   EXPECT_TRUE(caught_up);
+  int whole_pages = 0;
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(CheckThread(t, true), "") << "thread " << t;
+    const std::string whole = CheckWhole(t, bbs.Body(DatPath(t)));
+    EXPECT_EQ(whole, "") << "thread " << t;
+    whole_pages += whole.empty();
     // The copy kept for the next delta is the server's file.
     EXPECT_EQ(ReadNative("Cache/2009010507000000" + std::to_string(t) + ".dat"), bbs.Body(DatPath(t))) << t;
   }
-  std::printf("[ kills ] %d kills during the patrol of %d growing threads (%d dat deltas fetched meanwhile)\n", kills,
-              kThreads, deltas);
+  std::printf(
+      "[ kills ] %d kills during the patrol of %d growing threads (%d dat deltas fetched meanwhile); %zu faults after "
+      "the kills; %d of %d pages byte for byte a whole conversion's\n",
+      kills, kThreads, deltas, faults.size(), whole_pages, kThreads);
 }
 
 // Folders directly under Save (Shift_JIS names), and those of them without a page.
