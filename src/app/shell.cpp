@@ -6,6 +6,7 @@
 #include "app/maint_queue.h"
 #include "app/ui_status.h"
 #include "app/workers.h"
+#include "archive/archive_jobs.h"
 #include "archive/catalogue.h"
 #include "maint/maint_jobs.h"
 #include "patrol/thread_page.h"
@@ -13,6 +14,7 @@
 #include "platform/fs.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
+#include "search/search_jobs.h"
 #include "store/data_file.h"
 #include "store/settings.h"
 #include "store/text.h"
@@ -27,6 +29,12 @@ using ui::Slot;
 using ui::TheUi;
 
 const char* const kCaption = "ピオ";
+
+// Every page written: the catalogue's entry, then the page's posts in the search index.
+void OnPageWritten(const std::string& folder, const std::string& page) {
+  CataloguePageWritten(folder, page);
+  SearchPageWritten(folder, page);
+}
 const char* const kLowDiskText =
     "マスター、ディスクの空き容量が少なくなりました。安全の為、スレ保存処理を中止しました。\r\n"
     "新着スレのチェックは続けています。\r\n\r\n「再試行」→空き容量確認\r\n「キャンセル」→ピオ終了\r\n\r\n"
@@ -77,8 +85,12 @@ void OnStartThreads() {
   }
   // The catalogue of Save\ follows every page written from now on, starting from the folders
   // as they are.
-  SetPageWrittenHook(&CataloguePageWritten);
+  SetPageWrittenHook(&OnPageWritten);
   RebuildCatalogue();
+  // The search index follows the same writes and the archive operations; bringing it up to
+  // date with Save\ runs beside the patrol.
+  SetArchiveFoldersHook(&SearchFoldersChanged);
+  StartSearchIndex();
   StartWorker(Worker::NagatoYuki);
   AppendLog("長門ちゃん正常起動。\r\n");
   u.SetChecked(Slot::Main, main_ids::kBoards, true);
@@ -131,6 +143,7 @@ void OnDuplicateQuit() {
 void OnClose() {
   ui::Ui& u = TheUi();
   if (running_workers.load() == 0) {
+    StopSearchIndex();
     u.DestroyMainWindow();
     return;
   }
@@ -148,6 +161,7 @@ void OnShutdownTick() {
   }
   AppendLog("\r\n全スレッド終了確認\r\n");
   ReleaseWorkers();
+  StopSearchIndex();
   u.KillTimer(kShutdownTimer);
   // The last saves: a failure is told (on the commander's pane / standard error), nothing more
   // can be done about it now.

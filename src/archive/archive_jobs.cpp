@@ -1,5 +1,6 @@
 #include "archive/archive_jobs.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,8 @@
 
 namespace pio {
 namespace {
+
+std::atomic<ArchiveFoldersHook> g_folders_hook{nullptr};
 
 std::string FolderPath(const std::string& name) { return DataPath(FOLDER_SAVE, name); }
 
@@ -62,6 +65,7 @@ ArchiveOutcome RunOperation(StatusPort& status, Body body) {
   std::vector<std::string> acted = outcome.done;
   acted.insert(acted.end(), outcome.failed.begin(), outcome.failed.end());
   CatalogueFoldersChanged(acted);
+  if (ArchiveFoldersHook hook = g_folders_hook.load()) hook(acted);
   status.Status("完了");
   return outcome;
 }
@@ -231,5 +235,7 @@ std::string StoredArchiveDestination() { return Settings().archive_folder; }
 void StoreArchiveDestination(const std::string& destination) {
   ChangeSettings([&](SettingsBlock& s) { s.archive_folder = destination; });
 }
+
+void SetArchiveFoldersHook(ArchiveFoldersHook hook) { g_folders_hook.store(hook); }
 
 }  // namespace pio

@@ -48,6 +48,11 @@ ArchiveRefusal CheckArchiveRequest(const ArchiveRequest& request);
 ArchiveOutcome RunArchive(const ArchiveRequest& request, StatusPort& status);
 
 // The move destination kept in the settings (the dialog shows it when it opens).
+// Told of the folders each operation deleted, moved or emptied, after the catalogue; set by
+// the program at start (the search index follows them), none by default.
+using ArchiveFoldersHook = void (*)(const std::vector<std::string>& folders);
+void SetArchiveFoldersHook(ArchiveFoldersHook hook);
+
 std::string StoredArchiveDestination();
 void StoreArchiveDestination(const std::string& destination);
 

@@ -112,7 +112,7 @@ CommandAnswer RunCommand(ConsoleUi& ui, const Command& command, const std::vecto
   } else if (ctx.finish) {
     ctx.finish();
   }
-  return CommandAnswer{ctx.status, Utf8Lines(reply.out), reply.err};
+  return CommandAnswer{ctx.status, Utf8Lines(reply.out) + reply.out_utf8, reply.err};
 }
 
 std::intptr_t HandleConsoleMessage(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {

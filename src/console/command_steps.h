@@ -27,6 +27,8 @@ int RemoveStep(CommandContext& ctx);
 int OptionsStep(CommandContext& ctx);
 // archive_command.cpp
 int ArchiveStep(CommandContext& ctx);
+// search_command.cpp
+int SearchStep(CommandContext& ctx);
 // status_command.cpp
 int StatusStep(CommandContext& ctx);
 int AboutStep(CommandContext& ctx);
