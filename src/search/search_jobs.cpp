@@ -9,6 +9,7 @@
 #include "archive/saved_page.h"
 #include "platform/encoding.h"
 #include "platform/fs.h"
+#include "runtime/command_args.h"
 #include "runtime/runtime.h"
 #include "runtime/show_port.h"
 #include "search/saved_posts.h"
@@ -37,6 +38,17 @@ struct Builder {
   }
 } g_builder;
 std::atomic<bool> g_building{false};
+// Where the progress lines go: the main log of a resident, or the standard error of a command
+// run on its own (whose standard output is its answer).
+std::atomic<bool> g_progress_to_log{true};
+
+void Progress(const std::string& sjis) {
+  if (g_progress_to_log.load()) {
+    AppendLog(sjis + "\r\n");
+    return;
+  }
+  CommandError(platform::Utf8FromSjis(sjis) + "\n");
+}
 
 std::string PagePath(const std::string& folder) { return DataPath(FOLDER_SAVE, folder + "\\index.html"); }
 
@@ -88,7 +100,7 @@ void Sync() {
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!OpenLocked()) {
-      AppendLog("検索の索引を開けませんでした。\r\n");
+      Progress("検索の索引を開けませんでした。");
       return;
     }
     held = g_index.Stamps();
@@ -104,7 +116,7 @@ void Sync() {
   for (const auto& [folder, stamp] : held)
     if (!present.count(folder)) stale.push_back(folder);
   if (stale.empty()) return;
-  AppendLog("検索の索引を更新中... " + NumberText(static_cast<std::int32_t>(stale.size())) + "スレ\r\n");
+  Progress("検索の索引を更新中... " + NumberText(static_cast<std::int32_t>(stale.size())) + "スレ");
   std::size_t done = 0, told = 0;
   for (const std::string& folder : stale) {
     if (g_stop.load()) break;
@@ -114,10 +126,10 @@ void Sync() {
     // A line at each tenth, so a long first build shows it is moving.
     if (++done * 10 / stale.size() != told * 10 / stale.size() && done < stale.size()) {
       told = done;
-      AppendLog("検索の索引 " + Percent(done, stale.size()) + "\r\n");
+      Progress("検索の索引 " + Percent(done, stale.size()));
     }
   }
-  AppendLog(g_stop.load() ? "検索の索引の更新を中断しました。\r\n" : "検索の索引を更新しました。\r\n");
+  Progress(g_stop.load() ? "検索の索引の更新を中断しました。" : "検索の索引を更新しました。");
 }
 
 // Sync, and again from nothing when the file turned out to be damaged on the way.
@@ -126,7 +138,7 @@ void SyncRepairing() {
     Sync();
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_index.Damaged()) return;
-    AppendLog("検索の索引が壊れていたので作り直します。\r\n");
+    Progress("検索の索引が壊れていたので作り直します。");
     g_index.Close();
     platform::DeleteFile(DataPath(FOLDER_CACHE, kSearchIndexName));
   }
@@ -155,6 +167,7 @@ std::string HtmlText(const std::string& text) {
 
 void StartSearchIndex() {
   StopSearchIndex();
+  g_progress_to_log = true;
   g_stop = false;
   g_building = true;
   // The thread shows its lines and tells its failures where the starting thread does.
@@ -169,6 +182,7 @@ void StartSearchIndex() {
 }
 
 void SyncSearchIndexNow() {
+  g_progress_to_log = false;
   g_stop = false;
   g_building = true;
   SyncRepairing();

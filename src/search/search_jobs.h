@@ -35,7 +35,8 @@ struct SearchOutcome {
 // Opens the index and brings it up to date with Save\ on a thread of its own (a progress line
 // in the log while it builds). Later page writes and archive operations update it.
 void StartSearchIndex();
-// The same on the calling thread, for a run of the program that does not stay resident.
+// The same on the calling thread, for a run of the program that does not stay resident (its
+// progress lines go to the command's standard error).
 void SyncSearchIndexNow();
 // True while the index is being brought up to date with Save\ (its answers may miss posts).
 bool SearchIndexBuilding();
