@@ -145,6 +145,7 @@ class Archive {
       posts += static_cast<std::int64_t>(thread->posts.size());
       Require(index.PutThread(folder, *thread, {static_cast<std::int64_t>(page->size()), 1}));
     }
+    Require(index.Optimize());  // as the program's build ends
     return posts;
   }
 

@@ -283,6 +283,10 @@ std::map<std::string, PageStamp> Index::Stamps() {
   return out;
 }
 
+bool Index::Optimize() {
+  return db_ && Exec("INSERT INTO post(post) VALUES('optimize')") && Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 std::int64_t Index::PostCount() {
   if (!db_) return 0;
   Statement count(db_, "SELECT count(*) FROM post");

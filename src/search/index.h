@@ -58,6 +58,9 @@ class Index {
   bool DropThread(const std::string& folder);
   // Every thread held, with the page it was read from.
   std::map<std::string, PageStamp> Stamps();
+  // Merges the index's pieces into one and folds the write-ahead log back into the file: after
+  // a large build, for smaller files and faster queries.
+  bool Optimize();
   // How many posts the index holds.
   std::int64_t PostCount();
 

@@ -87,6 +87,9 @@ bool OpenLocked() {
   return g_index.Open(DataPath(FOLDER_CACHE, kSearchIndexName)) != search::OpenResult::Failed;
 }
 
+// A sync that read this many threads merges the index afterwards.
+constexpr std::size_t kOptimizeAfter = 100;
+
 std::string Percent(std::size_t done, std::size_t total) {
   return NumberText(static_cast<std::int32_t>(total ? done * 100 / total : 100)) + "%";
 }
@@ -128,6 +131,10 @@ void Sync() {
       told = done;
       Progress("検索の索引 " + Percent(done, stale.size()));
     }
+  }
+  if (!g_stop.load() && stale.size() >= kOptimizeAfter) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_index.Optimize();
   }
   Progress(g_stop.load() ? "検索の索引の更新を中断しました。" : "検索の索引を更新しました。");
 }

@@ -10,9 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "archive/archive_jobs.h"
 #include "patrol/post_draft.h"
 #include "patrol/thread_page.h"
 #include "platform/encoding.h"
+#include "runtime/status_port.h"
 #include "search/fold.h"
 #include "search/index.h"
 #include "search/query.h"
@@ -335,6 +337,22 @@ TEST_F(SearchJobsTest, FollowsPageWritesAndArchiveOperations) {
   SearchOutcome bad = Search(u8"\"open");
   EXPECT_EQ(bad.kind, SearchOutcome::Kind::Malformed);
   EXPECT_FALSE(bad.why.empty());
+}
+
+TEST_F(SearchJobsTest, ArchiveOperationsTakeTheirFoldersOut) {
+  Thread skipped = kAnime;
+  skipped.mode = PAGE_SKIP;
+  Write(kNews);
+  Write(skipped);
+  SyncSearchIndexNow();
+  SetArchiveFoldersHook(&SearchFoldersChanged);
+  ArchiveRequest request;
+  request.op = ArchiveOp::DeleteSkipped;
+  StatusPort quiet;
+  const ArchiveOutcome outcome = RunArchive(request, quiet);
+  SetArchiveFoldersHook(nullptr);
+  ASSERT_EQ(outcome.done, std::vector<std::string>{"anime1"});
+  EXPECT_EQ(Found(u8"乙"), (std::set<std::string>{"news1#2"}));
 }
 
 TEST_F(SearchJobsTest, StartCatchesUpWithWhatTheIndexMissed) {
