@@ -245,23 +245,28 @@ void BM_Grep(benchmark::State& state) {
 }
 BENCHMARK(BM_Grep)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A visit that adds post 501 to a 500-post thread: the page read back and the new post added.
+// The index's share of a visit that adds post 501 to a 500-post thread: the page read for what
+// is new behind the held posts, and the new post added.
 void BM_PageGrows(benchmark::State& state) {
   pio::search::Index& index = BuiltIndex();
   const std::string& folder = TheArchive().folders().front();
   const std::string page = *pio::platform::ReadWholeFile(pio::DataPath(pio::FOLDER_SAVE, folder + "\\index.html"));
-  pio::search::SavedThread thread = *pio::search::ReadSavedPosts(page);
-  pio::search::SavedThread grown = thread;
-  pio::search::SavedPost extra = thread.posts.back();
-  extra.number = kPostsPerThread + 1;
-  grown.posts.push_back(extra);
+  const pio::search::SavedThread whole = *pio::search::ReadSavedPosts(page);
+  // The page with one post more, as the page writer would write it.
+  const std::size_t end = page.find("</div>", page.rfind("<a name=\"#r")) + 6;
+  std::string post = page.substr(page.rfind("<a name=\"#r"), end - page.rfind("<a name=\"#r"));
+  const std::string from = std::to_string(kPostsPerThread), to = std::to_string(kPostsPerThread + 1);
+  for (std::size_t at = 0; (at = post.find(from, at)) != std::string::npos; at += to.size())
+    post.replace(at, from.size(), to);
+  const std::string grown = page.substr(0, end) + "\r\n" + post + page.substr(end);
   for (auto _ : state) {
     state.PauseTiming();
-    Require(index.PutThread(folder, thread, {1, 1}));  // back to 500 posts (a replace)
+    Require(index.PutThread(folder, whole, {1, 1}));  // back to 500 posts
     state.ResumeTiming();
-    std::optional<pio::search::SavedThread> read = pio::search::ReadSavedPosts(page);
-    benchmark::DoNotOptimize(read);
-    Require(index.PutThread(folder, grown, {2, 2}));
+    const std::optional<pio::search::HeldPosts> held = index.Held(folder);
+    const std::optional<pio::search::SavedThread> read = pio::search::ReadSavedPosts(grown, held ? &*held : nullptr);
+    Require(read && read->tail_only && read->posts.size() == 1);
+    Require(index.PutThread(folder, *read, {2, 2}));
   }
 }
 BENCHMARK(BM_PageGrows)->Unit(benchmark::kMillisecond);

@@ -110,24 +110,9 @@ class Statement {
 
 constexpr const char* kSchema =
     "CREATE TABLE thread(id INTEGER PRIMARY KEY, folder BLOB NOT NULL UNIQUE, title TEXT, board TEXT, key TEXT,"
-    " state INTEGER, page_size INTEGER, page_time INTEGER, posts INTEGER, digest INTEGER);"
+    " state INTEGER, page_size INTEGER, page_time INTEGER, posts INTEGER, markup_bytes INTEGER, markup_hash INTEGER);"
     "CREATE VIRTUAL TABLE post USING fts5(body, name UNINDEXED, trip UNINDEXED, mail UNINDEXED, date UNINDEXED,"
     " day UNINDEXED, uid UNINDEXED, tokenize='pio');";
-
-// FNV-1a over the posts [0, count): whether a page still begins as the indexed one did.
-std::int64_t Digest(const std::vector<SavedPost>& posts, std::size_t count) {
-  std::uint64_t h = 1469598103934665603ull;
-  const auto add = [&](std::string_view s) {
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-    h = (h ^ 0xFF) * 1099511628211ull;
-  };
-  for (std::size_t i = 0; i < count && i < posts.size(); ++i) {
-    const SavedPost& p = posts[i];
-    add(std::to_string(p.number));
-    for (const std::string* s : {&p.name, &p.trip, &p.mail, &p.date, &p.id, &p.body}) add(*s);
-  }
-  return static_cast<std::int64_t>(h);
-}
 
 void DeleteFiles(const std::string& store_path) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) platform::DeleteFile(store_path + suffix);
@@ -196,55 +181,66 @@ OpenResult Index::Open(const std::string& store_path) {
   return OpenResult::Failed;
 }
 
+std::optional<HeldPosts> Index::Held(const std::string& folder) {
+  if (!db_) return std::nullopt;
+  Statement find(db_, "SELECT markup_bytes, markup_hash FROM thread WHERE folder = ?1");
+  if (!find.ok() || find.BindBlob(1, folder).Step() != SQLITE_ROW) {
+    Note(find.rc());
+    return std::nullopt;
+  }
+  return HeldPosts{static_cast<std::size_t>(find.Int(0)), find.Int(1)};
+}
+
 bool Index::PutThread(const std::string& folder, const SavedThread& thread, const PageStamp& stamp) {
   if (!db_ || !Exec("BEGIN IMMEDIATE")) return false;
   bool ok = true;
-  std::int64_t id = 0;
-  std::size_t kept = 0;  // posts already held that stay as they are
+  std::int64_t id = 0, held = 0;
   {
-    Statement find(db_, "SELECT id, posts, digest FROM thread WHERE folder = ?1");
+    Statement find(db_, "SELECT id, posts FROM thread WHERE folder = ?1");
     ok = find.ok();
-    if (ok) find.BindBlob(1, folder);
-    const int rc = ok ? find.Step() : find.rc();
+    const int rc = ok ? find.BindBlob(1, folder).Step() : find.rc();
     ok = ok && Note(rc);
     if (ok && rc == SQLITE_ROW) {
       id = find.Int(0);
-      const std::size_t held = static_cast<std::size_t>(find.Int(1));
-      if (held <= thread.posts.size() && Digest(thread.posts, held) == find.Int(2)) kept = held;
+      held = find.Int(1);
     }
   }
+  // Posts read behind held ones are added; any other read replaces the thread's posts.
+  const bool append = id != 0 && thread.tail_only;
   if (ok && id == 0) {
-    Statement add(db_, "INSERT INTO thread(folder, posts, digest) VALUES(?1, 0, 0)");
+    Statement add(db_, "INSERT INTO thread(folder, posts) VALUES(?1, 0)");
     ok = add.ok() && Note(add.BindBlob(1, folder).Step());
     id = sqlite3_last_insert_rowid(db_);
-  } else if (ok && kept == 0) {
+  } else if (ok && !append) {
     Statement drop(db_, "DELETE FROM post WHERE rowid BETWEEN ?1 AND ?2");
     ok = drop.ok() && Note(drop.Bind(1, RowId(id, 0)).Bind(2, RowId(id, (1 << kNumberBits) - 1)).Step());
   }
+  std::int64_t added = 0;
   if (ok) {
     Statement insert(db_,
                      "INSERT OR REPLACE INTO post(rowid, body, name, trip, mail, date, day, uid)"
                      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     ok = insert.ok();
-    for (std::size_t i = kept; ok && i < thread.posts.size(); ++i) {
+    for (std::size_t i = 0; ok && i < thread.posts.size(); ++i) {
       const SavedPost& p = thread.posts[i];
       if (p.number <= 0 || p.number >= (1 << kNumberBits)) continue;
       insert.Bind(1, RowId(id, p.number)).Bind(2, p.body).Bind(3, p.name).Bind(4, p.trip).Bind(5, p.mail);
       insert.Bind(6, p.date).Bind(7, p.day).Bind(8, p.id);
       ok = Note(insert.Step());
       insert.Reset();
+      ++added;
     }
   }
   if (ok) {
     Statement update(db_,
                      "UPDATE thread SET title = ?2, board = ?3, key = ?4, state = ?5, page_size = ?6, page_time = ?7,"
-                     " posts = ?8, digest = ?9 WHERE id = ?1");
+                     " posts = ?8, markup_bytes = ?9, markup_hash = ?10 WHERE id = ?1");
     ok = update.ok();
     if (ok) {
       update.Bind(1, id).Bind(2, thread.title).Bind(3, thread.board).Bind(4, thread.key);
       update.Bind(5, static_cast<int>(thread.state)).Bind(6, stamp.size).Bind(7, stamp.modified);
-      update.Bind(8, static_cast<std::int64_t>(thread.posts.size()));
-      update.Bind(9, Digest(thread.posts, thread.posts.size()));
+      update.Bind(8, (append ? held : 0) + added);
+      update.Bind(9, static_cast<std::int64_t>(thread.markup.bytes)).Bind(10, thread.markup.hash);
       ok = Note(update.Step());
     }
   }

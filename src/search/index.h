@@ -51,9 +51,12 @@ class Index {
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
 
+  // What the index read of `folder`'s page, for reading only what a rewrite added.
+  std::optional<HeldPosts> Held(const std::string& folder);
   // Makes what the index holds of `folder` the thread read from its page, in one transaction:
-  // posts appended behind an unchanged beginning are only added; otherwise the thread's posts
-  // are replaced. False when the file could not be written.
+  // a read of only the posts behind the held ones (tail_only, with Held taken under the same
+  // lock) adds them; any other read replaces the thread's posts. False when the file could
+  // not be written.
   bool PutThread(const std::string& folder, const SavedThread& thread, const PageStamp& stamp);
   bool DropThread(const std::string& folder);
   // Every thread held, with the page it was read from.

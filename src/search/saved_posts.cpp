@@ -1,5 +1,6 @@
 #include "search/saved_posts.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -196,27 +197,51 @@ std::string PlainText(std::string_view s) {
   return out;
 }
 
-std::optional<SavedThread> ReadSavedPosts(const std::string& sjis_page) {
+std::optional<SavedThread> ReadSavedPosts(const std::string& sjis_page, const HeldPosts* held) {
   const PageHead head = ParsePageHead(sjis_page);
   if (head.state == PageState::Other) return std::nullopt;
   SavedThread thread;
   thread.state = head.state == PageState::Down   ? ThreadState::Fallen
                  : head.state == PageState::Skip ? ThreadState::Skipped
                                                  : ThreadState::Live;
-  const std::string utf8 = platform::Utf8FromSjis(sjis_page);
-  const std::string_view page = utf8;
-  std::size_t at = 0;
-  thread.title = Trimmed(PlainText(Between(page, "<title>", "</title>", at)));
-  // The board name is the text of the information line's first link.
-  std::size_t info = page.find(U8(u8"関連リンク"), at);
-  if (info != std::string_view::npos) {
-    thread.board = Trimmed(PlainText(Between(page, "\" target=\"_blank\">", "</a>", info)));
-    at = info;
-  }
-  thread.key = KeyOf(page.substr(at));
+  // The posts' markup in the page's own bytes. The markers are ASCII starting with '<', which
+  // is never the second byte of a Shift_JIS character, so they are found in place.
   static constexpr std::string_view kAnchor = "<a name=\"#r";
-  for (std::size_t next = page.find(kAnchor, at); next != std::string_view::npos; next = page.find(kAnchor, next)) {
-    std::optional<SavedPost> post = PostAt(page, next);
+  const std::string_view page = sjis_page;
+  const std::size_t first = std::min(page.find(kAnchor), page.size());
+  std::size_t end = first;
+  if (first < page.size()) {
+    const std::size_t last_div = page.find("</div>", page.rfind(kAnchor));
+    end = last_div == std::string_view::npos ? page.size() : last_div + 6;
+  }
+  std::uint64_t h = 1469598103934665603ull;
+  std::size_t at = first;
+  const auto hash_to = [&](std::size_t to) {
+    for (; at < to; ++at) h = (h ^ static_cast<unsigned char>(page[at])) * 1099511628211ull;
+  };
+  if (held && held->bytes > 0 && held->bytes <= end - first) {
+    hash_to(first + held->bytes);
+    thread.tail_only = static_cast<std::int64_t>(h) == held->hash;
+  }
+  const std::size_t posts_from = thread.tail_only ? first + held->bytes : first;
+  hash_to(end);
+  thread.markup = HeldPosts{end - first, static_cast<std::int64_t>(h)};
+
+  const std::string head_text = platform::Utf8FromSjis(sjis_page.substr(0, first));
+  const std::string_view head_utf8 = head_text;
+  std::size_t from = 0;
+  thread.title = Trimmed(PlainText(Between(head_utf8, "<title>", "</title>", from)));
+  // The board name is the text of the information line's first link.
+  std::size_t info = head_utf8.find(U8(u8"関連リンク"), from);
+  if (info != std::string_view::npos) {
+    thread.board = Trimmed(PlainText(Between(head_utf8, "\" target=\"_blank\">", "</a>", info)));
+    from = info;
+  }
+  thread.key = KeyOf(head_utf8.substr(from));
+  const std::string posts_text = platform::Utf8FromSjis(sjis_page.substr(posts_from, end - posts_from));
+  const std::string_view posts = posts_text;
+  for (std::size_t next = posts.find(kAnchor); next != std::string_view::npos; next = posts.find(kAnchor, next)) {
+    std::optional<SavedPost> post = PostAt(posts, next);
     if (post) thread.posts.push_back(std::move(*post));
   }
   return thread;

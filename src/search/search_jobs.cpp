@@ -76,7 +76,9 @@ void ReadIntoIndexLocked(const std::string& folder, const std::string* given) {
     if (!read) return;
     page = &*read;
   }
-  const std::optional<search::SavedThread> thread = search::ReadSavedPosts(*page);
+  // Only the posts behind those the index holds are read when the rest is unchanged.
+  const std::optional<search::HeldPosts> held = g_index.Held(folder);
+  const std::optional<search::SavedThread> thread = search::ReadSavedPosts(*page, held ? &*held : nullptr);
   if (thread) g_index.PutThread(folder, *thread, *stamp);
   else g_index.DropThread(folder);
 }

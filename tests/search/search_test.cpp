@@ -241,21 +241,46 @@ TEST_F(SearchIndexTest, SnippetMarksTheMatchAsWritten) {
   EXPECT_EQ((*hits)[1].state, ThreadState::Live);
 }
 
-TEST_F(SearchIndexTest, PageWrittenAgainReplacesOrAppendsItsPosts) {
+// What the page writer does at each visit: the same posts byte for byte and new ones behind.
+search::SavedThread ReadAgain(search::Index& index, const Thread& t) {
+  const std::optional<search::HeldPosts> held = index.Held(t.folder);
+  EXPECT_TRUE(held);
+  return *search::ReadSavedPosts(PageOf(t), held ? &*held : nullptr);
+}
+
+TEST_F(SearchIndexTest, PageWrittenAgainAddsOnlyNewPostsOrReplacesChangedOnes) {
   Thread grown = kNews;
   grown.dat.push_back("名無しさん<><>2024/05/04(土) 00:00:00.00 ID:New1<>新しい書き込み 乙<>");
-  ASSERT_TRUE(index.PutThread("news1", *search::ReadSavedPosts(PageOf(grown)), {2, 2}));
+  search::SavedThread read = ReadAgain(index, grown);
+  EXPECT_TRUE(read.tail_only);
+  ASSERT_EQ(read.posts.size(), 1u);
+  EXPECT_EQ(read.posts[0].number, 4);
+  ASSERT_TRUE(index.PutThread("news1", read, {2, 2}));
   EXPECT_EQ(Find(u8"乙"), (std::set<std::string>{"news1#2", "news1#4", "anime1#1"}));
   EXPECT_EQ(index.PostCount(), 6);
-  // A post changed in place (an aborn): the old text goes.
+  // The same page again adds nothing.
+  read = ReadAgain(index, grown);
+  EXPECT_TRUE(read.tail_only);
+  EXPECT_TRUE(read.posts.empty());
+  ASSERT_TRUE(index.PutThread("news1", read, {2, 2}));
+  EXPECT_EQ(index.PostCount(), 6);
+  // A post changed in place (an aborn): the thread is read whole and the old text goes.
   Thread changed = grown;
   changed.dat[1] = "あぼーん<>あぼーん<>あぼーん<>あぼーん<>";
-  ASSERT_TRUE(index.PutThread("news1", *search::ReadSavedPosts(PageOf(changed)), {3, 3}));
+  read = ReadAgain(index, changed);
+  EXPECT_FALSE(read.tail_only);
+  EXPECT_EQ(read.posts.size(), 4u);
+  ASSERT_TRUE(index.PutThread("news1", read, {3, 3}));
   EXPECT_EQ(Find(u8"乙"), (std::set<std::string>{"news1#4", "anime1#1"}));
   EXPECT_EQ(index.PostCount(), 6);
+  // Fewer posts than held (a thread read anew from its start) replaces them too.
+  read = ReadAgain(index, kNews);
+  EXPECT_FALSE(read.tail_only);
+  ASSERT_TRUE(index.PutThread("news1", read, {4, 4}));
+  EXPECT_EQ(index.PostCount(), 5);
   ASSERT_TRUE(index.DropThread("anime1"));
-  EXPECT_EQ(Find(u8"乙"), (std::set<std::string>{"news1#4"}));
-  EXPECT_EQ(index.Stamps(), (std::map<std::string, search::PageStamp>{{"news1", {3, 3}}}));
+  EXPECT_EQ(Find(u8"乙"), (std::set<std::string>{"news1#2"}));
+  EXPECT_EQ(index.Stamps(), (std::map<std::string, search::PageStamp>{{"news1", {4, 4}}}));
 }
 
 TEST(SearchIndexFile, DamagedOrOtherLayoutIsBuiltAnew) {
