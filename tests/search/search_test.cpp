@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -421,6 +422,32 @@ TEST_F(SearchJobsTest, ResultsPageLinksEveryHitToItsPost) {
       << page;
   EXPECT_NE(page.find(U8(u8"<mark>乙</mark>です")), std::string::npos);
   EXPECT_NE(page.find(U8(u8"ピオのスレ &gt;&gt;2")), std::string::npos);
+}
+
+// With PIO_SEARCH_OUT set to a folder, leaves <folder>/Save with a long program-written page
+// and the results page of a search that finds its post 150 (tests/browser/run.sh).
+TEST(SearchFixture, WriteForTheBrowserSuite) {
+  const char* out = std::getenv("PIO_SEARCH_OUT");
+  if (out == nullptr || *out == '\0') GTEST_SKIP() << "PIO_SEARCH_OUT not set";
+  fs::remove_all(out);
+  fs::create_directories(std::string(out) + "/Cache");
+  fs::create_directories(std::string(out) + "/Save");
+  const fs::path previous = fs::current_path();
+  fs::current_path(out);
+  Thread t{"長いスレ #1 100%", "長いスレ", "ニュース", PAGE_BE, {}};
+  for (int k = 1; k <= 200; ++k)
+    t.dat.push_back("名無しさん<><>2024/05/01(水) 10:00:00.00 ID:Id<>書き込み" + std::to_string(k) +
+                    (k == 150 ? " 目印はここ" : "") + " <br> 二行目<br>三行目<>");
+  fs::create_directories("Save/" + platform::Utf8FromSjis(t.folder));
+  WriteThreadPage(HeaderOf(t), PostsMarkup(t.dat), t.mode);
+  SyncSearchIndexNow();
+  SearchRequest r;
+  r.text = U8(u8"目印");
+  const SearchOutcome found = RunSearch(r);
+  StopSearchIndex();
+  fs::current_path(previous);
+  ASSERT_EQ(found.kind, SearchOutcome::Kind::Found);
+  ASSERT_TRUE(found.page_written);
 }
 
 }  // namespace
