@@ -145,7 +145,9 @@ class Archive {
       posts += static_cast<std::int64_t>(thread->posts.size());
       Require(index.PutThread(folder, *thread, {static_cast<std::int64_t>(page->size()), 1}));
     }
-    Require(index.Optimize());  // as the program's build ends
+    while (index.MergeStep()) {  // as the program's build ends
+    }
+    Require(index.Checkpoint());
     return posts;
   }
 
@@ -233,7 +235,7 @@ void BM_Query(benchmark::State& state) {
   state.SetLabel(text);
   state.counters["hits"] = static_cast<double>(hits);
 }
-BENCHMARK(BM_Query)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Query)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
 // grep -rF of the same word (Shift_JIS, as the pages hold it) over Save/, the files listed.
 void BM_Grep(benchmark::State& state) {
@@ -243,7 +245,7 @@ void BM_Grep(benchmark::State& state) {
   for (auto _ : state) Require(std::system(command.c_str()) != -1);
   state.SetLabel(U8(kQueries[state.range(0)]));
 }
-BENCHMARK(BM_Grep)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Grep)->DenseRange(0, 4)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The index's share of a visit that adds post 501 to a 500-post thread: the page read for what
 // is new behind the held posts, and the new post added.

@@ -279,9 +279,16 @@ std::map<std::string, PageStamp> Index::Stamps() {
   return out;
 }
 
-bool Index::Optimize() {
-  return db_ && Exec("INSERT INTO post(post) VALUES('optimize')") && Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+bool Index::MergeStep() {
+  if (!db_) return false;
+  const int before = sqlite3_total_changes(db_);
+  // A negative amount merges every piece, as 'optimize' does, in steps of that many pages;
+  // fewer than two changes mean nothing was left to merge.
+  if (!Exec("INSERT INTO post(post, rank) VALUES('merge', -256)")) return false;
+  return sqlite3_total_changes(db_) - before >= 2;
 }
+
+bool Index::Checkpoint() { return db_ && Exec("PRAGMA wal_checkpoint(TRUNCATE)"); }
 
 std::int64_t Index::PostCount() {
   if (!db_) return 0;

@@ -61,9 +61,12 @@ class Index {
   bool DropThread(const std::string& folder);
   // Every thread held, with the page it was read from.
   std::map<std::string, PageStamp> Stamps();
-  // Merges the index's pieces into one and folds the write-ahead log back into the file: after
-  // a large build, for smaller files and faster queries.
-  bool Optimize();
+  // One step of merging the index's pieces into one, for smaller files and faster queries
+  // after a large build: true while there is more to merge. Steps are short, so a caller that
+  // locks around each one keeps page writes waiting only briefly.
+  bool MergeStep();
+  // Folds the write-ahead log back into the file (after a large build).
+  bool Checkpoint();
   // How many posts the index holds.
   std::int64_t PostCount();
 

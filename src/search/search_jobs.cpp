@@ -90,7 +90,7 @@ bool OpenLocked() {
 }
 
 // A sync that read this many threads merges the index afterwards.
-constexpr std::size_t kOptimizeAfter = 100;
+constexpr std::size_t kMergeAfter = 100;
 
 std::string Percent(std::size_t done, std::size_t total) {
   return NumberText(static_cast<std::int32_t>(total ? done * 100 / total : 100)) + "%";
@@ -134,9 +134,14 @@ void Sync() {
       Progress("検索の索引 " + Percent(done, stale.size()));
     }
   }
-  if (!g_stop.load() && stale.size() >= kOptimizeAfter) {
+  if (!g_stop.load() && stale.size() >= kMergeAfter) {
+    // In short steps, each under the lock: a page written meanwhile waits for one step only.
+    for (bool more = true; more && !g_stop.load();) {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      more = g_index.MergeStep();
+    }
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_index.Optimize();
+    g_index.Checkpoint();
   }
   Progress(g_stop.load() ? "検索の索引の更新を中断しました。" : "検索の索引を更新しました。");
 }
