@@ -211,14 +211,18 @@ void BM_IndexBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The queries by kind: 1, 2, 3 and 8 characters, an ASCII word, two words, a filtered query.
+// The queries by kind: 1, 2, 3 and 8 characters, an ASCII word, two words, a filtered query,
+// and two that make the index work hardest: common characters in an order no post has (every
+// post holding them is looked at), and two one-character words that nearly every post holds.
 const char8_t* const kQueries[] = {u8"乙",
                                    u8"画像",
                                    u8"ワロタ",
                                    u8"ダウンロードしました",
                                    u8"windows",
                                    u8"画像 遅延",
-                                   u8"画像 board:アニメ since:2024-03-01 until:2024-04-30"};
+                                   u8"画像 board:アニメ since:2024-03-01 until:2024-04-30",
+                                   u8"のがを",
+                                   u8"の が"};
 
 void BM_Query(benchmark::State& state) {
   pio::search::Index& index = BuiltIndex();

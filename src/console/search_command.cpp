@@ -152,7 +152,7 @@ int SearchStep(CommandContext& c) {
   c.finish = [&c, outcome = std::move(outcome), json] {
     using Kind = SearchOutcome::Kind;
     if (outcome.kind == Kind::Unavailable) {
-      ReplyFailure(c, "マスター、検索の索引が開けなかったよ。\r\n");
+      ReplyFailure(c, "マスター、検索の索引が開けなかったよ。データフォルダ（Cache/ のあるフォルダ）で探してね。\r\n");
       return;
     }
     if (json) c.reply.out_utf8 += HitsJson(outcome.hits);

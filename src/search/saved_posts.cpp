@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "archive/saved_page.h"
@@ -85,9 +86,9 @@ std::string Trimmed(std::string s) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-// The thread's key: the last number of the page's thread address.
+// The thread's key: the last number of the page's thread address (in the page's bytes).
 std::string KeyOf(std::string_view page) {
-  const std::size_t link = page.find(U8(u8"\" target=\"_blank\">このスレを開く</a>"));
+  const std::size_t link = page.find("\" target=\"_blank\">このスレを開く</a>");
   if (link == std::string_view::npos) return {};
   const std::size_t href = page.rfind("<a href=\"", link);
   if (href == std::string_view::npos) return {};
@@ -214,30 +215,46 @@ std::optional<SavedThread> ReadSavedPosts(const std::string& sjis_page, const He
     const std::size_t last_div = page.find("</div>", page.rfind(kAnchor));
     end = last_div == std::string_view::npos ? page.size() : last_div + 6;
   }
+  // FNV-1a over 8-byte blocks counted from the first post, then the last bytes one by one: the
+  // hash of the held length branches off the one pass over the whole.
   std::uint64_t h = 1469598103934665603ull;
   std::size_t at = first;
-  const auto hash_to = [&](std::size_t to) {
-    for (; at < to; ++at) h = (h ^ static_cast<unsigned char>(page[at])) * 1099511628211ull;
+  const auto blocks_to = [&](std::size_t to) {
+    for (; at + 8 <= to; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, page.data() + at, 8);
+      h = (h ^ word) * 1099511628211ull;
+      h ^= h >> 29;
+    }
+  };
+  const auto finished = [&](std::size_t to) {
+    std::uint64_t state = h;
+    for (std::size_t i = at; i < to; ++i) state = (state ^ static_cast<unsigned char>(page[i])) * 1099511628211ull;
+    return static_cast<std::int64_t>(state);
   };
   if (held && held->bytes > 0 && held->bytes <= end - first) {
-    hash_to(first + held->bytes);
-    thread.tail_only = static_cast<std::int64_t>(h) == held->hash;
+    blocks_to(first + held->bytes);
+    thread.tail_only = finished(first + held->bytes) == held->hash;
   }
   const std::size_t posts_from = thread.tail_only ? first + held->bytes : first;
-  hash_to(end);
-  thread.markup = HeldPosts{end - first, static_cast<std::int64_t>(h)};
+  blocks_to(end);
+  thread.markup = HeldPosts{end - first, finished(end)};
 
-  const std::string head_text = platform::Utf8FromSjis(sjis_page.substr(0, first));
-  const std::string_view head_utf8 = head_text;
+  // The head is mostly the viewer's script: only the title, the board name and the address
+  // are taken from it, each made UTF-8 alone (the plain literals here are Shift_JIS too).
+  const std::string_view head_bytes = page.substr(0, first);
+  const auto text_of = [](std::string_view sjis) {
+    return Trimmed(PlainText(platform::Utf8FromSjis(std::string(sjis))));
+  };
   std::size_t from = 0;
-  thread.title = Trimmed(PlainText(Between(head_utf8, "<title>", "</title>", from)));
+  thread.title = text_of(Between(head_bytes, "<title>", "</title>", from));
   // The board name is the text of the information line's first link.
-  std::size_t info = head_utf8.find(U8(u8"関連リンク"), from);
+  std::size_t info = head_bytes.find("関連リンク", from);
   if (info != std::string_view::npos) {
-    thread.board = Trimmed(PlainText(Between(head_utf8, "\" target=\"_blank\">", "</a>", info)));
+    thread.board = text_of(Between(head_bytes, "\" target=\"_blank\">", "</a>", info));
     from = info;
   }
-  thread.key = KeyOf(head_utf8.substr(from));
+  thread.key = KeyOf(head_bytes.substr(from));
   const std::string posts_text = platform::Utf8FromSjis(sjis_page.substr(posts_from, end - posts_from));
   const std::string_view posts = posts_text;
   for (std::size_t next = posts.find(kAnchor); next != std::string_view::npos; next = posts.find(kAnchor, next)) {

@@ -85,7 +85,8 @@ void ReadIntoIndexLocked(const std::string& folder, const std::string* given) {
 
 bool OpenLocked() {
   if (g_index.IsOpen()) return true;
-  if (!platform::MakeDirectory(DataPath(FOLDER_CACHE, ""))) return false;
+  // Outside a data folder there is no archive to index, and nothing is created there.
+  if (!platform::DirectoryExists(DataPath(FOLDER_CACHE, ""))) return false;
   return g_index.Open(DataPath(FOLDER_CACHE, kSearchIndexName)) != search::OpenResult::Failed;
 }
 
