@@ -407,6 +407,34 @@ TEST_F(SearchJobsTest, StartCatchesUpWithWhatTheIndexMissed) {
   EXPECT_EQ(Found(u8"乙"), after);
 }
 
+TEST_F(SearchJobsTest, PagesWrittenWhileTheStartBuildsAreAllHeld) {
+  for (int i = 0; i < 40; ++i) {
+    Thread t = kAnime;
+    t.folder = "old" + std::to_string(i);
+    Write(t);
+  }
+  SetPageWrittenHook(&SearchPageWritten);
+  StartSearchIndex();
+  // The patrol goes on writing pages and the user searches while the start's build runs.
+  for (int i = 0; i < 20; ++i) {
+    Thread t = kNews;
+    t.folder = "new" + std::to_string(i);
+    Write(t);
+    static_cast<void>(Search(u8"乙"));
+  }
+  for (int i = 0; i < 3000 && SearchIndexBuilding(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(SearchIndexBuilding());
+  SearchRequest all;
+  all.text = U8(u8"乙");
+  all.limit = 1000;
+  const std::size_t held = RunSearch(all).hits.size();
+  EXPECT_EQ(held, 40u + 20u);
+  StopSearchIndex();
+  fs::remove("Cache/search.db");
+  SyncSearchIndexNow();
+  EXPECT_EQ(RunSearch(all).hits.size(), held);
+}
+
 TEST_F(SearchJobsTest, ResultsPageLinksEveryHitToItsPost) {
   Thread odd = kNews;
   odd.folder = "ピオ &#スレ 100%";
