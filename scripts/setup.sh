@@ -47,13 +47,17 @@ if [ ! -f "$sqlite_dir/sqlite3.c" ]; then
   want tcl  # its tclsh makes the one-file form
   if [ ${#need[@]} -gt 0 ]; then apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null; fi
   # apt fetches sources only from deb-src entries: the same mirrors as the binary packages.
-  src_list=/etc/apt/sources.list.d/pio-deb-src.sources
-  if [ ! -f "$src_list" ]; then
-    sed -n 's/^Types: deb$/Types: deb-src/;p' /etc/apt/sources.list.d/debian.sources >"$src_list"
+  if [ ! -f /etc/apt/sources.list.d/pio-deb-src.sources ] && [ ! -f /etc/apt/sources.list.d/pio-deb-src.list ]; then
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+      sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+        >/etc/apt/sources.list.d/pio-deb-src.sources
+    else
+      sed -n 's/^deb \(.*\)$/deb-src \1/p' /etc/apt/sources.list >/etc/apt/sources.list.d/pio-deb-src.list
+    fi
     apt-get update -qq
   fi
   work=$(mktemp -d)
-  chmod 755 "$work"  # apt downloads as its own user
+  chown _apt "$work" 2>/dev/null || chmod 777 "$work"  # apt downloads as its own user
   trap 'rm -rf "$work"' EXIT
   (cd "$work" && apt-get source -qq --download-only sqlite3 >/dev/null)
   orig="$work/sqlite3_$sqlite_version.orig.tar.xz"
