@@ -47,6 +47,13 @@ def escape(text):
         elif c == "'" and i > 0 and (text[i - 1].isalnum() or text[i - 1] == "_") and text[i - 1] not in "LUu8":
             out.append(c)  # a digit separator (1'000)
             i += 1
+        elif c == '"' and text[max(0, i - 2):i] == "u8" and (i < 3 or not (text[i - 3].isalnum() or text[i - 3] == "_")):
+            # A u8 literal is UTF-8 in every build: copied as it is.
+            j = i + 1
+            while j < n and text[j] != '"':
+                j += 2 if text[j] == "\\" else 1
+            out.append(text[i:j + 1])
+            i = j + 1
         elif c in "\"'":
             quote = c
             out.append(c)

@@ -18,7 +18,8 @@ endif()
 # Suites that run the console front end as a program: registration subcommands and the
 # resident loop (boards), a remote CLOSE command shutting it down the normal way and hard
 # kills during the patrol (patrol), one resident per folder with every subcommand handed to it
-# (console), the visit watched while it runs (console), repeated kills and a restart (store), the resident against a hostile server (net).
+# (console), the visit watched while it runs (console), repeated kills and a restart (store), the resident against a hostile server (net), the
+# search handed to a resident and a kill during its first build (search).
 if(TARGET pio)
   foreach(suite IN ITEMS "boards_console;boards/binaries/pio_console_test.cpp"
                          "patrol_console;patrol/binaries/close_command_test.cpp"
@@ -27,7 +28,8 @@ if(TARGET pio)
                          "console_resident;console/binaries/resident_test.cpp"
                          "console_progress;console/binaries/progress_test.cpp"
                          "store_console;store/binaries/kill_restart_test.cpp"
-                         "net_console;net/binaries/hostile_server_test.cpp")
+                         "net_console;net/binaries/hostile_server_test.cpp"
+                         "search_console;search/binaries/search_console_test.cpp")
     list(GET suite 0 name)
     list(GET suite 1 source)
     add_executable(tests_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${source} ${CMAKE_CURRENT_SOURCE_DIR}/connect_runtime.cpp)

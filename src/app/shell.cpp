@@ -6,6 +6,7 @@
 #include "app/maint_queue.h"
 #include "app/ui_status.h"
 #include "app/workers.h"
+#include "archive/archive_jobs.h"
 #include "archive/catalogue.h"
 #include "maint/maint_jobs.h"
 #include "patrol/thread_page.h"
@@ -13,6 +14,7 @@
 #include "platform/fs.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
+#include "search/search_jobs.h"
 #include "store/data_file.h"
 #include "store/settings.h"
 #include "store/text.h"
@@ -27,6 +29,7 @@ using ui::Slot;
 using ui::TheUi;
 
 const char* const kCaption = "ピオ";
+
 const char* const kLowDiskText =
     "マスター、ディスクの空き容量が少なくなりました。安全の為、スレ保存処理を中止しました。\r\n"
     "新着スレのチェックは続けています。\r\n\r\n「再試行」→空き容量確認\r\n「キャンセル」→ピオ終了\r\n\r\n"
@@ -78,6 +81,9 @@ void OnStartThreads() {
   // The catalogue of Save\ follows every page written from now on (the wiring tells it of
   // each), starting from the folders as they are.
   RebuildCatalogue();
+  // The search index follows the same writes and the archive operations (the wiring tells it
+  // of both); bringing it up to date with Save\ runs beside the patrol.
+  StartSearchIndex();
   StartWorker(Worker::NagatoYuki);
   AppendLog("長門ちゃん正常起動。\r\n");
   u.SetChecked(Slot::Main, main_ids::kBoards, true);
@@ -130,6 +136,7 @@ void OnDuplicateQuit() {
 void OnClose() {
   ui::Ui& u = TheUi();
   if (ThisProgram().running_workers.load() == 0) {
+    StopSearchIndex();
     u.DestroyMainWindow();
     return;
   }
@@ -147,6 +154,7 @@ void OnShutdownTick() {
   }
   AppendLog("\r\n全スレッド終了確認\r\n");
   ReleaseWorkers();
+  StopSearchIndex();
   u.KillTimer(kShutdownTimer);
   // The last saves: a failure is told (on the commander's pane / standard error), nothing more
   // can be done about it now.

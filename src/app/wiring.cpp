@@ -1,8 +1,18 @@
 #include "app/wiring.h"
 
 #include "archive/catalogue.h"
+#include "search/search_jobs.h"
 
 namespace pio {
+namespace {
+
+// Every page written: the catalogue's entry, then the page's posts in the search index.
+void PageWritten(const std::string& folder, const std::string& page) {
+  CataloguePageWritten(folder, page);
+  SearchPageWritten(folder, page);
+}
+
+}  // namespace
 
 WiringScope::WiringScope(const Wiring& wiring)
     : ui_(wiring.ui),
@@ -15,6 +25,7 @@ WiringScope::WiringScope(const Wiring& wiring)
       starter_(wiring.starter),
       program_(wiring.program),
       page_written_(wiring.page_written),
+      archive_folders_(wiring.archive_folders),
       post_observer_(wiring.post_observer) {}
 
 Wiring ThisThreadWiring() {
@@ -29,6 +40,7 @@ Wiring ThisThreadWiring() {
   wiring.starter = ProgramStarterScope::Current();
   wiring.program = ProgramStateScope::Current();
   wiring.page_written = PageWrittenHookScope::Current();
+  wiring.archive_folders = ArchiveFoldersHookScope::Current();
   wiring.post_observer = PostObserverScope::Current();
   return wiring;
 }
@@ -42,8 +54,10 @@ Services::Services(ui::Ui* ui, ShowPort* show, platform::ClockSource* clock)
   wiring_.transfer = &transfer_;
   wiring_.stop = &stop_;
   wiring_.program = &program_;
-  static constexpr PageWrittenHook kCatalogue = &CataloguePageWritten;
-  wiring_.page_written = &kCatalogue;
+  static constexpr PageWrittenHook kPageWritten = &PageWritten;
+  wiring_.page_written = &kPageWritten;
+  static constexpr ArchiveFoldersHook kFolders = &SearchFoldersChanged;
+  wiring_.archive_folders = &kFolders;
 }
 
 }  // namespace pio

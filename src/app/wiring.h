@@ -7,6 +7,7 @@
 #pragma once
 #include <atomic>
 
+#include "archive/archive_jobs.h"
 #include "maint/self_update.h"
 #include "patrol/thread_page.h"
 #include "platform/clock.h"
@@ -33,6 +34,7 @@ struct Wiring {
   const ProgramStarter* starter = nullptr;  // none: platform::StartProgram
   ProgramState* program = nullptr;
   const PageWrittenHook* page_written = nullptr;
+  const ArchiveFoldersHook* archive_folders = nullptr;
   const PostObserver* post_observer = nullptr;  // a test's record of the posts to the workers
 };
 
@@ -52,6 +54,7 @@ class WiringScope {
   ProgramStarterScope starter_;
   ProgramStateScope program_;
   PageWrittenHookScope page_written_;
+  ArchiveFoldersHookScope archive_folders_;
   PostObserverScope post_observer_;
 };
 
@@ -60,7 +63,8 @@ Wiring ThisThreadWiring();
 
 // What a program's start-up builds: the stop request and the ports into the runtime, owned
 // here, with the front end's UI and show port and a clock; every page written is told to the
-// archive's catalogue, which follows the writes once it is built.
+// archive's catalogue and the search index, which follow the writes once they are built, and
+// the folders an archive operation acted on to the search index.
 class Services {
  public:
   Services(ui::Ui* ui, ShowPort* show, platform::ClockSource* clock = nullptr);

@@ -66,6 +66,8 @@ ArchiveOutcome RunOperation(StatusPort& status, Body body) {
   std::vector<std::string> acted = outcome.done;
   acted.insert(acted.end(), outcome.failed.begin(), outcome.failed.end());
   CatalogueFoldersChanged(acted);
+  const ArchiveFoldersHook* hook = ArchiveFoldersHookScope::Current();
+  if (hook && *hook) (*hook)(acted);
   status.Status("完了");
   return outcome;
 }

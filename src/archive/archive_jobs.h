@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/thread_scope.h"
 #include "runtime/status_port.h"
 
 namespace pio {
@@ -48,6 +49,12 @@ ArchiveRefusal CheckArchiveRequest(const ArchiveRequest& request);
 ArchiveOutcome RunArchive(const ArchiveRequest& request, StatusPort& status);
 
 // The move destination kept in the settings (the dialog shows it when it opens).
+// Told of the folders each operation deleted, moved or emptied, after the catalogue, on the
+// thread that ran it. The program's wiring hands it to its threads (the search index follows
+// them); none on a thread given none.
+using ArchiveFoldersHook = void (*)(const std::vector<std::string>& folders);
+using ArchiveFoldersHookScope = platform::ThreadScoped<const ArchiveFoldersHook>;
+
 std::string StoredArchiveDestination();
 void StoreArchiveDestination(const std::string& destination);
 

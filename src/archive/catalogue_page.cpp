@@ -274,21 +274,6 @@ function pioCatalogue(archives, rows) {
 </html>
 )PIO";
 
-// A name as one path segment of a relative link: every byte but the unreserved ones encoded.
-void AppendUrlSegment(std::string& out, const std::string& utf8) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (unsigned char c : utf8) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-}
-
 // The few entities a title or board name carries on the BBS read as the characters they
 // stand for, so that escaping them again shows what the thread page shows.
 std::string DecodeBasicEntities(const std::string& text) {
@@ -316,8 +301,22 @@ std::string DecodeBasicEntities(const std::string& text) {
   return out;
 }
 
-// A text as a JavaScript string literal. Besides what would end the literal, "<", ">" and "&"
-// are written as escapes too, so no text can read as markup wherever the data is shown.
+const char* StateId(PageState state) {
+  switch (state) {
+    case PageState::Down: return "fallen";
+    case PageState::Skip: return "skipped";
+    default: return "live";
+  }
+}
+
+std::string Replace(std::string text, const std::string& mark, const std::string& by) {
+  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
+    text.replace(at, mark.size(), by);
+  return text;
+}
+
+}  // namespace
+
 void AppendJsString(std::string& out, std::string_view utf8) {
   static const char kHex[] = "0123456789abcdef";
   out += '"';
@@ -342,21 +341,19 @@ void AppendJsString(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
-const char* StateId(PageState state) {
-  switch (state) {
-    case PageState::Down: return "fallen";
-    case PageState::Skip: return "skipped";
-    default: return "live";
+void AppendUrlSegment(std::string& out, const std::string& utf8) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (unsigned char c : utf8) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
   }
 }
-
-std::string Replace(std::string text, const std::string& mark, const std::string& by) {
-  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
-    text.replace(at, mark.size(), by);
-  return text;
-}
-
-}  // namespace
 
 std::string CatalogueRow(const CatalogueEntry& e) {
   std::string href, picture;

@@ -113,7 +113,7 @@ CommandAnswer RunCommand(ConsoleUi& ui, const Command& command, const std::vecto
   } else if (ctx.finish) {
     ctx.finish();
   }
-  return CommandAnswer{ctx.status, Utf8Lines(reply.out), reply.err};
+  return CommandAnswer{ctx.status, Utf8Lines(reply.out) + reply.out_utf8, reply.err};
 }
 
 std::optional<CommandAnswer> AnswerAtOnce(ConsoleUi& ui, const std::vector<std::string>& args) {

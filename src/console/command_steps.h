@@ -29,6 +29,8 @@ int OptionsStep(CommandContext& ctx);
 extern const char* const kOptionsUsage;
 // archive_command.cpp
 int ArchiveStep(CommandContext& ctx);
+// search_command.cpp
+int SearchStep(CommandContext& ctx);
 // status_command.cpp
 int StatusStep(CommandContext& ctx);
 int AboutStep(CommandContext& ctx);

@@ -111,6 +111,12 @@ const std::vector<Command> kCommands = {
      CheckUpdateStep},
     {"catalogue", "pio catalogue", "rebuild Save/index.html, the catalogue of every saved thread, and print its path",
      false, CatalogueStep},
+    {"search",
+     "pio search WORDS... [--board B] [--title T] [--name N] [--id ID] [--since DATE] [--until DATE] "
+     "[--state live|fallen|skipped] [--limit N] [--json]",
+     "find saved posts holding every word (-WORD: without it, \"A B\": as written; any run of characters "
+     "matches, full-/half-width and case alike), list them and write Save/search.html; exit 1 when none",
+     false, SearchStep},
     {"about", "pio about", "name and version", false, AboutStep},
     {"status", "pio status", "whether a resident runs here, since when, and what it is doing", false, StatusStep},
     {"alerts", "pio alerts",

@@ -30,6 +30,8 @@ namespace pio {
 struct CommandReply {
   std::string out;  // Shift_JIS, CR LF as the log has it
   std::string err;  // UTF-8 (usage lines, failures' reasons)
+  // UTF-8 printed after `out` as it is: text that Shift_JIS cannot hold (search hits).
+  std::string out_utf8;
 };
 
 class ConsoleUi : public ui::LoopUi, public ShowPort {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Browser suite of the viewer script and of the archive's catalogue. The native build writes
+# Browser suite of the viewer script, of the archive's catalogue and of a search's results page. The native build writes
 # the fixture pages through the
 # real conversion and page writer (tests_viewer, FixturePages.WriteForTheBrowserSuite); Node's
 # test runner then opens them in Debian's Chromium and Firefox ESR through puppeteer-core
@@ -24,7 +24,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build.configure.log" 2>&1 ||
     { tail -n 30 "$build.configure.log"; fail "browser: configure failed"; }
 fi
-cmake --build "$build" --target tests_viewer tests_archive -j"$(nproc)" >"$build/browser-build.log" 2>&1 ||
+cmake --build "$build" --target tests_viewer tests_archive tests_search -j"$(nproc)" >"$build/browser-build.log" 2>&1 ||
   { tail -n 40 "$build/browser-build.log"; fail "browser: build of the fixture writers failed"; }
 PIO_FIXTURE_OUT="$out" "$build/tests/tests_viewer" --gtest_filter='FixturePages.WriteForTheBrowserSuite' \
   >"$root/build/browser-pages.log" 2>&1 || { tail -n 30 "$root/build/browser-pages.log"; fail "browser: fixture pages not written"; }
@@ -34,15 +34,21 @@ catalogue_out=$root/build/catalogue-pages
 PIO_CATALOGUE_OUT="$catalogue_out" "$build/tests/tests_archive" --gtest_filter='CatalogueFixture.WriteForTheBrowserSuite' \
   >"$root/build/catalogue-pages.log" 2>&1 || { tail -n 30 "$root/build/catalogue-pages.log"; fail "browser: catalogue fixture not written"; }
 [ -f "$catalogue_out/Save/index.html" ] || fail "browser: catalogue fixture missing"
+# A search's results page over a program-written page (tests_search, SearchFixture).
+search_out=$root/build/search-pages
+PIO_SEARCH_OUT="$search_out" "$build/tests/tests_search" --gtest_filter='SearchFixture.WriteForTheBrowserSuite' \
+  >"$root/build/search-pages.log" 2>&1 || { tail -n 30 "$root/build/search-pages.log"; fail "browser: search fixture not written"; }
+[ -f "$search_out/Save/search.html" ] || fail "browser: search fixture missing"
 
 if [ ! -d "$here/node_modules/puppeteer-core" ]; then
   (cd "$here" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
     fail "browser: npm ci failed"
 fi
 
-PIO_PAGES="$out/Save" PIO_CATALOGUE="$catalogue_out/Save" PIO_SCREENS="$screens" \
+PIO_PAGES="$out/Save" PIO_CATALOGUE="$catalogue_out/Save" PIO_SEARCH="$search_out/Save" PIO_SCREENS="$screens" \
   node --test --test-concurrency=1 --test-reporter=spec --test-reporter-destination=stdout \
-  --test-reporter=tap --test-reporter-destination="$log" "$here/viewer.test.mjs" "$here/catalogue.test.mjs"
+  --test-reporter=tap --test-reporter-destination="$log" "$here/viewer.test.mjs" "$here/catalogue.test.mjs" \
+  "$here/search.test.mjs"
 status=$?
 pass=$(grep -E '^# pass [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || true)
 failed=$(grep -E '^# fail [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || true)

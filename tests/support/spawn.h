@@ -13,4 +13,8 @@ namespace pio::test {
 pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& out_path,
                    const std::string& err_path, int stdout_fd = -1);
 
+// Waits up to 60 s for the child to end: its exit status, 128 + the signal that ended it, or -1
+// when it did not end in time (it is killed then).
+int WaitForExit(pid_t pid);
+
 }  // namespace pio::test

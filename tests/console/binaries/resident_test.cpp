@@ -57,18 +57,6 @@ pid_t Start(const std::vector<std::string>& args, const std::string& name, int s
 std::string Out(const std::string& name) { return S(ReadNative("logs/" + name + ".out")); }
 std::string Err(const std::string& name) { return S(ReadNative("logs/" + name + ".err")); }
 
-// Exit status, 128 + signal for a killed process, -1 when it did not end within 60 s.
-int Wait(pid_t pid) {
-  int status = 0;
-  for (int i = 0; i < 600; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
-
 struct Result {
   int status;
   std::string out, err;  // Shift_JIS
@@ -78,7 +66,7 @@ Result Pio(const std::vector<std::string>& args) {
   static int n = 0;
   std::string name = "cmd" + std::to_string(++n);
   pid_t pid = Start(args, name);
-  int status = pid < 0 ? -1 : Wait(pid);
+  int status = pid < 0 ? -1 : WaitForExit(pid);
   return Result{status, Out(name), Err(name)};
 }
 
@@ -102,7 +90,7 @@ class Resident {
   }
   int Stop(int sig = SIGTERM) {
     kill(pid_, sig);
-    int status = Wait(pid_);
+    int status = WaitForExit(pid_);
     pid_ = -1;
     return status;
   }
@@ -337,8 +325,8 @@ TEST_F(ResidentTest, CommandsOnTheirOwnAtOnceLoseNothing) {
   ASSERT_EQ(Pio({"add-board", bbs_.Url("/news/"), U("見つかる")}).status, 0);  // the board table
   pid_t a = Start({"add-thread", Thread("3333333333")}, "a");
   pid_t b = Start({"add-thread", Thread("4444444444")}, "b");
-  EXPECT_EQ(Wait(a), 0) << Out("a") << Err("a");
-  EXPECT_EQ(Wait(b), 0) << Out("b") << Err("b");
+  EXPECT_EQ(WaitForExit(a), 0) << Out("a") << Err("a");
+  EXPECT_EQ(WaitForExit(b), 0) << Out("b") << Err("b");
   std::string urls = ReadNative("Cache/AllUrl.txt");
   EXPECT_TRUE(Has(urls, Thread("3333333333"))) << urls;
   EXPECT_TRUE(Has(urls, Thread("4444444444"))) << urls;
@@ -843,7 +831,7 @@ TEST_F(ResidentTest, AnotherUsersCommandIsToldTheResidentIsNotTheirs) {
   const pid_t pid =
       SpawnProgram("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", PIO_BINARY_PATH, "status"},
                    "logs/peer.out", "logs/peer.err");
-  EXPECT_EQ(Wait(pid), 1);
+  EXPECT_EQ(WaitForExit(pid), 1);
   EXPECT_TRUE(Has(Err("peer"), "マスター、ここで常駐しているピオは別のユーザーのだよ。")) << Err("peer") << Out("peer");
   EXPECT_FALSE(Has(Err("peer"), "返事が無いよ")) << Err("peer");
   EXPECT_EQ(resident.Stop(), 0);
@@ -868,7 +856,7 @@ TEST_F(ResidentTest, StatusAnswersWhileAnotherCommandRuns) {
   EXPECT_TRUE(Has(r.out, "次の巡回：")) << r.out;
   EXPECT_EQ(waitpid(reload, nullptr, WNOHANG), 0) << "the reload was over before the status answered";
   bbs_.SetHeld("/bbstable.html", false);
-  EXPECT_EQ(Wait(reload), 0) << Out("held") << Err("held");
+  EXPECT_EQ(WaitForExit(reload), 0) << Out("held") << Err("held");
   EXPECT_EQ(resident.Stop(), 0);
 }
 
@@ -1187,7 +1175,7 @@ TEST_F(ResidentTest, SharedStreamHoldsWholeLinesOnly) {
   EXPECT_EQ(Pio({"update-ng"}).status, 0);
   ASSERT_TRUE(WaitFor([] { return Has(Out("shared"), "TainakaRitsu: ") && Has(Out("shared"), "IzumiKonata: "); }));
   kill(pid, SIGTERM);
-  EXPECT_EQ(Wait(pid), 0);
+  EXPECT_EQ(WaitForExit(pid), 0);
   std::string all = Out("shared");
   ASSERT_TRUE(Has(all, "全処理終了")) << all;
   std::size_t from = 0;
@@ -1210,7 +1198,7 @@ TEST_F(ResidentTest, QuietLeavesOnlyTheMainLog) {
   // A command answered proves the helpers run.
   EXPECT_EQ(Pio({"list", "boards"}).status, 0);
   kill(pid, SIGTERM);
-  EXPECT_EQ(Wait(pid), 0);
+  EXPECT_EQ(WaitForExit(pid), 0);
   EXPECT_TRUE(Has(Out("quiet"), "全処理終了")) << Out("quiet");
   EXPECT_EQ(Err("quiet"), "");
 }

@@ -1,0 +1,267 @@
+#include "search/saved_posts.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "archive/saved_page.h"
+#include "platform/encoding.h"
+#include "search/fold.h"
+
+namespace pio::search {
+namespace {
+
+// Markers of the page in UTF-8: the source's plain literals are Shift_JIS.
+std::string_view U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+std::string_view Between(std::string_view s, std::string_view open, std::string_view close, std::size_t& at) {
+  std::size_t start = s.find(open, at);
+  if (start == std::string_view::npos) return {};
+  start += open.size();
+  const std::size_t end = s.find(close, start);
+  if (end == std::string_view::npos) return {};
+  at = end + close.size();
+  return s.substr(start, end - start);
+}
+
+// "&…;" at `at` decoded into `out`; false (nothing appended) when it is no reference kept.
+bool DecodeReference(std::string_view s, std::size_t& at, std::string& out) {
+  const std::size_t semi = s.find(';', at);
+  if (semi == std::string_view::npos || semi - at > 10) return false;
+  const std::string_view name = s.substr(at + 1, semi - at - 1);
+  char32_t code = 0;
+  if (name.size() > 1 && name[0] == '#') {
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty()) return false;
+    std::uint32_t value = 0;
+    for (char c : digits) {
+      int d = -1;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      if (d < 0) return false;
+      value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+      if (value > 0x10FFFF) return false;
+    }
+    // A NUL or a lone surrogate is no character a page shows.
+    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    code = value;
+  } else if (name == "amp") code = '&';
+  else if (name == "lt") code = '<';
+  else if (name == "gt") code = '>';
+  else if (name == "quot") code = '"';
+  else if (name == "apos") code = '\'';
+  else if (name == "nbsp") code = ' ';
+  else return false;
+  AppendUtf8(out, code);
+  at = semi + 1;
+  return true;
+}
+
+// yyyymmdd of a date field starting "2009/01/09(…", 0 when it starts otherwise.
+int DayOf(std::string_view date) {
+  int parts[3] = {0, 0, 0};
+  std::size_t at = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t start = at;
+    while (at < date.size() && date[at] >= '0' && date[at] <= '9' && at - start < 4)
+      parts[i] = parts[i] * 10 + (date[at++] - '0');
+    if (at == start) return 0;
+    if (i < 2) {
+      if (at >= date.size() || date[at] != '/') return 0;
+      ++at;
+    }
+  }
+  if (parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > 31) return 0;
+  // Two-digit years of old boards are of this century's first decades or the 1990s.
+  if (parts[0] < 100) parts[0] += parts[0] < 90 ? 2000 : 1900;
+  return parts[0] * 10000 + parts[1] * 100 + parts[2];
+}
+
+std::string Trimmed(std::string s) {
+  const std::size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The thread's key: the last number of the page's thread address (in the page's bytes).
+std::string KeyOf(std::string_view page) {
+  const std::size_t link = page.find("\" target=\"_blank\">このスレを開く</a>");
+  if (link == std::string_view::npos) return {};
+  const std::size_t href = page.rfind("<a href=\"", link);
+  if (href == std::string_view::npos) return {};
+  std::string_view url = page.substr(href + 9, link - href - 9);
+  while (!url.empty() && url.back() == '/') url.remove_suffix(1);
+  const std::size_t slash = url.rfind('/');
+  std::string_view key = slash == std::string_view::npos ? url : url.substr(slash + 1);
+  for (char c : key)
+    if (c < '0' || c > '9') return {};
+  return std::string(key);
+}
+
+// The name field's markup: the trip or cap mark sits in "kt" spans, the name around them.
+void SplitName(std::string_view markup, SavedPost& post) {
+  static constexpr std::string_view kTrip = "<span class=\"kt\">";
+  std::string name, trip;
+  std::size_t at = 0;
+  while (at < markup.size()) {
+    const std::size_t open = markup.find(kTrip, at);
+    name.append(markup.substr(at, open == std::string_view::npos ? std::string_view::npos : open - at));
+    if (open == std::string_view::npos) break;
+    const std::size_t start = open + kTrip.size();
+    const std::size_t close = markup.find("</span>", start);
+    trip.append(markup.substr(start, close == std::string_view::npos ? std::string_view::npos : close - start));
+    at = close == std::string_view::npos ? markup.size() : close + 7;
+  }
+  post.name = Trimmed(PlainText(name));
+  post.trip = Trimmed(PlainText(trip));
+}
+
+// The post whose anchor starts at `at`; moves `at` past it. None when the markup is not the
+// page writer's.
+std::optional<SavedPost> PostAt(std::string_view page, std::size_t& at) {
+  static constexpr std::string_view kAnchor = "<a name=\"#r";
+  SavedPost post;
+  std::size_t pos = at + kAnchor.size();
+  while (pos < page.size() && page[pos] >= '0' && page[pos] <= '9' && post.number < 10000000)
+    post.number = post.number * 10 + (page[pos++] - '0');
+  at = pos;
+  if (post.number <= 0) return std::nullopt;
+  const std::string n = std::to_string(post.number);
+  // The text from `pos` up to `close`, and `pos` past it; none when `close` is missing.
+  const auto up_to = [&](std::string_view close) -> std::optional<std::string_view> {
+    const std::size_t end = page.find(close, pos);
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string_view text = page.substr(pos, end - pos);
+    pos = end + close.size();
+    return text;
+  };
+  const std::string name_open = "id=\"name" + n + "\">";
+  pos = page.find(name_open, pos);
+  if (pos == std::string_view::npos) return std::nullopt;
+  pos += name_open.size();
+  const auto name = up_to("</span>[<span id=\"mail" + n + "\">");
+  const auto mail = name ? up_to("</span>]<span id=\"date" + n + "\">") : std::nullopt;
+  const auto date_text = mail ? up_to(" </span>") : std::nullopt;
+  if (!date_text) return std::nullopt;
+  SplitName(*name, post);
+  post.mail = Trimmed(PlainText(*mail));
+  std::string date = Trimmed(PlainText(*date_text));
+  // The date follows the page's label "投函日：".
+  const std::size_t label = date.find(U8(u8"："));
+  if (label != std::string::npos && label < 16) date.erase(0, label + 3);
+  post.date = Trimmed(std::move(date));
+  post.day = DayOf(post.date);
+  const std::string body_open = "<div class=\"bo\" id=\"bo" + n + "\">";
+  const std::size_t body = page.find(body_open, pos);
+  if (body == std::string_view::npos) return std::nullopt;
+  const std::string id_open = "<span id=\"id" + n + "\">";
+  const std::size_t id = page.find(id_open, pos);
+  if (id != std::string_view::npos && id < body) {
+    std::size_t id_at = id;
+    post.id = PlainText(Between(page, id_open, "</span>", id_at));
+  }
+  const std::size_t start = body + body_open.size();
+  std::size_t end = page.find("</div>", start);
+  if (end == std::string_view::npos) end = page.size();
+  post.body = Trimmed(PlainText(page.substr(start, end - start)));
+  at = end;
+  return post;
+}
+
+}  // namespace
+
+std::string PlainText(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t at = 0; at < s.size();) {
+    const char c = s[at];
+    if (c == '<') {
+      const std::size_t close = s.find('>', at);
+      if (close == std::string_view::npos) break;
+      std::string_view tag = s.substr(at + 1, close - at - 1);
+      if (tag.size() >= 2 && (tag.substr(0, 2) == "br" || tag.substr(0, 2) == "BR" || tag.substr(0, 2) == "hr" ||
+                              tag.substr(0, 2) == "HR"))
+        out += ' ';
+      at = close + 1;
+    } else if (c == '&' && DecodeReference(s, at, out)) {
+    } else if (c == '\r' || c == '\n') {
+      out += ' ';
+      ++at;
+    } else {
+      out += c;
+      ++at;
+    }
+  }
+  return out;
+}
+
+std::optional<SavedThread> ReadSavedPosts(const std::string& sjis_page, const HeldPosts* held) {
+  const PageHead head = ParsePageHead(sjis_page);
+  if (head.state == PageState::Other) return std::nullopt;
+  SavedThread thread;
+  thread.state = head.state == PageState::Down   ? ThreadState::Fallen
+                 : head.state == PageState::Skip ? ThreadState::Skipped
+                                                 : ThreadState::Live;
+  // The posts' markup in the page's own bytes. The markers are ASCII starting with '<', which
+  // is never the second byte of a Shift_JIS character, so they are found in place.
+  static constexpr std::string_view kAnchor = "<a name=\"#r";
+  const std::string_view page = sjis_page;
+  const std::size_t first = std::min(page.find(kAnchor), page.size());
+  std::size_t end = first;
+  if (first < page.size()) {
+    const std::size_t last_div = page.find("</div>", page.rfind(kAnchor));
+    end = last_div == std::string_view::npos ? page.size() : last_div + 6;
+  }
+  // FNV-1a over 8-byte blocks counted from the first post, then the last bytes one by one: the
+  // hash of the held length branches off the one pass over the whole.
+  std::uint64_t h = 1469598103934665603ull;
+  std::size_t at = first;
+  const auto blocks_to = [&](std::size_t to) {
+    for (; at + 8 <= to; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, page.data() + at, 8);
+      h = (h ^ word) * 1099511628211ull;
+      h ^= h >> 29;
+    }
+  };
+  const auto finished = [&](std::size_t to) {
+    std::uint64_t state = h;
+    for (std::size_t i = at; i < to; ++i) state = (state ^ static_cast<unsigned char>(page[i])) * 1099511628211ull;
+    return static_cast<std::int64_t>(state);
+  };
+  if (held && held->bytes > 0 && held->bytes <= end - first) {
+    blocks_to(first + held->bytes);
+    thread.tail_only = finished(first + held->bytes) == held->hash;
+  }
+  const std::size_t posts_from = thread.tail_only ? first + held->bytes : first;
+  blocks_to(end);
+  thread.markup = HeldPosts{end - first, finished(end)};
+
+  // The head is mostly the viewer's script: only the title, the board name and the address
+  // are taken from it, each made UTF-8 alone (the plain literals here are Shift_JIS too).
+  const std::string_view head_bytes = page.substr(0, first);
+  const auto text_of = [](std::string_view sjis) {
+    return Trimmed(PlainText(platform::Utf8FromSjis(std::string(sjis))));
+  };
+  std::size_t from = 0;
+  thread.title = text_of(Between(head_bytes, "<title>", "</title>", from));
+  // The board name is the text of the information line's first link.
+  std::size_t info = head_bytes.find("関連リンク", from);
+  if (info != std::string_view::npos) {
+    thread.board = text_of(Between(head_bytes, "\" target=\"_blank\">", "</a>", info));
+    from = info;
+  }
+  thread.key = KeyOf(head_bytes.substr(from));
+  const std::string posts_text = platform::Utf8FromSjis(sjis_page.substr(posts_from, end - posts_from));
+  const std::string_view posts = posts_text;
+  for (std::size_t next = posts.find(kAnchor); next != std::string_view::npos; next = posts.find(kAnchor, next)) {
+    std::optional<SavedPost> post = PostAt(posts, next);
+    if (post) thread.posts.push_back(std::move(*post));
+  }
+  return thread;
+}
+
+}  // namespace pio::search
