@@ -12,6 +12,12 @@ void PageWritten(const std::string& folder, const std::string& page) {
   SearchPageWritten(folder, page);
 }
 
+// A page grown in place: the catalogue reads its head; the index adds the new posts alone.
+void PageGrown(const std::string& folder, const std::string& head, const std::string& added, std::size_t body_before) {
+  CataloguePageWritten(folder, head);
+  SearchPageGrown(folder, head, added, body_before);
+}
+
 }  // namespace
 
 WiringScope::WiringScope(const Wiring& wiring)
@@ -25,6 +31,7 @@ WiringScope::WiringScope(const Wiring& wiring)
       starter_(wiring.starter),
       program_(wiring.program),
       page_written_(wiring.page_written),
+      page_grown_(wiring.page_grown),
       archive_folders_(wiring.archive_folders),
       post_observer_(wiring.post_observer) {}
 
@@ -40,6 +47,7 @@ Wiring ThisThreadWiring() {
   wiring.starter = ProgramStarterScope::Current();
   wiring.program = ProgramStateScope::Current();
   wiring.page_written = PageWrittenHookScope::Current();
+  wiring.page_grown = PageGrownHookScope::Current();
   wiring.archive_folders = ArchiveFoldersHookScope::Current();
   wiring.post_observer = PostObserverScope::Current();
   return wiring;
@@ -56,6 +64,8 @@ Services::Services(ui::Ui* ui, ShowPort* show, platform::ClockSource* clock)
   wiring_.program = &program_;
   static constexpr PageWrittenHook kPageWritten = &PageWritten;
   wiring_.page_written = &kPageWritten;
+  static constexpr PageGrownHook kPageGrown = &PageGrown;
+  wiring_.page_grown = &kPageGrown;
   static constexpr ArchiveFoldersHook kFolders = &SearchFoldersChanged;
   wiring_.archive_folders = &kFolders;
 }

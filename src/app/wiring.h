@@ -34,6 +34,7 @@ struct Wiring {
   const ProgramStarter* starter = nullptr;  // none: platform::StartProgram
   ProgramState* program = nullptr;
   const PageWrittenHook* page_written = nullptr;
+  const PageGrownHook* page_grown = nullptr;
   const ArchiveFoldersHook* archive_folders = nullptr;
   const PostObserver* post_observer = nullptr;  // a test's record of the posts to the workers
 };
@@ -54,6 +55,7 @@ class WiringScope {
   ProgramStarterScope starter_;
   ProgramStateScope program_;
   PageWrittenHookScope page_written_;
+  PageGrownHookScope page_grown_;
   ArchiveFoldersHookScope archive_folders_;
   PostObserverScope post_observer_;
 };

@@ -174,7 +174,9 @@ std::optional<PagePlace> GrowThreadPage(const TrackedThreadHeader& header, const
                                 : write_at(0, bytes.size());
   if (!head_written || !WriteDataFileTail(FOLDER_SAVE, file, static_cast<std::int64_t>(end_at), tail))
     return std::nullopt;
-  TellPageWritten(folder, head.bytes);
+  const PageGrownHook* grown = PageGrownHookScope::Current();
+  if (grown && *grown) (*grown)(folder, head.bytes, added, place.body);
+  else TellPageWritten(folder, head.bytes);
   return PagePlace{place.head, place.body + added.size(), shape};
 }
 

@@ -50,4 +50,11 @@ std::optional<PagePlace> GrowThreadPage(const TrackedThreadHeader& header, const
 using PageWrittenHook = void (*)(const std::string& folder, const std::string& page);
 using PageWrittenHookScope = platform::ThreadScoped<const PageWrittenHook>;
 
+// Told of a live page grown in place by GrowThreadPage: its head as written now and the posts'
+// markup `added` behind the first `body_before` bytes of its body, on the writing thread. A
+// thread given none tells its PageWrittenHook of the head alone.
+using PageGrownHook = void (*)(const std::string& folder, const std::string& head, const std::string& added,
+                               std::size_t body_before);
+using PageGrownHookScope = platform::ThreadScoped<const PageGrownHook>;
+
 }  // namespace pio

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "archive/saved_page.h"
@@ -198,51 +197,40 @@ std::string PlainText(std::string_view s) {
   return out;
 }
 
-std::optional<SavedThread> ReadSavedPosts(const std::string& sjis_page, const HeldPosts* held) {
-  const PageHead head = ParsePageHead(sjis_page);
+namespace {
+
+constexpr std::string_view kAnchor = "<a name=\"#r";
+
+// FNV-1a over the posts' markup, a byte at a time, so the hash of a longer markup goes on from
+// the hash of its beginning (a page grown in place is hashed by its new posts alone).
+constexpr std::uint64_t kHashStart = 1469598103934665603ull;
+std::uint64_t HashOn(std::uint64_t h, std::string_view bytes) {
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// Where the posts' markup ends in `page` from `first` on: after the last post's "</div>" and
+// the line end the page writer puts after each post, so a page grown by whole posts holds the
+// markup read before as its beginning.
+std::size_t MarkupEnd(std::string_view page, std::size_t first) {
+  if (first >= page.size()) return first;
+  const std::size_t last_div = page.find("</div>", page.rfind(kAnchor));
+  if (last_div == std::string_view::npos) return page.size();
+  const std::size_t end = last_div + 6;
+  return page.substr(end, 2) == "\r\n" ? end + 2 : end;
+}
+
+// The thread of a page's head (the bytes before its first post), without posts; none for a
+// head without the program's state marker.
+std::optional<SavedThread> ThreadOfHead(std::string_view head_bytes) {
+  const PageHead head = ParsePageHead(head_bytes);
   if (head.state == PageState::Other) return std::nullopt;
   SavedThread thread;
   thread.state = head.state == PageState::Down   ? ThreadState::Fallen
                  : head.state == PageState::Skip ? ThreadState::Skipped
                                                  : ThreadState::Live;
-  // The posts' markup in the page's own bytes. The markers are ASCII starting with '<', which
-  // is never the second byte of a Shift_JIS character, so they are found in place.
-  static constexpr std::string_view kAnchor = "<a name=\"#r";
-  const std::string_view page = sjis_page;
-  const std::size_t first = std::min(page.find(kAnchor), page.size());
-  std::size_t end = first;
-  if (first < page.size()) {
-    const std::size_t last_div = page.find("</div>", page.rfind(kAnchor));
-    end = last_div == std::string_view::npos ? page.size() : last_div + 6;
-  }
-  // FNV-1a over 8-byte blocks counted from the first post, then the last bytes one by one: the
-  // hash of the held length branches off the one pass over the whole.
-  std::uint64_t h = 1469598103934665603ull;
-  std::size_t at = first;
-  const auto blocks_to = [&](std::size_t to) {
-    for (; at + 8 <= to; at += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, page.data() + at, 8);
-      h = (h ^ word) * 1099511628211ull;
-      h ^= h >> 29;
-    }
-  };
-  const auto finished = [&](std::size_t to) {
-    std::uint64_t state = h;
-    for (std::size_t i = at; i < to; ++i) state = (state ^ static_cast<unsigned char>(page[i])) * 1099511628211ull;
-    return static_cast<std::int64_t>(state);
-  };
-  if (held && held->bytes > 0 && held->bytes <= end - first) {
-    blocks_to(first + held->bytes);
-    thread.tail_only = finished(first + held->bytes) == held->hash;
-  }
-  const std::size_t posts_from = thread.tail_only ? first + held->bytes : first;
-  blocks_to(end);
-  thread.markup = HeldPosts{end - first, finished(end)};
-
   // The head is mostly the viewer's script: only the title, the board name and the address
   // are taken from it, each made UTF-8 alone (the plain literals here are Shift_JIS too).
-  const std::string_view head_bytes = page.substr(0, first);
   const auto text_of = [](std::string_view sjis) {
     return Trimmed(PlainText(platform::Utf8FromSjis(std::string(sjis))));
   };
@@ -255,12 +243,57 @@ std::optional<SavedThread> ReadSavedPosts(const std::string& sjis_page, const He
     from = info;
   }
   thread.key = KeyOf(head_bytes.substr(from));
-  const std::string posts_text = platform::Utf8FromSjis(sjis_page.substr(posts_from, end - posts_from));
+  return thread;
+}
+
+// The posts of a run of posts' markup (Shift_JIS), in order.
+void AddPosts(std::string_view sjis_markup, std::vector<SavedPost>& out) {
+  const std::string posts_text = platform::Utf8FromSjis(std::string(sjis_markup));
   const std::string_view posts = posts_text;
   for (std::size_t next = posts.find(kAnchor); next != std::string_view::npos; next = posts.find(kAnchor, next)) {
     std::optional<SavedPost> post = PostAt(posts, next);
-    if (post) thread.posts.push_back(std::move(*post));
+    if (post) out.push_back(std::move(*post));
   }
+}
+
+}  // namespace
+
+std::optional<SavedThread> ReadSavedPosts(const std::string& sjis_page, const HeldPosts* held) {
+  // The posts' markup in the page's own bytes. The markers are ASCII starting with '<', which
+  // is never the second byte of a Shift_JIS character, so they are found in place.
+  const std::string_view page = sjis_page;
+  const std::size_t first = std::min(page.find(kAnchor), page.size());
+  std::optional<SavedThread> thread = ThreadOfHead(page.substr(0, first));
+  if (!thread) return std::nullopt;
+  const std::size_t end = MarkupEnd(page, first);
+  std::uint64_t h = kHashStart;
+  std::size_t posts_from = first;
+  if (held && held->bytes > 0 && held->bytes <= end - first) {
+    h = HashOn(h, page.substr(first, held->bytes));
+    thread->tail_only = static_cast<std::int64_t>(h) == held->hash;
+    if (thread->tail_only) posts_from = first + held->bytes;
+    h = HashOn(h, page.substr(first + held->bytes, end - first - held->bytes));
+  } else {
+    h = HashOn(h, page.substr(first, end - first));
+  }
+  thread->markup = HeldPosts{end - first, static_cast<std::int64_t>(h)};
+  AddPosts(page.substr(posts_from, end - posts_from), thread->posts);
+  return thread;
+}
+
+std::optional<SavedThread> ReadGrownPosts(const std::string& head, const std::string& added, const HeldPosts& held) {
+  const std::string_view posts = added;
+  // Only whole posts, beginning at a post's anchor and ending with the last one's end, go on
+  // from the held markup; anything else is read from the page.
+  const bool whole_posts = posts.starts_with(kAnchor) && MarkupEnd(posts, 0) == posts.size() &&
+                           (posts.ends_with("</div>") || posts.ends_with("</div>\r\n"));
+  if (held.bytes == 0 || !whole_posts) return std::nullopt;
+  std::optional<SavedThread> thread = ThreadOfHead(head);
+  if (!thread) return std::nullopt;
+  thread->tail_only = true;
+  thread->markup = HeldPosts{held.bytes + posts.size(),
+                             static_cast<std::int64_t>(HashOn(static_cast<std::uint64_t>(held.hash), posts))};
+  AddPosts(posts, thread->posts);
   return thread;
 }
 

@@ -40,6 +40,12 @@ struct SavedThread {
 // with exactly the held bytes gives only the posts behind them (the rest is not read).
 std::optional<SavedThread> ReadSavedPosts(const std::string& page, const HeldPosts* held = nullptr);
 
+// The thread of a page grown in place: its `head` (the bytes before the posts) and the posts'
+// markup `added` behind the `held` posts, which the page keeps as they were. Only the added
+// posts are given (tail_only), with the markup's length and hash as reading the whole page
+// gives them. None when `added` is not whole posts or the head has no state marker.
+std::optional<SavedThread> ReadGrownPosts(const std::string& head, const std::string& added, const HeldPosts& held);
+
 // Markup of a field made plain: tags dropped (br and hr as a space), the character references
 // the page writer keeps (&amp; &lt; &gt; &quot; &apos; &nbsp; &#N; &#xN;) decoded once.
 // UTF-8 in and out.

@@ -220,6 +220,18 @@ void SearchPageWritten(const std::string& folder, const std::string& page) {
   ReadIntoIndexLocked(folder, &page);
 }
 
+void SearchPageGrown(const std::string& folder, const std::string& head, const std::string& added,
+                     std::size_t body_before) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_index.IsOpen()) return;
+  const std::optional<PageStamp> stamp = StampOf(folder);
+  const std::optional<search::HeldPosts> held = g_index.Held(folder);
+  std::optional<search::SavedThread> thread;
+  if (stamp && held && held->bytes == body_before) thread = search::ReadGrownPosts(head, added, *held);
+  if (thread) g_index.PutThread(folder, *thread, *stamp);
+  else ReadIntoIndexLocked(folder, nullptr);
+}
+
 void SearchFoldersChanged(const std::vector<std::string>& folders) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_index.IsOpen()) return;

@@ -45,6 +45,11 @@ bool SearchIndexBuilding();
 void StopSearchIndex();
 // A page was written to Save\<folder>: its posts are read into the index after it.
 void SearchPageWritten(const std::string& folder, const std::string& page);
+// A live page grown in place (see PageGrownHook): when the index holds exactly the posts it had,
+// the new ones are read from `added` and the page is not read; else the page is read as after
+// any write.
+void SearchPageGrown(const std::string& folder, const std::string& head, const std::string& added,
+                     std::size_t body_before);
 // An archive operation deleted, moved or emptied these folders of Save\.
 void SearchFoldersChanged(const std::vector<std::string>& folders);
 

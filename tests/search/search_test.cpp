@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -134,6 +135,39 @@ TEST(SearchSavedPosts, ReadsFieldsAndPlainTextOfEachPost) {
   EXPECT_EQ(fallen->posts[0].day, 20231231);
   // A page without the program's marker is no saved thread.
   EXPECT_FALSE(search::ReadSavedPosts("<html><body>hello</body></html>"));
+}
+
+TEST(SearchSavedPosts, GrownPostsGoOnFromTheHeldMarkup) {
+  Thread grown = kNews;
+  grown.dat.push_back("名無しさん<><>2024/05/04(土) 00:00:00.00 ID:New1<>新しい 乙<>");
+  grown.dat.push_back("名無しさん<><>2024/05/04(土) 00:00:01.00 ID:New2<>もう一つ<>");
+  const std::string before = PostsMarkup(kNews.dat);
+  const std::string after = PostsMarkup(grown.dat);
+  const std::string added = after.substr(before.size());
+  const std::string page = PageOf(grown);
+  const std::string head = page.substr(0, page.find(after));
+  const search::HeldPosts held = search::ReadSavedPosts(PageOf(kNews))->markup;
+  const std::optional<search::SavedThread> whole = search::ReadSavedPosts(page);
+  const std::optional<search::SavedThread> grew = search::ReadGrownPosts(head, added, held);
+  ASSERT_TRUE(whole && grew);
+  // What a later reading of the whole page compares against must be what it computes.
+  EXPECT_EQ(grew->markup.bytes, whole->markup.bytes);
+  EXPECT_EQ(grew->markup.hash, whole->markup.hash);
+  EXPECT_TRUE(grew->tail_only);
+  ASSERT_EQ(grew->posts.size(), 2u);
+  EXPECT_EQ(grew->posts[0].number, 4);
+  EXPECT_EQ(grew->posts[1].id, "New2");
+  EXPECT_EQ(grew->title, whole->title);
+  EXPECT_EQ(grew->board, whole->board);
+  EXPECT_EQ(grew->key, whole->key);
+  // And a whole reading with that markup held finds nothing new.
+  const std::optional<search::SavedThread> again = search::ReadSavedPosts(page, &grew->markup);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->tail_only);
+  EXPECT_TRUE(again->posts.empty());
+  // Anything but whole posts is left to a reading of the page.
+  for (const std::string& cut : {added.substr(0, added.size() - 3), added.substr(1), std::string()})
+    EXPECT_FALSE(search::ReadGrownPosts(head, cut, held)) << cut.size();
 }
 
 TEST(SearchQuery, RefusesMalformedQueriesWithAReason) {
@@ -322,6 +356,7 @@ TEST(SearchIndexFile, DamagedOrOtherLayoutIsBuiltAnew) {
 
 constexpr PageWrittenHook kSearchWrites = &SearchPageWritten;
 constexpr ArchiveFoldersHook kSearchFolders = &SearchFoldersChanged;
+constexpr PageGrownHook kSearchGrows = &SearchPageGrown;
 
 // The program's index as the resident keeps it: page writes, archive operations, the start.
 class SearchJobsTest : public ::testing::Test {
@@ -363,6 +398,55 @@ TEST_F(SearchJobsTest, FollowsPageWritesAndArchiveOperations) {
   SearchOutcome bad = Search(u8"\"open");
   EXPECT_EQ(bad.kind, SearchOutcome::Kind::Malformed);
   EXPECT_FALSE(bad.why.empty());
+}
+
+// Bytes this process has read through the system so far.
+long long BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+// A clock standing still, so the head keeps its length from the write to the growth.
+class StillClock : public platform::ClockSource {
+ public:
+  std::uint32_t Tick() override { return 1000; }
+  platform::LocalTime Local() override { return {2024, 5, 4, 12, 30, 0, 0}; }
+};
+
+TEST_F(SearchJobsTest, AGrownPageIsIndexedByItsNewPostsWithoutReadingThePage) {
+  StillClock still;
+  platform::ClockScope clock(&still);
+  Thread big = kNews;
+  for (int i = 0; i < 3000; ++i)
+    big.dat.push_back("名無しさん<><>2024/05/03(金) 12:00:00.00 ID:Many<>同じような書き込みがたくさん続きます<>");
+  fs::create_directories("Save/" + big.folder);
+  const std::string body = PostsMarkup(big.dat);
+  const std::optional<PagePlace> place = WriteThreadPage(HeaderOf(big), body, PAGE_BE);
+  ASSERT_TRUE(place);
+  SyncSearchIndexNow();
+  Thread grown = big;
+  grown.dat.push_back("名無しさん<><>2024/05/04(土) 00:00:00.00 ID:New1<>伸びた先の一言<>");
+  const std::string added = PostsMarkup(grown.dat).substr(body.size());
+  const std::size_t page_size = fs::file_size("Save/news1/index.html");
+  PageGrownHookScope hook(&kSearchGrows);
+  const long long read_before = BytesRead();
+  ASSERT_TRUE(GrowThreadPage(HeaderOf(grown), *place, body.substr(body.size() - 64), added));
+  const long long read = BytesRead() - read_before;
+  ASSERT_GE(read_before, 0);
+  EXPECT_LT(read, static_cast<long long>(page_size / 4)) << "of a page of " << page_size << " bytes";
+  EXPECT_EQ(Found(u8"伸びた先"), (std::set<std::string>{"news1#3004"}));
+  // The same answers as an index built from the page.
+  const std::set<std::string> thanks = Found(u8"乙");
+  EXPECT_EQ(thanks, (std::set<std::string>{"news1#2"}));
+  StopSearchIndex();
+  fs::remove("Cache/search.db");
+  SyncSearchIndexNow();
+  EXPECT_EQ(Found(u8"伸びた先"), (std::set<std::string>{"news1#3004"}));
+  EXPECT_EQ(Found(u8"乙"), thanks);
 }
 
 TEST_F(SearchJobsTest, ArchiveOperationsTakeTheirFoldersOut) {
