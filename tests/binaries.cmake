@@ -36,6 +36,9 @@ if(TARGET pio)
     target_link_libraries(tests_${name} PRIVATE pio_test_support GTest::gtest_main)
     target_compile_definitions(tests_${name} PRIVATE PIO_BINARY_PATH="$<TARGET_FILE:pio>")
     add_dependencies(tests_${name} pio)
-    gtest_discover_tests(tests_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS process)
+    # A resident with no board list fetches the board table; the tests that do not serve one
+    # point it at a closed local port, so no test talks to the outside.
+    gtest_discover_tests(tests_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS process
+                         ENVIRONMENT "PIO_MENU_URL=http://127.0.0.1:9/bbstable.html")
   endforeach()
 endif()

@@ -68,6 +68,7 @@ struct World {
     WriteNative("Cache/20090105070000002.cch",
                 FoundThreadRecord(refused, bbs.Url("/news/dat/1300000002.dat"), "refused").Bytes());
     WriteNative("Cache/AllUrl.txt", slow + refused);
+    WriteNative("Cache/ita.bbs", "");  // no board table to fetch from outside
   }
 };
 
