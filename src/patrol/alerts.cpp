@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "patrol/post_draft.h"
 #include "platform/clock.h"
 #include "platform/encoding.h"
 #include "platform/fs.h"
@@ -30,18 +31,6 @@ constexpr int kCommandsAtOnce = 2;
 constexpr std::size_t kAlertsPerVisit = 20;
 
 std::atomic<int> g_running{0};
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  for (std::size_t from = 0;;) {
-    const std::size_t sep = line.find("<>", from);
-    fields.push_back(line.substr(from, sep == std::string::npos ? std::string::npos : sep - from));
-    if (sep == std::string::npos) break;
-    from = sep + 2;
-  }
-  fields.resize(5);
-  return fields;
-}
 
 // A dat field as a reader sees it: line breaks for <br>, no tags, entities decoded.
 std::string PlainText(const std::string& field) {
@@ -218,7 +207,7 @@ std::vector<Alert> PostAlerts(const std::string& dat, int first, int from, const
       std::size_t lf = whole.find('\n', at);
       if (lf == std::string::npos) lf = whole.size();
       ++number;
-      if (Fields(whole.substr(at, lf - at))[0] == own_name) own.insert(number);
+      if (SplitDatLine(std::string_view(whole).substr(at, lf - at)).name == own_name) own.insert(number);
       at = lf + 1;
     }
   };
@@ -226,16 +215,16 @@ std::vector<Alert> PostAlerts(const std::string& dat, int first, int from, const
   for (std::size_t at = 0; at < dat.size() && alerts.size() < kAlertsPerVisit;) {
     std::size_t lf = dat.find('\n', at);
     if (lf == std::string::npos) lf = dat.size();
-    const std::vector<std::string> f = Fields(dat.substr(at, lf - at));
+    const DatPost f = SplitDatLine(std::string_view(dat).substr(at, lf - at));
     at = lf + 1;
     ++number;
-    const bool mine = !own_name.empty() && f[0] == own_name;
+    const bool mine = !own_name.empty() && f.name == own_name;
     if (mine) own.insert(number);
     if (number <= from) continue;
-    const std::string text = PlainText(f[3]);
+    const std::string text = PlainText(std::string(f.body));
     Alert base;
     base.post = number;
-    base.name = PlainText(f[0]);
+    base.name = PlainText(std::string(f.name));
     base.text = text;
     if (!mine && !own_name.empty()) {
       for (int answered : Answered(text)) {

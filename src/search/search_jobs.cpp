@@ -162,7 +162,9 @@ void SyncRepairing() {
 // The page's own words are UTF-8 (the source's plain literals are Shift_JIS).
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-std::string HtmlText(const std::string& text) {
+// Text for the page; the match's bounds become marks only in a snippet (`marks`), never in a
+// field a server wrote.
+std::string HtmlText(const std::string& text, bool marks = false) {
   std::string out;
   for (char c : text) {
     switch (c) {
@@ -170,8 +172,12 @@ std::string HtmlText(const std::string& text) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
-      case '\x01': out += "<mark>"; break;
-      case '\x02': out += "</mark>"; break;
+      case '\x01':
+        if (marks) out += "<mark>";
+        break;
+      case '\x02':
+        if (marks) out += "</mark>";
+        break;
       default: out += c;
     }
   }
@@ -272,7 +278,7 @@ std::string SearchResultsPage(const std::string& query, const std::vector<search
     page += "<li><a href=\"" + href + "\">" + HtmlText(h.title) + " &gt;&gt;" + std::to_string(h.number) +
             "</a>\n<div class=\"meta\">" + HtmlText(h.board) + " " + HtmlText(h.date) + " " + HtmlText(h.name) +
             (h.trip.empty() ? "" : " " + HtmlText(h.trip)) + (h.id.empty() ? "" : " ID:" + HtmlText(h.id)) +
-            "</div>\n<div>" + HtmlText(h.snippet) + "</div></li>\n";
+            "</div>\n<div>" + HtmlText(h.snippet, true) + "</div></li>\n";
   }
   page += "</ol>\n</body>\n</html>\n";
   return page;

@@ -533,6 +533,11 @@ TEST_F(SearchJobsTest, ResultsPageLinksEveryHitToItsPost) {
       << page;
   EXPECT_NE(page.find(U8(u8"<mark>乙</mark>です")), std::string::npos);
   EXPECT_NE(page.find(U8(u8"ピオのスレ &gt;&gt;2")), std::string::npos);
+  // Markup the server wrote as text (decoded from the page's references) stays text here.
+  ASSERT_EQ(Search(u8"笑顔").kind, SearchOutcome::Kind::Found);
+  const std::string text_page = test::ReadNative("Save/search.html");
+  EXPECT_NE(text_page.find(U8(u8"<mark>笑顔</mark> &lt;br&gt;")), std::string::npos) << text_page;
+  EXPECT_EQ(text_page.find("<br>"), std::string::npos) << text_page;
 }
 
 // With PIO_SEARCH_OUT set to a folder, leaves <folder>/Save with a long program-written page
