@@ -4,11 +4,11 @@
 // took it (the visit is over once the next size check of the thread arrives). The counters are
 // the differences per growing visit that kept the page's file: wchar and rchar (every byte the
 // process wrote and read, files, sockets and its log output alike; write_bytes is left out: on
-// the overlay and journalled file systems here it counts write-back of earlier visits); "whole" counts the visits that rewrote the page because its head changed
-// length, with their wchar and rchar apart (the sped-up clock makes those far more frequent than in a
-// real day, where the minute gains a digit twice an hour). The times are only
-// for orientation. PIO_BENCH_BINARY runs another build of `pio` (an older one, for a before and
-// after from one run); PIO_BENCH_POSTS sets the thread's length.
+// the overlay and journalled file systems here it counts write-back of earlier visits); "whole" counts the visits that
+// rewrote the page because its head changed length, with their wchar and rchar apart (the sped-up clock makes those far
+// more frequent than in a real day, where the minute gains a digit twice an hour). The times are only for orientation.
+// PIO_BENCH_BINARY runs another build of `pio` (an older one, for a before and after from one run); PIO_BENCH_POSTS
+// sets the thread's length.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

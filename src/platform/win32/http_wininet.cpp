@@ -262,6 +262,56 @@ void RunJob(const std::shared_ptr<Job>& job) {
   if (close_session) ::InternetCloseHandle(job->session);
 }
 
+// The calling thread's helper: one thread that runs its requests one after another. Under Wine
+// a request made while another thread of the same caller was being torn down now and then
+// never left the process, so requests no longer get a thread each. A request given up still
+// runs to its end on its helper; the caller then takes a new one.
+class Helper {
+ public:
+  Helper() {
+    std::thread([state = state_] { Loop(state); }).detach();
+  }
+  ~Helper() { Retire(); }
+  Helper(const Helper&) = delete;
+  Helper& operator=(const Helper&) = delete;
+
+  void Run(std::shared_ptr<Job> job) {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->next = std::move(job);
+    state_->wake.notify_all();
+  }
+  // Ends the thread once its request (if any) is over.
+  void Retire() {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->retired = true;
+    state_->wake.notify_all();
+  }
+
+ private:
+  // Shared with the thread, which outlives a retired helper while it finishes a request.
+  struct State {
+    std::mutex mu;
+    std::condition_variable wake;
+    std::shared_ptr<Job> next;
+    bool retired = false;
+  };
+  static void Loop(const std::shared_ptr<State>& state) {
+    for (;;) {
+      std::shared_ptr<Job> job;
+      {
+        std::unique_lock<std::mutex> lock(state->mu);
+        state->wake.wait(lock, [&] { return state->next || state->retired; });
+        if (!state->next) return;
+        job = std::move(state->next);
+      }
+      RunJob(job);
+    }
+  }
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+thread_local std::unique_ptr<Helper> t_helper;
+
 // Runs the request on a helper and waits for it, at most until `deadline_ms` (program time)
 // or a stop request. The finished job, or nullptr when it was given up.
 std::shared_ptr<Job> Perform(const std::string& url, bool head, std::uint64_t max_bytes, std::uint32_t deadline_ms,
@@ -280,7 +330,8 @@ std::shared_ptr<Job> Perform(const std::string& url, bool head, std::uint64_t ma
   job->timeout_ms = std::min<DWORD>(kStallMs, real_deadline);
   job->session = t_session;
   SetTimeouts(t_session, job->timeout_ms);
-  std::thread([job] { RunJob(job); }).detach();
+  if (!t_helper) t_helper = std::make_unique<Helper>();
+  t_helper->Run(job);
 
   const ULONGLONG give_up_at = ::GetTickCount64() + real_deadline;
   std::unique_lock<std::mutex> lock(job->mu);
@@ -289,6 +340,7 @@ std::shared_ptr<Job> Perform(const std::string& url, bool head, std::uint64_t ma
       if (given_up) *given_up = TransferStopRequested() ? HttpFailure::Stopped : HttpFailure::Timeout;
       job->given_up = true;
       t_session = nullptr;  // the helper still uses it; it closes it when it ends
+      t_helper.reset();     // busy with the request until then
       return nullptr;
     }
     job->changed.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs));
