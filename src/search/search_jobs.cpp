@@ -12,6 +12,7 @@
 #include "runtime/command_args.h"
 #include "runtime/runtime.h"
 #include "runtime/show_port.h"
+#include "search/fold.h"
 #include "search/saved_posts.h"
 #include "store/data_file.h"
 #include "store/store_port.h"
@@ -242,6 +243,43 @@ void SearchFoldersChanged(const std::vector<std::string>& folders) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_index.IsOpen()) return;
   for (const std::string& folder : folders) ReadIntoIndexLocked(folder, nullptr);
+}
+
+bool SetSearchFilters(const SearchFilterFields& fields, search::Query& filters, std::string& why) {
+  std::string words;
+  // The query's own filter words, so both read alike; a quote would end the value early.
+  const auto add = [&](const char* key, const std::optional<std::string>& value) {
+    if (!value) return;
+    std::string quoted;
+    for (char c : *value)
+      if (c != '"') quoted += c;
+    words += std::string(" ") + key + ":" + quoted;
+  };
+  add("board", fields.board);
+  add("title", fields.title);
+  add("id", fields.id);
+  add("since", fields.since);
+  add("until", fields.until);
+  add("state", fields.state);
+  if (!search::ParseQuery(words, filters, why)) return false;
+  if (fields.name)
+    (fields.name->rfind("\xE2\x97\x86", 0) == 0 ? filters.trip : filters.name) = search::FoldText(*fields.name);
+  return true;
+}
+
+std::string SnippetLine(const std::string& snippet) {
+  std::string out;
+  for (char c : snippet) {
+    if (c == '\x01') out += "[";
+    else if (c == '\x02') out += "]";
+    else if (c == '\t' || c == '\n') out += ' ';
+    else out += c;
+  }
+  return out;
+}
+
+std::string SearchHitPage(const search::Hit& hit) {
+  return DataPath(FOLDER_SAVE, hit.folder + "\\index.html") + "#n" + std::to_string(hit.number);
 }
 
 SearchOutcome RunSearch(const SearchRequest& request) {
