@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "search/search_jobs.h"
@@ -18,11 +19,21 @@ namespace sw = search_window;
 // The pages of the hits listed, in the list's order (main thread only).
 std::vector<std::string> g_pages;
 
-// A field left empty filters nothing.
+// A field's value without the spaces around it (half- or full-width); a field left empty
+// filters nothing.
 std::optional<std::string> Field(int id) {
-  std::string text = ui::TheUi().GetTextUtf8(Slot::Search, id);
-  if (text.find_first_not_of(' ') == std::string::npos) return std::nullopt;
-  return text;
+  const std::string text = ui::TheUi().GetTextUtf8(Slot::Search, id);
+  constexpr std::string_view kWideSpace = "\xE3\x80\x80";
+  std::string_view value = text;
+  for (;;) {
+    if (value.starts_with(' ')) value.remove_prefix(1);
+    else if (value.starts_with(kWideSpace)) value.remove_prefix(kWideSpace.size());
+    else if (value.ends_with(' ')) value.remove_suffix(1);
+    else if (value.ends_with(kWideSpace)) value.remove_suffix(kWideSpace.size());
+    else break;
+  }
+  if (value.empty()) return std::nullopt;
+  return std::string(value);
 }
 
 // One hit on one line (UTF-8): where it is, who wrote it, and the match in its words.
@@ -32,11 +43,15 @@ std::string HitLine(const search::Hit& h) {
   return h.title + " >>" + std::to_string(h.number) + "  " + h.date + "  " + name + "  " + SnippetLine(h.snippet);
 }
 
-std::string StatusOf(const SearchOutcome& outcome) {
+std::string StatusOf(const SearchOutcome& outcome, int limit) {
   using Kind = SearchOutcome::Kind;
+  const std::string count = NumberText(static_cast<std::int32_t>(outcome.hits.size()));
   switch (outcome.kind) {
     case Kind::Found:
-      return NumberText(static_cast<std::int32_t>(outcome.hits.size())) + "件見つかったよ。" +
+      // The list stops at the limit: more may match than it shows.
+      return (outcome.hits.size() >= static_cast<std::size_t>(limit)
+                  ? count + "件以上見つかったよ。新しいスレから" + count + "件を並べたよ。"
+                  : count + "件見つかったよ。") +
              (outcome.building ? "索引はまだ作っている途中だから、全部じゃないかも。" : "");
     case Kind::NoneFound:
       return std::string("見つからなかったよ。") +
@@ -75,7 +90,7 @@ void OnSearchAsked() {
     u.ListAddUtf8(Slot::Search, sw::kResults, HitLine(h));
     g_pages.push_back(SearchHitPage(h));
   }
-  u.SetText(Slot::Search, sw::kStatus, StatusOf(outcome));
+  u.SetText(Slot::Search, sw::kStatus, StatusOf(outcome, request.limit));
 }
 
 bool OnSearchHitChosen() {

@@ -246,22 +246,13 @@ void SearchFoldersChanged(const std::vector<std::string>& folders) {
 }
 
 bool SetSearchFilters(const SearchFilterFields& fields, search::Query& filters, std::string& why) {
-  std::string words;
-  // The query's own filter words, so both read alike; a quote would end the value early.
-  const auto add = [&](const char* key, const std::optional<std::string>& value) {
-    if (!value) return;
-    std::string quoted;
-    for (char c : *value)
-      if (c != '"') quoted += c;
-    words += std::string(" ") + key + ":" + quoted;
-  };
-  add("board", fields.board);
-  add("title", fields.title);
-  add("id", fields.id);
-  add("since", fields.since);
-  add("until", fields.until);
-  add("state", fields.state);
-  if (!search::ParseQuery(words, filters, why)) return false;
+  // Each value as it is: read through the query's words, a space would end it and make the rest
+  // a word to find.
+  const std::pair<const char*, const std::optional<std::string>*> given[] = {
+      {"board", &fields.board}, {"title", &fields.title}, {"id", &fields.id},
+      {"since", &fields.since}, {"until", &fields.until}, {"state", &fields.state}};
+  for (const auto& [key, value] : given)
+    if (*value && !search::ApplyFilter(key, **value, filters, why)) return false;
   if (fields.name)
     (fields.name->rfind("\xE2\x97\x86", 0) == 0 ? filters.trip : filters.name) = search::FoldText(*fields.name);
   return true;

@@ -39,9 +39,9 @@ struct SearchFilterFields {
   std::optional<std::string> board, title, name, id, since, until, state;
 };
 
-// Makes `filters` from the fields, read as the query's own key:value words read them; a name
-// that starts with the trip mark looks among the trips. False for a malformed field, with a
-// sentence saying why (Shift_JIS).
+// Makes `filters` from the fields, each value read as the query's own key:value word reads it
+// but whole (spaces included); a name that starts with the trip mark looks among the trips.
+// False for a malformed field, with a sentence saying why (Shift_JIS).
 bool SetSearchFilters(const SearchFilterFields& fields, search::Query& filters, std::string& why);
 
 // A hit's snippet on one line of plain text: the match between "[" and "]".

@@ -544,6 +544,30 @@ TEST_F(SearchJobsTest, ResultsPageLinksEveryHitToItsPost) {
   EXPECT_EQ(text_page.find("<br>"), std::string::npos) << text_page;
 }
 
+// A field's value is one filter whole: a space in it does not end it and leave the rest as a
+// word to find.
+TEST(SearchFilters, EachFieldIsOneWholeFilter) {
+  SearchRequest r;
+  std::string why;
+  ASSERT_TRUE(
+      SetSearchFilters({.board = U8(u8"ニュース 速報"), .name = U8(u8"名無し さん"), .id = "AbC123"}, r.filters, why))
+      << why;
+  EXPECT_EQ(r.filters.board, search::FoldText(U8(u8"ニュース 速報")));
+  EXPECT_EQ(r.filters.name, search::FoldText(U8(u8"名無し さん")));
+  EXPECT_EQ(r.filters.id, "AbC123");
+  EXPECT_TRUE(r.filters.words.empty());
+  EXPECT_TRUE(SetSearchFilters({.name = U8(u8"◆Trip01")}, r.filters, why));
+  EXPECT_EQ(r.filters.trip, search::FoldText(U8(u8"◆Trip01")));
+  // A value given empty or malformed is refused with a reason; none given filters nothing.
+  for (const SearchFilterFields& bad :
+       {SearchFilterFields{.board = ""}, SearchFilterFields{.since = "someday"}, SearchFilterFields{.state = "gone"}}) {
+    why.clear();
+    search::Query q;
+    EXPECT_FALSE(SetSearchFilters(bad, q, why));
+    EXPECT_FALSE(why.empty());
+  }
+}
+
 namespace sw = search_window;
 
 // The search window over the same archive: its fields make the request, the list and the
@@ -626,13 +650,25 @@ TEST_F(SearchWindowTest, EachFilterFieldNarrowsTheHits) {
       {"ID without words", {"", "", "", "AbC123", "", ""}, {"news1#1", "news1#3"}},
       {"folded words", {"ピオ", "", "", "", "", ""}, {"news1#3", "anime1#2"}},
       {"days from and to", {"ピオ", "", "", "", "2024-01-01", "2024/05/02"}, {"anime1#2"}},
-      {"spaces only filter nothing", {"乙", "  ", " ", "", "", ""}, {"news1#2", "anime1#1"}},
+      {"spaces only filter nothing", {"乙", "  ", "　", "", "", ""}, {"news1#2", "anime1#1"}},
+      {"spaces around a value are not part of it", {"", "", "", " AbC123　", "", ""}, {"news1#1", "news1#3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Ask(c.fields);
     EXPECT_EQ(Chosen(), c.found);
   }
+}
+
+TEST_F(SearchWindowTest, AListCutAtItsLimitSaysMoreMayMatch) {
+  Thread many{"many1", "長いスレ", "ニュース", PAGE_BE, {}};
+  for (int k = 1; k <= 101; ++k)
+    many.dat.push_back("名無しさん<><>2024/05/01(水) 10:00:00.00 ID:Id<>目印 " + std::to_string(k) + "<>");
+  Write(many);
+  SyncSearchIndexNow();
+  Ask({"目印", "", "", "", "", ""});
+  EXPECT_EQ(Listed().size(), 100u);
+  EXPECT_EQ(Status(), "100件以上見つかったよ。新しいスレから100件を並べたよ。");
 }
 
 TEST_F(SearchWindowTest, AQueryThatCannotBeAskedSaysWhyAndListsNothing) {
