@@ -230,6 +230,7 @@ void OnMainCommand(int id) {
       break;
     case menu_ids::kDatDown: u.ShowDialog("DatDown"); break;
     case menu_ids::kVersionCheck: QueueVersionCheck(); break;
+    case menu_ids::kSearch: u.ShowDialog("Search"); break;
     case menu_ids::kQuit: u.SendMain(WM_CLOSE_MSG, 0, 0); break;
     default: break;  // menu_ids::kProfile is greyed and does nothing
   }

@@ -8,7 +8,6 @@
 #include "command_steps.h"
 #include "platform/encoding.h"
 #include "platform/fs.h"
-#include "search/fold.h"
 #include "search/search_jobs.h"
 #include "store/data_file.h"
 
@@ -18,18 +17,6 @@ namespace {
 const char* const kUsage =
     "pio search WORDS... [--board B] [--title T] [--name N] [--id ID] [--since DATE] [--until DATE] "
     "[--state live|fallen|skipped] [--limit N] [--json]";
-
-// The snippet with its match marked for a terminal.
-std::string Marked(const std::string& snippet) {
-  std::string out;
-  for (char c : snippet) {
-    if (c == '\x01') out += "[";
-    else if (c == '\x02') out += "]";
-    else if (c == '\t' || c == '\n') out += ' ';
-    else out += c;
-  }
-  return out;
-}
 
 const char* StateWord(search::ThreadState s) {
   return s == search::ThreadState::Fallen ? "fallen" : s == search::ThreadState::Skipped ? "skipped" : "live";
@@ -43,8 +30,8 @@ std::string PostPath(const search::Hit& h) {
 std::string HitLine(const search::Hit& h) {
   std::string name = h.name;
   if (!h.trip.empty()) name += (name.empty() ? "" : " ") + h.trip;
-  return h.title + "\t>>" + std::to_string(h.number) + "\t" + h.date + "\t" + name + "\t" + Marked(h.snippet) + "\t" +
-         PostPath(h) + "\n";
+  return h.title + "\t>>" + std::to_string(h.number) + "\t" + h.date + "\t" + name + "\t" + SnippetLine(h.snippet) +
+         "\t" + PostPath(h) + "\n";
 }
 
 // The hits as a JSON array of objects (UTF-8; the string escapes are valid JSON too).
@@ -56,7 +43,7 @@ std::string HitsJson(const std::vector<search::Hit>& hits) {
     const std::pair<const char*, std::string> kFields[] = {
         {"title", h.title},   {"board", h.board}, {"key", h.key},
         {"name", h.name},     {"trip", h.trip},   {"mail", h.mail},
-        {"date", h.date},     {"id", h.id},       {"snippet", Marked(h.snippet)},
+        {"date", h.date},     {"id", h.id},       {"snippet", SnippetLine(h.snippet)},
         {"path", PostPath(h)}};
     for (const auto& [field, value] : kFields) {
       out += ",\"" + std::string(field) + "\":";
@@ -98,29 +85,11 @@ std::optional<SearchRequest> RequestOf(std::vector<std::string> args, bool& json
   if ((refused = RefuseUnknownOption(args, kUsage))) return std::nullopt;
   SearchRequest request;
   for (const std::string& word : args) request.text += (request.text.empty() ? "" : " ") + word;
-  std::string filters;
-  // The options are the query's own filters, so both read them alike.
-  const auto add = [&](const char* key, const std::optional<std::string>& value) {
-    if (!value) return;
-    std::string quoted;
-    for (char c : *value)
-      if (c != '"') quoted += c;
-    filters += std::string(" ") + key + ":" + quoted;
-  };
-  add("board", board);
-  add("title", title);
-  add("id", id);
-  add("since", since);
-  add("until", until);
-  add("state", state);
   std::string why;
-  if (!search::ParseQuery(filters, request.filters, why)) {
+  if (!SetSearchFilters({board, title, name, id, since, until, state}, request.filters, why)) {
     refused = RefuseInput(why, kUsage);
     return std::nullopt;
   }
-  // A name given with its trip mark is looked for among the trips.
-  if (name)
-    (name->rfind("\xE2\x97\x86", 0) == 0 ? request.filters.trip : request.filters.name) = search::FoldText(*name);
   if (limit) {
     int n = 0;
     for (char c : *limit) n = (c >= '0' && c <= '9' && n < 100000) ? n * 10 + (c - '0') : -1;

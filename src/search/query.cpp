@@ -19,6 +19,10 @@ bool IsSpaceAt(const std::string& s, std::size_t at, std::size_t& length) {
 // True when the folded word holds a character of a word (not spaces only).
 bool HasCharacters(const std::string& word) { return FoldText(word).find_first_not_of(' ') != std::string::npos; }
 
+constexpr const char* kFilterKeys[] = {"board", "title", "name", "trip", "id", "since", "until", "state"};
+
+}  // namespace
+
 bool ApplyFilter(const std::string& key, const std::string& value, Query& q, std::string& why) {
   if (value.empty()) {
     why = "マスター、「" + key + ":」の後ろに探すものを書いてね。";
@@ -47,10 +51,6 @@ bool ApplyFilter(const std::string& key, const std::string& value, Query& q, std
   }
   return true;
 }
-
-constexpr const char* kFilterKeys[] = {"board", "title", "name", "trip", "id", "since", "until", "state"};
-
-}  // namespace
 
 std::optional<int> ParseDay(const std::string& text) {
   std::string digits;

@@ -24,6 +24,11 @@ struct Query {
 // in `why` (Shift_JIS).
 bool ParseQuery(const std::string& text, Query& query, std::string& why);
 
+// Sets the filter of one key of the query's filter words (board, title, name, trip, id, since,
+// until, state) to `value` as it is, spaces included. False for an empty or malformed value,
+// with a sentence saying why (Shift_JIS).
+bool ApplyFilter(const std::string& key, const std::string& value, Query& query, std::string& why);
+
 // A day as "2024-05-01", "2024/05/01" or "20240501"; none otherwise.
 std::optional<int> ParseDay(const std::string& text);
 

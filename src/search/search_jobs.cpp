@@ -12,6 +12,7 @@
 #include "runtime/command_args.h"
 #include "runtime/runtime.h"
 #include "runtime/show_port.h"
+#include "search/fold.h"
 #include "search/saved_posts.h"
 #include "store/data_file.h"
 #include "store/store_port.h"
@@ -242,6 +243,34 @@ void SearchFoldersChanged(const std::vector<std::string>& folders) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_index.IsOpen()) return;
   for (const std::string& folder : folders) ReadIntoIndexLocked(folder, nullptr);
+}
+
+bool SetSearchFilters(const SearchFilterFields& fields, search::Query& filters, std::string& why) {
+  // Each value as it is: read through the query's words, a space would end it and make the rest
+  // a word to find.
+  const std::pair<const char*, const std::optional<std::string>*> given[] = {
+      {"board", &fields.board}, {"title", &fields.title}, {"id", &fields.id},
+      {"since", &fields.since}, {"until", &fields.until}, {"state", &fields.state}};
+  for (const auto& [key, value] : given)
+    if (*value && !search::ApplyFilter(key, **value, filters, why)) return false;
+  if (fields.name)
+    (fields.name->rfind("\xE2\x97\x86", 0) == 0 ? filters.trip : filters.name) = search::FoldText(*fields.name);
+  return true;
+}
+
+std::string SnippetLine(const std::string& snippet) {
+  std::string out;
+  for (char c : snippet) {
+    if (c == '\x01') out += "[";
+    else if (c == '\x02') out += "]";
+    else if (c == '\t' || c == '\n') out += ' ';
+    else out += c;
+  }
+  return out;
+}
+
+std::string SearchHitPage(const search::Hit& hit) {
+  return DataPath(FOLDER_SAVE, hit.folder + "\\index.html") + "#n" + std::to_string(hit.number);
 }
 
 SearchOutcome RunSearch(const SearchRequest& request) {

@@ -4,6 +4,7 @@
 // thread of its own (built whole when it is missing, damaged or of another layout), so the
 // patrol never waits for it.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,24 @@ struct SearchOutcome {
   bool building = false;      // the index was still being brought up to date
   bool page_written = false;  // Save\search.html lists the hits
 };
+
+// The filters as a form or a command line gives them, each apart from the query's text (UTF-8);
+// a field not given is none (an empty one given is the query's own "key:" with nothing).
+struct SearchFilterFields {
+  std::optional<std::string> board, title, name, id, since, until, state;
+};
+
+// Makes `filters` from the fields, each value read as the query's own key:value word reads it
+// but whole (spaces included); a name that starts with the trip mark looks among the trips.
+// False for a malformed field, with a sentence saying why (Shift_JIS).
+bool SetSearchFilters(const SearchFilterFields& fields, search::Query& filters, std::string& why);
+
+// A hit's snippet on one line of plain text: the match between "[" and "]".
+std::string SnippetLine(const std::string& snippet);
+
+// The saved page of a hit, at its post: a store path with the post's anchor (the number's "nN",
+// which the viewer leaves as it is).
+std::string SearchHitPage(const search::Hit& hit);
 
 // Opens the index and brings it up to date with Save\ on a thread of its own (a progress line
 // in the log while it builds). Later page writes and archive operations update it.

@@ -30,7 +30,8 @@ constexpr int kSaveFolder = 1018;     // "SaveFolder..."
 constexpr int kCurrentThread = 1019;  // the thread the patrol is working on
 }  // namespace main_ids
 
-// The commands of the main window's popup menu, consecutive from kAbout to kQuit.
+// The commands of the main window's popup menu: consecutive from kAbout to kQuit, then the
+// search window's, added later with the next free number (so no older number moved).
 namespace menu_ids {
 constexpr int kAbout = 1041;    // dialog "Pio"
 constexpr int kProfile = 1042;  // greyed, does nothing
@@ -41,6 +42,7 @@ constexpr int kOptions = 1046;  // dialog "Option"
 constexpr int kSaveFolder = 1047;
 constexpr int kVersionCheck = 1048;
 constexpr int kQuit = 1049;
+constexpr int kSearch = 1050;  // window "検索"
 }  // namespace menu_ids
 
 // The debug window "Show".
@@ -171,5 +173,25 @@ constexpr int kVersion = 1011;       // the version number
 constexpr int kVersionUnit = 1003;   // "回"
 constexpr int kClose = 1001;         // "閉じる"
 }  // namespace about_dialog
+
+// Window "検索" (full-text search of the saved pages).
+namespace search_window {
+constexpr int kResults = 1000;  // list: one hit a line; Enter or a double-click opens it
+constexpr int kRun = 1001;      // "検索", the default button: Enter in a field runs the search
+constexpr int kStatus = 1003;   // how many were found, or why nothing could be
+constexpr int kQuery = 1004;    // edit: the words ("-word" excludes, "…" is a phrase)
+constexpr int kQueryLabel = 1010;
+constexpr int kBoardLabel = 1011;
+constexpr int kNameLabel = 1013;
+constexpr int kIdLabel = 1014;
+constexpr int kSinceLabel = 1015;
+constexpr int kUntilLabel = 1016;
+constexpr int kDateNote = 1017;
+constexpr int kBoard = 1019;  // edit: part of the board's name
+constexpr int kName = 1020;   // edit: part of the name, or a trip from its "◆"
+constexpr int kId = 1021;     // edit: the ID
+constexpr int kSince = 1022;  // edit: first day, "2024-05-01"
+constexpr int kUntil = 1023;  // edit: last day
+}  // namespace search_window
 
 }  // namespace pio

@@ -1,4 +1,4 @@
-// The layouts of the six dialogs as data, in creation order (client coordinates); ids are named
+// The layouts of the dialogs as data, in creation order (client coordinates); ids are named
 // in ui/control_ids.h, styles are the Win32 numbers.
 #include "ui/dialog_layouts.h"
 
@@ -9,7 +9,7 @@ namespace pio::ui {
 namespace {
 
 using namespace style;
-constexpr ControlKind B = ControlKind::Button, S = ControlKind::Static, E = ControlKind::Edit;
+constexpr ControlKind B = ControlKind::Button, S = ControlKind::Static, E = ControlKind::Edit, L = ControlKind::ListBox;
 constexpr std::uint32_t kDialog = WS_CAPTION | WS_SYSMENU;
 constexpr std::uint32_t kPush = BS_PUSHBUTTON | WS_TABSTOP;
 constexpr std::uint32_t kEdit = WS_TABSTOP | ES_AUTOHSCROLL;
@@ -181,6 +181,37 @@ const WindowSpec& AboutDialogSpec() {
       },
       // The About window opens at the screen's corner.
       ScreenPoint{-1, -1}};
+  return spec;
+}
+
+// Fields in the order a user fills them (the tab order), the button, then what was found.
+const WindowSpec& SearchWindowSpec() {
+  using namespace search_window;
+  static const WindowSpec spec{
+      "NORMALDLG",
+      "検索",
+      kDialog,
+      WS_EX_CONTROLPARENT,
+      540,
+      420,
+      {
+          {kQueryLabel, S, "検索語", SS_LEFT, 0, 10, 13, 44, 12},
+          {kQuery, E, "", kEdit, WS_EX_CLIENTEDGE, 56, 9, 366, 20},
+          {kBoardLabel, S, "板", SS_LEFT, 0, 10, 41, 44, 12},
+          {kBoard, E, "", kEdit, WS_EX_CLIENTEDGE, 56, 37, 110, 20},
+          {kNameLabel, S, "名前", SS_LEFT, 0, 176, 41, 30, 12},
+          {kName, E, "", kEdit, WS_EX_CLIENTEDGE, 208, 37, 110, 20},
+          {kIdLabel, S, "ID", SS_LEFT, 0, 328, 41, 16, 12},
+          {kId, E, "", kEdit, WS_EX_CLIENTEDGE, 346, 37, 90, 20},
+          {kSinceLabel, S, "期間", SS_LEFT, 0, 10, 69, 44, 12},
+          {kSince, E, "", kEdit, WS_EX_CLIENTEDGE, 56, 65, 90, 20},
+          {kUntilLabel, S, "～", SS_LEFT, 0, 150, 69, 14, 12},
+          {kUntil, E, "", kEdit, WS_EX_CLIENTEDGE, 166, 65, 90, 20},
+          {kDateNote, S, "例：2024-05-01", SS_LEFT, 0, 262, 69, 110, 12},
+          {kRun, B, "検索", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 430, 8, 90, 23},
+          {kStatus, S, "", SS_LEFT, 0, 10, 94, 510, 12},
+          {kResults, L, "", WS_VSCROLL | LBS_NOTIFY | WS_TABSTOP, WS_EX_CLIENTEDGE, 10, 110, 512, 270},
+      }};
   return spec;
 }
 

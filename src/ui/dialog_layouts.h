@@ -1,4 +1,4 @@
-// The six dialogs' window layouts (caption, size, controls in creation order), beside the
+// The dialogs' window layouts (caption, size, controls in creation order), beside the
 // main and debug windows' in ui/windows.h.
 #pragma once
 #include "ui/controls.h"
@@ -11,5 +11,7 @@ const WindowSpec& OptionDialogSpec();
 const WindowSpec& VupDialogSpec();
 const WindowSpec& DatDownDialogSpec();
 const WindowSpec& AboutDialogSpec();
+// The search window, opened modally like the dialogs.
+const WindowSpec& SearchWindowSpec();
 
 }  // namespace pio::ui

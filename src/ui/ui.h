@@ -9,8 +9,9 @@
 
 namespace pio::ui {
 
-// The eight window slots, in their fixed order.
-enum class Slot { Main = 0, Ita = 1, Sure = 2, Show = 3, Option = 4, Vup = 5, DatDown = 6, Pio = 7 };
+// The window slots, in their fixed order (the search window came last).
+enum class Slot { Main = 0, Ita = 1, Sure = 2, Show = 3, Option = 4, Vup = 5, DatDown = 6, Pio = 7, Search = 8 };
+inline constexpr int kSlotCount = 9;
 
 // Message-box types and answers (the Win32 values).
 constexpr unsigned MB_OK_ = 0x0, MB_OKCANCEL_ = 0x1, MB_RETRYCANCEL_ = 0x5, MB_YESNO_ = 0x4, MB_ICONWARNING_ = 0x30,
@@ -26,6 +27,9 @@ class Ui {
 
   // Controls, by window slot and control id. Text is Shift_JIS.
   virtual std::string GetText(Slot slot, int id) = 0;
+  // The text as UTF-8, with the characters Shift_JIS cannot hold (the search reads these). The
+  // default converts GetText's.
+  virtual std::string GetTextUtf8(Slot slot, int id);
   virtual void SetText(Slot slot, int id, const std::string& text) = 0;
   // Moves the caret to the end, replaces the selection with `text`, scrolls to it.
   virtual void AppendText(Slot slot, int id, const std::string& text) = 0;
@@ -39,6 +43,8 @@ class Ui {
   // List box.
   virtual void ListClear(Slot slot, int id) = 0;
   virtual void ListAdd(Slot slot, int id, const std::string& line) = 0;
+  // A UTF-8 line; the default converts it for ListAdd.
+  virtual void ListAddUtf8(Slot slot, int id, const std::string& line);
   virtual void ListDelete(Slot slot, int id, int index) = 0;
   virtual int ListCount(Slot slot, int id) = 0;
   virtual int ListSelection(Slot slot, int id) = 0;  // -1 when none
@@ -64,13 +70,15 @@ class Ui {
   // Destroys the main window; the front end's message loop then ends.
   virtual void DestroyMainWindow() {}
   // The dialog host: opens the named dialog ("Ita", "Sure", "Option", "Vup", "DatDown",
-  // "Pio") modally and returns its exit code; an unknown name returns 0 at once.
+  // "Pio", "Search") modally and returns its exit code; an unknown name returns 0 at once.
   virtual int ShowDialog(const std::string&) { return 0; }
   // Opens the folder "Save" in the system's file browser.
   virtual void OpenSaveFolder() {}
   // A balloon from the tray icon, while the program sits there; clicking it opens `page` (a
   // store path, "#anchor" allowed) in the browser. Nothing without a tray icon.
   virtual void ShowBalloon(const std::string&, const std::string&, const std::string&) {}
+  // Opens a saved page (a store path, "#anchor" allowed) in the default browser, at the anchor.
+  virtual void OpenPage(const std::string&) {}
 };
 
 // A UI that shows nothing and remembers nothing: no window exists, a box is closed without a

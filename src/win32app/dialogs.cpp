@@ -12,6 +12,7 @@
 #include "app/archive_dialog.h"
 #include "app/board_dialog.h"
 #include "app/options_dialog.h"
+#include "app/search_window.h"
 #include "app/thread_dialog.h"
 #include "maint/version_up_dialog.h"
 #include "runtime/messages.h"
@@ -274,6 +275,29 @@ const DialogFrame kAboutFrame{
         },
 };
 
+// Enter runs the search from a field and opens the selected hit from the list (the dialog
+// keys send it as IDOK); a double-click on a hit opens it too, and Escape closes the window.
+const DialogFrame kSearchFrame{
+    .slot = ui::Slot::Search,
+    .layout = ui::SearchWindowSpec,
+    .init =
+        [](HWND hwnd) {
+          InitSearchWindow();
+          ::SetFocus(Item(hwnd, search_window::kQuery));
+        },
+    .command =
+        [](HWND hwnd, WPARAM wp, LPARAM) {
+          const int id = LOWORD(wp);
+          if (id == search_window::kResults) {
+            if (HIWORD(wp) == LBN_DBLCLK) OnSearchHitChosen();
+            return;
+          }
+          if (id == IDOK && ::GetFocus() == Item(hwnd, search_window::kResults)) OnSearchHitChosen();
+          else if (id == IDOK || Clicked(wp, search_window::kRun)) OnSearchAsked();
+          else if (id == IDCANCEL) RequestClose(hwnd);  // Escape
+        },
+};
+
 struct DialogKind {
   const char* name;
   const DialogFrame& frame;
@@ -287,6 +311,7 @@ const DialogKind kDialogs[] = {
     {"Vup", kVupFrame, FrameProc<kVupFrame>},
     {"DatDown", kDatDownFrame, FrameProc<kDatDownFrame>},
     {"Pio", kAboutFrame, FrameProc<kAboutFrame>},
+    {"Search", kSearchFrame, FrameProc<kSearchFrame>},
 };
 
 // Where a dialog opens: as its table says, over the main window on that window's screen; the

@@ -65,20 +65,8 @@ void OnMove(HWND hwnd) {
   }
 }
 
-// What a click on the last balloon opens: a file address of the saved page, with its anchor.
-std::wstring g_balloon_page;
-
-std::wstring PageAddress(const std::string& page) {
-  const std::size_t hash = page.find('#');
-  const std::wstring path = Wide(page.substr(0, hash));
-  std::wstring full(MAX_PATH * 4, L'\0');
-  const DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (n == 0 || n >= full.size()) return std::wstring();
-  full.resize(n);
-  for (wchar_t& c : full)
-    if (c == L'\\') c = L'/';
-  return L"file:///" + full + (hash == std::string::npos ? L"" : Wide(page.substr(hash)));
-}
+// What a click on the last balloon opens: the saved page, with its anchor.
+std::string g_balloon_page;
 
 // An alert's balloon, from the icon while the window sits in the tray (otherwise the main log
 // shows it already). The icon's own record keeps its first layout; the balloon needs the second.
@@ -93,13 +81,12 @@ void OnBalloon(HWND hwnd, LPARAM lp) {
   info.dwInfoFlags = NIIF_INFO;
   ::lstrcpynW(info.szInfoTitle, balloon->title.c_str(), ARRAYSIZE(info.szInfoTitle));
   ::lstrcpynW(info.szInfo, balloon->text.empty() ? L" " : balloon->text.c_str(), ARRAYSIZE(info.szInfo));
-  if (::Shell_NotifyIconW(NIM_MODIFY, &info)) g_balloon_page = PageAddress(balloon->page);
+  if (::Shell_NotifyIconW(NIM_MODIFY, &info)) g_balloon_page = balloon->page;
 }
 
 void OnTray(HWND hwnd, LPARAM mouse) {
   if (mouse == NIN_BALLOONUSERCLICK) {
-    if (!g_balloon_page.empty())
-      ::ShellExecuteW(hwnd, L"open", g_balloon_page.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (!g_balloon_page.empty()) TheWinUi().OpenPage(g_balloon_page);
     return;
   }
   if (mouse != WM_LBUTTONDOWN) return;
@@ -124,7 +111,11 @@ bool IsMainButton(int id) {
   }
 }
 
-bool IsMenuCommand(int id) { return id >= menu_ids::kAbout && id <= menu_ids::kQuit; }
+bool IsMenuCommand(int id) {
+  for (const ui::MenuItemSpec& item : ui::MainMenuSpec())
+    if (item.id != 0 && item.id == id) return true;
+  return false;
+}
 
 LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   BoxOwnerScope box_owner(hwnd);

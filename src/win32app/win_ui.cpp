@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <shlwapi.h>
 
 #include "platform/clock.h"
 #include "platform/encoding.h"
@@ -13,8 +14,8 @@
 namespace pio::win {
 namespace {
 
-std::atomic<HWND> g_slots[8];
-HFONT g_fonts[8];
+std::atomic<HWND> g_slots[ui::kSlotCount];
+HFONT g_fonts[ui::kSlotCount];
 HBRUSH g_brush;
 DWORD g_main_thread = ::GetCurrentThreadId();
 HWND g_box_owner = nullptr;  // main thread only
@@ -42,6 +43,69 @@ bool IsListBox(HWND h) {
   wchar_t cls[32] = {};
   ::GetClassNameW(h, cls, 31);
   return ::lstrcmpiW(cls, L"ListBox") == 0;
+}
+
+std::wstring WideFromUtf8(const std::string& utf8) {
+  if (utf8.empty()) return std::wstring();
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+std::string Utf8FromWide(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int n =
+      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// The file address of a store path ("#anchor" allowed): the full path with forward slashes,
+// the characters an address gives a meaning of its own (a title may hold "#", "%" or a space)
+// escaped, other characters as they are. Empty when the path cannot be made whole.
+std::wstring PageUrl(const std::string& page) {
+  const std::size_t hash = page.find('#');
+  const std::wstring path = Wide(page.substr(0, hash));
+  std::wstring full(MAX_PATH * 4, L'\0');
+  const DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return std::wstring();
+  full.resize(n);
+  std::wstring url = L"file:///";
+  for (wchar_t c : full) {
+    if (c == L'\\') c = L'/';
+    if (c < 0x80 && !::iswalnum(c) && !std::wcschr(L"/:-._~!$&'()*+,;=@", c)) {
+      wchar_t escaped[4];
+      ::wsprintfW(escaped, L"%%%02X", static_cast<unsigned>(c));
+      url += escaped;
+    } else {
+      url += c;
+    }
+  }
+  return url + (hash == std::string::npos ? L"" : Wide(page.substr(hash)));
+}
+
+// The command line that opens `url` in the user's browser: the command registered for web
+// addresses with the address in place of its "%1". Empty when none is registered.
+std::wstring BrowserCommandLine(const std::wstring& url) {
+  for (const wchar_t* kind : {L"http", L".html"}) {
+    wchar_t command[2048] = {};
+    DWORD size = ARRAYSIZE(command);
+    if (::AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_COMMAND, kind, L"open", command, &size) != S_OK) continue;
+    std::wstring line = command;
+    bool placed = false;
+    for (const wchar_t* mark : {L"%1", L"%L", L"%l"}) {
+      for (std::size_t at = line.find(mark); at != std::wstring::npos; at = line.find(mark, at + url.size())) {
+        line.replace(at, 2, url);
+        placed = true;
+      }
+    }
+    if (const std::size_t rest = line.find(L"%*"); rest != std::wstring::npos) line.erase(rest, 2);
+    if (!placed) line += L" \"" + url + L"\"";
+    return line;
+  }
+  return std::wstring();
 }
 
 const wchar_t* ClassOfKind(ui::ControlKind kind) {
@@ -118,6 +182,8 @@ void WinUi::ShowWindow(ui::Slot slot, bool show) {
 
 std::string WinUi::GetText(ui::Slot slot, int id) { return Sjis(TextOf(ControlOf(slot, id))); }
 
+std::string WinUi::GetTextUtf8(ui::Slot slot, int id) { return Utf8FromWide(TextOf(ControlOf(slot, id))); }
+
 void WinUi::SetText(ui::Slot slot, int id, const std::string& text) {
   std::wstring w = Wide(text);
   SendTo(slot, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(w.c_str()));
@@ -165,6 +231,13 @@ void WinUi::ListAdd(ui::Slot slot, int id, const std::string& line) {
   HWND c = ControlOf(slot, id);
   if (!c) return;
   std::wstring w = Wide(line);
+  ::SendMessageW(c, IsListBox(c) ? LB_ADDSTRING : CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.c_str()));
+}
+
+void WinUi::ListAddUtf8(ui::Slot slot, int id, const std::string& line) {
+  HWND c = ControlOf(slot, id);
+  if (!c) return;
+  std::wstring w = WideFromUtf8(line);
   ::SendMessageW(c, IsListBox(c) ? LB_ADDSTRING : CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.c_str()));
 }
 
@@ -262,6 +335,26 @@ void WinUi::OpenSaveFolder() {
 void WinUi::ShowBalloon(const std::string& headline, const std::string& text, const std::string& page) {
   auto* balloon = new TrayBalloon{Wide(headline), Wide(text), page};
   if (!::PostMessageW(SlotWindow(ui::Slot::Main), kBalloonMsg, 0, reinterpret_cast<LPARAM>(balloon))) delete balloon;
+}
+
+// A browser is started with the address itself: the shell's own open of a file address drops
+// its anchor (or fails on it), and the page would open at its top.
+void WinUi::OpenPage(const std::string& page) {
+  const std::wstring url = PageUrl(page);
+  std::wstring line = url.empty() ? std::wstring() : BrowserCommandLine(url);
+  if (!line.empty()) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+      ::CloseHandle(pi.hThread);
+      ::CloseHandle(pi.hProcess);
+      return;
+    }
+  }
+  // No browser to start: the page itself, at its top.
+  ::ShellExecuteW(SlotWindow(ui::Slot::Main), L"open", Wide(page.substr(0, page.find('#'))).c_str(), nullptr, nullptr,
+                  SW_SHOWNORMAL);
 }
 
 WinUi& TheWinUi() {

@@ -64,6 +64,7 @@ class WinUi : public ui::Ui {
   bool WindowExists(ui::Slot slot) override;
   void ShowWindow(ui::Slot slot, bool show) override;
   std::string GetText(ui::Slot slot, int id) override;
+  std::string GetTextUtf8(ui::Slot slot, int id) override;
   void SetText(ui::Slot slot, int id, const std::string& text) override;
   void AppendText(ui::Slot slot, int id, const std::string& text) override;
   int TextLength(ui::Slot slot, int id) override;
@@ -74,6 +75,7 @@ class WinUi : public ui::Ui {
   void SetProgressPos(ui::Slot slot, int id, int pos) override;
   void ListClear(ui::Slot slot, int id) override;
   void ListAdd(ui::Slot slot, int id, const std::string& line) override;
+  void ListAddUtf8(ui::Slot slot, int id, const std::string& line) override;
   void ListDelete(ui::Slot slot, int id, int index) override;
   int ListCount(ui::Slot slot, int id) override;
   int ListSelection(ui::Slot slot, int id) override;
@@ -92,6 +94,7 @@ class WinUi : public ui::Ui {
   int ShowDialog(const std::string& name) override;
   void OpenSaveFolder() override;
   void ShowBalloon(const std::string& headline, const std::string& text, const std::string& page) override;
+  void OpenPage(const std::string& page) override;
 };
 
 WinUi& TheWinUi();

@@ -116,6 +116,7 @@ TEST_F(ShellTest, CommandsAndTimersPostTheirRequests) {
        {{W::NagatoYuki, TM_VERSION_CHECK, 0}},
        "バージョンアップチェック\r\n",
        nullptr},
+      {"menu 1050", [] { OnMainCommand(1050); }, {}, "", "Search"},
       {"timer 2", [] { OnMainTimer(kSearchTimer); }, {{W::TainakaRitsu, TM_WORK, 0}}, "", nullptr},
       {"timer 3",
        [] { OnMainTimer(kPatrolTimer); },

@@ -116,6 +116,8 @@ TEST(WindowTables, EachWindowCreatesItsControlsWithTheFixedIdsInOrder) {
       {ui::DatDownDialogSpec(), {1026, 1011, 1004, 1001, 1018, 1003, 1027, 1002, 1013, 1028, 1025, 1005,
                                  1029, 1019, 1010, 1014, 1008, 1037, 1015, 1016, 1038, 1039, 1017}},
       {ui::AboutDialogSpec(), {1040, 1013, 1010, 1011, 1003, 1001}},
+      {ui::SearchWindowSpec(),
+       {1010, 1004, 1011, 1019, 1013, 1020, 1014, 1021, 1015, 1022, 1016, 1023, 1017, 1001, 1003, 1000}},
   };
   for (const Window& w : windows) {
     std::vector<int> ids;
@@ -124,7 +126,7 @@ TEST(WindowTables, EachWindowCreatesItsControlsWithTheFixedIdsInOrder) {
   }
   std::vector<int> menu;
   for (const ui::MenuItemSpec& item : ui::MainMenuSpec()) menu.push_back(item.id);
-  EXPECT_EQ(menu, (std::vector<int>{1041, 1042, 0, 1043, 1044, 1045, 1046, 0, 1047, 0, 1048, 0, 1049}));
+  EXPECT_EQ(menu, (std::vector<int>{1041, 1042, 0, 1043, 1044, 1045, 1046, 0, 1047, 1050, 0, 1048, 0, 1049}));
 }
 
 // A dialog opens centred on the main window and whole on that window's screen; only the About
@@ -164,7 +166,7 @@ TEST(WindowTables, MenuHoldsEveryCommandOnceAndOnlyTheProfileGreyed) {
     EXPECT_TRUE(ids.insert(item.id).second) << item.id;
     EXPECT_EQ(item.state, item.id == menu_ids::kProfile ? 3u : 0u) << item.id;
   }
-  EXPECT_EQ(ids, (std::set<int>{1041, 1042, 1043, 1044, 1045, 1046, 1047, 1048, 1049}));
+  EXPECT_EQ(ids, (std::set<int>{1041, 1042, 1043, 1044, 1045, 1046, 1047, 1048, 1049, 1050}));
 }
 
 }  // namespace

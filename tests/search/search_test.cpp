@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/search_window.h"
 #include "archive/archive_jobs.h"
 #include "patrol/post_draft.h"
 #include "patrol/thread_page.h"
@@ -25,6 +26,9 @@
 #include "store/data_file.h"
 #include "store/tracked_thread.h"
 #include "support/scratch_dir.h"
+#include "support/ui_model.h"
+#include "ui/control_ids.h"
+#include "ui/dialog_layouts.h"
 
 namespace pio {
 namespace {
@@ -538,6 +542,146 @@ TEST_F(SearchJobsTest, ResultsPageLinksEveryHitToItsPost) {
   const std::string text_page = test::ReadNative("Save/search.html");
   EXPECT_NE(text_page.find(U8(u8"<mark>笑顔</mark> &lt;br&gt;")), std::string::npos) << text_page;
   EXPECT_EQ(text_page.find("<br>"), std::string::npos) << text_page;
+}
+
+// A field's value is one filter whole: a space in it does not end it and leave the rest as a
+// word to find.
+TEST(SearchFilters, EachFieldIsOneWholeFilter) {
+  SearchRequest r;
+  std::string why;
+  ASSERT_TRUE(
+      SetSearchFilters({.board = U8(u8"ニュース 速報"), .name = U8(u8"名無し さん"), .id = "AbC123"}, r.filters, why))
+      << why;
+  EXPECT_EQ(r.filters.board, search::FoldText(U8(u8"ニュース 速報")));
+  EXPECT_EQ(r.filters.name, search::FoldText(U8(u8"名無し さん")));
+  EXPECT_EQ(r.filters.id, "AbC123");
+  EXPECT_TRUE(r.filters.words.empty());
+  EXPECT_TRUE(SetSearchFilters({.name = U8(u8"◆Trip01")}, r.filters, why));
+  EXPECT_EQ(r.filters.trip, search::FoldText(U8(u8"◆Trip01")));
+  // A value given empty or malformed is refused with a reason; none given filters nothing.
+  for (const SearchFilterFields& bad :
+       {SearchFilterFields{.board = ""}, SearchFilterFields{.since = "someday"}, SearchFilterFields{.state = "gone"}}) {
+    why.clear();
+    search::Query q;
+    EXPECT_FALSE(SetSearchFilters(bad, q, why));
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+namespace sw = search_window;
+
+// The search window over the same archive: its fields make the request, the list and the
+// status line show the outcome, and a chosen hit asks the browser for its page at the post.
+class SearchWindowTest : public SearchJobsTest {
+ protected:
+  void SetUp() override {
+    SearchJobsTest::SetUp();
+    Write(kNews);
+    Write(kAnime);
+    SyncSearchIndexNow();
+    ui.CreateWindowFrom(ui::Slot::Search, ui::SearchWindowSpec());
+    InitSearchWindow();
+  }
+  struct Fields {
+    const char *query, *board, *name, *id, *since, *until;
+  };
+  void Ask(const Fields& f) {
+    const std::pair<int, const char*> fields[] = {{sw::kQuery, f.query}, {sw::kBoard, f.board}, {sw::kName, f.name},
+                                                  {sw::kId, f.id},       {sw::kSince, f.since}, {sw::kUntil, f.until}};
+    for (const auto& [id, text] : fields) ui.SetText(ui::Slot::Search, id, text);
+    OnSearchAsked();
+  }
+  std::vector<std::string> Listed() { return ui.ListItems(ui::Slot::Search, sw::kResults); }
+  std::string Status() { return ui.GetText(ui::Slot::Search, sw::kStatus); }
+  // The listed hits as "folder#number", read back from the pages a choice of each opens.
+  std::set<std::string> Chosen() {
+    std::set<std::string> out;
+    for (int i = 0; i < static_cast<int>(Listed().size()); ++i) {
+      ui.ListSetSelection(ui::Slot::Search, sw::kResults, i);
+      EXPECT_TRUE(OnSearchHitChosen());
+      const std::string page = ui.OpenedPages().back();
+      const std::size_t folder_end = page.find("\\index.html#n");
+      const std::size_t folder_start = page.rfind('\\', folder_end - 1) + 1;
+      if (folder_end == std::string::npos) ADD_FAILURE() << page;
+      else out.insert(page.substr(folder_start, folder_end - folder_start) + "#" + page.substr(folder_end + 13));
+    }
+    return out;
+  }
+  static constexpr Fields kNone{"", "", "", "", "", ""};
+
+  test::TestUi ui{false};
+};
+
+TEST_F(SearchWindowTest, ListsTheHitsAndOpensTheChosenOneAtItsPost) {
+  Ask({"乙", "", "", "", "", ""});
+  const std::vector<std::string> listed = Listed();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(Status(), "2件見つかったよ。");
+  const auto news = std::find_if(listed.begin(), listed.end(),
+                                 [](const std::string& l) { return l.rfind("ピオのスレ >>2  2024/05/02", 0) == 0; });
+  ASSERT_NE(news, listed.end()) << listed[0] << "\n" << listed[1];
+  EXPECT_NE(news->find("[乙]です"), std::string::npos) << *news;
+  EXPECT_FALSE(OnSearchHitChosen());  // nothing selected yet
+  EXPECT_TRUE(ui.OpenedPages().empty());
+  ui.ListSetSelection(ui::Slot::Search, sw::kResults, static_cast<int>(news - listed.begin()));
+  ASSERT_TRUE(OnSearchHitChosen());
+  EXPECT_EQ(ui.OpenedPages(), std::vector<std::string>{DataPath(FOLDER_SAVE, "news1\\index.html") + "#n2"});
+  EXPECT_TRUE(fs::exists("Save/search.html"));  // the results page, as the console's search writes it
+  // A search that finds nothing leaves no earlier hit to open.
+  Ask({"存在しない言葉", "", "", "", "", ""});
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_EQ(Status(), "見つからなかったよ。");
+  ui.ListSetSelection(ui::Slot::Search, sw::kResults, 0);
+  EXPECT_FALSE(OnSearchHitChosen());
+  EXPECT_EQ(ui.OpenedPages().size(), 1u);
+}
+
+TEST_F(SearchWindowTest, EachFilterFieldNarrowsTheHits) {
+  struct Case {
+    const char* what;
+    Fields fields;
+    std::set<std::string> found;
+  };
+  const Case cases[] = {
+      {"words alone", {"乙", "", "", "", "", ""}, {"news1#2", "anime1#1"}},
+      {"board", {"乙", "アニメ", "", "", "", ""}, {"anime1#1"}},
+      {"name", {"乙", "", "太郎", "", "", ""}, {"anime1#1"}},
+      {"a name with the trip mark is a trip", {"乙", "", "◆Trip01", "", "", ""}, {"news1#2"}},
+      {"ID without words", {"", "", "", "AbC123", "", ""}, {"news1#1", "news1#3"}},
+      {"folded words", {"ピオ", "", "", "", "", ""}, {"news1#3", "anime1#2"}},
+      {"days from and to", {"ピオ", "", "", "", "2024-01-01", "2024/05/02"}, {"anime1#2"}},
+      {"spaces only filter nothing", {"乙", "  ", "　", "", "", ""}, {"news1#2", "anime1#1"}},
+      {"spaces around a value are not part of it", {"", "", "", " AbC123　", "", ""}, {"news1#1", "news1#3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ask(c.fields);
+    EXPECT_EQ(Chosen(), c.found);
+  }
+}
+
+TEST_F(SearchWindowTest, AListCutAtItsLimitSaysMoreMayMatch) {
+  Thread many{"many1", "長いスレ", "ニュース", PAGE_BE, {}};
+  for (int k = 1; k <= 101; ++k)
+    many.dat.push_back("名無しさん<><>2024/05/01(水) 10:00:00.00 ID:Id<>目印 " + std::to_string(k) + "<>");
+  Write(many);
+  SyncSearchIndexNow();
+  Ask({"目印", "", "", "", "", ""});
+  EXPECT_EQ(Listed().size(), 100u);
+  EXPECT_EQ(Status(), "100件以上見つかったよ。新しいスレから100件を並べたよ。");
+}
+
+TEST_F(SearchWindowTest, AQueryThatCannotBeAskedSaysWhyAndListsNothing) {
+  Ask({"乙", "", "", "", "", ""});
+  ASSERT_EQ(Listed().size(), 2u);
+  const Fields refused[] = {kNone, {"乙", "", "", "", "someday", ""}, {"乙", "", "", "", "2024-05-02", "2024-05-01"}};
+  for (const Fields& f : refused) {
+    SCOPED_TRACE(f.since);
+    Ask(f);
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_NE(Status(), "");
+    EXPECT_EQ(Status().find("件見つかった"), std::string::npos) << Status();
+  }
 }
 
 // With PIO_SEARCH_OUT set to a folder, leaves <folder>/Save with a long program-written page

@@ -195,6 +195,16 @@ int UiModel::ShowDialog(const std::string& name) {
   return 0;
 }
 
+void UiModel::OpenPage(const std::string& page) {
+  std::lock_guard<std::mutex> lock(mu_);
+  opened_.push_back(page);
+}
+
+std::vector<std::string> UiModel::OpenedPages() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return opened_;
+}
+
 void UiModel::CreateDebugWindow() {
   CreateWindowFrom(Slot::Show, DebugWindowSpec());
   SetProgressRange(Slot::Show, debug_ids::kTimerBar, 0, 6000);  // the ten-minute bar counts tenths of a second

@@ -78,6 +78,8 @@ class UiModel : public LoopUi {
   void CreateDebugWindow() override;
   void DestroyMainWindow() override;
   int ShowDialog(const std::string& name) override;
+  void OpenPage(const std::string& page) override;
+  std::vector<std::string> OpenedPages();  // pages asked to open in the browser, oldest first
 
  protected:
   struct Control {
@@ -99,7 +101,8 @@ class UiModel : public LoopUi {
   std::mutex mu_;
 
  private:
-  Window windows_[8];
+  Window windows_[kSlotCount];
+  std::vector<std::string> opened_;
   std::vector<Box> boxes_;
   int box_answer_ = 0;
   std::vector<std::string> dialogs_;

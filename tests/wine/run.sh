@@ -387,6 +387,56 @@ wait_for 10 grep -q "status=206" "$reqlog" >/dev/null  # the server writes its l
 check "grown thread fetched as a delta (206 of the last line and the new bytes)" delta_fetched
 check "dat copy beside the record is the server's dat" copy_is_server_dat
 check "unchanged subject list answered 304" wait_for 60 grep -q "^GET /news/subject.txt range=- status=304 body=0\$" "$reqlog"
+
+# --- search window -------------------------------------------------------------------------------
+# The grown post of the registered thread is in the index by now (its page was written): the
+# window opened from the menu finds it, lists it, and opens its page at the post. The browser
+# is a stand-in (the driver) that writes down the address it was given.
+SEARCH="検索"
+opens=$build/wine-opens.txt
+search_lists() {  # the hits listed hold the line
+  local listed; listed=$(wine "$win/driver.exe" list "$SEARCH" 1000)
+  contains "$listed" "$1"
+}
+opened_at_post() {  # count: that many opens, each of the registered thread's page at post 4
+  local want="file:///Z:$work/Save/ピオ観察スレ/index.html#n4"
+  [ "$(grep -c . "$opens" 2>/dev/null)" = "$1" ] || { echo "opens:"; cat "$opens" 2>/dev/null; return 1; }
+  [ "$(grep -cxF -- "$want" "$opens")" = "$1" ] || { echo "expected $want; opened:"; cat "$opens"; return 1; }
+}
+search_window_checks() {
+  rm -f "$opens"
+  local browser="\"$(winepath -w "$win/driver.exe")\" record-open \"$(winepath -w "$opens")\" \"%1\"" key
+  for key in 'HKCR\http\shell\open\command' 'HKCR\htmlfile\shell\open\command'; do
+    wine reg add "$key" /ve /d "$browser" /f >/dev/null 2>&1
+  done
+  drv command "$MAIN" 1050 >/dev/null
+  check "search window opens from the menu" drv wait-visible "$SEARCH" 10000
+  check "main window disabled while searching" wait_disabled "$MAIN"
+  check "search window starts in the query" wait_focus "$SEARCH" 1004
+  drv type "$SEARCH" 1004 "その4" >/dev/null
+  drv set "$SEARCH" 1021 "Wine0003" >/dev/null
+  drv key "$SEARCH" 13 >/dev/null
+  check "a filter that no hit passes finds nothing" drv wait-text "$SEARCH" 1003 "見つからなかったよ。" 20000
+  drv set "$SEARCH" 1021 "Wine0004" >/dev/null
+  drv key "$SEARCH" 13 >/dev/null
+  check "Enter in the query lists the post" until_ok 20 search_lists "ピオ観察スレ >>4"
+  check "the hit's line marks the match" search_lists "[その4]"
+  check "results page written" bash -c "grep -qF 'index.html#%23r4' Save/search.html"
+  shot search "$SEARCH"
+  local row
+  row=$(wine "$win/driver.exe" list "$SEARCH" 1000 | grep -nF "ピオ観察スレ >>4" | head -1 | cut -d: -f1)
+  drv click-item "$SEARCH" 1000 $((${row:-1} - 1)) >/dev/null
+  check "a click on the hit moves the focus to the list" wait_focus "$SEARCH" 1000
+  drv key "$SEARCH" 13 >/dev/null
+  check "Enter on the hit opens its page at the post" until_ok 20 opened_at_post 1
+  drv click-item "$SEARCH" 1000 $((${row:-1} - 1)) 2 >/dev/null
+  check "a double-click on the hit opens it again" until_ok 20 opened_at_post 2
+  drv key "$SEARCH" 27 >/dev/null
+  check "Escape closes the search window" drv wait-gone "$SEARCH" 10000
+  check "main window enabled after the search" wait_enabled "$MAIN"
+}
+search_window_checks
+
 shot main-running "$MAIN"
 marker=$build/wine-close.marker
 touch "$marker"

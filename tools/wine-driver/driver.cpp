@@ -19,6 +19,8 @@
 //   driver enabled CAPTION ID              exit 0 when enabled (ID 0 = the window)
 //   driver list CAPTION ID                 the entries of a list or combo box, one a line
 //   driver select CAPTION ID INDEX         select an entry and tell the owner as a user would
+//   driver click-item CAPTION ID INDEX [2] click a list entry with the mouse (2: double-click),
+//                                          which also gives the list the keyboard focus
 //   driver command CAPTION ID              post WM_COMMAND with this id (menu items)
 //   driver watch-text CAPTION ID [MS]      follow the control's text until the window is gone;
 //                                          prints the last text seen (fails if it stays)
@@ -35,6 +37,8 @@
 //   driver post CAPTION MSG WPARAM LPARAM  post a message (decimal numbers) to the window
 //   driver catch-window CAPTION [MS]       prints "watching" once ready, then waits until a
 //                                          window with the caption has existed, however briefly
+//   driver record-open FILE ARG...         a stand-in browser: appends its arguments (space-
+//                                          separated) as one line to FILE
 //
 // Exit status: 0 done, 1 condition not met (or timed out), 2 usage error.
 #include <windows.h>
@@ -389,6 +393,33 @@ int Run(const Args& a) {
     // Setting the selection by message sends no notification; a user's click does.
     WORD code = list ? LBN_SELCHANGE : CBN_SELCHANGE;
     PostMessageW(GetParent(c), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), code), reinterpret_cast<LPARAM>(c));
+    return 0;
+  }
+  if (cmd == L"click-item") {
+    HWND c = NeedControl(a);
+    if (!c) return 1;
+    const int index = a.Int(4, 0);
+    DWORD_PTR top = 0, height = 0;
+    SendMessageTimeoutW(c, LB_GETTOPINDEX, 0, 0, SMTO_ABORTIFHUNG, 5000, &top);
+    SendMessageTimeoutW(c, LB_GETITEMHEIGHT, index, 0, SMTO_ABORTIFHUNG, 5000, &height);
+    const int y = (index - static_cast<int>(top)) * static_cast<int>(height) + static_cast<int>(height) / 2;
+    const LPARAM at = MAKELPARAM(5, y);
+    PostMessageW(c, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(c, WM_LBUTTONUP, 0, at);
+    if (a.Int(5, 1) == 2) {
+      PostMessageW(c, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+      PostMessageW(c, WM_LBUTTONUP, 0, at);
+    }
+    return 0;
+  }
+  if (cmd == L"record-open") {
+    FILE* f = _wfopen(a.At(2).c_str(), L"ab");
+    if (!f) return 1;
+    std::wstring line;
+    for (std::size_t i = 3; i < a.v.size(); ++i) line += (i > 3 ? L" " : L"") + a.v[i];
+    std::string bytes = Utf8(line) + "\n";
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
     return 0;
   }
   if (cmd == L"command") {
