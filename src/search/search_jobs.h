@@ -36,7 +36,7 @@ struct SearchOutcome {
 // The filters as a form or a command line gives them, each apart from the query's text (UTF-8);
 // a field not given is none (an empty one given is the query's own "key:" with nothing).
 struct SearchFilterFields {
-  std::optional<std::string> board, title, name, id, since, until, state;
+  std::optional<std::string> board{}, title{}, name{}, id{}, since{}, until{}, state{};
 };
 
 // Makes `filters` from the fields, each value read as the query's own key:value word reads it
