@@ -67,6 +67,8 @@ echo "run: catalogue of saved threads $data/Save/index.html (open it in a browse
 cd "$data" || exit 1
 "$pio_bin" --init add-board "$base/demo/" "ピオ" 2>/dev/null
 "$pio_bin" add-thread "$base/test/read.cgi/demo/1700000001/" 2>/dev/null
+# A thread of a series near its end: ピオ follows it to its next part once a post links there.
+"$pio_bin" add-thread "$base/test/read.cgi/demo/1700000005/" 2>/dev/null
 
 # Tell the user where each saved page appears.
 (

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "archive/catalogue_page.h"
+#include "boards/part_chain.h"
 #include "boards/thread_folder.h"
 #include "platform/fs.h"
 #include "runtime/runtime.h"
@@ -29,32 +30,46 @@ bool g_built = false;
 std::map<std::string, Kept> g_kept;
 // The folders of each data file: [0] the live file, [k] archive file k.
 std::vector<std::set<std::string>> g_files;
+// The folder of each kept thread by its identity (PartIdentity), for the links between the
+// parts of a series.
+std::map<std::string, std::string> g_by_identity;
 
-// The board name of the information line: the text of the link after "関連リンク" (the
-// sentence of every state ends with it), looked for from `from` on.
-std::optional<std::string> BoardOf(const std::string& page, std::size_t from) {
-  static const std::string lead = "関連リンク", link = "\" target=\"_blank\">", link_end = "</a>";
+// The information line: the board name, the text of the link after "関連リンク" (the
+// sentence of every state ends with it), and the thread's address, the link right after it;
+// looked for from `from` on. None without the board's link.
+struct InfoLine {
+  std::string board, thread_url;
+};
+std::optional<InfoLine> InfoLineOf(const std::string& page, std::size_t from) {
+  static const std::string lead = "関連リンク", link = "\" target=\"_blank\">", link_end = "</a>",
+                           thread_link = "</a>/<a href=\"";
   std::size_t at = page.find(lead, from);
   if (at != std::string::npos) at = page.find(link, at);
   if (at == std::string::npos) return std::nullopt;
   at += link.size();
   std::size_t end = page.find(link_end, at);
   if (end == std::string::npos) return std::nullopt;
-  return page.substr(at, end - at);
+  InfoLine info;
+  info.board = page.substr(at, end - at);
+  if (page.compare(end, thread_link.size(), thread_link) == 0) {
+    const std::size_t url_at = end + thread_link.size(), url_end = page.find('"', url_at);
+    if (url_end != std::string::npos) info.thread_url = page.substr(url_at, url_end - url_at);
+  }
+  return info;
 }
 
-// The board name of a whole page or head: behind the title and the page's script.
-std::string BoardOf(const std::string& page) {
+// The information line of a whole page or head: behind the title and the page's script.
+InfoLine InfoLineOf(const std::string& page) {
   const std::size_t title_end = page.find("</title>");
   if (title_end == std::string::npos) return {};
-  return BoardOf(page, title_end).value_or(std::string());
+  return InfoLineOf(page, title_end).value_or(InfoLine());
 }
 
 // The head of Save\<folder>\index.html as far as an entry needs it: the first bytes (state,
 // title) and the board name. The board lies right behind the page's fixed script, which
 // follows the title, so only a small piece from there is read; a page with another script (an
-// older program's) is read up to kCataloguePageHeadBytes instead. Sets `board`.
-std::optional<std::string> ReadEntryHead(const std::string& folder, std::string& board) {
+// older program's) is read up to kCataloguePageHeadBytes instead. Sets `info`.
+std::optional<std::string> ReadEntryHead(const std::string& folder, InfoLine& info) {
   constexpr std::size_t kTitleBytes = 2048, kBoardBytes = 2048;
   const std::string path = DataPath(FOLDER_SAVE, folder + "\\index.html");
   std::optional<std::string> head = platform::ReadFileHead(path, kTitleBytes);
@@ -63,14 +78,14 @@ std::optional<std::string> ReadEntryHead(const std::string& folder, std::string&
   const std::size_t title_end = head->find("</title>");
   if (title_end != std::string::npos) {
     std::optional<std::string> piece = platform::ReadFileHead(path, kBoardBytes, title_end + script);
-    std::optional<std::string> found = piece ? BoardOf(*piece, 0) : std::nullopt;
-    if (found) {
-      board = std::move(*found);
+    std::optional<InfoLine> found = piece ? InfoLineOf(*piece, 0) : std::nullopt;
+    if (found && !found->thread_url.empty()) {
+      info = std::move(*found);
       return head;
     }
   }
   head = platform::ReadFileHead(path, kCataloguePageHeadBytes);
-  if (head) board = BoardOf(*head);
+  if (head) info = InfoLineOf(*head);
   return head;
 }
 
@@ -150,13 +165,79 @@ int ArchiveFileWithRoom() {
   return static_cast<int>(g_files.size()) - 1;
 }
 
+// The series links of Cache\NextPart.txt by identity: each part to the one after it and to the
+// one before it.
+struct SeriesLinks {
+  std::map<std::string, std::string> next, previous;
+};
+
+SeriesLinks ReadSeriesLinks() {
+  SeriesLinks links;
+  for (const auto& [before, after] : ReadPartChain()) {
+    const std::string b = PartIdentity(before), a = PartIdentity(after);
+    if (b.empty() || a.empty() || a == b) continue;
+    links.next.emplace(b, a);
+    links.previous.emplace(a, b);
+  }
+  return links;
+}
+
+void IndexIdentity(const std::string& identity, const std::string& folder) {
+  if (!identity.empty()) g_by_identity[identity] = folder;
+}
+
+void UnindexIdentity(const std::string& identity, const std::string& folder) {
+  auto it = g_by_identity.find(identity);
+  if (it != g_by_identity.end() && it->second == folder) g_by_identity.erase(it);
+}
+
+// Sets the links of the thread of `identity` to the saved parts before and after it, and
+// remakes its row when they changed (its data file goes to `dirty`). Caller holds g_mutex.
+void LinkLocked(const std::string& identity, const SeriesLinks& links, std::set<int>& dirty) {
+  const auto self = g_by_identity.find(identity);
+  if (self == g_by_identity.end()) return;
+  const auto folder_of = [&identity](const std::map<std::string, std::string>& neighbours) {
+    const auto link = neighbours.find(identity);
+    if (link == neighbours.end()) return std::string();
+    const auto folder = g_by_identity.find(link->second);
+    return folder == g_by_identity.end() ? std::string() : folder->second;
+  };
+  Kept& kept = g_kept.at(self->second);
+  std::string previous = folder_of(links.previous), next = folder_of(links.next);
+  if (previous == kept.entry.previous && next == kept.entry.next) return;
+  kept.entry.previous = std::move(previous);
+  kept.entry.next = std::move(next);
+  kept.row = CatalogueRow(kept.entry);
+  dirty.insert(kept.file);
+}
+
+// Links the threads of `touched` (identities whose folder came, changed or went) and their
+// neighbours in a series, which gain or lose a link to them. Caller holds g_mutex.
+void LinkTouchedLocked(const std::set<std::string>& touched, std::set<int>& dirty) {
+  if (touched.empty()) return;
+  const SeriesLinks links = ReadSeriesLinks();
+  std::set<std::string> relink;
+  for (const std::string& identity : touched) {
+    relink.insert(identity);
+    for (const auto* neighbours : {&links.next, &links.previous})
+      if (auto it = neighbours->find(identity); it != neighbours->end()) relink.insert(it->second);
+  }
+  for (const std::string& identity : relink) LinkLocked(identity, links, dirty);
+}
+
 // Reads Save\<folder> again and files its entry: into the live file while its page is being
 // written, into an archive file once it fell or was skipped, out when it is gone. Adds the
-// data files to rewrite to `dirty`. Caller holds g_mutex.
-void Keep(const std::string& folder, const std::string* page, std::set<int>& dirty) {
+// data files to rewrite to `dirty` and the identities of the thread before and after to
+// `touched`. Caller holds g_mutex.
+void Keep(const std::string& folder, const std::string* page, std::set<int>& dirty, std::set<std::string>& touched) {
   std::optional<Kept> fresh = KeptFor(folder, page);
   auto old = g_kept.find(folder);
   const int old_file = old == g_kept.end() ? -1 : old->second.file;
+  if (old_file >= 0) {
+    const std::string identity = PartIdentity(old->second.entry.thread_url);
+    UnindexIdentity(identity, folder);
+    if (!identity.empty()) touched.insert(identity);
+  }
   if (!fresh) {
     if (old_file < 0) return;
     g_files[old_file].erase(folder);
@@ -164,6 +245,9 @@ void Keep(const std::string& folder, const std::string* page, std::set<int>& dir
     dirty.insert(old_file);
     return;
   }
+  const std::string identity = PartIdentity(fresh->entry.thread_url);
+  IndexIdentity(identity, folder);
+  if (!identity.empty()) touched.insert(identity);
   int file = 0;
   if (!IsLive(fresh->entry)) file = old_file > 0 ? old_file : ArchiveFileWithRoom();
   if (old_file >= 0 && old_file != file) {
@@ -189,11 +273,11 @@ void WriteDirtyLocked(const std::set<int>& dirty) {
 
 std::optional<CatalogueEntry> ReadCatalogueEntry(const std::string& folder, const std::string* page) {
   std::optional<std::string> read;
-  std::string board;
+  InfoLine info;
   if (page) {
-    board = BoardOf(*page);
+    info = InfoLineOf(*page);
   } else {
-    read = ReadEntryHead(folder, board);
+    read = ReadEntryHead(folder, info);
     if (!read) return std::nullopt;
     page = &*read;
   }
@@ -204,7 +288,8 @@ std::optional<CatalogueEntry> ReadCatalogueEntry(const std::string& folder, cons
   entry.state = head.state;
   entry.res_count = head.res_count;
   entry.title = ThreadPageTitle(*page).value_or(std::string());
-  entry.board = std::move(board);
+  entry.board = std::move(info.board);
+  entry.thread_url = std::move(info.thread_url);
   if (!ReadFolderFiles(entry)) return std::nullopt;
   return entry;
 }
@@ -212,6 +297,7 @@ std::optional<CatalogueEntry> ReadCatalogueEntry(const std::string& folder, cons
 std::size_t RebuildCatalogue() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_kept.clear();
+  g_by_identity.clear();
   g_files.assign(1, {});
   std::vector<Kept*> archived;
   const std::vector<std::string> folders = SaveFolders();
@@ -220,8 +306,17 @@ std::size_t RebuildCatalogue() {
   int read = 0;
   for (const std::string& folder : folders) {
     std::optional<Kept> kept = KeptFor(folder, nullptr);
-    if (kept) archived.push_back(&(g_kept[folder] = std::move(*kept)));
+    if (kept) {
+      IndexIdentity(PartIdentity(kept->entry.thread_url), folder);
+      archived.push_back(&(g_kept[folder] = std::move(*kept)));
+    }
     job.Done(++read);
+  }
+  {
+    // Every file is written below.
+    const SeriesLinks links = ReadSeriesLinks();
+    std::set<int> dirty;
+    for (const auto& [identity, folder] : g_by_identity) LinkLocked(identity, links, dirty);
   }
   // Every thread starts in an archive file, oldest first, so a page write later moves only its
   // own thread out into the live file.
@@ -248,7 +343,9 @@ void CataloguePageWritten(const std::string& folder, const std::string& page) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_built) return;
   std::set<int> dirty;
-  Keep(folder, &page, dirty);
+  std::set<std::string> touched;
+  Keep(folder, &page, dirty, touched);
+  LinkTouchedLocked(touched, dirty);
   WriteDirtyLocked(dirty);
 }
 
@@ -256,7 +353,9 @@ void CatalogueFoldersChanged(const std::vector<std::string>& folders) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_built || folders.empty()) return;
   std::set<int> dirty;
-  for (const std::string& folder : folders) Keep(folder, nullptr, dirty);
+  std::set<std::string> touched;
+  for (const std::string& folder : folders) Keep(folder, nullptr, dirty, touched);
+  LinkTouchedLocked(touched, dirty);
   WriteDirtyLocked(dirty);
 }
 
@@ -265,6 +364,7 @@ void StopCatalogue() {
   g_built = false;
   g_kept.clear();
   g_files.clear();
+  g_by_identity.clear();
 }
 
 std::vector<CatalogueEntry> CatalogueEntries() {

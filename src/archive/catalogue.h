@@ -27,6 +27,10 @@ struct CatalogueEntry {
   int archives = 0;
   std::string first_picture;  // file name of the first image in img\, empty when none
   std::int64_t bytes = 0;     // files of the folder and of its img\ together
+  std::string thread_url;     // the page's link to the thread on its board
+  // The saved folders of the parts before and after this one in a followed series
+  // (Cache\NextPart.txt); empty when there is none or it has no page.
+  std::string previous, next;
 };
 
 // Save\ + this name is the catalogue. A file, so no archive operation takes it for a thread,

@@ -49,6 +49,7 @@ th.num{text-align:right}
 .thumb{width:60px}
 .thumb img{display:block;width:48px;height:48px;object-fit:cover;border-radius:4px;background:var(--line)}
 .title a{overflow-wrap:anywhere}
+.series{display:inline-flex;gap:8px;margin-left:10px;font-size:.85em;white-space:nowrap}
 .board{white-space:nowrap}
 .st{display:inline-block;padding:0 7px;border-radius:9px;font-size:.85em;border:1px solid currentColor;white-space:nowrap}
 .st.live{color:var(--live)}.st.fallen{color:var(--fallen)}.st.skipped{color:var(--skipped)}
@@ -144,7 +145,8 @@ function pioCatalogue(archives, rows) {
     return td;
   }
   // One data row: [state, folder as a link segment, first picture as a link segment or "",
-  // posts, time of the page, pictures, archives, bytes, title, board].
+  // posts, time of the page, pictures, archives, bytes, title, board], and for a part of a
+  // series the folders of the parts before and after it (either may be "").
   function makeRow(d) {
     var st = states[d[0]] || states.live;
     var tr = document.createElement('tr');
@@ -169,7 +171,22 @@ function pioCatalogue(archives, rows) {
     var a = document.createElement('a');
     a.href = d[1] + '/index.html';
     a.textContent = d[8];
-    cell(tr, 'title', null, null).appendChild(a);
+    var titleCell = cell(tr, 'title', null, null);
+    titleCell.appendChild(a);
+    if (d[10] || d[11]) {
+      var nav = document.createElement('span');
+      nav.className = 'series';
+      [[d[10], 'prev', '\u2190 前スレ'], [d[11], 'next', '次スレ \u2192']].forEach(function (l) {
+        if (!l[0]) return;
+        var link = document.createElement('a');
+        link.className = l[1];
+        link.rel = l[1];
+        link.href = l[0] + '/index.html';
+        link.textContent = l[2];
+        nav.appendChild(link);
+      });
+      titleCell.appendChild(nav);
+    }
     var badge = document.createElement('span');
     badge.className = 'st ' + tr.getAttribute('data-state');
     badge.textContent = st[1];
@@ -368,6 +385,14 @@ std::string CatalogueRow(const CatalogueEntry& e) {
   AppendJsString(row, platform::Utf8FromSjis(DecodeBasicEntities(e.title.empty() ? e.folder : e.title)));
   row += ',';
   AppendJsString(row, platform::Utf8FromSjis(DecodeBasicEntities(e.board)));
+  // Only a part of a series has the links, so every other row reads as before.
+  if (!e.previous.empty() || !e.next.empty()) {
+    for (const std::string* folder : {&e.previous, &e.next}) {
+      row += ",\"";
+      AppendUrlSegment(row, platform::Utf8FromSjis(*folder));
+      row += '"';
+    }
+  }
   row += ']';
   return row;
 }

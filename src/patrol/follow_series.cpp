@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "boards/board_address.h"
+#include "boards/part_chain.h"
 #include "boards/register_thread_by_address.h"
 #include "boards/search.h"
 #include "boards/thread_folder.h"
@@ -22,28 +23,10 @@
 namespace pio {
 namespace {
 
-// One line per followed thread: its address, a tab, its next part's address. An older
-// version never reads it. A line cut short by a kill has no line end and is not taken.
-constexpr const char* kChainFile = "NextPart.txt";
 // Thread pages read for the titles of linked threads the subject list does not hold.
 constexpr int kTitleFetches = 3;
 
 std::mutex g_chain_mu;
-
-// A line cut short by a kill: the next line must not be appended to it.
-bool EndsCut(const std::string& text) { return !text.empty() && text.back() != '\n'; }
-
-std::vector<std::pair<std::string, std::string>> ReadChain(bool* cut = nullptr) {
-  std::vector<std::pair<std::string, std::string>> chain;
-  const std::string text = ReadDataFile(FOLDER_CACHE, kChainFile).value_or("");
-  if (cut) *cut = EndsCut(text);
-  for (std::size_t from = 0, lf; (lf = text.find('\n', from)) != std::string::npos; from = lf + 1) {
-    const std::string line = text.substr(from, lf - from);
-    const std::size_t tab = line.find('\t');
-    if (tab != std::string::npos) chain.emplace_back(line.substr(0, tab), line.substr(tab + 1));
-  }
-  return chain;
-}
 
 bool InChain(const std::vector<std::pair<std::string, std::string>>& chain, const std::string& url) {
   for (const auto& [before, after] : chain)
@@ -101,7 +84,7 @@ std::optional<NextPart> FindNextPart(const TrackedThreadHeader& header, const st
 
 std::string FollowedPart(const std::string& thread_url) {
   std::lock_guard<std::mutex> lock(g_chain_mu);
-  for (const auto& [before, after] : ReadChain())
+  for (const auto& [before, after] : ReadPartChain())
     if (before == thread_url) return after;
   return std::string();
 }
@@ -110,7 +93,7 @@ bool FollowSeries(const TrackedThreadHeader& header, const std::string& dat) {
   if (!CurrentFollowSettings().follow) return false;
   std::lock_guard<std::mutex> lock(g_chain_mu);
   bool cut = false;
-  const std::vector<std::pair<std::string, std::string>> chain = ReadChain(&cut);
+  const std::vector<std::pair<std::string, std::string>> chain = ReadPartChain(&cut);
   for (const auto& link : chain)
     if (link.first == header.thread_url) return false;
   const std::optional<NextPart> next = FindNextPart(header, dat, chain);
@@ -120,7 +103,7 @@ bool FollowSeries(const TrackedThreadHeader& header, const std::string& dat) {
   // read is looked for again at the thread's next turn.
   if (!added && !IsTracked(next->url)) return false;
   const std::string line = (cut ? "\n" : "") + header.thread_url + "\t" + next->url + "\n";
-  if (!WriteDataFile(FOLDER_CACHE, kChainFile, line, 1)) LogFileFailure("次スレ記録書き込み失敗");
+  if (!WriteDataFile(FOLDER_CACHE, kPartChainFile, line, 1)) LogFileFailure("次スレ記録書き込み失敗");
   if (!added) return false;
   AppendLog("【" + header.title + "】の次スレ、【" + next->title + "】を見つけたよ。追いかけるね♪\r\n");
   Alert alert;

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "archive/archive_jobs.h"
@@ -279,6 +281,92 @@ TEST_F(Catalogue, TextFromTheServerIsEscaped) {
   }
 }
 
+// A part of a series: its page links to the thread `key` of board "news" on `host`.
+void WritePart(const std::string& folder, const std::string& key, int mode, const std::string& host = "hoge.2ch.net") {
+  Thread t{folder, folder, "news", mode, 1000, {}};
+  TrackedThreadHeader h = HeaderOf(t);
+  h.thread_url = "http://" + host + "/test/read.cgi/news/" + key + "/";
+  fs::create_directories("Save/" + Native(folder) + "/img");
+  WriteThreadPage(h, "<dt>1</dt><dd>post</dd>\r\n", mode);
+}
+
+void FollowedTo(const std::string& key, const std::string& next_key, const std::string& host = "hoge.2ch.net") {
+  const std::string line =
+      "http://" + host + "/test/read.cgi/news/" + key + "/\thttp://" + host + "/test/read.cgi/news/" + next_key + "/\n";
+  ASSERT_EQ(WriteDataFile(FOLDER_CACHE, "NextPart.txt", line, 1), line.size());
+}
+
+// Every row of the data files by the folder it links to, as written (without the comma that
+// parts it from the next). A row of a series names other folders too, so it is found by the
+// folder in its second place.
+std::map<std::string, std::string> AllRows() {
+  std::map<std::string, std::string> rows;
+  const std::regex row("\n(\\[\"[a-z]+\",\"([^\"]*)\",[^\n]*\\]),?(?=\n)");
+  for (const std::string& name : DataFiles()) {
+    const std::string data = ReadNative("Save/" + name);
+    for (auto it = std::sregex_iterator(data.begin(), data.end(), row); it != std::sregex_iterator(); ++it)
+      rows[(*it)[2]] = (*it)[1];
+  }
+  return rows;
+}
+
+std::string PartRow(const std::string& href) { return AllRows()[href]; }
+
+// The links of a row to the parts before and after it; none for a row that has no such links.
+std::optional<std::pair<std::string, std::string>> SeriesLinksOf(const std::string& row) {
+  std::smatch m;
+  if (!std::regex_search(row, m, std::regex(",\"([^\"]*)\",\"([^\"]*)\",\"([^\"]*)\",\"([^\"]*)\"\\]$")))
+    return std::nullopt;
+  return std::make_pair(m[3].str(), m[4].str());
+}
+
+using Links = std::optional<std::pair<std::string, std::string>>;
+
+// The parts of a followed series (Cache\NextPart.txt) link to each other, whichever host the
+// board was on when the series was followed; a thread of no series keeps its row as it was.
+TEST_F(Catalogue, PartsOfASeriesLinkToThePartsBeforeAndAfter) {
+  FollowedTo("100", "200", "old.2ch.net");  // followed before the board moved
+  FollowedTo("200", "300");
+  FollowedTo("900", "901");  // a series with no saved page
+  WritePart("p1", "100", PAGE_DOWN);
+  WritePart("ピオ Part2", "200", PAGE_DOWN);
+  WritePart("p3", "300", PAGE_BE);
+  WritePart("alone", "555", PAGE_BE);
+  ASSERT_EQ(RebuildCatalogue(), 4u);
+  const std::string part2 = "%E3%83%94%E3%82%AA%20Part2";
+  struct Want {
+    std::string href;
+    Links links;
+  };
+  const Want built[] = {
+      {"p1", std::make_pair("", part2)},
+      {part2, std::make_pair("p1", "p3")},
+      {"p3", std::make_pair(part2, "")},
+      {"alone", std::nullopt},
+  };
+  for (const Want& w : built) EXPECT_EQ(SeriesLinksOf(PartRow(w.href)), w.links) << w.href;
+  const std::string alone_row = PartRow("alone");
+  EXPECT_TRUE(alone_row.ends_with(",\"alone\",\"news\"]")) << alone_row;
+
+  // The next part of p3 is followed and its page written: both rows gain their link at once.
+  FollowedTo("300", "400");
+  WritePart("p4", "400", PAGE_BE);
+  EXPECT_EQ(SeriesLinksOf(PartRow("p3")), std::make_pair(part2, std::string("p4")));
+  EXPECT_EQ(SeriesLinksOf(PartRow("p4")), std::make_pair(std::string("p3"), std::string()));
+  // Part 2's folder is deleted: its neighbours lose the link to it, and p1, alone now, has a
+  // row like any thread's.
+  fs::remove_all("Save/" + Native("ピオ Part2"));
+  CatalogueFoldersChanged({"ピオ Part2"});
+  EXPECT_EQ(SeriesLinksOf(PartRow("p1")), std::nullopt) << PartRow("p1");
+  EXPECT_EQ(SeriesLinksOf(PartRow("p3")), std::make_pair(std::string(), std::string("p4")));
+  EXPECT_EQ(PartRow("alone"), alone_row);
+
+  // What was kept along the way is what a rebuild makes.
+  const std::map<std::string, std::string> kept = AllRows();
+  RebuildCatalogue();
+  EXPECT_EQ(kept, AllRows());
+}
+
 class CatalogueAndArchive : public Catalogue {
  protected:
   // Runs one operation as the commander does, then checks that the kept catalogue is what a
@@ -504,16 +592,37 @@ TEST_F(Catalogue, ConsoleCommandRebuildsOrSaysWhyNot) {
   EXPECT_EQ(ReadNative("Save/index.html/index.html"), "<html>an old thread folder of that name</html>");
 }
 
+// The folder named by the variable `name`, made the current one with a fresh Save\ and
+// Cache\ for a fixture writer of the browser suite; the folder before is current again at the
+// end. Not entered when the variable is unset.
+class FixtureFolder {
+ public:
+  explicit FixtureFolder(const char* name) {
+    const char* out = std::getenv(name);
+    if (out == nullptr || *out == '\0') return;
+    fs::create_directories(out);
+    previous_ = fs::current_path();
+    fs::current_path(out);
+    fs::remove_all("Save");
+    fs::remove_all("Cache");
+    CreateDataFolders();
+  }
+  ~FixtureFolder() {
+    if (!Entered()) return;
+    StopCatalogue();
+    fs::current_path(previous_);
+  }
+  bool Entered() const { return !previous_.empty(); }
+
+ private:
+  fs::path previous_;
+};
+
 // With PIO_CATALOGUE_OUT set to a folder, leaves <folder>/Save with program-written pages in
 // every state and their catalogue for the browser suite (tests/browser/run.sh).
 TEST(CatalogueFixture, WriteForTheBrowserSuite) {
-  const char* out = std::getenv("PIO_CATALOGUE_OUT");
-  if (out == nullptr || *out == '\0') GTEST_SKIP() << "PIO_CATALOGUE_OUT not set";
-  fs::create_directories(out);
-  const fs::path previous = fs::current_path();
-  fs::current_path(out);
-  fs::remove_all("Save");
-  CreateDataFolders();
+  FixtureFolder folder("PIO_CATALOGUE_OUT");
+  if (!folder.Entered()) GTEST_SKIP() << "PIO_CATALOGUE_OUT not set";
   RebuildCatalogue();  // first, so that the thread titled "index.html" gets a numbered folder
   struct Fixture {
     Thread thread;
@@ -580,8 +689,21 @@ TEST(CatalogueFixture, WriteForTheBrowserSuite) {
   EXPECT_EQ(DataFiles().size(), 2u);
   EXPECT_NE(ReadNative(std::string("Save/") + kCatalogueLiveName).find(Native(fixtures[0].thread.title)),
             std::string::npos);
-  StopCatalogue();
-  fs::current_path(previous);
+}
+
+// With PIO_SERIES_CATALOGUE_OUT set to a folder, leaves <folder>/Save with the three saved
+// parts of a followed series and a thread of no series, and their catalogue, for the browser
+// suite.
+TEST(CatalogueFixture, WriteSeriesForTheBrowserSuite) {
+  FixtureFolder folder("PIO_SERIES_CATALOGUE_OUT");
+  if (!folder.Entered()) GTEST_SKIP() << "PIO_SERIES_CATALOGUE_OUT not set";
+  FollowedTo("1700000011", "1700000012");
+  FollowedTo("1700000012", "1700000013");
+  WritePart("ピオ観察スレ Part1", "1700000011", PAGE_DOWN);
+  WritePart("ピオ観察スレ Part2", "1700000012", PAGE_DOWN);
+  WritePart("ピオ観察スレ Part3", "1700000013", PAGE_BE);
+  WritePart("関係ない雑談スレ", "1700000099", PAGE_BE);
+  EXPECT_EQ(RebuildCatalogue(), 4u);
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ const visibleRows = (page) => page.$$eval('#rows tr[data-state]', (rows) => rows
   res: Number(r.getAttribute('data-res')),
   time: Number(r.getAttribute('data-time')),
 })));
+// The catalogue of a followed series (three parts and a thread of no series).
+const SERIES = process.env.PIO_SERIES_CATALOGUE;
+assert.ok(SERIES && fs.existsSync(path.join(SERIES, 'index.html')), 'PIO_SERIES_CATALOGUE must name a Save folder with its catalogue');
 const titles = async (page) => (await visibleRows(page)).map((r) => r.title);
 const collator = new Intl.Collator('ja', { numeric: true });
 
@@ -222,5 +225,34 @@ forEachEngine({ width: 1280, height: 900 }, () => {
     await page.click('th[data-key="time"] button');
     await page.screenshot({ path: path.join(SCREENS, `catalogue-phone-${page.engine}.png`), fullPage: true });
     await done(phone);
+  });
+  test('each part of a series links to the parts before and after it, and the links open them', async () => {
+    const page = await browser().newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto(pathToFileURL(path.join(SERIES, 'index.html')).href);
+    await page.waitForFunction(() => document.getElementById('count').textContent !== '');
+    const links = await page.$$eval('#rows tr[data-state]', (rows) => Object.fromEntries(rows.map((r) => [
+      r.querySelector('.title > a').textContent,
+      Array.from(r.querySelectorAll('.series a')).map((a) => [a.rel, decodeURIComponent(a.getAttribute('href'))]),
+    ])));
+    assert.deepEqual(links, {
+      'ピオ観察スレ Part1': [['next', 'ピオ観察スレ Part2/index.html']],
+      'ピオ観察スレ Part2': [['prev', 'ピオ観察スレ Part1/index.html'], ['next', 'ピオ観察スレ Part3/index.html']],
+      'ピオ観察スレ Part3': [['prev', 'ピオ観察スレ Part2/index.html']],
+      '関係ない雑談スレ': [],
+    });
+    // The filter box still matches the title alone, not the links' words.
+    await page.fill('#q', '次スレ');
+    assert.deepEqual(await titles(page), []);
+    await page.fill('#q', '');
+    // A real click on Part 2's link to the next part opens Part 3's page.
+    const toPart3 = `${encodeURIComponent('ピオ観察スレ Part3')}/index.html`;
+    await page.locator(`#rows .series a.next[href="${toPart3}"]`).click();
+    await page.waitForURL((url) => decodeURIComponent(url).endsWith('ピオ観察スレ Part3/index.html'));
+    await page.waitForLoadState();
+    assert.equal(await page.locator('form[name="maxres_"]').count(), 1);
+    await page.close();
+    assert.deepEqual(errors, []);
   });
 });

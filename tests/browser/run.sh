@@ -31,9 +31,13 @@ PIO_FIXTURE_OUT="$out" "$build/tests/tests_viewer" --gtest_filter='FixturePages.
 [ -f "$out/Save/refs/index.html" ] || fail "browser: fixture pages missing"
 # The archive's catalogue over program-written pages (tests_archive, CatalogueFixture).
 catalogue_out=$root/build/catalogue-pages
-PIO_CATALOGUE_OUT="$catalogue_out" "$build/tests/tests_archive" --gtest_filter='CatalogueFixture.WriteForTheBrowserSuite' \
+# A second one holds the parts of a followed series.
+series_out=$root/build/series-pages
+PIO_CATALOGUE_OUT="$catalogue_out" PIO_SERIES_CATALOGUE_OUT="$series_out" "$build/tests/tests_archive" \
+  --gtest_filter='CatalogueFixture.*' \
   >"$root/build/catalogue-pages.log" 2>&1 || { tail -n 30 "$root/build/catalogue-pages.log"; fail "browser: catalogue fixture not written"; }
 [ -f "$catalogue_out/Save/index.html" ] || fail "browser: catalogue fixture missing"
+[ -f "$series_out/Save/index.html" ] || fail "browser: series catalogue fixture missing"
 # A search's results page over a program-written page (tests_search, SearchFixture).
 search_out=$root/build/search-pages
 PIO_SEARCH_OUT="$search_out" "$build/tests/tests_search" --gtest_filter='SearchFixture.WriteForTheBrowserSuite' \
@@ -45,7 +49,7 @@ if [ ! -d "$here/node_modules/puppeteer-core" ]; then
     fail "browser: npm ci failed"
 fi
 
-PIO_PAGES="$out/Save" PIO_CATALOGUE="$catalogue_out/Save" PIO_SEARCH="$search_out/Save" PIO_SCREENS="$screens" \
+PIO_PAGES="$out/Save" PIO_CATALOGUE="$catalogue_out/Save" PIO_SERIES_CATALOGUE="$series_out/Save" PIO_SEARCH="$search_out/Save" PIO_SCREENS="$screens" \
   node --test --test-concurrency=1 --test-reporter=spec --test-reporter-destination=stdout \
   --test-reporter=tap --test-reporter-destination="$log" "$here/viewer.test.mjs" "$here/catalogue.test.mjs" \
   "$here/search.test.mjs"

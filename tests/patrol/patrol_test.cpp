@@ -7,12 +7,15 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "archive/catalogue.h"
 #include "boards/move_to_board.h"
 #include "net/http.h"
 #include "net/url_forms.h"
@@ -1834,8 +1837,15 @@ TEST_F(NginxPatrolTest, NginxNotFoundEndsTheTracking) {
 
 // A series on a real server: the thread reaches its end with its next part linked in a late
 // post; the link is checked against nginx's (compressed) subject list, and the next part is
-// tracked, saved, and not taken again when the old thread falls.
+// tracked, saved, linked from the old part in the catalogue, and not taken again when the old
+// thread falls.
 TEST_F(NginxPatrolTest, AThreadReachingItsEndIsFollowedToTheLinkedNextPart) {
+  static constexpr PageWrittenHook kCatalogueHook = &CataloguePageWritten;
+  PageWrittenHookScope catalogue_hook(&kCatalogueHook);
+  struct KeptCatalogue {
+    KeptCatalogue() { RebuildCatalogue(); }
+    ~KeptCatalogue() { StopCatalogue(); }
+  } catalogue;
   thread_url = nginx.Url("/test/read.cgi/board/123/");
   const std::string next_url = nginx.Url("/test/read.cgi/board/456/");
   nginx.Put("/board/subject.txt", "456.dat<>テストスレ Part2 (1)\n123.dat<>テストスレ (1000)\n");
@@ -1857,12 +1867,21 @@ TEST_F(NginxPatrolTest, AThreadReachingItsEndIsFollowedToTheLinkedNextPart) {
   PatrolThread(next_records()[0]);
   const std::string page = Page("テストスレ Part2");
   EXPECT_NE(page.find("2番目の書き込み"), std::string::npos);
+  const auto parts = [] {
+    std::map<std::string, std::pair<std::string, std::string>> links;
+    for (const CatalogueEntry& e : CatalogueEntries()) links[e.folder] = {e.previous, e.next};
+    return links;
+  };
+  using Parts = std::map<std::string, std::pair<std::string, std::string>>;
+  EXPECT_EQ(parts(), (Parts{{"テストスレ", {"", "テストスレ Part2"}}, {"テストスレ Part2", {"テストスレ", ""}}}));
 
   nginx.Remove(kDatPath);
   Visit();
   EXPECT_FALSE(platform::FileExists("Cache\\" + std::string(kRecord)));
   EXPECT_EQ(next_records().size(), 1u);
   EXPECT_EQ(window.TakeMainLog().find("次スレ"), std::string::npos);
+  // The fallen part's last page keeps its link.
+  EXPECT_EQ(parts(), (Parts{{"テストスレ", {"", "テストスレ Part2"}}, {"テストスレ Part2", {"テストスレ", ""}}}));
 }
 
 // The reported case on a real server: the dat happens to be exactly as long as nginx's own 404

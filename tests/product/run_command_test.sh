@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's run command as a newcomer meets it, without a display: the demo BBS starts,
 # Pio greets, the board table is fetched, the demo thread's page is written and its path
-# printed, the catalogue lists it, the falling thread falls, and Ctrl-C (SIGINT to the whole group) stops everything cleanly.
+# printed, the catalogue lists it, the series thread is followed to its next part (ピオ's line
+# naming both titles, the next part saved, the two linked in the catalogue), the falling thread falls, and Ctrl-C (SIGINT to the whole group) stops everything cleanly.
 #   run_command_test.sh BUILD_DIR
 set -u
 build=$(cd "$1" && pwd)
@@ -34,6 +35,14 @@ grep -qF "run: catalogue of saved threads $work/data/Save/index.html" "$out" || 
 # The running program keeps the catalogue: the demo thread is listed (in the data file of the
 # threads written lately) once its page is written.
 wait_for "$work/data/Save/index-live.js" ',"ピオのデモスレ　画像もあるよ",' 30 || fail "the catalogue does not list the demo thread"
+# The series thread reaches its end with a link to its next part: ピオ says so, naming both, and
+# tracks and saves the next part, which the catalogue links from the part before.
+wait_for "$out" "【デモ観察スレ Part7】の次スレ、【デモ観察スレ Part8】を見つけたよ。追いかけるね♪" 120 ||
+  fail "the series thread was not followed to its next part"
+wait_for "$out" "run: saved page $work/data/Save/デモ観察スレ Part8/index.html" 60 || fail "the next part was not saved"
+series_linked() { cat "$work"/data/Save/index-*.js 2>/dev/null | grep -F ',"デモ観察スレ Part7",' | grep -qF 'Part8"]'; }
+for _ in $(seq 1 300); do series_linked && break; sleep 0.1; done
+series_linked || fail "the catalogue does not link the series' parts"
 # The demo's falling thread falls (its dat answers 404 as a real server's does after 45 s), and
 # the catalogue counts it (a row of state "fallen" in one of its data files); no kept dat copy
 # holds an error page.

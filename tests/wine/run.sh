@@ -436,6 +436,30 @@ search_window_checks() {
   check "main window enabled after the search" wait_enabled "$MAIN"
 }
 search_window_checks
+# --- an alert's balloon from the tray ----------------------------------------------------------------
+# With the alerts on and an alert word, a post holding the word that arrives while the window
+# sits in the tray is a balloon from the icon: the shell's balloon shows the post's text.
+alert_balloon() {
+  rm -f "$build/wine-balloon.txt"
+  drv command "$MAIN" 1046 >/dev/null
+  drv wait-visible "$OPT" 10000 >/dev/null || { echo "no options dialog"; return 1; }
+  drv checked "$OPT" 1034 && { echo "alerts on before they were turned on"; return 1; }
+  drv check "$OPT" 1034 1 >/dev/null
+  drv set "$OPT" 1036 "その5" >/dev/null
+  drv click "$OPT" 1001 >/dev/null
+  drv wait-gone "$OPT" 10000 >/dev/null || { echo "options dialog stays"; return 1; }
+  grep -qa "^alerts=on" Cache/Follow.ini || { echo "alerts not stored:"; cat Cache/Follow.ini; return 1; }
+  drv minimize "$MAIN" >/dev/null
+  drv wait-hidden "$MAIN" 5000 >/dev/null || { echo "the window did not go into the tray"; return 1; }
+  touch "$build/wine_bbs.grow"
+  drv wait-balloon "ピオの様子を見に来ました。その5" 180000 >"$build/wine-balloon.txt" || return 1
+  import -window root "$screens/wine-balloon.png" 2>/dev/null
+}
+check "an alert word's post shows its text in a balloon from the tray icon" alert_balloon
+[ -s "$build/wine-balloon.txt" ] && echo "       (the balloon said: $(cat "$build/wine-balloon.txt"))"
+drv post "$MAIN" 4096 1 513 >/dev/null  # AM_TRAY, left button down: back from the tray
+check "the window comes back from the tray after the balloon" drv wait-visible "$MAIN" 5000
+shot balloon-main "$MAIN"
 
 shot main-running "$MAIN"
 marker=$build/wine-close.marker

@@ -180,24 +180,18 @@ void DemoBbs::Start() {
       "</BODY></HTML>\n";
   server_.SetBody("/bbstable.html", table, "text/html");
 
-  threads_ = {
-      {"demo", "1700000001", "ピオのデモスレ　画像もあるよ", 0, true, false},
-      {"demo", "1700000002", "【新着】ピオが見つけるスレ その1", 0, true, false},
-      {"demo", "1700000003", "もうすぐ落ちるピオのスレ", 0, true, false},
-      {"demo", "1700000004", "関係ない雑談スレ", 0, true, false},
-      {"news", "1700000101", "【速報】ピオ、巡回を始める", 0, true, false},
-      {"pic", "1700000201", "ピオの画像を貼るスレ", 0, true, false},
+  const DemoThread threads[] = {
+      {"demo", "1700000001", "ピオのデモスレ　画像もあるよ", 0, true, false, 0},
+      {"demo", "1700000002", "【新着】ピオが見つけるスレ その1", 0, true, false, 0},
+      {"demo", "1700000003", "もうすぐ落ちるピオのスレ", 0, true, false, 0},
+      {"demo", "1700000004", "関係ない雑談スレ", 0, true, false, 0},
+      // Without the board's keyword, so only following the series tracks its next part.
+      {"demo", kSeriesKey, "デモ観察スレ Part7", 0, true, false, kSeriesStartPosts - 4},
+      {"news", "1700000101", "【速報】ピオ、巡回を始める", 0, true, false, 0},
+      {"pic", "1700000201", "ピオの画像を貼るスレ", 0, true, false, 0},
   };
-  for (DemoThread& t : threads_) {
-    for (int i = 0; i < 4; ++i) AddPost(t);
-    // The thread's page as a browser reads it; registration takes the title from it.
-    std::string page =
-        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">"
-        "<title>" +
-        t.title + "</title></head><body><h1>" + t.title + "</h1></body></html>";
-    for (const char* tail : {"", "1", "l50"})
-      server_.SetBody("/test/read.cgi/" + t.board + "/" + t.key + "/" + tail, page, "text/html");
-  }
+  threads_.clear();
+  for (const DemoThread& t : threads) OpenThread(t);
   for (const char* board : {"demo", "news", "pic"}) PublishSubjects(board);
 
   // Linked files: pictures and one archive.
@@ -217,6 +211,18 @@ void DemoBbs::Start() {
   server_.SetBody("/pio/pio.up", reply, "application/octet-stream");
 }
 
+void DemoBbs::OpenThread(DemoThread t) {
+  while (t.posts < t.plain_posts + 4) AddPost(t);
+  // The thread's page as a browser reads it; registration takes the title from it.
+  std::string page =
+      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">"
+      "<title>" +
+      t.title + "</title></head><body><h1>" + t.title + "</h1></body></html>";
+  for (const char* tail : {"", "1", "l50"})
+    server_.SetBody("/test/read.cgi/" + t.board + "/" + t.key + "/" + tail, page, "text/html");
+  threads_.push_back(std::move(t));
+}
+
 void DemoBbs::AddPost(DemoThread& t) {
   const std::string host = Host();
   int n = ++t.posts;
@@ -227,14 +233,19 @@ void DemoBbs::AddPost(DemoThread& t) {
   if (n % 5 == 0) name = "ピオ ★";
   std::string mail = (n % 4 == 0) ? "" : "sage";
   std::string body = kBodies[(pick >> 16) % (sizeof kBodies / sizeof kBodies[0])];
-  if (n > 1)
-    body += " <br> <a href=\"../test/read.cgi/" + t.board + "/" + t.key + "/" + std::to_string(n - 1) +
-            "\" target=\"_blank\">&gt;&gt;" + std::to_string(n - 1) + "</a> それな";
-  if (n % 4 == 2)
-    body += " <br> http://" + host + "/img/pio" + std::to_string(1 + (n / 4) % 3) + (n % 8 == 2 ? ".png" : ".png");
-  if (n % 7 == 3) body += " <br> ttp://" + host + "/img/pio3.PNG";
-  if (n % 9 == 5) body += " <br> http://" + host + "/files/pio_pack.zip";
-  if (n % 6 == 1) body += " <br> 公式はこちら http://" + host + "/guide/";
+  if (n <= t.plain_posts) {
+    // Posts of long ago: plain chat, so the thread's first visit fetches no files.
+  } else {
+    if (n > 1)
+      body += " <br> <a href=\"../test/read.cgi/" + t.board + "/" + t.key + "/" + std::to_string(n - 1) +
+              "\" target=\"_blank\">&gt;&gt;" + std::to_string(n - 1) + "</a> それな";
+    if (n % 4 == 2) body += " <br> http://" + host + "/img/pio" + std::to_string(1 + (n / 4) % 3) + ".png";
+    if (n % 7 == 3) body += " <br> ttp://" + host + "/img/pio3.PNG";
+    if (n % 9 == 5) body += " <br> http://" + host + "/files/pio_pack.zip";
+    if (n % 6 == 1) body += " <br> 公式はこちら http://" + host + "/guide/";
+  }
+  if (t.key == kSeriesKey && n == kNextPartLinkPost)
+    body += " <br> 次スレ立てたよ <br> http://" + host + "/test/read.cgi/demo/" + kNextPartKey + "/";
   std::string line = name + "<>" + mail + "<>" + DateText(seed_, with_ids) + "<> " + body + " <>" +
                      (n == 1 ? t.title : std::string()) + "\n";
   server_.AppendBody("/" + t.board + "/dat/" + t.key + ".dat", line);
@@ -248,6 +259,13 @@ void DemoBbs::PublishSubjects(const std::string& board) {
 }
 
 void DemoBbs::Grow() {
+  // The next part opens just before the post that links to it.
+  bool next_part_open = false, next_part_due = false;
+  for (const DemoThread& t : threads_) {
+    next_part_open = next_part_open || t.key == kNextPartKey;
+    next_part_due = next_part_due || (t.key == kSeriesKey && t.posts + 1 >= kNextPartLinkPost);
+  }
+  if (next_part_due && !next_part_open) OpenThread({"demo", kNextPartKey, "デモ観察スレ Part8", 0, true, false, 0});
   for (DemoThread& t : threads_)
     if (t.growing && !t.fallen && t.posts < 1000) AddPost(t);
   for (const char* board : {"demo", "news", "pic"}) PublishSubjects(board);

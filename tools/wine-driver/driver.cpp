@@ -39,6 +39,9 @@
 //                                          window with the caption has existed, however briefly
 //   driver record-open FILE ARG...         a stand-in browser: appends its arguments (space-
 //                                          separated) as one line to FILE
+//   driver wait-balloon TEXT [MS]          wait until a balloon of the notification area (the
+//                                          shell's tooltip window) shows a text holding TEXT;
+//                                          prints that text
 //
 // Exit status: 0 done, 1 condition not met (or timed out), 2 usage error.
 #include <windows.h>
@@ -190,6 +193,39 @@ void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD, HWND h, LONG object, LONG, DWORD,
   wchar_t buf[512] = {};
   GetWindowTextW(h, buf, 511);
   if (g_catch_caption == buf) g_caught = true;
+}
+
+// The texts of the tooltip windows on screen: the shell shows a notification icon's balloon
+// in one, and its text (the balloon's body) answers WM_GETTEXT.
+BOOL CALLBACK CollectTooltip(HWND h, LPARAM lp) {
+  if (IsWindowVisible(h) && _wcsicmp(ClassOf(h).c_str(), L"tooltips_class32") == 0)
+    reinterpret_cast<std::vector<std::wstring>*>(lp)->push_back(WindowText(h));
+  return TRUE;
+}
+
+std::vector<std::wstring> TooltipTexts() {
+  std::vector<std::wstring> texts;
+  EnumWindows(CollectTooltip, reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+int WaitBalloon(const std::wstring& want, DWORD ms) {
+  std::wstring seen;
+  const bool found = WaitFor(ms, [&] {
+    for (const std::wstring& text : TooltipTexts())
+      if (text.find(want) != std::wstring::npos) {
+        seen = text;
+        return true;
+      }
+    return false;
+  });
+  if (!found) {
+    Fail(L"no balloon holding \"" + want + L"\"; tooltips on screen now:");
+    for (const std::wstring& text : TooltipTexts()) Fail(L"  \"" + text + L"\"");
+    return 1;
+  }
+  Print(seen);
+  return 0;
 }
 
 HWND FindMessageBox() {
@@ -505,6 +541,7 @@ int Run(const Args& a) {
     PostMessageW(h, static_cast<UINT>(a.Int(3, 0)), static_cast<WPARAM>(a.Int(4, 0)), static_cast<LPARAM>(a.Int(5, 0)));
     return 0;
   }
+  if (cmd == L"wait-balloon") return WaitBalloon(a.At(2), static_cast<DWORD>(a.Int(3, default_wait)));
   Fail(L"unknown command \"" + cmd + L"\"");
   return 2;
 }
