@@ -263,54 +263,48 @@ void RunJob(const std::shared_ptr<Job>& job) {
 }
 
 // The calling thread's helper: one thread that runs its requests one after another. Under Wine
-// a request made while another thread of the same caller was being torn down now and then
-// never left the process, so requests no longer get a thread each. A request given up still
-// runs to its end on its helper; the caller then takes a new one.
-class Helper {
- public:
-  Helper() {
-    std::thread([state = state_] { Loop(state); }).detach();
-  }
-  ~Helper() { Retire(); }
-  Helper(const Helper&) = delete;
-  Helper& operator=(const Helper&) = delete;
+// a request made while another request's thread was being torn down now and then never left
+// the process, so requests no longer get a thread each. A request given up still runs to its
+// end on its helper; the caller then takes a new one. A helper left idle for a while ends by
+// itself; nothing is locked when the caller's thread ends (its state is only let go).
+struct HelperState {
+  std::mutex mu;
+  std::condition_variable wake;
+  std::shared_ptr<Job> next;
+  bool ended = false;
+};
+constexpr auto kHelperIdle = std::chrono::minutes(2);
 
-  void Run(std::shared_ptr<Job> job) {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    state_->next = std::move(job);
-    state_->wake.notify_all();
-  }
-  // Ends the thread once its request (if any) is over.
-  void Retire() {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    state_->retired = true;
-    state_->wake.notify_all();
-  }
-
- private:
-  // Shared with the thread, which outlives a retired helper while it finishes a request.
-  struct State {
-    std::mutex mu;
-    std::condition_variable wake;
-    std::shared_ptr<Job> next;
-    bool retired = false;
-  };
-  static void Loop(const std::shared_ptr<State>& state) {
-    for (;;) {
-      std::shared_ptr<Job> job;
-      {
-        std::unique_lock<std::mutex> lock(state->mu);
-        state->wake.wait(lock, [&] { return state->next || state->retired; });
-        if (!state->next) return;
-        job = std::move(state->next);
+void HelperLoop(const std::shared_ptr<HelperState>& state) {
+  for (;;) {
+    std::shared_ptr<Job> job;
+    {
+      std::unique_lock<std::mutex> lock(state->mu);
+      if (!state->wake.wait_for(lock, kHelperIdle, [&] { return state->next != nullptr; })) {
+        state->ended = true;
+        return;
       }
-      RunJob(job);
+      job = std::move(state->next);
+    }
+    RunJob(job);
+  }
+}
+
+thread_local std::shared_ptr<HelperState> t_helper;
+
+void HandToHelper(const std::shared_ptr<Job>& job) {
+  if (t_helper) {
+    std::lock_guard<std::mutex> lock(t_helper->mu);
+    if (!t_helper->ended) {
+      t_helper->next = job;
+      t_helper->wake.notify_all();
+      return;
     }
   }
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-};
-
-thread_local std::unique_ptr<Helper> t_helper;
+  t_helper = std::make_shared<HelperState>();
+  t_helper->next = job;
+  std::thread([state = t_helper] { HelperLoop(state); }).detach();
+}
 
 // Runs the request on a helper and waits for it, at most until `deadline_ms` (program time)
 // or a stop request. The finished job, or nullptr when it was given up.
@@ -330,8 +324,7 @@ std::shared_ptr<Job> Perform(const std::string& url, bool head, std::uint64_t ma
   job->timeout_ms = std::min<DWORD>(kStallMs, real_deadline);
   job->session = t_session;
   SetTimeouts(t_session, job->timeout_ms);
-  if (!t_helper) t_helper = std::make_unique<Helper>();
-  t_helper->Run(job);
+  HandToHelper(job);
 
   const ULONGLONG give_up_at = ::GetTickCount64() + real_deadline;
   std::unique_lock<std::mutex> lock(job->mu);
