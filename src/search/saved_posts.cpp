@@ -246,17 +246,45 @@ std::optional<SavedThread> ThreadOfHead(std::string_view head_bytes) {
   return thread;
 }
 
-// The posts of a run of posts' markup (Shift_JIS), in order.
-void AddPosts(std::string_view sjis_markup, std::vector<SavedPost>& out) {
-  const std::string posts_text = platform::Utf8FromSjis(std::string(sjis_markup));
-  const std::string_view posts = posts_text;
-  for (std::size_t next = posts.find(kAnchor); next != std::string_view::npos; next = posts.find(kAnchor, next)) {
-    std::optional<SavedPost> post = PostAt(posts, next);
-    if (post) out.push_back(std::move(*post));
+// Where each post's anchor is in `markup`.
+std::vector<std::size_t> Anchors(std::string_view markup) {
+  std::vector<std::size_t> at;
+  for (std::size_t p = markup.find(kAnchor); p != std::string_view::npos; p = markup.find(kAnchor, p + kAnchor.size()))
+    at.push_back(p);
+  return at;
+}
+
+// The posts of a run of posts' markup (Shift_JIS) that begins `base` bytes into the page's
+// posts' markup, in order, each with where its markup lies (its anchor up to the next one's).
+void AddPosts(std::string_view sjis_markup, std::size_t base, std::vector<SavedPost>& out) {
+  for (SavedPost& post : ReadPostsMarkup(sjis_markup)) {
+    post.at += base;
+    out.push_back(std::move(post));
   }
 }
 
 }  // namespace
+
+std::vector<SavedPost> ReadPostsMarkup(std::string_view sjis) {
+  std::vector<SavedPost> out;
+  const std::vector<std::size_t> starts = Anchors(sjis);
+  // Made UTF-8 in one piece; the anchors are ASCII, so they come out in the same order.
+  const std::string text = platform::Utf8FromSjis(std::string(sjis));
+  const std::vector<std::size_t> text_starts = Anchors(text);
+  if (text_starts.size() != starts.size()) return out;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const bool last = i + 1 == starts.size();
+    const std::string_view post_text =
+        std::string_view(text).substr(text_starts[i], (last ? text.size() : text_starts[i + 1]) - text_starts[i]);
+    std::size_t at = 0;
+    std::optional<SavedPost> post = PostAt(post_text, at);
+    if (!post) continue;
+    post->at = starts[i];
+    post->length = (last ? sjis.size() : starts[i + 1]) - starts[i];
+    out.push_back(std::move(*post));
+  }
+  return out;
+}
 
 std::optional<SavedThread> ReadSavedPosts(const std::string& sjis_page, const HeldPosts* held) {
   // The posts' markup in the page's own bytes. The markers are ASCII starting with '<', which
@@ -277,7 +305,8 @@ std::optional<SavedThread> ReadSavedPosts(const std::string& sjis_page, const He
     h = HashOn(h, page.substr(first, end - first));
   }
   thread->markup = HeldPosts{end - first, static_cast<std::int64_t>(h)};
-  AddPosts(page.substr(posts_from, end - posts_from), thread->posts);
+  thread->markup_start = first;
+  AddPosts(page.substr(posts_from, end - posts_from), posts_from - first, thread->posts);
   return thread;
 }
 
@@ -293,7 +322,8 @@ std::optional<SavedThread> ReadGrownPosts(const std::string& head, const std::st
   thread->tail_only = true;
   thread->markup = HeldPosts{held.bytes + posts.size(),
                              static_cast<std::int64_t>(HashOn(static_cast<std::uint64_t>(held.hash), posts))};
-  AddPosts(posts, thread->posts);
+  thread->markup_start = head.size();
+  AddPosts(posts, held.bytes, thread->posts);
   return thread;
 }
 
