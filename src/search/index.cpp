@@ -30,7 +30,9 @@ template <class Emit>
 int ForEachToken(std::string_view s, bool document, Emit emit) {
   bool spaced = false, any = false;
   for (std::size_t at = 0; at < s.size();) {
-    const Folded f = FoldAt(s, at);
+    // Most ASCII is its own folded character.
+    const auto byte = static_cast<unsigned char>(s[at]);
+    const Folded f = byte > ' ' && byte < 0x7F && !(byte >= 'A' && byte <= 'Z') ? Folded{byte, at + 1} : FoldAt(s, at);
     if (f.code == 0) {
       spaced = any;
     } else {
@@ -450,6 +452,7 @@ struct Unit {
 
 std::vector<Unit> UnitsOf(std::string_view text) {
   std::vector<Unit> units;
+  units.reserve(text.size() / 2);
   ForEachToken(text, false, [&](char32_t id, std::size_t from, std::size_t to, bool) {
     units.push_back(Unit{id & ~kSpacedBit, from, to, (id & kSpacedBit) != 0});
     return 0;
@@ -529,8 +532,14 @@ void ReadPosts(std::vector<Found>& found, const std::vector<std::string>& words)
     if (piece)
       for (std::size_t k = i; k < next; ++k) {
         const auto offset = static_cast<std::size_t>(found[k].at - from);
-        if (offset + static_cast<std::size_t>(found[k].length) <= piece->size())
-          posts.append(*piece, offset, static_cast<std::size_t>(found[k].length));
+        if (offset + static_cast<std::size_t>(found[k].length) > piece->size()) continue;
+        // The anchor's script before the name is left out: it holds nothing a hit shows.
+        const std::string_view post =
+            std::string_view(*piece).substr(offset, static_cast<std::size_t>(found[k].length));
+        const std::size_t name = post.find("id=\"name");
+        if (name == std::string_view::npos) continue;
+        posts += "<a name=\"#r" + std::to_string(found[k].hit.number) + "\">";
+        posts.append(post.substr(name));
       }
     std::vector<SavedPost> read = ReadPostsMarkup(posts);
     bool whole_read = false;

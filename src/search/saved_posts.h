@@ -54,6 +54,9 @@ std::optional<SavedThread> ReadGrownPosts(const std::string& head, const std::st
 // with where its markup lies in the run; markup that is not the page writer's gives none.
 std::vector<SavedPost> ReadPostsMarkup(std::string_view sjis_posts);
 
+// Shift_JIS bytes as UTF-8, as the platform's conversion makes them (from a table of it).
+std::string Utf8OfSjis(std::string_view sjis);
+
 // Markup of a field made plain: tags dropped (br and hr as a space), the character references
 // the page writer keeps (&amp; &lt; &gt; &quot; &apos; &nbsp; &#N; &#xN;) decoded once.
 // UTF-8 in and out.

@@ -60,6 +60,19 @@ TEST(SearchFold, FoldsWidthCaseAndHalfWidthKana) {
   EXPECT_EQ(search::FoldText("\xC0\xAF"), U8(u8"\uFFFD\uFFFD"));
 }
 
+TEST(SearchSavedPosts, TextOfShiftJisIsThePlatformsConversion) {
+  // Every one- and two-byte sequence, and runs with bytes that are no character.
+  std::vector<std::string> inputs;
+  for (int a = 0; a < 256; ++a) {
+    inputs.push_back(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 256; ++b) inputs.push_back(std::string{static_cast<char>(a), static_cast<char>(b)});
+  }
+  for (const char* odd : {"abc\x81", "\x81\x0A\x82\xA0", "\xFD\xFE\xFF\x80\xA0", "\x82\xA0\x82", "\x81\x81\x40"})
+    inputs.push_back(odd);
+  inputs.push_back("名無しさん ｶﾀｶﾅ ＰＩＯ①");
+  for (const std::string& in : inputs) ASSERT_EQ(search::Utf8OfSjis(in), platform::Utf8FromSjis(in)) << in;
+}
+
 // A dat line per post (Shift_JIS), as the BBS sends it.
 struct Thread {
   std::string folder, title, board;
