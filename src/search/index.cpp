@@ -594,7 +594,10 @@ std::optional<std::vector<Hit>> Index::Find(const Query& q, int limit) {
   }
   // Filters on threads and names are asked once, not of every post.
   if (!q.board.empty() || !q.title.empty() || q.state) {
-    sql += " AND (info.id >> 20) IN (SELECT id FROM thread WHERE 1";
+    // Of the index's own rowid when there are words, so a post of another thread is passed
+    // over before its information is looked up.
+    sql += q.words.empty() ? " AND (info.id >> 20)" : " AND (post.rowid >> 20)";
+    sql += " IN (SELECT id FROM thread WHERE 1";
     if (!q.board.empty()) sql += " AND instr(pio_fold(board), ?2) > 0";
     if (!q.title.empty()) sql += " AND instr(pio_fold(title), ?3) > 0";
     if (q.state) sql += " AND state = ?9";

@@ -515,6 +515,14 @@ TEST_F(SearchJobsTest, AGrownPageIsIndexedByItsNewPostsWithoutReadingThePage) {
   ASSERT_GE(read_before, 0);
   EXPECT_LT(read, static_cast<long long>(page_size / 4)) << "of a page of " << page_size << " bytes";
   EXPECT_EQ(Found(u8"伸びた先"), (std::set<std::string>{"news1#3004"}));
+  // Hits are read from where the index saw their posts, not from the whole page.
+  const long long search_before = BytesRead();
+  const SearchOutcome grown_hit = Search(u8"伸びた先");
+  const long long search_read = BytesRead() - search_before;
+  ASSERT_EQ(grown_hit.hits.size(), 1u);
+  EXPECT_EQ(grown_hit.hits[0].snippet, U8(u8"\x01伸びた先\x02の一言"));
+  EXPECT_EQ(grown_hit.hits[0].id, "New1");
+  EXPECT_LT(search_read, static_cast<long long>(page_size / 4)) << "of a page of " << page_size << " bytes";
   // The same answers as an index built from the page.
   const std::set<std::string> thanks = Found(u8"乙");
   EXPECT_EQ(thanks, (std::set<std::string>{"news1#2"}));
