@@ -17,7 +17,7 @@ struct sqlite3;
 namespace pio::search {
 
 // The index's layout; a file of another number is built anew.
-inline constexpr int kIndexVersion = 1;
+inline constexpr int kIndexVersion = 2;
 
 // Which page the index read a thread from: index.html's size and last write.
 struct PageStamp {
@@ -70,7 +70,9 @@ class Index {
   // How many posts the index holds.
   std::int64_t PostCount();
 
-  // The posts that match, the newest threads first; none when the query could not run.
+  // The posts that match, the newest threads first; none when the query could not run. Each
+  // hit's post and snippet are read from its page in Save\ (the index keeps no copy of them);
+  // a hit whose page no longer holds its post keeps only what the index knows.
   std::optional<std::vector<Hit>> Find(const Query& query, int limit);
 
   // True after a call met a damaged file: the caller closes it and builds it anew.
@@ -79,6 +81,8 @@ class Index {
  private:
   bool Exec(const char* sql);
   bool Note(int rc);
+  std::int64_t DropPosts(std::int64_t thread, int from, int to);
+  std::int64_t AuthorId(const std::string& name, const std::string& trip);
   sqlite3* db_ = nullptr;
   bool damaged_ = false;
 };

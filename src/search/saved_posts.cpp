@@ -14,6 +14,94 @@ namespace {
 // Markers of the page in UTF-8: the source's plain literals are Shift_JIS.
 std::string_view U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
+// Shift_JIS made UTF-8 through a table of every one- and two-byte code, taken once from the
+// platform's own conversion (so the text is the same), without a conversion call per piece: a
+// search reads its hits' posts one piece at a time.
+class SjisTable {
+ public:
+  SjisTable() {
+    for (int b = 0; b < 256; ++b) {
+      single_[b] = platform::Utf8FromSjis(std::string(1, static_cast<char>(b)));
+      ascii_[b] = b < 0x80 && single_[b].size() == 1 && static_cast<unsigned char>(single_[b][0]) == b;
+    }
+    // Every pair in one conversion, each behind a line end that no pair holds; when the line
+    // ends do not come out one a pair, each pair is converted alone.
+    std::string all;
+    for (int lead = 0; lead < 256; ++lead)
+      if (IsLead(lead))
+        for (int trail = kFirstTrail; trail <= kLastTrail; ++trail) {
+          all += static_cast<char>(lead);
+          all += static_cast<char>(trail);
+          all += '\n';
+        }
+    const std::string text = platform::Utf8FromSjis(all);
+    const bool split = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) == all.size() / 3;
+    std::size_t at = 0;
+    for (int lead = 0; lead < 256; ++lead)
+      if (IsLead(lead))
+        for (int trail = kFirstTrail; trail <= kLastTrail; ++trail) {
+          std::string one;
+          if (split) {
+            const std::size_t end = text.find('\n', at);
+            one = text.substr(at, end - at);
+            at = end + 1;
+          } else {
+            one = platform::Utf8FromSjis(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+          }
+          // A pair is a character only when it comes out as one character of its own.
+          if (one.size() >= 2 && one.size() <= 4 && (static_cast<unsigned char>(one[0]) & 0xC0) == 0xC0 &&
+              one.size() == LengthOf(static_cast<unsigned char>(one[0])))
+            pair_[Index(lead, trail)] = one;
+        }
+  }
+
+  std::string Convert(std::string_view sjis) const {
+    // At most 3 bytes of UTF-8 for a byte (a half-width katakana), written in place.
+    std::string out(sjis.size() * 3, '\0');
+    char* o = out.data();
+    for (std::size_t i = 0; i < sjis.size();) {
+      const auto b = static_cast<unsigned char>(sjis[i]);
+      if (ascii_[b]) {
+        *o++ = static_cast<char>(b);
+        ++i;
+        continue;
+      }
+      const std::string* one = &single_[b];
+      std::size_t step = 1;
+      if (IsLead(b) && i + 1 < sjis.size()) {
+        const auto t = static_cast<unsigned char>(sjis[i + 1]);
+        if (t >= kFirstTrail && t <= kLastTrail && !pair_[Index(b, t)].empty()) {
+          one = &pair_[Index(b, t)];
+          step = 2;
+        }
+      }
+      // A replacement longer than the room it was given is appended the slow way.
+      if (one->size() > step * 3) {
+        out.resize(static_cast<std::size_t>(o - out.data()));
+        out += *one;
+        out += Convert(sjis.substr(i + step));
+        return out;
+      }
+      o = std::copy(one->begin(), one->end(), o);
+      i += step;
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    return out;
+  }
+
+ private:
+  static constexpr int kFirstTrail = 0x40, kLastTrail = 0xFC;
+  static bool IsLead(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+  static std::size_t LengthOf(unsigned char first) { return first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2; }
+  static std::size_t Index(int lead, int trail) {
+    return static_cast<std::size_t>((lead < 0xE0 ? lead - 0x81 : lead - 0xE0 + 0x1F) * (kLastTrail - kFirstTrail + 1) +
+                                    (trail - kFirstTrail));
+  }
+  std::string single_[256];
+  bool ascii_[256];  // bytes that stand for themselves
+  std::string pair_[(0x1F + 0x1D) * (kLastTrail - kFirstTrail + 1)];
+};
+
 std::string_view Between(std::string_view s, std::string_view open, std::string_view close, std::size_t& at) {
   std::size_t start = s.find(open, at);
   if (start == std::string_view::npos) return {};
@@ -176,6 +264,12 @@ std::string PlainText(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t at = 0; at < s.size();) {
+    // The text up to the next tag, reference or line end as it is.
+    const std::size_t special = s.find_first_of("<&\r\n", at);
+    const std::size_t run_end = special == std::string_view::npos ? s.size() : special;
+    out.append(s.substr(at, run_end - at));
+    at = run_end;
+    if (at == s.size()) break;
     const char c = s[at];
     if (c == '<') {
       const std::size_t close = s.find('>', at);
@@ -231,9 +325,7 @@ std::optional<SavedThread> ThreadOfHead(std::string_view head_bytes) {
                                                  : ThreadState::Live;
   // The head is mostly the viewer's script: only the title, the board name and the address
   // are taken from it, each made UTF-8 alone (the plain literals here are Shift_JIS too).
-  const auto text_of = [](std::string_view sjis) {
-    return Trimmed(PlainText(platform::Utf8FromSjis(std::string(sjis))));
-  };
+  const auto text_of = [](std::string_view sjis) { return Trimmed(PlainText(Utf8OfSjis(sjis))); };
   std::size_t from = 0;
   thread.title = text_of(Between(head_bytes, "<title>", "</title>", from));
   // The board name is the text of the information line's first link.
@@ -246,17 +338,50 @@ std::optional<SavedThread> ThreadOfHead(std::string_view head_bytes) {
   return thread;
 }
 
-// The posts of a run of posts' markup (Shift_JIS), in order.
-void AddPosts(std::string_view sjis_markup, std::vector<SavedPost>& out) {
-  const std::string posts_text = platform::Utf8FromSjis(std::string(sjis_markup));
-  const std::string_view posts = posts_text;
-  for (std::size_t next = posts.find(kAnchor); next != std::string_view::npos; next = posts.find(kAnchor, next)) {
-    std::optional<SavedPost> post = PostAt(posts, next);
-    if (post) out.push_back(std::move(*post));
+// Where each post's anchor is in `markup`.
+std::vector<std::size_t> Anchors(std::string_view markup) {
+  std::vector<std::size_t> at;
+  for (std::size_t p = markup.find(kAnchor); p != std::string_view::npos; p = markup.find(kAnchor, p + kAnchor.size()))
+    at.push_back(p);
+  return at;
+}
+
+// The posts of a run of posts' markup (Shift_JIS) that begins `base` bytes into the page's
+// posts' markup, in order, each with where its markup lies (its anchor up to the next one's).
+void AddPosts(std::string_view sjis_markup, std::size_t base, std::vector<SavedPost>& out) {
+  for (SavedPost& post : ReadPostsMarkup(sjis_markup)) {
+    post.at += base;
+    out.push_back(std::move(post));
   }
 }
 
 }  // namespace
+
+std::string Utf8OfSjis(std::string_view sjis) {
+  static const SjisTable table;
+  return table.Convert(sjis);
+}
+
+std::vector<SavedPost> ReadPostsMarkup(std::string_view sjis) {
+  std::vector<SavedPost> out;
+  const std::vector<std::size_t> starts = Anchors(sjis);
+  // Made UTF-8 in one piece; the anchors are ASCII, so they come out in the same order.
+  const std::string text = Utf8OfSjis(sjis);
+  const std::vector<std::size_t> text_starts = Anchors(text);
+  if (text_starts.size() != starts.size()) return out;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const bool last = i + 1 == starts.size();
+    const std::string_view post_text =
+        std::string_view(text).substr(text_starts[i], (last ? text.size() : text_starts[i + 1]) - text_starts[i]);
+    std::size_t at = 0;
+    std::optional<SavedPost> post = PostAt(post_text, at);
+    if (!post) continue;
+    post->at = starts[i];
+    post->length = (last ? sjis.size() : starts[i + 1]) - starts[i];
+    out.push_back(std::move(*post));
+  }
+  return out;
+}
 
 std::optional<SavedThread> ReadSavedPosts(const std::string& sjis_page, const HeldPosts* held) {
   // The posts' markup in the page's own bytes. The markers are ASCII starting with '<', which
@@ -277,7 +402,8 @@ std::optional<SavedThread> ReadSavedPosts(const std::string& sjis_page, const He
     h = HashOn(h, page.substr(first, end - first));
   }
   thread->markup = HeldPosts{end - first, static_cast<std::int64_t>(h)};
-  AddPosts(page.substr(posts_from, end - posts_from), thread->posts);
+  thread->markup_start = first;
+  AddPosts(page.substr(posts_from, end - posts_from), posts_from - first, thread->posts);
   return thread;
 }
 
@@ -293,7 +419,8 @@ std::optional<SavedThread> ReadGrownPosts(const std::string& head, const std::st
   thread->tail_only = true;
   thread->markup = HeldPosts{held.bytes + posts.size(),
                              static_cast<std::int64_t>(HashOn(static_cast<std::uint64_t>(held.hash), posts))};
-  AddPosts(posts, thread->posts);
+  thread->markup_start = head.size();
+  AddPosts(posts, held.bytes, thread->posts);
   return thread;
 }
 

@@ -64,6 +64,19 @@ TEST(SearchFold, FoldsWidthCaseAndHalfWidthKana) {
   EXPECT_EQ(search::FoldText("\xC0\xAF"), U8(u8"\uFFFD\uFFFD"));
 }
 
+TEST(SearchSavedPosts, TextOfShiftJisIsThePlatformsConversion) {
+  // Every one- and two-byte sequence, and runs with bytes that are no character.
+  std::vector<std::string> inputs;
+  for (int a = 0; a < 256; ++a) {
+    inputs.push_back(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 256; ++b) inputs.push_back(std::string{static_cast<char>(a), static_cast<char>(b)});
+  }
+  for (const char* odd : {"abc\x81", "\x81\x0A\x82\xA0", "\xFD\xFE\xFF\x80\xA0", "\x82\xA0\x82", "\x81\x81\x40"})
+    inputs.push_back(odd);
+  inputs.push_back("名無しさん ｶﾀｶﾅ ＰＩＯ①");
+  for (const std::string& in : inputs) ASSERT_EQ(search::Utf8OfSjis(in), platform::Utf8FromSjis(in)) << in;
+}
+
 // A dat line per post (Shift_JIS), as the BBS sends it.
 struct Thread {
   std::string folder, title, board;
@@ -204,13 +217,21 @@ TEST(SearchQuery, RefusesMalformedQueriesWithAReason) {
   EXPECT_EQ(q.state, ThreadState::Live);
 }
 
+// Writes the thread's page where the index reads hits from (Save/<folder>/index.html).
+std::string WritePageFile(const Thread& t) {
+  fs::create_directories("Save/" + t.folder);
+  const std::string page = PageOf(t);
+  test::WriteNative("Save/" + t.folder + "/index.html", page);
+  return page;
+}
+
 class SearchIndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories("Cache");
     ASSERT_NE(index.Open(DataPath(FOLDER_CACHE, "search.db")), search::OpenResult::Failed);
     for (const Thread* t : {&kNews, &kAnime})
-      ASSERT_TRUE(index.PutThread(t->folder, *search::ReadSavedPosts(PageOf(*t)), {1, 1}));
+      ASSERT_TRUE(index.PutThread(t->folder, *search::ReadSavedPosts(WritePageFile(*t)), {1, 1}));
   }
 
   // "folder#number" of every hit, or "error" when the query could not run.
@@ -251,7 +272,12 @@ TEST_F(SearchIndexTest, FindsAnySubstringFoldedAndFiltered) {
       {u8"\"乙女\"", {"anime1#1"}},
       {u8"\"女乙\"", {}},
       {u8"乙 -女", {"news1#2"}},
-      {u8"\"ピオが\"", {"anime1#2"}},
+      {u8"\"ピオが\"", {"anime1#2"}},  // spaces in the text are passed over
+      // A space in a phrase is found only where the text has one (full-width or a line break).
+      {u8"\"ピオ が\"", {"anime1#2"}},
+      {u8"\"画像 を\"", {}},
+      {u8"\"貼ります　pio\"", {"news1#1"}},
+      {u8"\"が 好き\"", {}},
       {u8"NOT", {"anime1#2"}},  // a word, never an operator
       {u8"pio board:アニメ", {"anime1#2"}},
       {u8"pio title:ﾋﾟｵ", {"news1#1", "news1#3"}},
@@ -278,13 +304,61 @@ TEST_F(SearchIndexTest, SnippetMarksTheMatchAsWritten) {
   EXPECT_NE((*hits)[1].snippet.find(U8(u8"\x01ﾋﾟｵ\x02")), std::string::npos) << (*hits)[1].snippet;
   EXPECT_EQ((*hits)[1].title, U8(u8"ピオのスレ"));
   EXPECT_EQ((*hits)[1].state, ThreadState::Live);
+  // The post's fields as its page shows them.
+  EXPECT_EQ((*hits)[1].number, 3);
+  EXPECT_EQ((*hits)[1].name, U8(u8"名無しさん"));
+  EXPECT_EQ((*hits)[1].date, U8(u8"2024/05/03(金) 12:00:00.00"));
+  EXPECT_EQ((*hits)[1].id, "AbC123");
+  EXPECT_EQ((*hits)[0].name, U8(u8"花子"));
 }
 
-// What the page writer does at each visit: the same posts byte for byte and new ones behind.
+TEST_F(SearchIndexTest, LongPostSnippetIsAWindowAroundTheMatch) {
+  Thread t{"long1", "長文", "ニュース", PAGE_BE, {}};
+  std::string body;
+  for (int i = 0; i < 30; ++i) body += "あ";
+  body += "目印 です";
+  for (int i = 0; i < 30; ++i) body += "い";
+  t.dat.push_back("名無しさん<><>2024/05/01(水) 10:00:00.00 ID:Long<>" + body + "<>");
+  ASSERT_TRUE(index.PutThread(t.folder, *search::ReadSavedPosts(WritePageFile(t)), {1, 1}));
+  search::Query q;
+  q.words = {U8(u8"目印 で")};
+  std::optional<std::vector<search::Hit>> hits = index.Find(q, 10);
+  ASSERT_TRUE(hits);
+  ASSERT_EQ(hits->size(), 1u);
+  // 32 characters with the match in the middle, both cut ends marked.
+  EXPECT_EQ((*hits)[0].snippet, U8(u8"…ああああああああああああああ\x01目印 で\x02すいいいいいいいいいいいいいい…"));
+}
+
+TEST_F(SearchIndexTest, PageChangedUnderTheIndexIsReadWhole) {
+  // A longer head moves the posts in the file: the places the index kept no longer hold them.
+  Thread renamed = kNews;
+  renamed.title = "ピオのスレ、題名がずっと長くなった版";
+  WritePageFile(renamed);
+  search::Query q;
+  q.words = {U8(u8"乙")};
+  std::optional<std::vector<search::Hit>> hits = index.Find(q, 10);
+  ASSERT_TRUE(hits);
+  ASSERT_EQ(hits->size(), 2u);
+  EXPECT_EQ((*hits)[1].folder, "news1");
+  EXPECT_EQ((*hits)[1].name, U8(u8"名無し"));
+  EXPECT_EQ((*hits)[1].trip, U8(u8"◆Trip01"));
+  EXPECT_EQ((*hits)[1].snippet, U8(u8"\x01乙\x02です"));
+  // A page gone leaves the hit with what the index knows.
+  fs::remove_all("Save/anime1");
+  hits = index.Find(q, 10);
+  ASSERT_TRUE(hits);
+  ASSERT_EQ(hits->size(), 2u);
+  EXPECT_EQ((*hits)[0].number, 1);
+  EXPECT_EQ((*hits)[0].title, U8(u8"アニメ実況"));
+  EXPECT_EQ((*hits)[0].snippet, "");
+}
+
+// What the page writer does at each visit (the same posts byte for byte and new ones behind),
+// and the index's reading of the page.
 search::SavedThread ReadAgain(search::Index& index, const Thread& t) {
   const std::optional<search::HeldPosts> held = index.Held(t.folder);
   EXPECT_TRUE(held);
-  return *search::ReadSavedPosts(PageOf(t), held ? &*held : nullptr);
+  return *search::ReadSavedPosts(WritePageFile(t), held ? &*held : nullptr);
 }
 
 TEST_F(SearchIndexTest, PageWrittenAgainAddsOnlyNewPostsOrReplacesChangedOnes) {
@@ -319,6 +393,8 @@ TEST_F(SearchIndexTest, PageWrittenAgainAddsOnlyNewPostsOrReplacesChangedOnes) {
   EXPECT_EQ(index.PostCount(), 5);
   ASSERT_TRUE(index.DropThread("anime1"));
   EXPECT_EQ(Find(u8"乙"), (std::set<std::string>{"news1#2"}));
+  EXPECT_EQ(Find(u8"\"ピオ が\""), (std::set<std::string>{}));
+  EXPECT_EQ(Find(u8"好き"), (std::set<std::string>{}));
   EXPECT_EQ(index.Stamps(), (std::map<std::string, search::PageStamp>{{"news1", {4, 4}}}));
 }
 
@@ -443,6 +519,14 @@ TEST_F(SearchJobsTest, AGrownPageIsIndexedByItsNewPostsWithoutReadingThePage) {
   ASSERT_GE(read_before, 0);
   EXPECT_LT(read, static_cast<long long>(page_size / 4)) << "of a page of " << page_size << " bytes";
   EXPECT_EQ(Found(u8"伸びた先"), (std::set<std::string>{"news1#3004"}));
+  // Hits are read from where the index saw their posts, not from the whole page.
+  const long long search_before = BytesRead();
+  const SearchOutcome grown_hit = Search(u8"伸びた先");
+  const long long search_read = BytesRead() - search_before;
+  ASSERT_EQ(grown_hit.hits.size(), 1u);
+  EXPECT_EQ(grown_hit.hits[0].snippet, U8(u8"\x01伸びた先\x02の一言"));
+  EXPECT_EQ(grown_hit.hits[0].id, "New1");
+  EXPECT_LT(search_read, static_cast<long long>(page_size / 4)) << "of a page of " << page_size << " bytes";
   // The same answers as an index built from the page.
   const std::set<std::string> thanks = Found(u8"乙");
   EXPECT_EQ(thanks, (std::set<std::string>{"news1#2"}));
