@@ -30,9 +30,6 @@ class TrackedRecordTransaction {
   TrackedRecordTransaction(const TrackedRecordTransaction&) = delete;
   TrackedRecordTransaction& operator=(const TrackedRecordTransaction&) = delete;
 
-  // The thread's files, for what the caller does with them under this lock and after it.
-  const ThreadFiles& files() const { return files_; }
-
   // False when there is no record (no file, or one shorter than its header): nothing to
   // change, and no commit writes.
   explicit operator bool() const { return record_.has_value(); }

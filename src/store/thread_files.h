@@ -2,8 +2,8 @@
 // "<stamp>.cch", the dat copy ".dat", the page end file ".end" and the pending links ".retry".
 // A visit holds this one object and hands it around in place of the record's name, so the
 // names of the files and what is read of them stay the store's. Writes of the record, the copy
-// and the page end file go through a TrackedRecordTransaction opened on it (which hands it
-// out again, see store/record_transaction.h); these reads take no lock unless they say so.
+// and the page end file go through a TrackedRecordTransaction opened on it
+// (store/record_transaction.h); these reads take no lock unless they say so.
 #pragma once
 #include <cstddef>
 #include <cstdint>
