@@ -33,7 +33,8 @@ WiringScope::WiringScope(const Wiring& wiring)
       page_written_(wiring.page_written),
       page_grown_(wiring.page_grown),
       archive_folders_(wiring.archive_folders),
-      post_observer_(wiring.post_observer) {}
+      post_observer_(wiring.post_observer),
+      queues_(wiring.queues) {}
 
 Wiring ThisThreadWiring() {
   Wiring wiring;
@@ -50,6 +51,7 @@ Wiring ThisThreadWiring() {
   wiring.page_grown = PageGrownHookScope::Current();
   wiring.archive_folders = ArchiveFoldersHookScope::Current();
   wiring.post_observer = PostObserverScope::Current();
+  wiring.queues = WorkerQueuesScope::Current();
   return wiring;
 }
 
@@ -62,6 +64,7 @@ Services::Services(ui::Ui* ui, ShowPort* show, platform::ClockSource* clock)
   wiring_.transfer = &transfer_;
   wiring_.stop = &stop_;
   wiring_.program = &program_;
+  wiring_.queues = &queues_;
   static constexpr PageWrittenHook kPageWritten = &PageWritten;
   wiring_.page_written = &kPageWritten;
   static constexpr PageGrownHook kPageGrown = &PageGrown;

@@ -1,9 +1,9 @@
 // The services the program's threads use — the UI, the show port, the clock, the store's port,
-// the transfers' hooks, the stop request, the program's own state, and the free-space and program-start replacements a
-// test may give — built once at start-up by a front end (or by a
-// test's fixture) and owned by it. Nothing is installed process-wide: the front end installs the
-// wiring for its main thread, and each worker's start carries the wiring of the thread that
-// started it into the worker, so two programs in one process (two fixtures) keep their own.
+// the transfers' hooks, the stop request, the program's own state and its workers' queues, and the free-space and
+// program-start replacements a test may give — built once at start-up by a front end (or by a test's fixture) and owned
+// by it. Nothing is installed process-wide: the front end installs the wiring for its main thread, and each worker's
+// start carries the wiring of the thread that started it into the worker, so two programs in one process (two fixtures)
+// keep their own.
 #pragma once
 #include <atomic>
 
@@ -37,6 +37,7 @@ struct Wiring {
   const PageGrownHook* page_grown = nullptr;
   const ArchiveFoldersHook* archive_folders = nullptr;
   const PostObserver* post_observer = nullptr;  // a test's record of the posts to the workers
+  WorkerQueues* queues = nullptr;               // none: the queues of the threads given none
 };
 
 // Makes `wiring` the calling thread's while it lives; scopes nest.
@@ -58,13 +59,14 @@ class WiringScope {
   PageGrownHookScope page_grown_;
   ArchiveFoldersHookScope archive_folders_;
   PostObserverScope post_observer_;
+  WorkerQueuesScope queues_;
 };
 
 // The wiring the calling thread has, each part as its innermost scope installed it.
 Wiring ThisThreadWiring();
 
-// What a program's start-up builds: the stop request and the ports into the runtime, owned
-// here, with the front end's UI and show port and a clock; every page written is told to the
+// What a program's start-up builds: the stop request, the workers' queues and the ports into
+// the runtime, owned here, with the front end's UI and show port and a clock; every page written is told to the
 // archive's catalogue and the search index, which follow the writes once they are built, and
 // the folders an archive operation acted on to the search index.
 class Services {
@@ -81,6 +83,7 @@ class Services {
   ProgramState program_;
   const StorePort store_;
   const platform::TransferHooks transfer_;
+  WorkerQueues queues_;
   Wiring wiring_;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "runtime/runtime.h"
+#include "runtime/thread_queue.h"
 #include "store/alert_log.h"
 #include "store/follow_settings.h"
 #include "store/settings.h"
@@ -160,7 +161,10 @@ void RunAlertCommand(const std::string& command, const Alert& a) {
       {"PIO_ALERT_PAGE", a.page.empty() ? std::string() : platform::NativePathText(a.page)},
       {"PIO_ALERT_NEXT_TITLE", EnvValue(a.next_title)},
   };
-  auto run_it = [argv = std::move(argv), env = std::move(env)] {
+  // The command may outlive the program's wiring: its failure is told through a share of the
+  // program's queues, which lives as long as this thread needs it.
+  auto run_it = [argv = std::move(argv), env = std::move(env), queues = ThisProgramQueues()]() mutable {
+    WorkerQueuesScope queues_in(&queues);
     const platform::CommandRun run = platform::RunCommand(argv, env, kCommandDeadlineMs, kCommandOutput);
     g_running.fetch_sub(1);
     std::string reason;

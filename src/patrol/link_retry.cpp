@@ -11,7 +11,6 @@
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "runtime/show_port.h"
-#include "store/record_files.h"
 #include "store/record_transaction.h"
 #include "store/text.h"
 
@@ -26,8 +25,8 @@ void TellWhy(const RetryResult& r) {
     LogFailureReason("リンク先取得失敗", r.reason);
 }
 
-void SavePendingLinks(const std::string& record_name, const std::vector<PendingLink>& links) {
-  if (!WritePendingLinks(record_name, links)) LogFileFailure("リンク再試行リスト書き込み失敗");
+void SavePendingLinks(const ThreadFiles& files, const std::vector<PendingLink>& links) {
+  if (!files.WritePendingLinks(links)) LogFileFailure("リンク再試行リスト書き込み失敗");
 }
 
 // More than this many links waiting in one thread are not kept: a post that links thousands
@@ -104,9 +103,9 @@ bool BudgetLeft() {
 
 }  // namespace
 
-void AddPendingLinks(const std::string& record_name, std::vector<PendingLink> links) {
+void AddPendingLinks(const ThreadFiles& files, std::vector<PendingLink> links) {
   if (links.empty()) return;
-  std::vector<PendingLink> list = ReadPendingLinks(record_name);
+  std::vector<PendingLink> list = files.ReadPendingLinks();
   const std::int64_t now = platform::UnixTimeNow();
   for (PendingLink& link : links) {
     // A post converted again after a killed visit brings its links again.
@@ -116,7 +115,7 @@ void AddPendingLinks(const std::string& record_name, std::vector<PendingLink> li
     link.due = now + WaitAfter(0);
     list.push_back(std::move(link));
   }
-  SavePendingLinks(record_name, list);
+  SavePendingLinks(files, list);
 }
 
 bool ReconcilePendingLinks(std::vector<PendingLink>& links, const std::string& body) {
@@ -148,16 +147,16 @@ bool ReconcilePendingLinks(std::vector<PendingLink>& links, const std::string& b
   return changed;
 }
 
-void RetryPendingLinks(const std::string& record_name) {
-  std::vector<PendingLink> links = ReadPendingLinks(record_name);
+void RetryPendingLinks(const ThreadFiles& files) {
+  std::vector<PendingLink> links = files.ReadPendingLinks();
   if (links.empty()) return;
-  std::optional<TrackedThreadRecord> record = ReadTrackedRecordLocked(record_name);
+  std::optional<TrackedThreadRecord> record = files.ReadRecordLocked();
   if (!record) {
     // Nothing is tried for a thread whose record is gone.
-    SavePendingLinks(record_name, {});
+    SavePendingLinks(files, {});
     return;
   }
-  if (ReconcilePendingLinks(links, record->body)) SavePendingLinks(record_name, links);
+  if (ReconcilePendingLinks(links, record->body)) SavePendingLinks(files, links);
   const std::string folder = record->header.folder;
   record.reset();
 
@@ -184,7 +183,7 @@ void RetryPendingLinks(const std::string& record_name) {
     if (r.outcome == RetryOutcome::Saved || r.outcome == RetryOutcome::NgFile) {
       // The record first: a kill before the list is written leaves an entry the next
       // reading finds come.
-      TrackedRecordTransaction stored(record_name, RecordRead::Whole);
+      TrackedRecordTransaction stored(files, RecordRead::Whole);
       if (!stored) return;
       if (Apply(stored.body(), link, r.markup)) {
         stored.CommitWhole();
@@ -205,21 +204,20 @@ void RetryPendingLinks(const std::string& record_name) {
     Log(OutcomeText(r.outcome, tries_left));
     TellWhy(r);
     if (r.outcome == RetryOutcome::NoRoom || r.outcome == RetryOutcome::Stopped) break;
-    SavePendingLinks(record_name, links);
+    SavePendingLinks(files, links);
   }
   if (came) {
-    TrackedRecordTransaction stored(record_name, RecordRead::Whole);
+    TrackedRecordTransaction stored(files, RecordRead::Whole);
     if (stored) WriteThreadPage(stored.header(), stored.body(), PAGE_BE);
   }
 }
 
-void LastTryOfPendingLinks(const std::string& record_name, TrackedThreadRecord& record) {
-  std::vector<PendingLink> links = ReadPendingLinks(record_name);
+void LastTryOfPendingLinks(const ThreadFiles& files, TrackedThreadRecord& record) {
+  std::vector<PendingLink> links = files.ReadPendingLinks();
   if (links.empty()) return;
   // The visit read the header only; the final page is written from the body patched here.
   if (record.body.empty())
-    if (std::optional<TrackedThreadRecord> whole = ReadTrackedRecordLocked(record_name))
-      record.body = std::move(whole->body);
+    if (std::optional<TrackedThreadRecord> whole = files.ReadRecordLocked()) record.body = std::move(whole->body);
   ReconcilePendingLinks(links, record.body);
   const std::string folder = record.header.folder;
   // From the last link backwards, so the offsets of those still to come stay as they are.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/pending_links.h"
+#include "store/thread_files.h"
 #include "store/tracked_thread.h"
 
 namespace pio {
@@ -21,7 +22,7 @@ constexpr std::int64_t kLinkRetryWaitS[kLinkRetries] = {5 * 60, 30 * 60, 2 * 360
 // Adds the links a conversion left pending (their first wait set from now). Called before the
 // record holding their posts is written: a kill between leaves entries for posts the record
 // lacks, which are dropped when the list is next brought in line with the record.
-void AddPendingLinks(const std::string& record_name, std::vector<PendingLink> links);
+void AddPendingLinks(const ThreadFiles& files, std::vector<PendingLink> links);
 
 // Brings `links` in line with `body`: an entry whose link the body already shows as come (a
 // kill came between the record's write and the list's) is done, and the entries after it in
@@ -32,10 +33,10 @@ bool ReconcilePendingLinks(std::vector<PendingLink>& links, const std::string& b
 // After a visit's own work: tries again the links that are due, a few per visit and one per
 // host, within the visit's budget; each one that comes is written into the record, then the
 // list; the page is rewritten once at the end when any came.
-void RetryPendingLinks(const std::string& record_name);
+void RetryPendingLinks(const ThreadFiles& files);
 
 // Before a thread's final page: every pending link tried once more, applied to `record`'s
 // body in memory (the record and its list are deleted with the final page).
-void LastTryOfPendingLinks(const std::string& record_name, TrackedThreadRecord& record);
+void LastTryOfPendingLinks(const ThreadFiles& files, TrackedThreadRecord& record);
 
 }  // namespace pio

@@ -32,6 +32,7 @@
 #include "store/record_files.h"
 #include "store/record_transaction.h"
 #include "store/settings.h"
+#include "store/thread_files.h"
 #include "store/tracked_list.h"
 
 namespace pio {
@@ -142,8 +143,8 @@ void StoreCopyOf(TrackedRecordTransaction& record, const DatText& dat) {
 // Keeps a visit that changed no post: its read time goes into the header the file holds now,
 // rewritten in place, so changes other threads made meanwhile stay and the body is never read.
 // Then the dat copy. A record that is gone meanwhile stays gone.
-void StoreReadTick(const std::string& name, std::uint32_t tick, const DatText* dat = nullptr) {
-  TrackedRecordTransaction record(name, RecordRead::Header);
+void StoreReadTick(const ThreadFiles& files, std::uint32_t tick, const DatText* dat = nullptr) {
+  TrackedRecordTransaction record(files, RecordRead::Header);
   if (!record) return;
   record.header().last_read_tick = tick;
   // A header of another size: the record is rewritten whole in the current layout.
@@ -173,8 +174,8 @@ constexpr std::size_t kBodyTailCheck = 4096;
 // replaced when the file is not in that shape), then the dat copy and, last, the page end file.
 // A record that is gone, or whose post count moved meanwhile, is left as it is: the next visit
 // converts again.
-void StoreConversion(const std::string& name, TrackedThreadRecord converted, int converted_from, const DatText& dat) {
-  TrackedRecordTransaction record(name, RecordRead::Header);
+void StoreConversion(const ThreadFiles& files, TrackedThreadRecord converted, int converted_from, const DatText& dat) {
+  TrackedRecordTransaction record(files, RecordRead::Header);
   if (!record || record.header().res_count != converted_from) return;
   MergeConcurrentChanges(converted.header, record.header());
   const std::int32_t stored_length = record.header().body_length;
@@ -209,8 +210,8 @@ void StoreConversion(const std::string& name, TrackedThreadRecord converted, int
 // The page, then the record rewritten whole, then the copy replaced by the server's dat: a
 // kill before the record leaves the old record and copy, and the next visit re-syncs again.
 // A record that is gone, or whose post count moved meanwhile, is left as it is.
-void StoreResync(const std::string& name, TrackedThreadRecord resynced, int converted_from, const DatText& dat) {
-  TrackedRecordTransaction record(name, RecordRead::Header);
+void StoreResync(const ThreadFiles& files, TrackedThreadRecord resynced, int converted_from, const DatText& dat) {
+  TrackedRecordTransaction record(files, RecordRead::Header);
   if (!record || record.header().res_count != converted_from) return;
   MergeConcurrentChanges(resynced.header, record.header());
   record.header() = std::move(resynced.header);
@@ -226,8 +227,8 @@ void StoreResync(const std::string& name, TrackedThreadRecord resynced, int conv
 
 // Names the save folder a first conversion chose in the stored header at once, before any
 // picture goes into it, so a visit killed from here on finds that folder again.
-void RecordChosenFolder(const std::string& name, const TrackedThreadHeader& header) {
-  TrackedRecordTransaction record(name, RecordRead::Header);
+void RecordChosenFolder(const ThreadFiles& files, const TrackedThreadHeader& header) {
+  TrackedRecordTransaction record(files, RecordRead::Header);
   if (!record || !record.header().HasCurrentSize()) return;
   record.header().folder = header.folder;
   record.CommitHeader();
@@ -239,8 +240,8 @@ void RecordChosenFolder(const std::string& name, const TrackedThreadHeader& head
 // reached a page takes the folder its unfinished first visit left with it. Returns the header
 // the ending was based on; none when `page_mode` is SKIP and the stored record is no longer
 // marked to stop (a forced registration took it over since the visit read it).
-std::optional<TrackedThreadHeader> EndTracking(const std::string& name, TrackedThreadRecord& record, int page_mode) {
-  TrackedRecordTransaction stored(name, RecordRead::Whole);
+std::optional<TrackedThreadHeader> EndTracking(const ThreadFiles& files, TrackedThreadRecord& record, int page_mode) {
+  TrackedRecordTransaction stored(files, RecordRead::Whole);
   if (stored && page_mode == PAGE_SKIP && !stored.header().stop_flag) return std::nullopt;
   if (stored) {
     MergeConcurrentChanges(record.header, stored.header());
@@ -274,14 +275,14 @@ Alert AlertAbout(AlertKind kind, const TrackedThreadHeader& header, int post = 0
 // The alerts of a conversion: replies to the user's posts and alert words among the posts
 // after `converted_from` (none on a thread's first reading, whose posts are all old news), and
 // the thread passing 950 posts.
-void RaisePostAlerts(const std::string& name, const TrackedThreadHeader& header, const DatText& dat,
+void RaisePostAlerts(const ThreadFiles& files, const TrackedThreadHeader& header, const DatText& dat,
                      int converted_from) {
   const FollowSettings settings = CurrentFollowSettings();
   if (!settings.alerts) return;
   if (converted_from > 0) {
     // The copy, stored by now, holds the posts before the new part; read only when a new post
     // answers one of them.
-    auto whole = [&] { return ReadDatCopy(name).value_or(std::string()); };
+    auto whole = [&] { return files.ReadDatCopy().value_or(std::string()); };
     for (const Alert& found :
          PostAlerts(dat.text, dat.base_lines, converted_from, OwnPostName(), settings.alert_words, whole)) {
       Alert alert = AlertAbout(found.kind, header, found.post);
@@ -295,11 +296,11 @@ void RaisePostAlerts(const std::string& name, const TrackedThreadHeader& header,
     RaiseAlert(AlertAbout(AlertKind::NearEnd, header));
 }
 
-void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
-  ForgetOtherPages(name);
-  LastTryOfPendingLinks(name, record);
+void FinishSkipped(const ThreadFiles& files, TrackedThreadRecord& record) {
+  ForgetOtherPages(files.record());
+  LastTryOfPendingLinks(files, record);
   Log("\r\n　スキップ処理...", LineWeight::Work);
-  const std::optional<TrackedThreadHeader> header = EndTracking(name, record, PAGE_SKIP);
+  const std::optional<TrackedThreadHeader> header = EndTracking(files, record, PAGE_SKIP);
   if (!header) {
     Log("取りやめ\r\n");
     return;
@@ -310,13 +311,13 @@ void FinishSkipped(const std::string& name, TrackedThreadRecord& record) {
   Log("完了\r\n");
 }
 
-void FinishFallen(const std::string& name, TrackedThreadRecord& record) {
-  ForgetOtherPages(name);
+void FinishFallen(const ThreadFiles& files, TrackedThreadRecord& record) {
+  ForgetOtherPages(files.record());
   // The copy goes with the record; its late posts may name the next part.
-  const std::string dat = ReadDatCopy(name).value_or(std::string());
-  LastTryOfPendingLinks(name, record);
+  const std::string dat = files.ReadDatCopy().value_or(std::string());
+  LastTryOfPendingLinks(files, record);
   Log("　DAT落ちorzファイル片付け...", LineWeight::Notice);
-  const TrackedThreadHeader header = *EndTracking(name, record, PAGE_DOWN);
+  const TrackedThreadHeader header = *EndTracking(files, record, PAGE_DOWN);
   if (header.origin == ThreadOrigin::User) PostToWorker(Worker::NagatoYuki, TM_REFRESH_LIST);
   RemoveTracked(header.thread_url);
   PostToWorker(Worker::NagatoYuki, TM_TRACKED_COUNT, 2);
@@ -344,9 +345,9 @@ DatOutcome DatOutcomeOf(AnswerOutcome judged) {
 DownloadBackOff g_held_dats(3600000);
 
 // True when the record's dat failed that way less than an hour ago.
-bool HeldBack(const std::string& name, std::uint32_t now) {
+bool HeldBack(const ThreadFiles& files, std::uint32_t now) {
   bool first = false;
-  const bool held = g_held_dats.Held(name, now, first);
+  const bool held = g_held_dats.Held(files.record(), now, first);
   if (first) Log("　このDAT、大きすぎるか遅すぎる。1時間は読みに行かないよ。\r\n", LineWeight::Warning);
   return held;
 }
@@ -380,32 +381,10 @@ DatOutcome DownloadWholeDat(const std::string& dat_url, DatText& out, DatFailure
   return outcome;
 }
 
-// The dat copy as far as a visit needs it: from its last line on, when the page end file
-// vouches for the copy's size and line count and no line before the last is left to convert;
-// otherwise whole.
-struct LocalCopy {
-  std::string bytes;  // the copy from `base` on
-  std::size_t base = 0;
-  int base_lines = 0;
-  std::size_t size() const { return base + bytes.size(); }
-};
-
-std::optional<LocalCopy> ReadLocalCopy(const std::string& name, int res_count) {
-  const PageEnd end = ReadPageEnd(name);
-  if (end.KnowsDat() && end.dat_lines >= 1 && end.dat_lines <= static_cast<std::int64_t>(res_count) + 1) {
-    std::optional<DatCopyTail> tail = ReadDatCopyTail(name);
-    if (tail && tail->size == tail->file_size && static_cast<std::int64_t>(tail->file_size) == end.dat_size)
-      return LocalCopy{std::move(tail->line), tail->line_at, static_cast<int>(end.dat_lines - 1)};
-  }
-  std::optional<std::string> whole = ReadDatCopy(name);
-  if (!whole) return std::nullopt;
-  return LocalCopy{std::move(*whole), 0, 0};
-}
-
 // The whole copy, for an answer that must be compared with all of it.
-std::optional<std::string> WholeCopy(const std::string& name, LocalCopy& local) {
+std::optional<std::string> WholeCopy(const ThreadFiles& files, DatCopyPart& local) {
   if (local.base == 0) return std::move(local.bytes);
-  return ReadDatCopy(name);
+  return files.ReadDatCopy();
 }
 
 // The dat as the server has it now. With a local copy only what follows it is asked for,
@@ -416,11 +395,12 @@ std::optional<std::string> WholeCopy(const std::string& name, LocalCopy& local) 
 // answer) means a whole download. The copy and what is added stay within the dat bound
 // (`size_check` above it fails at once). `failure` says why a transfer failed. A delta leaves
 // `out` holding the dat from the copy's last line on when only that line was read.
-DatOutcome DownloadDat(const std::string& name, int res_count, const std::string& dat_url, std::int64_t size_check,
+DatOutcome DownloadDat(const ThreadFiles& files, int res_count, const std::string& dat_url, std::int64_t size_check,
                        DatText& out, DatFailure& failure) {
   const std::uint64_t bound = LimitsOf(FetchKind::Dat).max_bytes;
   if (static_cast<std::uint64_t>(size_check) > bound) return TooLarge(failure);
-  std::optional<LocalCopy> local = ReadLocalCopy(name, res_count);
+  // From the copy's last line on when no line before it is left to convert; otherwise whole.
+  std::optional<DatCopyPart> local = files.ReadDatCopyPart(res_count);
   if (local) {
     const std::size_t from = local->base + OverlapStart(local->bytes);
     HttpAnswer answer;
@@ -433,7 +413,7 @@ DatOutcome DownloadDat(const std::string& name, int res_count, const std::string
     const AnswerOutcome judged = OutcomeOf(RequestKind::RangedDat, answer.status);
     if (judged != AnswerOutcome::Content && judged != AnswerOutcome::AskWhole) return DatOutcomeOf(judged);
     if (answer.status == 200) {
-      std::optional<std::string> whole = local->base == 0 ? local->bytes : ReadDatCopy(name);
+      std::optional<std::string> whole = local->base == 0 ? local->bytes : files.ReadDatCopy();
       if (whole && answer.body.starts_with(*whole)) {
         out.kept = whole->size();
         out.text = std::move(answer.body);
@@ -455,7 +435,7 @@ DatOutcome DownloadDat(const std::string& name, int res_count, const std::string
   }
   const DatOutcome outcome = DownloadWholeDat(dat_url, out, failure);
   if (outcome == DatOutcome::Content && local) {
-    if (std::optional<std::string> whole = WholeCopy(name, *local)) {
+    if (std::optional<std::string> whole = WholeCopy(files, *local)) {
       out.continues_copy = out.text.starts_with(*whole);
       if (!out.continues_copy) out.copy = std::move(whole);
     }
@@ -464,9 +444,9 @@ DatOutcome DownloadDat(const std::string& name, int res_count, const std::string
 }
 
 // Makes `dat` hold the whole dat, its first bytes read from the copy; false when they cannot be.
-bool ReadWholeDat(const std::string& name, DatText& dat) {
+bool ReadWholeDat(const ThreadFiles& files, DatText& dat) {
   if (dat.base == 0) return true;
-  std::optional<std::string> copy = ReadDatCopy(name);
+  std::optional<std::string> copy = files.ReadDatCopy();
   if (!copy || copy->size() < dat.base) return false;
   copy->resize(dat.base);
   *copy += dat.text;
@@ -480,11 +460,11 @@ bool ReadWholeDat(const std::string& name, DatText& dat) {
 // body rebuilt in the server's numbering (ResyncSavedPosts); the new posts after them are
 // converted as usual. A dat without one whole line is not taken for the thread's state: the
 // visit keeps everything as it is. False when the tracking ended.
-bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, DatText& download, std::uint32_t start) {
+bool ConvertDownload(const ThreadFiles& files, TrackedThreadRecord& record, DatText& download, std::uint32_t start) {
   TrackedThreadHeader& h = record.header;
   // The raw dat beside the page is appended to only when it holds the dat's first bytes.
   if (download.base > 0 && Settings().write_raw_dat && !RawDatCopyContinues(h, download.text, download.base))
-    ReadWholeDat(name, download);
+    ReadWholeDat(files, download);
   const std::string& dat = download.text;
   // The record's body is not read for the conversion: the new posts are collected on their own.
   const int converted_from = h.res_count;
@@ -492,12 +472,12 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, DatTe
   if (!download.continues_copy && converted_from > 0) {
     if (dat.find('\n') == std::string::npos) {
       Log("　新レス無かった。\r\n");
-      StoreReadTick(name, start);
+      StoreReadTick(files, start);
       return true;
     }
-    std::optional<TrackedThreadRecord> saved = ReadTrackedRecordLocked(name);
+    std::optional<TrackedThreadRecord> saved = files.ReadRecordLocked();
     if (!saved || saved->header.res_count != converted_from) return true;
-    resync = ResyncSavedPosts(dat, download.copy ? &*download.copy : nullptr, *saved, ReadPendingLinks(name));
+    resync = ResyncSavedPosts(dat, download.copy ? &*download.copy : nullptr, *saved, files.ReadPendingLinks());
     if (resync.needed) {
       Log("　サーバーでレスが消されてたから、並べ直すね...");
       // A stop while pictures of posts among the saved ones were asked for: the next visit
@@ -512,7 +492,7 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, DatTe
     }
   }
   ConvertResult r = ConvertNewPosts(dat, DatStart{download.base, download.base_lines}, record, start,
-                                    [&](const TrackedThreadHeader& chosen) { RecordChosenFolder(name, chosen); });
+                                    [&](const TrackedThreadHeader& chosen) { RecordChosenFolder(files, chosen); });
   if (resync.needed && r.outcome == ConvertOutcome::NothingNew) {
     // The rebuilt body is this visit's conversion.
     r.res_count = resync.res_count;
@@ -523,11 +503,11 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, DatTe
       if (resync.needed) break;
       // last_dat_size stays, so the next visit downloads again.
       Log("　新レス無かった。\r\n");
-      StoreReadTick(name, start, &download);
+      StoreReadTick(files, start, &download);
       return true;
     case ConvertOutcome::FolderMissing: {
       Log("フォルダが無い。中断処理するよ...", LineWeight::Warning);
-      TrackedRecordTransaction(name, RecordRead::Header).Delete();
+      TrackedRecordTransaction(files, RecordRead::Header).Delete();
       return false;
     }
     case ConvertOutcome::Converted: Log("完了\r\n"); break;
@@ -546,50 +526,51 @@ bool ConvertDownload(const std::string& name, TrackedThreadRecord& record, DatTe
   if (resync.needed) {
     // The kept posts' waiting links under their new numbers, before the record (a kill
     // between leaves entries that the next reading finds nowhere and drops).
-    if (!WritePendingLinks(name, resync.pending)) LogFileFailure("リンク再試行リスト書き込み失敗");
-    AddPendingLinks(name, std::move(r.pending));
-    StoreResync(name, std::move(record), converted_from, download);
+    if (!files.WritePendingLinks(resync.pending)) LogFileFailure("リンク再試行リスト書き込み失敗");
+    AddPendingLinks(files, std::move(r.pending));
+    StoreResync(files, std::move(record), converted_from, download);
   } else {
     // The list before the record: its entries for posts the record does not hold yet are
     // dropped when read, and those posts bring them again.
-    AddPendingLinks(name, std::move(r.pending));
-    StoreConversion(name, std::move(record), converted_from, download);
+    AddPendingLinks(files, std::move(r.pending));
+    StoreConversion(files, std::move(record), converted_from, download);
   }
   Log("完了\r\n");
-  RaisePostAlerts(name, ended, download, converted_from);
+  RaisePostAlerts(files, ended, download, converted_from);
   // The late posts are read from the thread's whole dat: the copy, when the visit held only the
   // new part.
-  if (near_end) FollowSeries(ended, download.base == 0 ? dat : ReadDatCopy(name).value_or(std::string()));
+  if (near_end) FollowSeries(ended, download.base == 0 ? dat : files.ReadDatCopy().value_or(std::string()));
   return true;
 }
 
 // A 200 answer to the dat download: the dat is converted; the service's page for a fallen
 // thread ends the tracking; any other page is a failed download until such pages persist.
 // False when the tracking ended.
-bool TakeDatAnswer(const std::string& name, TrackedThreadRecord& record, DatText& download, std::uint32_t start) {
+bool TakeDatAnswer(const ThreadFiles& files, TrackedThreadRecord& record, DatText& download, std::uint32_t start) {
   const DatAnswer answer = ReadDatAnswer(download.text);
-  if (answer == DatAnswer::OtherPage && !OtherPagePersists(name, start)) {
+  if (answer == DatAnswer::OtherPage && !OtherPagePersists(files.record(), start)) {
     Log("失敗...なんで？\r\n", LineWeight::Warning);
     LogFailureReason("dat 取得失敗", "HTTP 200, a page that does not say the thread fell");
     return true;
   }
   Log("完了\r\n");
   if (answer != DatAnswer::Dat) {
-    FinishFallen(name, record);
+    FinishFallen(files, record);
     return false;
   }
-  ForgetOtherPages(name);
-  return ConvertDownload(name, record, download, start);
+  ForgetOtherPages(files.record());
+  return ConvertDownload(files, record, download, start);
 }
 
-void VisitRecord(const std::string& name) {
+void VisitRecord(const ThreadFiles& files) {
   // The header alone: the body is read only when posts are converted or a page is written.
   platform::ClearFsFailure();
-  std::optional<TrackedThreadHeader> header = ReadTrackedHeader(name);
+  std::optional<TrackedThreadHeader> header = files.ReadHeader();
   if (!header) {
     Log("　ファイル読み込みエラー、次回に期待\r\n", LineWeight::Warning);
     const std::string reason = platform::LastFsFailureText();
-    LogFailureReason("記録読み込み失敗", reason.empty() ? "Cache\\" + name + ": shorter than its header" : reason);
+    LogFailureReason("記録読み込み失敗",
+                     reason.empty() ? "Cache\\" + files.record() + ": shorter than its header" : reason);
     return;
   }
   TrackedThreadRecord record;
@@ -603,7 +584,7 @@ void VisitRecord(const std::string& name) {
   VisitBudget budget(start + kVisitLimitMs);
 
   if (h.stop_flag) {
-    FinishSkipped(name, record);
+    FinishSkipped(files, record);
     return;
   }
   if (start - h.last_read_tick <= kReadIntervalMs && !ThisProgram().debug_mode) {
@@ -617,39 +598,39 @@ void VisitRecord(const std::string& name) {
   // A 404 or 410 ends the thread whatever length its page has: one of the saved size would
   // otherwise read as "unchanged" at every visit.
   if (checked == AnswerOutcome::Gone) {
-    FinishFallen(name, record);
+    FinishFallen(files, record);
     return;
   }
   const std::int64_t size = checked == AnswerOutcome::Content ? head.length : 0;
   if (size <= 0) {
     Log("　DATのサイズ取得失敗。困った\r\n", LineWeight::Warning);
     LogFailureReason("dat サイズ取得失敗", head.reason);
-    RetryPendingLinks(name);
+    RetryPendingLinks(files);
     return;
   }
   if (size == h.last_dat_size) {
     Log("　DATのサイズ変化なし。\r\n");
-    ForgetOtherPages(name);
-    StoreReadTick(name, start);
-    RetryPendingLinks(name);
+    ForgetOtherPages(files.record());
+    StoreReadTick(files, start);
+    RetryPendingLinks(files);
     return;
   }
 
-  if (HeldBack(name, start)) return;
+  if (HeldBack(files, start)) return;
 
   Shown().ThreadInHand(title);
   Log("　datをダウンロード中...");
   DatText dat;
   DatFailure failure;
-  const DatOutcome outcome = DownloadDat(name, h.res_count, dat_url, size, dat, failure);
-  g_held_dats.Note(name, failure.failure, start);
+  const DatOutcome outcome = DownloadDat(files, h.res_count, dat_url, size, dat, failure);
+  g_held_dats.Note(files.record(), failure.failure, start);
   bool tracked = true;
   switch (outcome) {
-    case DatOutcome::Content: tracked = TakeDatAnswer(name, record, dat, start); break;
+    case DatOutcome::Content: tracked = TakeDatAnswer(files, record, dat, start); break;
     case DatOutcome::Fallen:
       // As the server's HTML answer for a fallen thread: the tracking ends.
       Log("完了\r\n");
-      FinishFallen(name, record);
+      FinishFallen(files, record);
       tracked = false;
       break;
     case DatOutcome::Failed:
@@ -657,7 +638,7 @@ void VisitRecord(const std::string& name) {
       LogFailureReason("dat 取得失敗", failure.reason);
       break;
   }
-  if (tracked) RetryPendingLinks(name);
+  if (tracked) RetryPendingLinks(files);
   Shown().ThreadInHand("-");
 }
 
@@ -665,7 +646,7 @@ void VisitRecord(const std::string& name) {
 
 void PatrolThread(const std::string& name) {
   Shown().VisitBegins();
-  VisitRecord(name);
+  VisitRecord(ThreadFiles(name));
   Shown().VisitEnds();
 }
 

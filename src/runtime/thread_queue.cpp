@@ -7,9 +7,6 @@
 namespace pio {
 namespace {
 
-std::mutex g_registry_mu;
-std::shared_ptr<MessageQueue> g_queues[3];
-
 int Index(Worker w) { return static_cast<int>(w); }
 
 bool Post(Worker worker, ThreadMessage m) {
@@ -44,22 +41,32 @@ std::size_t MessageQueue::Size() {
   return items_.size();
 }
 
-std::shared_ptr<MessageQueue> CreateWorkerQueue(Worker worker) {
-  std::lock_guard<std::mutex> lock(g_registry_mu);
-  auto& slot = g_queues[Index(worker)];
+std::shared_ptr<MessageQueue> WorkerQueues::Create(Worker worker) {
+  std::lock_guard<std::mutex> lock(slots_->mu);
+  auto& slot = slots_->queues[Index(worker)];
   slot = std::make_shared<MessageQueue>();
   return slot;
 }
 
-void DestroyWorkerQueue(Worker worker) {
-  std::lock_guard<std::mutex> lock(g_registry_mu);
-  g_queues[Index(worker)].reset();
+void WorkerQueues::Destroy(Worker worker) {
+  std::lock_guard<std::mutex> lock(slots_->mu);
+  slots_->queues[Index(worker)].reset();
 }
 
-std::shared_ptr<MessageQueue> WorkerQueue(Worker worker) {
-  std::lock_guard<std::mutex> lock(g_registry_mu);
-  return g_queues[Index(worker)];
+std::shared_ptr<MessageQueue> WorkerQueues::Find(Worker worker) const {
+  std::lock_guard<std::mutex> lock(slots_->mu);
+  return slots_->queues[Index(worker)];
 }
+
+WorkerQueues& ThisProgramQueues() {
+  static WorkerQueues unwired;
+  WorkerQueues* queues = WorkerQueuesScope::Current();
+  return queues ? *queues : unwired;
+}
+
+std::shared_ptr<MessageQueue> CreateWorkerQueue(Worker worker) { return ThisProgramQueues().Create(worker); }
+void DestroyWorkerQueue(Worker worker) { ThisProgramQueues().Destroy(worker); }
+std::shared_ptr<MessageQueue> WorkerQueue(Worker worker) { return ThisProgramQueues().Find(worker); }
 
 bool PostToWorker(Worker worker, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
   return Post(worker, ThreadMessage{msg, wparam, lparam, nullptr});

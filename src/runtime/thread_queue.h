@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/thread_scope.h"
 #include "runtime/runtime.h"
 
 namespace pio {
@@ -36,11 +37,34 @@ class MessageQueue {
   std::deque<ThreadMessage> items_;
 };
 
-// Called by a worker on its own thread: from now on posts to it succeed.
+// The queues of one program's workers, so that a post reaches the workers of the program it
+// was made in. The program's wiring owns a set and installs it for every thread it starts; a
+// thread given none shares one set with every other such thread. A copy shares the set: a
+// thread that may outlive the wiring keeps one.
+class WorkerQueues {
+ public:
+  // Called by a worker on its own thread: from now on posts to it succeed.
+  std::shared_ptr<MessageQueue> Create(Worker worker);
+  // Called by a worker leaving its loop: later posts fail; messages still queued are dropped.
+  void Destroy(Worker worker);
+  // The worker's queue as it is now (none when it has not created one or has left).
+  std::shared_ptr<MessageQueue> Find(Worker worker) const;
+
+ private:
+  struct Slots {
+    std::mutex mu;
+    std::shared_ptr<MessageQueue> queues[3];
+  };
+  std::shared_ptr<Slots> slots_ = std::make_shared<Slots>();
+};
+using WorkerQueuesScope = platform::ThreadScoped<WorkerQueues>;
+
+// The calling thread's program's queues (WorkerQueuesScope, or the set of the threads given none).
+WorkerQueues& ThisProgramQueues();
+
+// The calling thread's program's queues, as WorkerQueues does them.
 std::shared_ptr<MessageQueue> CreateWorkerQueue(Worker worker);
-// Called by a worker leaving its loop: later posts fail; messages still queued are dropped.
 void DestroyWorkerQueue(Worker worker);
-// The worker's queue as it is now (none when it has not created one or has left).
 std::shared_ptr<MessageQueue> WorkerQueue(Worker worker);
 
 // Sees every PostToWorker call of the threads it is installed for, also those that fail (tests

@@ -8,8 +8,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "store/page_end.h"
+#include "store/thread_files.h"
 #include "store/tracked_thread.h"
 
 namespace pio {
@@ -20,8 +22,11 @@ enum class RecordRead { Header, Whole };
 
 class TrackedRecordTransaction {
  public:
-  // Takes the lock of the record file `name` in Cache\ and reads it.
-  TrackedRecordTransaction(std::string name, RecordRead read);
+  // Takes the lock of the thread's record and reads it.
+  TrackedRecordTransaction(ThreadFiles files, RecordRead read);
+  // The same for the record file `name` in Cache\.
+  TrackedRecordTransaction(std::string name, RecordRead read)
+      : TrackedRecordTransaction(ThreadFiles(std::move(name)), read) {}
   TrackedRecordTransaction(const TrackedRecordTransaction&) = delete;
   TrackedRecordTransaction& operator=(const TrackedRecordTransaction&) = delete;
 
@@ -80,7 +85,7 @@ class TrackedRecordTransaction {
  private:
   bool Logged(bool written);
 
-  std::string name_;
+  ThreadFiles files_;
   std::unique_lock<std::mutex> lock_;
   std::optional<TrackedThreadRecord> record_;
   std::optional<PageEnd> page_end_;
@@ -93,8 +98,5 @@ class TrackedRecordTransaction {
   bool read_current_ = false;
   std::int32_t read_body_length_ = 0;
 };
-
-// The record read under its lock (no write is halfway through it); none when there is none.
-std::optional<TrackedThreadRecord> ReadTrackedRecordLocked(const std::string& name);
 
 }  // namespace pio

@@ -29,10 +29,6 @@ inline constexpr FreeDiskProbe kPlentyOfDisk = &PlentyOfDisk;
 class AppTest : public ::testing::Test {
  protected:
   AppTest() {
-    // No worker queue before a worker runs: the runtime stand-in that other suites of this
-    // binary link makes the three at start, and a worker's TM_HELLO posted into one of those
-    // before the worker made its own would be lost.
-    for (Worker w : {Worker::NagatoYuki, Worker::TainakaRitsu, Worker::IzumiKonata}) DestroyWorkerQueue(w);
     CreateDataFolders();
     ReplaceSettings(NewSettingsBlock());
     SetTrackedListText("");

@@ -137,8 +137,6 @@ TEST(Wiring, AnInnerWiringGivesWayToTheOuterOne) {
 
 TEST(Wiring, AWorkerUsesTheWiringOfTheThreadThatStartedIt) {
   Program started_by(1000), other(2000);
-  // The worker makes its own queue; one left by another suite would swallow its TM_HELLO.
-  DestroyWorkerQueue(Worker::TainakaRitsu);
   std::thread([&] {
     WiringScope wired(started_by.services.wiring());
     StartWorker(Worker::TainakaRitsu);
@@ -154,7 +152,17 @@ TEST(Wiring, AWorkerUsesTheWiringOfTheThreadThatStartedIt) {
   ProgramState& program = *started_by.services.wiring().program;
   EXPECT_EQ(program.running_workers.load(), 1);
   EXPECT_EQ(other.services.wiring().program->running_workers.load(), 0);
-  PostToWorker(Worker::TainakaRitsu, WM_QUIT_MSG);
+  // Its queue is its program's: the other program's threads do not reach it.
+  auto post_from = [](const Program& p, unsigned msg) {
+    bool posted = false;
+    std::thread([&] {
+      WiringScope wired(p.services.wiring());
+      posted = PostToWorker(Worker::TainakaRitsu, msg);
+    }).join();
+    return posted;
+  };
+  EXPECT_FALSE(post_from(other, TM_HELLO));
+  EXPECT_TRUE(post_from(started_by, WM_QUIT_MSG));
   EXPECT_TRUE(test::TestUi::WaitUntil([&] { return program.running_workers.load() == 0; }));
   ReleaseWorkers();
   EXPECT_TRUE(other.show.Lines().empty());

@@ -86,7 +86,8 @@ TEST_F(WorkersTest, CommanderRunsEachPostedCallOnceInItsSendersOrder) {
   std::atomic<int> ran{0}, out_of_turn{0};
   std::vector<std::thread> senders;
   for (int s = 0; s < kSenders; ++s) {
-    senders.emplace_back([&, s] {
+    // Threads of the program, as the front end starts them: its wiring holds its workers' queues.
+    senders.push_back(WiredThread([&, s] {
       for (int i = 0; i < kCalls; ++i) {
         EXPECT_TRUE(PostCallToWorker(Worker::NagatoYuki, [&, s, i] {
           if (last[s] != i - 1) out_of_turn.fetch_add(1);
@@ -94,7 +95,7 @@ TEST_F(WorkersTest, CommanderRunsEachPostedCallOnceInItsSendersOrder) {
           ran.fetch_add(1);
         }));
       }
-    });
+    }));
   }
   for (std::thread& t : senders) t.join();
   ASSERT_TRUE(TestUi::WaitUntil([&] { return ran.load() == kSenders * kCalls; }));

@@ -12,6 +12,7 @@
 #include "platform/encoding.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "runtime/messages.h"
 #include "store/alert_log.h"
 #include "store/data_file.h"
 #include "store/follow_settings.h"
@@ -19,6 +20,7 @@
 #include "store/settings.h"
 #include "store/tracked_list.h"
 #include "support/fake_bbs.h"
+#include "support/runtime_stand_in.h"
 #include "support/scratch_dir.h"
 #include "support/test_services.h"
 
@@ -170,6 +172,29 @@ TEST_F(AlertsTest, ReplyWordAndFallReachTheLogTheListAndTheCommandUnchanged) {
       << lines[0];
   EXPECT_NE(lines[1].find("\tword\tテストスレ\t4\t名無し\tピオ: ピオって何"), std::string::npos) << lines[1];
   EXPECT_NE(lines[2].find("\tfallen\tテストスレ\t0\t"), std::string::npos) << lines[2];
+}
+
+// The command runs on a thread of its own that may outlive the visit that raised the alert; a
+// failure it ends with is handed to the patrol's helper of the same program.
+TEST_F(AlertsTest, ACommandsFailureReachesThePatrolsHelperOfItsProgram) {
+  test::KeepPosts();
+  test::WriteNative("fails.sh", "#!/bin/sh\nsleep 0.2\nexit 3\n");
+  ::chmod("fails.sh", 0755);
+  FollowSettings settings = CurrentFollowSettings();
+  settings.on_alert = scratch.path() + "/fails.sh";
+  ASSERT_TRUE(StoreFollowSettings(settings));
+  test::TakePosted();
+  Alert alert;
+  alert.kind = AlertKind::NearEnd;
+  alert.title = "テストスレ";
+  test::WiredThread([&] { RaiseAlert(alert); }).join();
+  bool told = false;
+  for (int i = 0; i < 1000 && !told; ++i) {
+    for (const test::Posted& p : test::TakePosted())
+      told |= p.worker == Worker::IzumiKonata && p.msg == TM_CONSOLE_CALL;
+    if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(told);
 }
 
 TEST_F(AlertsTest, NothingWithTheAlertsOff) {

@@ -174,6 +174,7 @@ class PatrolTest : public ::testing::Test {
   std::string thread_url, dat_url;
 
   void SetUp() override {
+    test::KeepPosts();
     CreateDataFolders();
     ReplaceSettings(NewSettingsBlock());
     SetTrackedListText("");

@@ -53,6 +53,7 @@ constexpr FreeDiskProbe kPlentyOfDisk = &PlentyOfDisk;
 class VisitBudgetTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    test::KeepPosts();
     CreateDataFolders();
     ReplaceSettings(NewSettingsBlock());
     UpdateNgList();  // no NG\ folder: filtering off

@@ -10,6 +10,7 @@
 #include "store/records.h"
 #include "store/registration_record.h"
 #include "store/sjis.h"
+#include "store/thread_files.h"
 #include "support/scratch_dir.h"
 
 namespace pio {
@@ -283,6 +284,45 @@ TEST(RecordFiles, DatCopyTailIsItsLastWholeLine) {
     EXPECT_EQ(tail->line_at, c.line_at);
     EXPECT_EQ(tail->size, c.line_at + c.line->size());
     EXPECT_EQ(tail->file_size, c.on_disk.size());
+  }
+}
+
+// A visit reads the dat copy from its last line only when the .end file vouches for the copy as
+// it is on the disk and no line before the last is left to convert; otherwise the whole copy.
+TEST(ThreadFiles, DatCopyPartIsTheLastLineOnlyWhenTheEndFileVouchesForIt) {
+  test::ScratchDir scratch;
+  CreateDataFolders();
+  const ThreadFiles files("a.cch");
+  EXPECT_EQ(files.dat_copy_name(), "a.dat");
+  EXPECT_FALSE(files.ReadDatCopyPart(0));
+  struct Case {
+    const char* name;
+    std::string on_disk;
+    std::int64_t end_size, end_lines;  // -1: no .end file
+    int converted;
+    std::string bytes;
+    std::size_t base;
+    int base_lines;
+  } cases[] = {
+      {"vouched for", "1\n2\n3\n", 6, 3, 2, "3\n", 4, 2},
+      {"vouched for, all converted", "1\n2\n3\n", 6, 3, 3, "3\n", 4, 2},
+      {"a line before the last not converted", "1\n2\n3\n", 6, 3, 1, "1\n2\n3\n", 0, 0},
+      {"no .end file", "1\n2\n3\n", -1, -1, 2, "1\n2\n3\n", 0, 0},
+      {".end of another size", "1\n2\n3\n", 4, 2, 2, "1\n2\n3\n", 0, 0},
+      {"a line cut by a killed append", "1\n2\n3\n4", 7, 3, 2, "1\n2\n3\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteNative("Cache/a.dat", c.on_disk);
+    PageEnd end;
+    end.dat_size = c.end_size;
+    end.dat_lines = c.end_lines;
+    ASSERT_TRUE(WritePageEnd("a.cch", end));
+    std::optional<DatCopyPart> part = files.ReadDatCopyPart(c.converted);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->bytes, c.bytes);
+    EXPECT_EQ(part->base, c.base);
+    EXPECT_EQ(part->base_lines, c.base_lines);
   }
 }
 

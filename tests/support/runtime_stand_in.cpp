@@ -12,16 +12,17 @@ namespace {
 
 struct Probe {
   RecordingUi ui;  // keeps the main log (and whatever else the code shows)
-  std::shared_ptr<MessageQueue> queues[3];
-  Probe() {
-    for (int w = 0; w < 3; ++w) queues[w] = CreateWorkerQueue(static_cast<Worker>(w));
-  }
+  Probe() { KeepPosts(); }
 };
 
 // Made before main(), so nothing posted or logged by a test is lost.
 Probe g_probe;
 
 }  // namespace
+
+void KeepPosts() {
+  for (int w = 0; w < 3; ++w) CreateWorkerQueue(static_cast<Worker>(w));
+}
 
 std::vector<Posted> TakePosted() {
   std::vector<Posted> out;

@@ -1,5 +1,5 @@
-// A program's services for one test: a stop request of its own, the ports into the runtime, and
-// the test's clock, installed for the test's thread while it lives; the workers the test starts
+// A program's services for one test: a stop request and workers' queues of its own, the ports
+// into the runtime, and the test's clock, installed for the test's thread while it lives; the workers the test starts
 // take them along. The UI and the show port are the ones the thread has when it is built (the
 // UI model a fixture made, the windows' show port every test program starts with), so a test
 // double installed afterwards still shows. Two fixtures each build their own; nothing is reset
