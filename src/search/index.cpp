@@ -246,7 +246,9 @@ OpenResult Index::Open(const std::string& store_path) {
     }
     if (version == 0 && tables == 0) {
       // Nothing was ever created here (a new or empty file): the layout in one transaction.
-      if (!Exec("PRAGMA journal_mode=WAL") || !Exec("BEGIN") || !Exec(kSchema) ||
+      // Pages of 2 KiB: a visit that adds a post rewrites a handful of pages through the log,
+      // and at 4 KiB those cost more than the page's own growth (the index is as large).
+      if (!Exec("PRAGMA page_size=2048") || !Exec("PRAGMA journal_mode=WAL") || !Exec("BEGIN") || !Exec(kSchema) ||
           !Exec(("PRAGMA user_version=" + std::to_string(kIndexVersion)).c_str()) || !Exec("COMMIT")) {
         Close();
         return OpenResult::Failed;
