@@ -131,7 +131,8 @@ bool CheckQuery(const Query& q, std::string& why) {
     return false;
   }
   if (q.since && q.until && q.since > q.until) {
-    why = "マスター、--since の日付が --until より後になってるよ。";
+    // Said the same to the console's options, the words' since:/until: and the window's fields.
+    why = "マスター、期間の始まり（since）が終わり（until）より後になってるよ。";
     return false;
   }
   return true;
