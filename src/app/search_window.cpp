@@ -38,9 +38,8 @@ std::optional<std::string> Field(int id) {
 
 // One hit on one line (UTF-8): where it is, who wrote it, and the match in its words.
 std::string HitLine(const search::Hit& h) {
-  std::string name = h.name;
-  if (!h.trip.empty()) name += (name.empty() ? "" : " ") + h.trip;
-  return h.title + " >>" + std::to_string(h.number) + "  " + h.date + "  " + name + "  " + SnippetLine(h.snippet);
+  return h.title + " >>" + std::to_string(h.number) + "  " + h.date + "  " + HitAuthor(h) + "  " +
+         SnippetLine(h.snippet);
 }
 
 std::string StatusOf(const SearchOutcome& outcome, int limit) {

@@ -28,10 +28,8 @@ std::string PostPath(const search::Hit& h) {
 }
 
 std::string HitLine(const search::Hit& h) {
-  std::string name = h.name;
-  if (!h.trip.empty()) name += (name.empty() ? "" : " ") + h.trip;
-  return h.title + "\t>>" + std::to_string(h.number) + "\t" + h.date + "\t" + name + "\t" + SnippetLine(h.snippet) +
-         "\t" + PostPath(h) + "\n";
+  return h.title + "\t>>" + std::to_string(h.number) + "\t" + h.date + "\t" + HitAuthor(h) + "\t" +
+         SnippetLine(h.snippet) + "\t" + PostPath(h) + "\n";
 }
 
 // The hits as a JSON array of objects (UTF-8; the string escapes are valid JSON too).

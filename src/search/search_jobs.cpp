@@ -258,6 +258,11 @@ bool SetSearchFilters(const SearchFilterFields& fields, search::Query& filters, 
   return true;
 }
 
+std::string HitAuthor(const search::Hit& hit) {
+  if (hit.trip.empty()) return hit.name;
+  return hit.name.empty() ? hit.trip : hit.name + " " + hit.trip;
+}
+
 std::string SnippetLine(const std::string& snippet) {
   std::string out;
   for (char c : snippet) {

@@ -47,6 +47,9 @@ bool SetSearchFilters(const SearchFilterFields& fields, search::Query& filters, 
 // A hit's snippet on one line of plain text: the match between "[" and "]".
 std::string SnippetLine(const std::string& snippet);
 
+// Who wrote a hit: the name, then the trip when there is one.
+std::string HitAuthor(const search::Hit& hit);
+
 // The saved page of a hit, at its post: a store path with the post's anchor (the number's "nN",
 // which the viewer leaves as it is).
 std::string SearchHitPage(const search::Hit& hit);
